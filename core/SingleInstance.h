@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+// Keeps one running instance per user: a lock file, and a local socket over which a second
+// start hands its command-line argument to the running instance.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    // folder: a per-user folder holding the lock file and the socket.
+    explicit SingleInstance(const QString &folder, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this instance now runs alone; false when another instance holds the lock.
+    bool tryLock();
+    // Listens for arguments of later starts (after tryLock succeeded).
+    bool listen();
+    // Hands an argument to the running instance; true when it was delivered.
+    bool sendToRunning(const QString &argument) const;
+
+    // The per-user folder used by the program.
+    static QString defaultFolder();
+
+signals:
+    void argumentReceived(const QString &argument);
+
+private:
+    void readConnection();
+
+    QString m_folder;
+    QLockFile m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+};

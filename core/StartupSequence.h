@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class TDM;
+
+// Why the start cannot go on: the message, its caption and whether it is a warning.
+struct StartupFailure {
+    QString message;
+    QString caption;
+    bool warning = false;
+};
+
+// The preparation of a start, before the login: program and per-user folders, the system
+// database's container, the working copies of the system and software-information databases
+// and the removal of what earlier runs left in the per-user folder.
+class StartupSequence
+{
+public:
+    explicit StartupSequence(TDM &dm);
+
+    // Runs every step in order with the program folder and the user's documents folder;
+    // sets the process-wide paths; nothing when the start may go on.
+    std::optional<StartupFailure> run(const QString &appPath, const QString &documentsPath);
+
+    std::optional<StartupFailure> createProgramFolders(const QString &appPath);
+    std::optional<StartupFailure> createUserFolders(const QString &documentsPath);
+    void copyMissingTemplates();
+    std::optional<StartupFailure> openSystemDatabases();
+    // Deletes lock files and the working copies that no open project names, and the
+    // open-project rows whose working copy is gone.
+    void removeLeftovers();
+
+private:
+    QString freshWorkingCopy(const QString &container, const QString &fixedName);
+
+    TDM &m_dm;
+};

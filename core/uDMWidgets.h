@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+// The data module's services that act on widgets.
+
+// Stops and restarts the repainting of a window around bulk changes.
+void LockUpdate(QWidget *widget);
+void unLockUpdate(QWidget *widget);
+
+// An edit box that shows a grey hint while empty carries the "Tag" 9; code that reads it
+// treats that as empty. EnterEditText clears the hint on entering, ExitEditText puts it back.
+void EnterEditText(QLineEdit *edit);
+void ExitEditText(QLineEdit *edit, const QString &hint);
+
+// The "Tag" of a widget: change marks (7), a hint or a control being filled (9), batch mode (999).
+int widgetTag(const QWidget *widget);
+void setWidgetTag(QWidget *widget, int tag);

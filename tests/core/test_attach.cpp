@@ -1,0 +1,106 @@
+#include "core/SqliteConnection.h"
+#include "core/uDM.h"
+
+#include "TestSupport.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AttachTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(makeDatabase(path(QStringLiteral("project.lsdt")), {QStringLiteral("create table GCL (ID integer)")}));
+        ASSERT_TRUE(makeDatabase(path(QStringLiteral("o'quota.bde")),
+                                 {QStringLiteral("create table deB (BH text)"), QStringLiteral("insert into deB values ('A1-1')")}));
+        ASSERT_TRUE(makeDatabase(path(QStringLiteral("quota2.bde")),
+                                 {QStringLiteral("create table deB (BH text)"), QStringLiteral("insert into deB values ('B2-2')")}));
+        ASSERT_TRUE(makeDatabase(path(QStringLiteral("lib.jgsc")),
+                                 {QStringLiteral("create table SCB (MC text)"), QStringLiteral("insert into SCB values ('钢芯铝绞线')")}));
+        QString error;
+        m_db = openSqliteConnection(QStringLiteral("project"), path(QStringLiteral("project.lsdt")), &error);
+        ASSERT_TRUE(m_db.isOpen());
+        m_dm.setNotifier(&m_notifier);
+    }
+    void TearDown() override
+    {
+        m_db = QSqlDatabase();
+        closeSqliteConnection(QStringLiteral("project"));
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QString firstValue(const QString &sql)
+    {
+        QSqlQuery query(m_db);
+        return query.exec(sql) && query.next() ? query.value(0).toString() : QStringLiteral("<error>");
+    }
+
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+    TDM m_dm{testPasswords()};
+    RecordingNotifier m_notifier;
+};
+
+TEST_F(AttachTest, AttachedDatabaseIsReachedByAliasWhateverItsPath)
+{
+    QString error;
+    ASSERT_TRUE(TDM::AttachDatabase(m_db, path(QStringLiteral("o'quota.bde")), QStringLiteral("sys"), &error))
+        << error.toStdString();
+    EXPECT_EQ(firstValue(QStringLiteral("select BH from sys.deB")), QStringLiteral("A1-1"));
+    ASSERT_TRUE(TDM::DetachDatabase(m_db, QStringLiteral("sys"), &error));
+    EXPECT_EQ(firstValue(QStringLiteral("select BH from sys.deB")), QStringLiteral("<error>"));
+    EXPECT_FALSE(TDM::AttachDatabase(m_db, path(QStringLiteral("missing.bde")), QStringLiteral("x"), &error));
+}
+
+TEST_F(AttachTest, LinkingAgainReplacesTheTablesOfTheSameName)
+{
+    m_dm.LinkTable(m_db, path(QStringLiteral("o'quota.bde")));
+    EXPECT_EQ(firstValue(QStringLiteral("select BH from deB")), QStringLiteral("A1-1"));
+    m_dm.LinkTable(m_db, QStringLiteral("SC") + path(QStringLiteral("lib.jgsc")));
+    m_dm.LinkTable(m_db, path(QStringLiteral("quota2.bde")));
+    EXPECT_EQ(firstValue(QStringLiteral("select group_concat(BH) from deB")), QStringLiteral("B2-2"));
+    EXPECT_EQ(firstValue(QStringLiteral("select MC from SCB")), QStringLiteral("钢芯铝绞线"));
+    EXPECT_EQ(firstValue(QStringLiteral("select count(*) from pragma_database_list")), QStringLiteral("3"));
+}
+
+TEST_F(AttachTest, DeleteLinkTableUnlinksEveryLibrary)
+{
+    m_dm.LinkTable(m_db, path(QStringLiteral("o'quota.bde")));
+    m_dm.LinkTable(m_db, QStringLiteral("SC") + path(QStringLiteral("lib.jgsc")));
+    m_dm.DeleteLinkTable(m_db);
+    EXPECT_EQ(firstValue(QStringLiteral("select count(*) from pragma_database_list")), QStringLiteral("1"));
+    EXPECT_EQ(firstValue(QStringLiteral("select count(*) from GCL")), QStringLiteral("0"));
+    EXPECT_TRUE(m_notifier.messages.isEmpty());
+}
+
+TEST_F(AttachTest, LinkingAMissingLibraryThrows)
+{
+    EXPECT_THROW(m_dm.LinkTable(m_db, path(QStringLiteral("none.bde"))), DatabaseError);
+}
+
+TEST_F(AttachTest, FailingStatementIsShownAndReported)
+{
+    EXPECT_FALSE(m_dm.ExecSQL(m_db, QStringLiteral("insert into NoSuchTable values (1)")));
+    ASSERT_EQ(m_notifier.messages.size(), 1);
+    EXPECT_TRUE(m_notifier.messages.first().contains(QStringLiteral("NoSuchTable")));
+    EXPECT_EQ(m_notifier.captions.first(), QStringLiteral("提示"));
+    EXPECT_TRUE(m_dm.ExecSQL(m_db, QStringLiteral("insert into GCL values (?)"), {42}));
+    EXPECT_EQ(firstValue(QStringLiteral("select ID from GCL")), QStringLiteral("42"));
+}
+
+TEST_F(AttachTest, OpenSqlThrowsOnError)
+{
+    QSqlQuery query(m_db);
+    EXPECT_THROW(m_dm.OpenSql(query, QStringLiteral("select * from NoSuchTable")), DatabaseError);
+    m_dm.OpenSql(query, QStringLiteral("select count(*) from GCL where ID=?"), {1});
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 0);
+}
+
+} // namespace

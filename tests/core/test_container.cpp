@@ -1,0 +1,290 @@
+#include "core/DataFileContainer.h"
+#include "core/SqliteConnection.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <csignal>
+#include <vector>
+#include <sys/resource.h>
+
+namespace {
+
+class ContainerTest : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString work() const { return m_dir.filePath(QStringLiteral("work")); }
+
+    void SetUp() override { QDir().mkpath(work()); }
+
+    // A small database with three rows.
+    QString makeSource(const QString &name = QStringLiteral("source.lsdt")) const
+    {
+        const QString source = path(name);
+        QFile::remove(source);
+        EXPECT_TRUE(makeDatabase(source, {QStringLiteral("create table T (ID integer, MC text)"),
+                                          QStringLiteral("insert into T values (1,'甲'),(2,'乙'),(3,'丙')")}));
+        return source;
+    }
+
+    static QStringList namesIn(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    static int rowCount(const QString &database)
+    {
+        QString error;
+        QSqlDatabase db = openSqliteConnection(QStringLiteral("count"), database, &error);
+        QSqlQuery query(db);
+        const int count = query.exec(QStringLiteral("select count(*) from T")) && query.next()
+            ? query.value(0).toInt()
+            : -1;
+        query.finish();
+        db = QSqlDatabase();
+        closeSqliteConnection(QStringLiteral("count"));
+        return count;
+    }
+
+    DataFileContainer m_container{testPasswords()};
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ContainerTest, PackedDatabaseExtractsIntoAFreshWorkingCopy)
+{
+    QString error;
+    ASSERT_TRUE(m_container.pack(makeSource(), path(QStringLiteral("a.kova")), false, &error)) << error.toStdString();
+    const QString copy = m_container.extract(path(QStringLiteral("a.kova")), work());
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_TRUE(QFileInfo(copy).fileName().contains(QRegularExpression(QStringLiteral("^temp_\\d{11}(-\\d\\d)?\\.lsdt$"))));
+    EXPECT_EQ(rowCount(copy), 3);
+    const QString second = m_container.extract(path(QStringLiteral("a.kova")), work());
+    EXPECT_NE(second, copy);
+    EXPECT_EQ(rowCount(second), 3);
+}
+
+TEST_F(ContainerTest, ContainerIsAZipWithOneAesEntry)
+{
+    QString error;
+    ASSERT_TRUE(m_container.pack(makeSource(), path(QStringLiteral("GL.xgl")), false, &error));
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path(QStringLiteral("GL.xgl"))).constData(), ZIP_RDONLY, &code);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(zip_get_num_entries(archive, 0), 1);
+    zip_stat_t stat;
+    ASSERT_EQ(zip_stat_index(archive, 0, 0, &stat), 0);
+    EXPECT_EQ(stat.encryption_method, ZIP_EM_AES_128);
+    EXPECT_STREQ(stat.name, "source.lsdt");
+    zip_discard(archive);
+}
+
+TEST_F(ContainerTest, ReadingNeverWritesTheContainer)
+{
+    QString error;
+    const QString container = path(QStringLiteral("a.kova"));
+    ASSERT_TRUE(m_container.pack(makeSource(), container, false, &error));
+    const QByteArray before = readFile(container);
+    const QDateTime modified = QFileInfo(container).lastModified();
+    ASSERT_FALSE(m_container.extract(container, work()).isEmpty());
+    EXPECT_EQ(readFile(container), before);
+    EXPECT_EQ(QFileInfo(container).lastModified(), modified);
+}
+
+TEST_F(ContainerTest, FileOfAnotherKindDoesNotOpen)
+{
+    QString error;
+    ASSERT_TRUE(m_container.pack(makeSource(), path(QStringLiteral("a.kova")), false, &error));
+    const struct {
+        const char *name;
+    } others[] = {{"a.xgl"}, {"a.bde"}, {"a.jgsc"}, {"a.bgl"}};
+    for (const auto &other : others) {
+        QFile::copy(path(QStringLiteral("a.kova")), path(QLatin1String(other.name)));
+        EXPECT_EQ(m_container.extract(path(QLatin1String(other.name)), work()), QString()) << other.name;
+    }
+    EXPECT_TRUE(namesIn(work()).isEmpty());
+    QFile::copy(path(QStringLiteral("a.kova")), path(QStringLiteral("b.bxm")));
+    EXPECT_FALSE(m_container.extract(path(QStringLiteral("b.bxm")), work()).isEmpty());
+}
+
+TEST_F(ContainerTest, BrokenContainersGiveNothingAndLeaveNothing)
+{
+    QString error;
+    const QString good = path(QStringLiteral("good.kova"));
+    ASSERT_TRUE(m_container.pack(makeSource(), good, false, &error));
+    const QByteArray bytes = readFile(good);
+    QByteArray flipped = bytes;
+    flipped[bytes.size() / 2] = static_cast<char>(flipped[bytes.size() / 2] ^ 0x5A);
+    ASSERT_TRUE(writeFile(path(QStringLiteral("truncated.kova")), bytes.left(bytes.size() / 2)));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("flipped.kova")), flipped));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("plain.kova")), readFile(makeSource(QStringLiteral("plain.db")))));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("empty.kova")), {}));
+    DataFileContainer otherPasswords(DataPasswords{"x-archive", "x-lib", "x-sys", "x-item", "x-other"});
+
+    EXPECT_EQ(m_container.extract(path(QStringLiteral("missing.kova")), work()), QString());
+    EXPECT_EQ(m_container.extract(path(QStringLiteral("truncated.kova")), work()), QString());
+    EXPECT_EQ(m_container.extract(path(QStringLiteral("flipped.kova")), work()), QString());
+    EXPECT_EQ(m_container.extract(path(QStringLiteral("plain.kova")), work()), QString());
+    EXPECT_EQ(m_container.extract(path(QStringLiteral("empty.kova")), work()), QString());
+    EXPECT_EQ(otherPasswords.extract(good, work()), QString());
+    EXPECT_TRUE(namesIn(work()).isEmpty());
+}
+
+TEST_F(ContainerTest, HostileEntryNamesAreNeverFollowed)
+{
+    const char *hostileNames[] = {"../evil.lsdt", "sub/dir/evil.lsdt", "/tmp/evil.lsdt"};
+    for (const char *hostile : hostileNames) {
+        QString error;
+        const QString container = path(QStringLiteral("h.kova"));
+        ASSERT_TRUE(m_container.pack(makeSource(), container, false, &error));
+        int code = 0;
+        zip_t *archive = zip_open(QFile::encodeName(container).constData(), 0, &code);
+        ASSERT_NE(archive, nullptr);
+        ASSERT_EQ(zip_file_rename(archive, 0, hostile, ZIP_FL_ENC_UTF_8), 0);
+        ASSERT_EQ(zip_close(archive), 0);
+
+        const QString copy = m_container.extract(container, work());
+        ASSERT_FALSE(copy.isEmpty()) << hostile;
+        EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(work()).absoluteFilePath());
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("evil.lsdt"))));
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil.lsdt")));
+        EXPECT_FALSE(QFileInfo::exists(work() + QStringLiteral("/sub")));
+    }
+}
+
+TEST_F(ContainerTest, OversizedEntryIsRefused)
+{
+    QString error;
+    ASSERT_TRUE(m_container.pack(makeSource(), path(QStringLiteral("a.kova")), false, &error));
+    DataFileContainer limited(testPasswords());
+    limited.setSizeLimit(1024);
+    EXPECT_EQ(limited.extract(path(QStringLiteral("a.kova")), work()), QString());
+    EXPECT_TRUE(namesIn(work()).isEmpty());
+}
+
+TEST_F(ContainerTest, MoveRemovesTheWorkingCopyAndKeepLeavesItUsable)
+{
+    QString error;
+    const QString kept = makeSource(QStringLiteral("kept.lsdt"));
+    ASSERT_TRUE(m_container.pack(kept, path(QStringLiteral("kept.kova")), false, &error));
+    EXPECT_EQ(rowCount(kept), 3);
+    const QString moved = makeSource(QStringLiteral("moved.lsdt"));
+    ASSERT_TRUE(m_container.pack(moved, path(QStringLiteral("moved.kova")), true, &error));
+    EXPECT_FALSE(QFileInfo::exists(moved));
+    EXPECT_EQ(rowCount(m_container.extract(path(QStringLiteral("moved.kova")), work())), 3);
+}
+
+TEST_F(ContainerTest, FailedPackLeavesTheTargetAsItWas)
+{
+    QString error;
+    const QString target = path(QStringLiteral("t.kova"));
+    ASSERT_TRUE(m_container.pack(makeSource(), target, false, &error));
+    const QByteArray before = readFile(target);
+    ASSERT_TRUE(writeFile(path(QStringLiteral("empty.lsdt")), {}));
+    QDir().mkpath(path(QStringLiteral("folder.kova")));
+
+    EXPECT_FALSE(m_container.pack(path(QStringLiteral("missing.lsdt")), target, false, &error));
+    EXPECT_FALSE(m_container.pack(path(QStringLiteral("empty.lsdt")), target, false, &error));
+    EXPECT_FALSE(m_container.pack(makeSource(), path(QStringLiteral("no/such/folder/t.kova")), false, &error));
+    EXPECT_FALSE(m_container.pack(makeSource(), path(QStringLiteral("folder.kova")), false, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(target), before);
+}
+
+TEST_F(ContainerTest, WriteFailingHalfWayLeavesTheTargetAndNoLeftovers)
+{
+    QString error;
+    const QString target = path(QStringLiteral("big.kova"));
+    const QString source = path(QStringLiteral("big.lsdt"));
+    ASSERT_TRUE(makeDatabase(source, {QStringLiteral("create table T (B blob)"),
+                                      QStringLiteral("insert into T values (randomblob(4000000))")}));
+    ASSERT_TRUE(m_container.pack(makeSource(), target, false, &error));
+    const QByteArray before = readFile(target);
+
+    // Files may grow to 1 MB only: the copy of a 4 MB database fails part-way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 1 << 20;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const bool packed = m_container.pack(source, target, true, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_FALSE(packed);
+    EXPECT_EQ(readFile(target), before);
+    EXPECT_TRUE(QFileInfo::exists(source));
+    const QStringList left = namesIn(m_dir.path());
+    EXPECT_EQ(left, QStringList({QStringLiteral("big.kova"), QStringLiteral("big.lsdt"), QStringLiteral("source.lsdt")}));
+}
+
+TEST(ContainerNames, KindFollowsTheExtensionInLowerCase)
+{
+    const struct {
+        const char *file;
+        DataFileKind kind;
+    } cases[] = {
+        {"Data/GL.XGL", DataFileKind::System}, {"BZ/GL.bgl", DataFileKind::System},
+        {"x.kova", DataFileKind::Project},     {"BZ/XM.bxm", DataFileKind::Project},
+        {"RCJ.bde", DataFileKind::Library},    {"a.BQF", DataFileKind::Library},
+        {"a.btf", DataFileKind::Library},      {"x.jgsc", DataFileKind::Other},
+        {"x.mdb", DataFileKind::Other},        {"BZ/SoftInfo.bxx", DataFileKind::Other},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DataFileContainer::kindOfFile(QLatin1String(c.file)), c.kind) << c.file;
+}
+
+TEST(ContainerNames, WorkingCopyNameCarriesDayToMillisecond)
+{
+    QTemporaryDir dir;
+    const QDateTime when(QDate(2026, 12, 5), QTime(7, 8, 9, 12));
+    EXPECT_EQ(QFileInfo(DataFileContainer::workingCopyName(dir.path(), when)).fileName(),
+              QStringLiteral("temp_05070809012.lsdt"));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("temp_05070809012.lsdt")), "x"));
+    EXPECT_EQ(QFileInfo(DataFileContainer::workingCopyName(dir.path(), when)).fileName(),
+              QStringLiteral("temp_05070809012-01.lsdt"));
+}
+
+TEST(ContainerNames, UniqueNameCountsOnFromAnExistingCounter)
+{
+    const struct {
+        std::vector<const char *> existing;
+        const char *asked;
+        const char *given;
+    } cases[] = {
+        {{}, "a.lsdt", "a.lsdt"},
+        {{"a.lsdt"}, "a.lsdt", "a-01.lsdt"},
+        {{"a.lsdt", "a-01.lsdt"}, "a.lsdt", "a-02.lsdt"},
+        {{"b-07.lsdt"}, "b-07.lsdt", "b-08.lsdt"},
+        {{"c-xy.lsdt"}, "c-xy.lsdt", "c-xy-01.lsdt"},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir folder;
+        for (const char *name : c.existing)
+            ASSERT_TRUE(writeFile(folder.filePath(QLatin1String(name)), "x"));
+        EXPECT_EQ(QFileInfo(DataFileContainer::uniqueFileName(folder.filePath(QLatin1String(c.asked)))).fileName(),
+                  QLatin1String(c.given));
+    }
+}
+
+TEST_F(ContainerTest, CompactingInPlaceKeepsTheRows)
+{
+    const QString source = makeSource();
+    QString error;
+    ASSERT_TRUE(DataFileContainer::compactInPlace(source, &error)) << error.toStdString();
+    EXPECT_EQ(rowCount(source), 3);
+    ASSERT_TRUE(writeFile(path(QStringLiteral("junk.lsdt")), "not a database at all"));
+    EXPECT_FALSE(DataFileContainer::compactInPlace(path(QStringLiteral("junk.lsdt")), &error));
+    EXPECT_EQ(readFile(path(QStringLiteral("junk.lsdt"))), QByteArray("not a database at all"));
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#include "core/StartupSequence.h"
+#include "core/uDM.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    std::optional<StartupFailure> start()
+    {
+        m_fixture.dm().CloseSystemDatabases();
+        return StartupSequence(m_fixture.dm()).run(m_fixture.appPath(), m_fixture.documentsPath());
+    }
+
+    QString scalar(const QSqlDatabase &db, const QString &sql)
+    {
+        QSqlQuery query(db);
+        return query.exec(sql) && query.next() ? query.value(0).toString() : QStringLiteral("<error>");
+    }
+
+    QString sys(const QString &sql) { return scalar(m_fixture.dm().acSys(), sql); }
+
+    // The register as "Data/GL.xgl" holds it now, read from a fresh extraction.
+    QString packedScalar(const QString &sql)
+    {
+        const QString copy = m_fixture.dm().DecDataFile(AppPath + QStringLiteral("Data/GL.xgl"));
+        QString error;
+        TDM::AttachDatabase(m_fixture.dm().acSys(), copy, QStringLiteral("packed"), &error);
+        const QString value = sys(sql);
+        TDM::DetachDatabase(m_fixture.dm().acSys(), QStringLiteral("packed"), &error);
+        QFile::remove(copy);
+        return value;
+    }
+
+    void addOpenRow(const QString &workingCopy)
+    {
+        ASSERT_TRUE(m_fixture.dm().ExecSQL(m_fixture.dm().acSys(),
+                                           QStringLiteral("insert into glOpenList (XMID, XMLJ, JYLJ) values (1, ?, ?)"),
+                                           {QStringLiteral("./工程文件/a.kova"), workingCopy}));
+    }
+
+    ProgramFolderFixture m_fixture;
+};
+
+TEST_F(StartupTest, FirstStartMakesFoldersAndOpensBothDatabases)
+{
+    ASSERT_FALSE(start().has_value());
+    for (const char *folder : {"Data", "工程文件", "相关文件", "回收站", "temp"})
+        EXPECT_TRUE(QFileInfo(AppPath + QString::fromUtf8(folder)).isDir()) << folder;
+    EXPECT_EQ(UserDataPath, m_fixture.userDataPath());
+    EXPECT_EQ(SysDBFile, UserDataPath + QStringLiteral("temp_GL.lsdt"));
+    EXPECT_EQ(InfoDBFile, UserDataPath + QStringLiteral("temp_XX.lsdt"));
+    EXPECT_TRUE(QFileInfo::exists(AppPath + QStringLiteral("Data/GL.xgl")));
+    EXPECT_TRUE(QFileInfo::exists(AppPath + QStringLiteral("image/desktop.bmp")));
+    EXPECT_FALSE(m_fixture.dm().PicClip1.isNull());
+    EXPECT_EQ(sys(QStringLiteral("select ML from glGZML where MR<>0")), QStringLiteral("./工程文件"));
+    EXPECT_EQ(scalar(m_fixture.dm().acSoftInfo(), QStringLiteral("select BBH from Ver")), QStringLiteral(KOVA_VERSION));
+    EXPECT_EQ(AppVersion, QStringLiteral(KOVA_VERSION));
+}
+
+TEST_F(StartupTest, CleanUpKeepsListedWorkingCopiesAndDropsTheRest)
+{
+    ASSERT_FALSE(start().has_value());
+    const QString elsewhere = m_fixture.appPath() + QStringLiteral("temp/temp_other.lsdt");
+    const QString kept = UserDataPath + QStringLiteral("temp_01010101001.lsdt");
+    const QString orphan = UserDataPath + QStringLiteral("temp_02020202002.lsdt");
+    const QStringList files = {kept, kept + QStringLiteral("-journal"), orphan, orphan + QStringLiteral("-journal"),
+                               UserDataPath + QStringLiteral("x.ldb"), elsewhere};
+    for (const QString &file : files)
+        ASSERT_TRUE(writeFile(file, "data"));
+    addOpenRow(kept);
+    addOpenRow(UserDataPath + QStringLiteral("temp_03030303003.lsdt"));
+    addOpenRow(elsewhere);
+
+    // A run that ended without shutting down: the next start works from the container.
+    ASSERT_FALSE(start().has_value());
+
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("-journal")));
+    EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_FALSE(QFileInfo::exists(orphan + QStringLiteral("-journal")));
+    EXPECT_FALSE(QFileInfo::exists(UserDataPath + QStringLiteral("x.ldb")));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
+    EXPECT_EQ(sys(QStringLiteral("select group_concat(JYLJ, '|') from (select JYLJ from glOpenList order by ID)")),
+              kept + QLatin1Char('|') + elsewhere);
+    EXPECT_EQ(packedScalar(QStringLiteral("select count(*) from packed.glOpenList")), QStringLiteral("2"));
+}
+
+TEST_F(StartupTest, RegisterChangesSurviveACrash)
+{
+    ASSERT_FALSE(start().has_value());
+    ASSERT_TRUE(m_fixture.dm().ExecSQL(m_fixture.dm().acSys(),
+                                       QStringLiteral("insert into glXMGL (GCMC, XMLJ) values (?, ?)"),
+                                       {QStringLiteral("某变电站改造"), QStringLiteral("./工程文件/a.kova")}));
+    ASSERT_FALSE(start().has_value());
+    EXPECT_EQ(sys(QStringLiteral("select GCMC from glXMGL")), QStringLiteral("某变电站改造"));
+}
+
+TEST_F(StartupTest, StaleSystemWorkingCopyIsReplaced)
+{
+    ASSERT_FALSE(start().has_value());
+    m_fixture.dm().CloseSystemDatabases();
+    ASSERT_TRUE(writeFile(SysDBFile, "left by a crashed run"));
+    ASSERT_FALSE(start().has_value());
+    EXPECT_EQ(sys(QStringLiteral("select count(*) from glGZML")), QStringLiteral("1"));
+}
+
+TEST_F(StartupTest, MissingSystemDatabaseComesFromTheTemplate)
+{
+    ASSERT_FALSE(start().has_value());
+    addOpenRow(UserDataPath + QStringLiteral("temp_01010101001.lsdt"));
+    m_fixture.dm().CloseSystemDatabases();
+    QFile::remove(AppPath + QStringLiteral("Data/GL.xgl"));
+    QFile::remove(AppPath + QStringLiteral("image/desktop.bmp"));
+    ASSERT_FALSE(start().has_value());
+    EXPECT_EQ(sys(QStringLiteral("select count(*) from glOpenList")), QStringLiteral("0"));
+    EXPECT_TRUE(QFileInfo::exists(AppPath + QStringLiteral("image/desktop.bmp")));
+}
+
+TEST_F(StartupTest, DamagedSystemDatabaseEndsTheStart)
+{
+    ASSERT_TRUE(writeFile(m_fixture.appPath() + QStringLiteral("Data/GL.xgl"), "PK damaged"));
+    const auto failure = start();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->message, QStringLiteral("连接数据库失败，请检查。"));
+    EXPECT_EQ(failure->caption, QStringLiteral("提示"));
+    EXPECT_FALSE(failure->warning);
+}
+
+TEST(StartupFolders, FolderThatCannotBeMadeEndsTheStartWithItsMessage)
+{
+    const struct {
+        const char *blocker; // a file where the folder should be
+        bool inDocuments;
+        const char *message;
+    } cases[] = {
+        {"Data", false, "\"Data\"文件夹无法创建,系统将关闭！"},
+        {"工程文件", false, "\"工程文件\"文件夹无法创建！"},
+        {"相关文件", false, "\"相关文件\"文件夹无法创建！"},
+        {"回收站", false, "\"回收站\"文件夹无法创建！"},
+        {"temp", false, "\"temp\"文件夹无法创建！"},
+        {"XQSoft", true, "\"XQSoft\"文件夹无法创建！"},
+        {"XQSoft/DEVARU", true, "\"DEVARU\"文件夹无法创建！"},
+    };
+    for (const auto &c : cases) {
+        ProgramFolderFixture fixture;
+        const QString root = c.inDocuments ? fixture.documentsPath() + QLatin1Char('/') : fixture.appPath();
+        ASSERT_TRUE(writeFile(root + QString::fromUtf8(c.blocker), "not a folder"));
+        const auto failure = StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath());
+        ASSERT_TRUE(failure.has_value()) << c.blocker;
+        EXPECT_EQ(failure->message, QString::fromUtf8(c.message));
+        EXPECT_EQ(failure->caption, QStringLiteral("警告"));
+        EXPECT_TRUE(failure->warning);
+    }
+}
+
+} // namespace

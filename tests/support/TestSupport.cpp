@@ -1,0 +1,91 @@
+#include "TestSupport.h"
+
+#include "core/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+DataPasswords testPasswords()
+{
+    return {"archive-password-0001", "library-password-002", "system-password-0003", "project-password-004",
+            "other-password-000005"};
+}
+
+void RecordingNotifier::showMessage(const QString &text, const QString &caption)
+{
+    messages.append(text);
+    captions.append(caption);
+}
+
+void RecordingNotifier::showWait(const QString &text)
+{
+    waitText = text;
+    waitShown = true;
+}
+
+void RecordingNotifier::closeWait()
+{
+    waitShown = false;
+}
+
+ProgramFolderFixture::ProgramFolderFixture()
+{
+    const QString program = m_root.filePath(QStringLiteral("program"));
+    copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/BZ"), program + QStringLiteral("/BZ"));
+    QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/datakeys.ini"), program + QStringLiteral("/datakeys.ini"));
+    QDir().mkpath(documentsPath());
+    AppPath = appPath();
+    QString error;
+    m_dm = TDM::create(AppPath, &error);
+    if (!m_dm)
+        qFatal("test program folder: %s", qUtf8Printable(error));
+    m_dm->setNotifier(&m_notifier);
+    DM = m_dm.get();
+}
+
+ProgramFolderFixture::~ProgramFolderFixture()
+{
+    m_dm->CloseSystemDatabases();
+    DM = nullptr;
+}
+
+QString ProgramFolderFixture::appPath() const
+{
+    return QFileInfo(m_root.filePath(QStringLiteral("program"))).canonicalFilePath() + QLatin1Char('/');
+}
+
+QString ProgramFolderFixture::documentsPath() const
+{
+    return m_root.filePath(QStringLiteral("documents"));
+}
+
+QString ProgramFolderFixture::userDataPath() const
+{
+    return documentsPath() + QStringLiteral("/XQSoft/DEVARU/");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool makeDatabase(const QString &path, const QStringList &statements)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK;
+    for (const QString &statement : statements)
+        ok = ok && sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/uDM.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList &list, std::ostream *out)
+{
+    *out << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+// Passwords used by tests that make their own containers.
+DataPasswords testPasswords();
+
+// Records what the data module would show the user.
+class RecordingNotifier : public UserNotifier
+{
+public:
+    void showMessage(const QString &text, const QString &caption) override;
+    void showWait(const QString &text) override;
+    void closeWait() override;
+
+    QStringList messages;
+    QStringList captions;
+    QString waitText;
+    bool waitShown = false;
+};
+
+// A private program folder and per-user folder for one test: the built data files copied into
+// a temporary folder, the process-wide paths pointing there, and a data module on them.
+class ProgramFolderFixture
+{
+public:
+    ProgramFolderFixture();
+    ~ProgramFolderFixture();
+
+    QString appPath() const;       // with a trailing "/"
+    QString documentsPath() const;
+    QString userDataPath() const;  // documents + "/XQSoft/DEVARU/"
+    TDM &dm() { return *m_dm; }
+    RecordingNotifier &notifier() { return m_notifier; }
+
+private:
+    QTemporaryDir m_root;
+    RecordingNotifier m_notifier;
+    std::unique_ptr<TDM> m_dm;
+};
+
+// Writes bytes to a file, creating its folder.
+bool writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+// Makes an SQLite database at path by running the statements.
+bool makeDatabase(const QString &path, const QStringList &statements);
