@@ -79,6 +79,45 @@ bool archiveIsReadable(const QString &archivePath)
     return archive && firstFileEntry(archive.get()) >= 0;
 }
 
+qint64 pragmaValue(sqlite3 *db, const char *pragma)
+{
+    sqlite3_stmt *statement = nullptr;
+    qint64 value = -1;
+    const QByteArray sql = QByteArray("pragma ") + pragma;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+int vacuumInto(sqlite3 *db, const QString &copy)
+{
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray target = QFile::encodeName(copy);
+        sqlite3_bind_text(statement, 1, target.constData(), static_cast<int>(target.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    }
+    sqlite3_finalize(statement);
+    return rc;
+}
+
+int backupInto(sqlite3 *db, const QString &copy)
+{
+    sqlite3 *target = nullptr;
+    int rc = sqlite3_open(QFile::encodeName(copy).constData(), &target);
+    sqlite3_backup *backup = rc == SQLITE_OK ? sqlite3_backup_init(target, "main", db, "main") : nullptr;
+    if (backup != nullptr) {
+        sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+    }
+    rc = sqlite3_errcode(target);
+    sqlite3_close(target);
+    return rc;
+}
+
 } // namespace
 
 QByteArray DataPasswords::forKind(DataFileKind kind) const
@@ -204,7 +243,7 @@ bool DataFileContainer::pack(const QString &source, const QString &target, bool 
         return false;
     }
     QString compactError;
-    if (!compactInto(source, database.path(), &compactError)) {
+    if (!copyDatabase(source, database.path(), false, &compactError)) {
         // A database that cannot be compacted is stored as it is.
         QFile::remove(database.path());
         if (!QFile::copy(source, database.path())) {
@@ -257,28 +296,28 @@ QString DataFileContainer::uniqueFileName(const QString &path)
 
 bool DataFileContainer::compactInto(const QString &database, const QString &copy, QString *error)
 {
+    return copyDatabase(database, copy, true, error);
+}
+
+bool DataFileContainer::copyDatabase(const QString &database, const QString &copy, bool compact, QString *error)
+{
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &statement, nullptr);
     if (rc == SQLITE_OK) {
-        const QByteArray target = QFile::encodeName(copy);
-        sqlite3_bind_text(statement, 1, target.constData(), static_cast<int>(target.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+        const bool worthCompacting = compact || pragmaValue(db, "freelist_count") > pragmaValue(db, "page_count") / 10;
+        rc = worthCompacting ? vacuumInto(db, copy) : backupInto(db, copy);
     }
     if (rc != SQLITE_OK)
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(statement);
+        *error = QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close(db);
-    return rc == SQLITE_OK && syncFile(copy);
+    return rc == SQLITE_OK;
 }
 
 bool DataFileContainer::compactInPlace(const QString &database, QString *error)
 {
     const QFileInfo info(database);
     ScopedTemporaryPath copy(info.absolutePath(), info.fileName());
-    if (!copy.isValid() || !compactInto(database, copy.path(), error))
+    if (!copy.isValid() || !compactInto(database, copy.path(), error) || !syncFile(copy.path()))
         return false;
     if (!renameOver(copy.path(), database)) {
         *error = QStringLiteral("无法替换文件［%1］").arg(database);

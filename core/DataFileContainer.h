@@ -42,7 +42,7 @@ public:
     // The container is only read; nothing is left behind on failure.
     QString extract(const QString &container, const QString &workFolder) const;
 
-    // Compacts source into a new container at target (kind by target's extension) and replaces
+    // Copies source consistently (compacting it when worthwhile) into a new container at target (kind by target's extension) and replaces
     // target only when the new container is complete. With move, source is removed afterwards.
     // False with a reason on failure; target is then left as it was.
     bool pack(const QString &source, const QString &target, bool move, QString *error) const;
@@ -60,6 +60,8 @@ public:
     static bool compactInPlace(const QString &database, QString *error);
 
 private:
+    // A consistent copy of database; compacted when asked or when a tenth of it is free pages.
+    static bool copyDatabase(const QString &database, const QString &copy, bool compact, QString *error);
     QByteArray entryPassword(DataFileKind kind) const;
     bool copyEntryTo(const QString &container, DataFileKind kind, const QString &target) const;
 

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QCoreApplication>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -64,16 +63,13 @@ int buildDatabase(const QStringList &arguments)
     return 0;
 }
 
-// The main window's tiled background: a soft blue tile.
+// The main window's tiled background: a soft blue tile whose lines continue across its edges.
 int drawBackground(const QString &path)
 {
     QImage tile(256, 256, QImage::Format_RGB32);
     QPainter painter(&tile);
-    QLinearGradient gradient(0, 0, 256, 256);
-    gradient.setColorAt(0, QColor(0xdc, 0xe8, 0xf4));
-    gradient.setColorAt(1, QColor(0xc8, 0xda, 0xec));
-    painter.fillRect(tile.rect(), gradient);
-    painter.setPen(QColor(0xd2, 0xe0, 0xf0));
+    painter.fillRect(tile.rect(), QColor(0xd8, 0xe5, 0xf2));
+    painter.setPen(QColor(0xce, 0xdd, 0xee));
     for (int i = -256; i < 256; i += 16)
         painter.drawLine(i, 0, i + 256, 256);
     painter.end();
