@@ -3,6 +3,7 @@
 #include "core/ProgramFolder.h"
 #include "core/SingleInstance.h"
 #include "core/StartupSequence.h"
+#include "core/uLogin.h"
 #include "core/uDM.h"
 #include "core/uWait.h"
 
@@ -47,8 +48,9 @@ QString documentsFolder()
     return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
-// Leaves the system database packed and its working copies closed.
-void shutDown(TDM &dm)
+// Without a main window (the login was cancelled) the system database is written back here;
+// otherwise the main window's exit does it.
+void shutDownWithoutMainWindow(TDM &dm)
 {
     dm.SaveSystemDatabaseIfChanged();
     dm.CloseSystemDatabases();
@@ -87,11 +89,24 @@ int main(int argc, char *argv[])
     }
     QApplication::setWindowIcon(QIcon(AppPath + QStringLiteral("image/logo.ico")));
 
-    TfrmMain mainWindow;
-    mainWindow.setWindowTitle(AppTitle);
-    mainWindow.show();
-    const int result = QApplication::exec();
-    shutDown(*dm);
+    // The system-database conversion the login runs when the running release asks for one.
+    // It shows its own message when it fails.
+    const SystemConversion convertSystemDatabase = [&dm](QString *) { return dm->UpgradeManageDBA(false); };
+    std::unique_ptr<TfrmMain> mainWindow;
+    {
+        TfrmLogin login(convertSystemDatabase);
+        if (login.exec() == QDialog::Accepted)
+            mainWindow = login.takeMainWindow();
+    }
+    int result = 0;
+    if (mainWindow) {
+        mainWindow->setWindowTitle(AppTitle);
+        mainWindow->show();
+        result = QApplication::exec();
+        mainWindow.reset();
+    } else {
+        shutDownWithoutMainWindow(*dm);
+    }
     DM = nullptr;
     return result;
 }

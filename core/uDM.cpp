@@ -1,6 +1,7 @@
 #include "core/uDM.h"
 
 #include "core/SqliteConnection.h"
+#include "core/VersionConversion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -135,7 +136,10 @@ bool TDM::SaveSystemDatabase(QString *error)
 
 void TDM::SaveSystemDatabaseIfChanged()
 {
-    if (!acSys().isOpen() || systemChangeCount() == m_packedChangeCount)
+    // Inside a transaction the container would get the state before it; the caller packs
+    // after committing.
+    sqlite3 *handle = nativeHandle(acSys());
+    if (handle == nullptr || sqlite3_get_autocommit(handle) == 0 || systemChangeCount() == m_packedChangeCount)
         return;
     QString error;
     if (!SaveSystemDatabase(&error))
@@ -242,4 +246,23 @@ void TDM::CloseWaite()
 {
     if (m_notifier != nullptr)
         m_notifier->closeWait();
+}
+
+void TDM::UpgradeItem(const QString &file)
+{
+    const ConversionResult result = VersionConversion(*this).upgradeItem(file);
+    if (!result.ok)
+        throw DatabaseError(result.error.toStdString());
+}
+
+bool TDM::UpgradeManageDBA(bool showWait)
+{
+    if (showWait)
+        ShowWaite(QStringLiteral("正在转换管理库，请稍等..."));
+    const ConversionResult result = VersionConversion(*this).upgradeManageDBA();
+    if (showWait)
+        CloseWaite();
+    if (!result.ok)
+        ShowMessage(QStringLiteral("转换时出错，请检查！"), QStringLiteral("提示信息"));
+    return result.ok;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/DataFileContainer.h"
+#include "core/FormulaEvaluator.h"
+#include "core/Parser.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -118,6 +120,25 @@ public:
     static QString GetTempPathFileName();
     const DataFileContainer &container() const { return m_container; }
 
+    // Version conversion. UpgradeItem converts a project file saved by an older release
+    // (throws DatabaseError); UpgradeManageDBA converts the system database onto the current
+    // template, shows "转换时出错，请检查！" on failure and returns whether it succeeded.
+    void UpgradeItem(const QString &file);
+    bool UpgradeManageDBA(bool showWait);
+
+    // Formulas. ConLegaExp writes a typed formula in the script's ASCII operators; MSEval
+    // evaluates it with the named values in front ("name=value;..."), showing any error and
+    // giving 0 then; JSGS evaluates calculator arithmetic (0 on error, shown nowhere).
+    static QString ConLegaExp(const QString &formula);
+    double MSEval(const QString &formula, const QString &namedValues = {});
+    double JSGS(const QString &expression);
+    static double wktRound(double x, int decimals);
+
+    // Number words and pinyin initials. ToBigRMB gives "" for a text that is not an amount.
+    static QString ToBigRMB(const QString &amount);
+    static QString Num2CNum(double value);
+    static QString GetHzPy(const QString &text);
+
     // Text services.
     static QString Strt(const QString &text, const QString &oldText, const QString &newText);
     static bool IsNum(const QString &text);
@@ -154,6 +175,8 @@ private:
     qint64 systemChangeCount() const;
 
     DataFileContainer m_container;
+    ScriptEvaluator m_scriptEvaluator;
+    TMathParser m_mathParser;
     UserNotifier *m_notifier = nullptr;
     std::unique_ptr<QSqlQuery> m_qrTemp;
     std::unique_ptr<QSqlQuery> m_qrSoftInfo;

@@ -2,3 +2,9 @@
 -- and the version this database matches.
 INSERT INTO glGZML (ML, BZ, MR, YX, PX) VALUES ('./工程文件', '', 1, 1, 1);
 INSERT INTO glVer (BBH) VALUES ('@KOVA_VERSION@');
+
+-- Sample labour-cost adjustment documents; SF lists the provinces a document applies to.
+INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('电定造〔2009〕10号', '河南省,湖北省', '8.5');
+INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('电定造〔2011〕6号', '河南省,湖北省,湖南省', '12.3');
+INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('电定造〔2011〕6号', '江西省', '11.8');
+INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('豫电定〔2013〕2号', '河南省', '15.1');

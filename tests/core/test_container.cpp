@@ -276,6 +276,20 @@ TEST(ContainerNames, UniqueNameCountsOnFromAnExistingCounter)
     }
 }
 
+TEST_F(ContainerTest, DatabaseMostlyFreePagesIsCompactedWhenPacked)
+{
+    const QString source = path(QStringLiteral("sparse.lsdt"));
+    ASSERT_TRUE(makeDatabase(source, {QStringLiteral("create table T (ID integer, B blob)"),
+                                      QStringLiteral("insert into T values (1, randomblob(2000000))"),
+                                      QStringLiteral("insert into T values (2, randomblob(100))"),
+                                      QStringLiteral("delete from T where ID=1")}));
+    QString error;
+    ASSERT_TRUE(m_container.pack(source, path(QStringLiteral("sparse.kova")), false, &error));
+    const QString copy = m_container.extract(path(QStringLiteral("sparse.kova")), work());
+    EXPECT_LT(QFileInfo(copy).size(), QFileInfo(source).size() / 10);
+    EXPECT_EQ(rowCount(copy), 1);
+}
+
 TEST_F(ContainerTest, CompactingInPlaceKeepsTheRows)
 {
     const QString source = makeSource();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// A unit of work on a connection that is rolled back unless committed. It is a savepoint, so
+// it also works inside a transaction that is already open (the outermost one begins and ends
+// the transaction). After committing on the system database, call
+// DM->SaveSystemDatabaseIfChanged() so the change reaches its container.
+class SqlTransaction
+{
+public:
+    explicit SqlTransaction(QSqlDatabase database);
+    ~SqlTransaction();
+    SqlTransaction(const SqlTransaction &) = delete;
+    SqlTransaction &operator=(const SqlTransaction &) = delete;
+
+    // False when the savepoint could not be opened; lastError() says why.
+    bool isActive() const { return m_active; }
+    bool commit();
+    void rollback();
+    QString lastError() const { return m_lastError; }
+
+private:
+    bool run(const QString &statement);
+
+    QSqlDatabase m_database;
+    QString m_name;
+    bool m_active = false;
+    QString m_lastError;
+};

@@ -1,0 +1,317 @@
+#include "core/IniFile.h"
+#include "core/SqliteConnection.h"
+#include "core/uConfig.h"
+#include "core/uDM.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+
+int runGridKitWidgetsTests(int argc, char **argv);
+
+class ConfigDialogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_saved = std::make_tuple(AppPath, HelpFileName, UseProvince, UseCity, PriceDecimals, AmountDecimals, AutoSave);
+        m_dir = std::make_unique<QTemporaryDir>();
+        AppPath = m_dir->path() + u"/"_s;
+        HelpFileName = m_dir->filePath(u"help"_s);
+        QVERIFY(makeDatabase(m_dir->filePath(u"sys.db"_s), {
+            u"create table glSFCS (ID integer primary key autoincrement, SF text, CS text)"_s,
+            u"insert into glSFCS(SF, CS) values ('河南省', '洛阳市'), ('湖北省', '武汉市'), ('河南省', '郑州市'),"
+            " ('湖北省', '宜昌市')"_s,
+            u"create table glBGBH (ID integer primary key autoincrement, LB integer default 0, MC text, TJ text,"
+            " GZBM text, BJ integer default 0, BH text, SZ integer not null default 0)"_s,
+            u"insert into glBGBH(LB, MC, GZBM, SZ) values (0, '封面', '封面', 1), (0, '取费汇总表', '技改取费汇总表', 0),"
+            " (0, '主材明细表', '主材明细表', 0), (0, '其他费用表', '其他费用表', 0),"
+            " (1, '设备明细表', '检修设备明细表', 0), (1, '配件明细表', '配件明细表', 0)"_s,
+            u"create table glZSTZ (ID integer primary key autoincrement, LX integer default 0,"
+            " TZ integer not null default 0, XM text, GX text, BZTZ integer not null default 0, bzGX text,"
+            " PX integer default 0)"_s,
+            u"insert into glZSTZ(LX, TZ, XM, GX, BZTZ, bzGX, PX) values (2, 1, '设备调整', 'B×2', 1, 'B', 1),"
+            " (1, 1, '主材调整', 'A×2', 1, 'A×3', 1), (1, 0, '主材运费', 'C', 1, 'C', 2)"_s}));
+        QVERIFY(makeDatabase(m_dir->filePath(u"project.db"_s), {
+            u"create table GCCS (GCID integer, csName text, csValue text)"_s,
+            u"insert into GCCS values (7, 'cjFJPB', '0')"_s}));
+        QString error;
+        m_sys = openSqliteConnection(u"config_sys"_s, m_dir->filePath(u"sys.db"_s), &error);
+        m_project = openSqliteConnection(u"config_project"_s, m_dir->filePath(u"project.db"_s), &error);
+        QVERIFY2(m_sys.isOpen() && m_project.isOpen(), qPrintable(error));
+    }
+
+    void cleanup()
+    {
+        m_sys = {};
+        m_project = {};
+        closeSqliteConnection(u"config_sys"_s);
+        closeSqliteConnection(u"config_project"_s);
+        std::tie(AppPath, HelpFileName, UseProvince, UseCity, PriceDecimals, AmountDecimals, AutoSave) = m_saved;
+    }
+
+    void loadsDefaultsWithoutAFile()
+    {
+        TfrmConfig dialog(m_sys);
+        dialog.LoadSettings();
+        QCOMPARE(combo(dialog, "cbSYSF")->currentText(), u"河南省"_s);
+        QCOMPARE(provinces(dialog), QStringList({u"河南省"_s, u"湖北省"_s}));
+        QCOMPARE(combo(dialog, "cbSYCS")->currentText(), u"郑州市"_s);
+        QCOMPARE(spin(dialog, "neWSJG")->value(), 2);
+        QCOMPARE(spin(dialog, "neWSJE")->value(), 0);
+        QVERIFY(check(dialog, "ckZDBC")->isChecked());
+        QVERIFY(check(dialog, "ckAuUp")->isChecked());
+        QVERIFY(check(dialog, "ckcjFJPB")->isChecked());
+        QCOMPARE(combo(dialog, "cbdyBBMB")->currentText(), u"A4横向模板"_s);
+        QVERIFY(!check(dialog, "ckdyDYWL")->isChecked());
+        QVERIFY(!check(dialog, "ckdyDLQF")->isChecked());
+        QAbstractItemModel *adjustments = view(dialog, "ehZSTZ")->model();
+        QCOMPARE(adjustments->rowCount(), 3);
+        QCOMPARE(adjustments->index(0, 0).data().toString(), u"主材"_s);   // by LX, then PX
+        QCOMPARE(adjustments->index(2, 0).data().toString(), u"设备"_s);
+        QCOMPARE(view(dialog, "ehBGBH")->model()->rowCount(), 4);
+        QVERIFY(tabs(dialog)->isTabEnabled(TfrmConfig::pgGeneral));
+    }
+
+    void okWritesTheFileAndTheProcessWideValues()
+    {
+        QVERIFY(writeFile(AppPath + u"config.ini"_s, "[综合设置]\nDefSBCLK=库二\nWSJE=1\n"));
+        TfrmConfig dialog(m_sys);
+        dialog.LoadSettings();
+        QCOMPARE(spin(dialog, "neWSJE")->value(), 1);
+        combo(dialog, "cbSYSF")->setCurrentIndex(1);
+        QCOMPARE(combo(dialog, "cbSYCS")->currentText(), u"武汉市"_s);   // cities refilled, the first chosen
+        spin(dialog, "neWSJG")->setValue(4);
+        check(dialog, "ckZDBC")->setChecked(false);
+        check(dialog, "ckcjFJPB")->setChecked(false);
+        combo(dialog, "cbdyBBMB")->setCurrentIndex(1);
+        check(dialog, "ckdyDYWL")->setChecked(true);
+        QAbstractItemModel *reports = view(dialog, "ehBGBH")->model();
+        QVERIFY(reports->setData(reports->index(3, 1), Qt::Checked, Qt::CheckStateRole));
+        button(dialog, "RzBB_OK")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+        IniFile file(AppPath + u"config.ini"_s);
+        QVERIFY(file.load());
+        QCOMPARE(file.readString(u"综合设置"_s, u"SYSF"_s), u"湖北省"_s);
+        QCOMPARE(file.readString(u"综合设置"_s, u"SYCS"_s), u"武汉市"_s);
+        QCOMPARE(file.readString(u"综合设置"_s, u"WSJG"_s), u"4"_s);
+        QCOMPARE(file.readString(u"综合设置"_s, u"WSJE"_s), u"1"_s);
+        QCOMPARE(file.readString(u"综合设置"_s, u"ZDBC"_s), u"0"_s);
+        QCOMPARE(file.readString(u"综合设置"_s, u"AuUp"_s), u"1"_s);
+        QCOMPARE(file.readString(u"综合设置"_s, u"DefSBCLK"_s), u"库二"_s);
+        QCOMPARE(file.readString(u"材机设置"_s, u"cjFJPB"_s), u"0"_s);
+        QCOMPARE(file.readString(u"预览打印"_s, u"dyBBMB"_s), u"A4坚向模板"_s);
+        QCOMPARE(file.readString(u"预览打印"_s, u"dyDYWL"_s), u"1"_s);
+        QCOMPARE(file.readString(u"预览打印"_s, u"dyDLQF"_s), u"0"_s);
+        QCOMPARE(UseProvince, u"湖北省"_s);
+        QCOMPARE(UseCity, u"武汉市"_s);
+        QCOMPARE(PriceDecimals, 4);
+        QCOMPARE(AmountDecimals, 1);
+        QVERIFY(!AutoSave);
+        QCOMPARE(value(u"select SZ from glBGBH where MC='其他费用表'"_s).toInt(), 1);   // grid edit kept
+    }
+
+    void anUnknownProvinceLeavesBothBoxesEmptyAndOkWritesThem()
+    {
+        QVERIFY(writeFile(AppPath + u"config.ini"_s, "[综合设置]\nSYSF=西藏\n"));
+        TfrmConfig dialog(m_sys);
+        dialog.LoadSettings();
+        QCOMPARE(combo(dialog, "cbSYSF")->currentIndex(), -1);
+        QCOMPARE(combo(dialog, "cbSYCS")->count(), 0);
+        dialog.accept();
+        IniFile file(AppPath + u"config.ini"_s);
+        QVERIFY(file.load());
+        QVERIFY(file.contains(u"综合设置"_s, u"SYCS"_s));
+        QCOMPARE(file.readString(u"综合设置"_s, u"SYCS"_s, u"x"_s), QString());
+    }
+
+    void toggleSetsTheFourReportKindsAndCancelTakesEveryEditBack()
+    {
+        const QByteArray before = "[综合设置]\nWSJG=3\n";
+        QVERIFY(writeFile(AppPath + u"config.ini"_s, before));
+        TfrmConfig dialog(m_sys);
+        dialog.LoadSettings();
+        QTableView *reports = view(dialog, "ehBGBH");
+        reports->setCurrentIndex(reports->model()->index(2, 0));
+        check(dialog, "ckdyDLQF")->click();
+        QCOMPARE(value(u"select group_concat(MC) from (select MC from glBGBH where SZ<>0 order by ID)"_s).toString(),
+                 u"封面,取费汇总表,主材明细表,设备明细表,配件明细表"_s);
+        QCOMPARE(reports->model()->index(1, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(reports->currentIndex().row(), 2);                      // same row after the requery
+        spin(dialog, "neWSJG")->setValue(6);
+        QAbstractItemModel *adjustments = view(dialog, "ehZSTZ")->model();
+        QVERIFY(adjustments->setData(adjustments->index(0, 3), u"A×5"_s));
+        button(dialog, "RzBB_Cancel")->click();
+
+        QCOMPARE(readFile(AppPath + u"config.ini"_s), before);
+        QCOMPARE(value(u"select count(*) from glBGBH where SZ<>0"_s).toInt(), 1);
+        QCOMPARE(value(u"select GX from glZSTZ where XM='主材调整'"_s).toString(), u"A×2"_s);
+    }
+
+    void changedFormulasAreMarkedAndADoubleClickRestoresThem()
+    {
+        TfrmConfig dialog(m_sys);
+        dialog.LoadSettings();
+        QTableView *grid = view(dialog, "ehZSTZ");
+        const QModelIndex changed = grid->model()->index(0, 3);
+        const QModelIndex standard = grid->model()->index(1, 3);
+        QCOMPARE(changed.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xFF, 0x9D));
+        QCOMPARE(changed.data(Qt::ToolTipRole).toString(), u"标准：A×3\n提示：双击则还原成标准。"_s);
+        QVERIFY(!standard.data(Qt::BackgroundRole).isValid());
+        QVERIFY(!standard.data(Qt::ToolTipRole).isValid());
+        emit grid->doubleClicked(changed);
+        QCOMPARE(value(u"select GX from glZSTZ where XM='主材调整'"_s).toString(), u"A×3"_s);
+        QVERIFY(!changed.data(Qt::BackgroundRole).isValid());
+        dialog.accept();
+        QCOMPARE(value(u"select GX from glZSTZ where XM='主材调整'"_s).toString(), u"A×3"_s);
+    }
+
+    void theAdjustTitleTurnsEveryLineToTheOppositeOfTheFirst()
+    {
+        TfrmConfig dialog(m_sys);
+        dialog.LoadSettings();
+        QTableView *grid = view(dialog, "ehZSTZ");
+        emit grid->horizontalHeader()->sectionClicked(1);
+        QCOMPARE(value(u"select sum(TZ<>0) from glZSTZ"_s).toInt(), 0);
+        QCOMPARE(grid->model()->index(2, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        emit grid->horizontalHeader()->sectionClicked(1);
+        QCOMPARE(value(u"select sum(TZ<>0) from glZSTZ"_s).toInt(), 3);
+    }
+
+    void withAProjectTheOptionComesFromAndGoesToItsSubProject()
+    {
+        QVERIFY(writeFile(AppPath + u"config.ini"_s, "[材机设置]\ncjFJPB=1\n"));
+        TfrmConfig dialog(m_sys);
+        dialog.HasItem = true;
+        dialog.GCID = 7;
+        dialog.setProjectConnection(m_project);
+        dialog.showPage(TfrmConfig::PageOfProjectPage(5));
+        dialog.LoadSettings();
+        QCOMPARE(tabs(dialog)->currentIndex(), int(TfrmConfig::pgFees));
+        QVERIFY(!tabs(dialog)->isTabEnabled(TfrmConfig::pgGeneral));
+        QVERIFY(tabs(dialog)->tabText(TfrmConfig::pgGeneral).contains(u"(需关闭所有工程)"_s));
+        QVERIFY(!check(dialog, "ckcjFJPB")->isChecked());               // the project's row, not the file
+        check(dialog, "ckcjFJPB")->setChecked(true);
+        dialog.accept();
+        QSqlQuery query(m_project);
+        QVERIFY(query.exec(u"select group_concat(csValue) from GCCS where GCID=7 and csName='cjFJPB'"_s));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), u"-1"_s);
+        IniFile file(AppPath + u"config.ini"_s);
+        QVERIFY(file.load());
+        QCOMPARE(file.readString(u"材机设置"_s, u"cjFJPB"_s), u"1"_s);
+    }
+
+    void projectPagesChooseTheFirstPage_data()
+    {
+        QTest::addColumn<int>("projectPage");
+        QTest::addColumn<int>("page");
+        QTest::newRow("basic") << 0 << int(TfrmConfig::pgGeneral);
+        QTest::newRow("quantities") << 3 << int(TfrmConfig::pgQuantities);
+        QTest::newRow("materials") << 4 << int(TfrmConfig::pgMaterials);
+        QTest::newRow("other costs") << 6 << int(TfrmConfig::pgOtherCosts);
+        QTest::newRow("summary") << 7 << int(TfrmConfig::pgSummary);
+        QTest::newRow("reports") << 8 << int(TfrmConfig::pgPrinting);
+    }
+
+    void projectPagesChooseTheFirstPage()
+    {
+        QFETCH(int, projectPage);
+        QFETCH(int, page);
+        QCOMPARE(int(TfrmConfig::PageOfProjectPage(projectPage)), page);
+    }
+
+    void reportDoubleClickAndMissingHelpAreExplained()
+    {
+        TfrmConfig dialog(m_sys);
+        dialog.LoadSettings();
+        QTableView *reports = view(dialog, "ehBGBH");
+        QString text;
+        QString caption;
+        closeNextMessage(&text, &caption);
+        emit reports->doubleClicked(reports->model()->index(0, 0));
+        QCOMPARE(caption, u"提示"_s);
+        QVERIFY(text.contains(u"报表设计器"_s));
+
+        closeNextMessage(&text, &caption);
+        QTest::keyClick(&dialog, Qt::Key_F1);
+        QCOMPARE(text, u"帮助文件不存在！"_s);
+        QCOMPARE(caption, u"提示"_s);
+    }
+
+private:
+    static QComboBox *combo(const QDialog &d, const char *name) { return d.findChild<QComboBox *>(QLatin1String(name)); }
+    static QSpinBox *spin(const QDialog &d, const char *name) { return d.findChild<QSpinBox *>(QLatin1String(name)); }
+    static QCheckBox *check(const QDialog &d, const char *name) { return d.findChild<QCheckBox *>(QLatin1String(name)); }
+    static QTableView *view(const QDialog &d, const char *name) { return d.findChild<QTableView *>(QLatin1String(name)); }
+    static QPushButton *button(const QDialog &d, const char *name)
+    {
+        return d.findChild<QPushButton *>(QLatin1String(name));
+    }
+    static QTabWidget *tabs(const QDialog &d) { return d.findChild<QTabWidget *>(u"tcConfig"_s); }
+
+    static QStringList provinces(const QDialog &d)
+    {
+        QStringList items;
+        for (int i = 0; i < combo(d, "cbSYSF")->count(); ++i)
+            items.append(combo(d, "cbSYSF")->itemText(i));
+        return items;
+    }
+
+    // Records and closes the next message box.
+    static void closeNextMessage(QString *text, QString *caption)
+    {
+        text->clear();
+        caption->clear();
+        QTimer::singleShot(0, [text, caption] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            *text = box->text();
+            *caption = box->windowTitle();
+            box->accept();
+        });
+    }
+
+    QVariant value(const QString &sql)
+    {
+        QSqlQuery query(m_sys);
+        query.exec(sql);
+        return query.next() ? query.value(0) : QVariant();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QSqlDatabase m_sys;
+    QSqlDatabase m_project;
+    std::tuple<QString, QString, QString, QString, int, int, bool> m_saved;
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ConfigDialogTest dialogTest;
+    const int dialogFailures = QTest::qExec(&dialogTest, argc, argv);
+    return dialogFailures + runGridKitWidgetsTests(argc, argv);
+}
+
+#include "test_config_dialog.moc"

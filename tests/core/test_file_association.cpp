@@ -1,0 +1,81 @@
+#include "core/FileAssociation.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A program folder holding the association templates as the build installs them, and an
+// empty user data folder.
+class FileAssociationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        for (const QString &name : {u"kova.desktop"_s, u"kova-mime.xml"_s})
+            ASSERT_TRUE(writeFile(programFolder() + u"/"_s + name,
+                                  readFile(QStringLiteral(KOVA_SOURCE_DIR) + u"/resources/"_s + name)));
+    }
+
+    QString programFolder() const { return m_root.path() + u"/程序"_s; }
+    QString dataHome() const { return m_root.path() + u"/share"_s; }
+    FileAssociation association(const QString &program) const
+    {
+        return FileAssociation(program, programFolder(), dataHome());
+    }
+
+    QTemporaryDir m_root;
+};
+
+} // namespace
+
+TEST_F(FileAssociationTest, missingAssociationIsWrittenWithTheRunningProgram)
+{
+    FileAssociation first = association(programFolder() + u"/kova"_s);
+    EXPECT_FALSE(first.isCurrent());
+    QString error;
+    ASSERT_TRUE(first.update(&error)) << error.toStdString();
+    const QString entry = QString::fromUtf8(readFile(first.desktopFile()));
+    EXPECT_TRUE(entry.contains(u"\nExec=\""_s + programFolder() + u"/kova\" %f\n"_s)) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(u"\nIcon="_s + programFolder() + u"/image/logo.ico\n"_s));
+    EXPECT_TRUE(entry.contains(u"MimeType=application/x-kova;"_s));
+    EXPECT_TRUE(QString::fromUtf8(readFile(first.mimeFile())).contains(u"<glob pattern=\"*.kova\"/>"_s));
+    EXPECT_TRUE(first.isCurrent());
+}
+
+TEST_F(FileAssociationTest, currentAssociationIsLeftAlone)
+{
+    FileAssociation current = association(programFolder() + u"/kova"_s);
+    QString error;
+    ASSERT_TRUE(current.update(&error));
+    ASSERT_TRUE(writeFile(current.desktopFile(), readFile(current.desktopFile()) + "X-Mark=kept\n"));
+    ASSERT_TRUE(current.update(&error));
+    EXPECT_TRUE(readFile(current.desktopFile()).contains("X-Mark=kept"));
+}
+
+TEST_F(FileAssociationTest, programMovedElsewhereIsRegisteredAgain)
+{
+    QString error;
+    ASSERT_TRUE(association(programFolder() + u"/kova"_s).update(&error));
+    FileAssociation moved = association(m_root.path() + u"/新位置/kova"_s);
+    EXPECT_FALSE(moved.isCurrent());
+    ASSERT_TRUE(moved.update(&error));
+    EXPECT_TRUE(readFile(moved.desktopFile()).contains((u"Exec=\""_s + m_root.path() + u"/新位置/kova\" %f"_s).toUtf8()));
+}
+
+TEST_F(FileAssociationTest, missingTemplatesAreReported)
+{
+    FileAssociation broken(programFolder() + u"/kova"_s, m_root.path() + u"/nowhere"_s, dataHome());
+    QString error;
+    EXPECT_FALSE(broken.update(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(broken.desktopFile()));
+}

@@ -1,0 +1,118 @@
+#include "core/GridKit.h"
+#include "core/GridKitWidgets.h"
+#include "core/SqliteConnection.h"
+
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class GridKitWidgetsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        const QString path = m_dir->filePath(u"grid.db"_s);
+        QVERIFY(makeDatabase(path, {u"create table T (ID integer primary key, MC text, LX integer, SZ integer)"_s,
+                                    u"insert into T values (1, '甲', 2, 0)"_s}));
+        QString error;
+        m_db = openSqliteConnection(u"grid_widgets"_s, path, &error);
+        QVERIFY2(m_db.isOpen(), qPrintable(error));
+        m_model = std::make_unique<GridTableModel>(
+            m_db,
+            QList<GridColumn>{GridColumn::text(u"MC"_s, u"名称"_s),
+                              GridColumn::lookupOf(u"LX"_s, u"金额|类型"_s, {{1, u"主材"_s}, {2, u"设备"_s}}, true),
+                              GridColumn::check(u"SZ"_s, u"金额|打印"_s)},
+            u"T"_s);
+        QVERIFY(m_model->select(u"select * from T"_s));
+    }
+
+    void cleanup()
+    {
+        m_model.reset();
+        m_db = {};
+        closeSqliteConnection(u"grid_widgets"_s);
+    }
+
+    void headerGroupsNeighbouringSectionsAndDoublesItsHeight()
+    {
+        QStandardItemModel plain(1, 2);
+        plain.setHorizontalHeaderLabels({u"名称"_s, u"打印"_s});
+        QTableView plainView;
+        plainView.setHorizontalHeader(new TwoRowHeaderView(&plainView));
+        plainView.setModel(&plain);
+
+        QTableView view;
+        auto *header = new TwoRowHeaderView(&view);
+        view.setHorizontalHeader(header);
+        view.setModel(m_model.get());
+        QCOMPARE(header->groupSpan(0), std::make_pair(0, 0));
+        QCOMPARE(header->groupSpan(1), std::make_pair(1, 2));
+        QCOMPARE(header->groupSpan(2), std::make_pair(1, 2));
+        QCOMPARE(header->sizeHint().height(), plainView.horizontalHeader()->sizeHint().height() * 2);
+        view.resize(400, 200);
+        QVERIFY(!view.grab().isNull());   // paints without fault
+    }
+
+    void pickListWritesTheStoredValueOfTheChosenText()
+    {
+        PickListDelegate delegate;
+        const QModelIndex cell = m_model->index(0, 1);
+        QWidget parent;
+        std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, {}, cell));
+        auto *combo = qobject_cast<QComboBox *>(editor.get());
+        QVERIFY(combo != nullptr);
+        QCOMPARE(combo->count(), 2);
+        delegate.setEditorData(combo, cell);
+        QCOMPARE(combo->currentText(), u"设备"_s);
+        combo->setCurrentIndex(0);
+        delegate.setModelData(combo, m_model.get(), cell);
+        QCOMPARE(stored(u"LX"_s).toInt(), 1);
+        QCOMPARE(cell.data().toString(), u"主材"_s);
+    }
+
+    void checkBoxTogglesWithClickAndSpace()
+    {
+        QTableView view;
+        view.setModel(m_model.get());
+        view.setItemDelegateForColumn(2, new CheckBoxDelegate(&view));
+        view.resize(400, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QModelIndex cell = m_model->index(0, 2);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(cell).center());
+        QCOMPARE(stored(u"SZ"_s).toInt(), 1);
+        view.setCurrentIndex(cell);
+        QTest::keyClick(&view, Qt::Key_Space);
+        QCOMPARE(stored(u"SZ"_s).toInt(), 0);
+    }
+
+private:
+    QVariant stored(const QString &field)
+    {
+        QSqlQuery query(m_db);
+        query.exec(u"select "_s + field + u" from T where ID=1"_s);
+        return query.next() ? query.value(0) : QVariant();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QSqlDatabase m_db;
+    std::unique_ptr<GridTableModel> m_model;
+};
+
+int runGridKitWidgetsTests(int argc, char **argv)
+{
+    GridKitWidgetsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_grid_kit_widgets.moc"

@@ -1,0 +1,57 @@
+// The program's rounding rule: a value that prints as an exact half rounds away from zero,
+// until the magnitude is so large that the nudge no longer changes the double.
+#include "core/Rounding.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RoundingCase {
+    double value;
+    int decimals;
+    double rounded;
+};
+
+TEST(WktRound, RoundsHalvesAwayFromZeroWhileTheNudgeReaches)
+{
+    const RoundingCase cases[] = {
+        {0.125, 2, 0.13},
+        {0.5, 0, 1},
+        {2.5, 0, 3},
+        {-0.5, 0, -1},
+        {-2.5, 0, -3},
+        {1.005, 2, 1.01},    // 100.49999999999999 moved past the half
+        {0.285, 2, 0.29},
+        {2.675, 2, 2.68},
+        {-2.675, 2, -2.68},
+        {524288.5, 0, 524289},
+        {-524288.5, 0, -524289},
+        {7.49999, 0, 7},
+        {123.456, 0, 123},
+        {0.0004, 3, 0},
+    };
+    for (const RoundingCase &c : cases)
+        EXPECT_EQ(wktRound(c.value, c.decimals), c.rounded) << c.value << " to " << c.decimals;
+}
+
+TEST(WktRound, RoundsTiesToEvenBeyondTheNudge)
+{
+    const RoundingCase cases[] = {
+        {1048576.5, 0, 1048576},
+        {-1048576.5, 0, -1048576},
+        {2097152.5, 0, 2097152},
+        {-2097152.5, 0, -2097152},
+        {3145727.5, 0, 3145728},              // to the even neighbour, here upwards
+        {12345678.125, 2, 12345678.12},
+        {-12345678.125, 2, -12345678.12},
+        {12345678.625, 2, 12345678.62},
+        {1e15 + 0.5, 0, 1e15},
+        {4503599627370495.5, 0, 4503599627370496},
+        {1e20, 2, 1e20},
+        {-1e20, 2, -1e20},
+    };
+    for (const RoundingCase &c : cases)
+        EXPECT_EQ(wktRound(c.value, c.decimals), c.rounded) << c.value << " to " << c.decimals;
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// Formula normalisation, the named-value definitions and the script evaluator: values, errors,
+// isolation between evaluations, and formulas that run away.
+#include "CommaDecimalLocale.h"
+#include "core/FormulaEvaluator.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+
+namespace {
+
+struct TextCase {
+    const char *input;
+    const char *expected;
+};
+
+TEST(AsciiFormula, TurnsFullWidthSignsIntoScriptOperators)
+{
+    const TextCase cases[] = {
+        {"", "0"},
+        {"  \t ", "0"},
+        {" 1＋2 ", "1+2"},
+        {"（直接费－间接费）×12.5％", "(直接费-间接费)*12.5*0.01"},
+        {"a÷b／c", "a/b/c"},
+        {"定额人工费×15%", "定额人工费*15*0.01"},
+        {"１２×3", "１２*3"},  // full-width digits stay
+        {"1～3之和", "1～3之和"},
+    };
+    for (const TextCase &c : cases)
+        EXPECT_EQ(asciiFormula(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+}
+
+TEST(ScriptDefinitions, WritesNameEqualsNumberWithAPoint)
+{
+    const QList<NamedValue> values = {
+        {QStringLiteral("直接费"), 1234.5},
+        {QStringLiteral("b"), -0.25},
+        {QStringLiteral("c_2"), 1e21},
+        {QStringLiteral("d"), 0.1 + 0.2},
+        {QStringLiteral("e"), std::numeric_limits<double>::infinity()},
+    };
+    EXPECT_EQ(scriptDefinitions(values),
+              QStringLiteral("直接费=1234.5;b=-0.25;c_2=1e+21;d=0.30000000000000004;e=Infinity"));
+}
+
+TEST(ScriptDefinitions, ANameThatIsNoIdentifierDefinesNothing)
+{
+    const QList<NamedValue> values = {
+        {QStringLiteral("直接 费"), 1}, {QStringLiteral("安全费（含税）"), 2}, {QStringLiteral("1号"), 3},
+        {QStringLiteral("new"), 4},     {QString(), 5},                     {QStringLiteral("利润"), 6},
+    };
+    EXPECT_EQ(scriptDefinitions(values), QStringLiteral("利润=6"));
+}
+
+struct EvaluationCase {
+    const char *expression;
+    const char *definitions;
+    double value;
+    const char *error;  // part of the error text; nullptr when the value is good
+};
+
+const EvaluationCase evaluationCases[] = {
+    {"a*b", "a=2;b=3", 6, nullptr},
+    {"", "a=2", 0, nullptr},
+    {"  ", "", 0, nullptr},
+    {"1+2*3", "", 7, nullptr},
+    {"直接费*12.5*0.01", "直接费=1000", 125, nullptr},
+    // a later definition overrides an earlier one, the expression may assign too
+    {"a*b", "a=2;b=3;a=7", 21, nullptr},
+    {"a=a+1;a*2", "a=2", 6, nullptr},
+    {"a*b", " a = -2 ; b=+3; ", -6, nullptr},
+    {"Number*2", "Number=3", 6, nullptr},  // a named value hides a built-in of its name
+    // definitions that are not name=number run as script
+    {"a+b", "a=2*3;b=1", 7, nullptr},
+    {"a", "a=0x10", 16, nullptr},
+    {"a", "var a=5", 5, nullptr},
+    // a name with a blank defines nothing; the others still count
+    {"b*2", "直接 费=5;b=3", 6, nullptr},
+    {"直接 费*2", "直接 费=5;b=3", 0, "SyntaxError"},
+    // results
+    {"1<2", "", 1, nullptr},
+    {"1>2", "", 0, nullptr},
+    {"'12'", "", 12, nullptr},
+    {"Math.max(a,b)", "a=2;b=5", 5, nullptr},
+    {"1/0", "", 0, "Infinity"},
+    {"0/0", "", 0, "NaN"},
+    {"'abc'", "", 0, "NaN"},
+    // script errors
+    {"1 +", "", 0, "SyntaxError"},
+    {"x*2", "", 0, "ReferenceError"},
+    {"throw new Error('bad')", "", 0, "Error: bad"},
+    {"a*b", "a=2;b=", 0, "SyntaxError"},
+    // built-ins that could run unbounded inside one call are left out
+    {"new Array(1e9).join('')", "", 0, "TypeError"},
+    {"'aaa'.indexOf('b')", "", 0, "TypeError"},
+};
+
+TEST(ScriptEvaluator, EvaluatesFormulasWithDefinitions)
+{
+    ScriptEvaluator evaluator;
+    for (const EvaluationCase &c : evaluationCases) {
+        const FormulaResult result =
+            evaluator.evaluate(QString::fromUtf8(c.expression), QString::fromUtf8(c.definitions));
+        EXPECT_EQ(result.value, c.value) << c.expression << " with " << c.definitions;
+        if (c.error == nullptr) {
+            EXPECT_TRUE(result.ok()) << c.expression << ": " << result.error.toStdString();
+        } else {
+            EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.error)))
+                << c.expression << ": " << result.error.toStdString();
+        }
+    }
+}
+
+TEST(ScriptEvaluator, TakesTheDefinitionsItsBuilderWrites)
+{
+    ScriptEvaluator evaluator;
+    const QList<NamedValue> values = {
+        {QStringLiteral("定额人工费"), 1000.5}, {QStringLiteral("直接 费"), 7}, {QStringLiteral("利润"), 0.1 + 0.2}};
+    const FormulaResult result =
+        evaluator.evaluate(asciiFormula(QStringLiteral("定额人工费×10％＋利润")), scriptDefinitions(values));
+    EXPECT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_DOUBLE_EQ(result.value, 100.35);
+}
+
+TEST(ScriptEvaluator, ForgetsNamesBetweenEvaluations)
+{
+    ScriptEvaluator evaluator;
+    ASSERT_TRUE(evaluator.evaluate(QStringLiteral("a=5; var v=1; function f(){return 2} 1"), QStringLiteral("d=4")).ok());
+    for (const char *name : {"a", "v", "f", "d"}) {
+        const FormulaResult result = evaluator.evaluate(QString::fromUtf8(name));
+        EXPECT_TRUE(result.error.contains(u"ReferenceError")) << name << ": " << result.error.toStdString();
+    }
+}
+
+TEST(ScriptEvaluator, NoFormulaChangesWhatLaterFormulasSee)
+{
+    ScriptEvaluator evaluator;
+    evaluator.evaluate(QStringLiteral("Math.round = function () { return 5 }; 1"));
+    evaluator.evaluate(QStringLiteral("Math = 3; Object.prototype.x = 9; globalThis.Math = 4; 1"));
+    evaluator.evaluate(QStringLiteral("Object.getPrototypeOf(this).parseInt = 0; 1"));
+    EXPECT_EQ(evaluator.evaluate(QStringLiteral("Math.round(1.2)")).value, 1);
+    EXPECT_EQ(evaluator.evaluate(QStringLiteral("({}).x === undefined")).value, 1);
+    EXPECT_EQ(evaluator.evaluate(QStringLiteral("parseInt('42')")).value, 42);
+    EXPECT_TRUE(evaluator.evaluate(QStringLiteral("Duktape")).error.contains(u"ReferenceError"));
+}
+
+struct RunawayCase {
+    const char *expression;
+    const char *error;
+};
+
+TEST(ScriptEvaluator, StopsFormulasThatRunAway)
+{
+    const RunawayCase cases[] = {
+        {"while(1){}", "timeout"},
+        {"while(1){ try { for(;;){} } catch (e) {} }", "timeout"},  // catching the stop
+        {"function f(n){ return f(n+1) } f(0)", "timeout"},
+        {"var s='x'; while(true) s += s; 1", "alloc"},
+        {"'x'.repeat(1e9).length", "alloc"},
+        {"var a=[]; for(;;) a.push({n: a.length}); 1", "alloc"},
+    };
+    const auto limit = std::chrono::milliseconds(250);
+    ScriptEvaluator evaluator({limit, std::size_t{16} << 20});
+    for (const RunawayCase &c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const FormulaResult result = evaluator.evaluate(QString::fromUtf8(c.expression));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(result.value, 0) << c.expression;
+        EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.error))) << c.expression << ": " << result.error.toStdString();
+        EXPECT_LT(elapsed, 8 * limit) << c.expression;
+        EXPECT_EQ(evaluator.evaluate(QStringLiteral("a+1"), QStringLiteral("a=1")).value, 2) << "after " << c.expression;
+    }
+}
+
+using ScriptEvaluatorUnderCommaLocale = CommaDecimalLocale;
+
+TEST_F(ScriptEvaluatorUnderCommaLocale, WritesAndReadsNumbersWithAPoint)
+{
+    const QList<NamedValue> values = {{QStringLiteral("费率"), 12.5}, {QStringLiteral("基数"), 1000.25}};
+    EXPECT_EQ(scriptDefinitions(values), QStringLiteral("费率=12.5;基数=1000.25"));
+    ScriptEvaluator evaluator;
+    const FormulaResult result =
+        evaluator.evaluate(asciiFormula(QStringLiteral("基数×费率％＋0.5")), scriptDefinitions(values));
+    EXPECT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_DOUBLE_EQ(result.value, 125.53125);
+    EXPECT_EQ(evaluator.evaluate(QStringLiteral("x*2"), QStringLiteral("x=1.5e-1")).value, 0.3);
+}
+
+} // namespace

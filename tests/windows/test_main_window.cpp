@@ -1,0 +1,425 @@
+#include "core/FrameChild.h"
+#include "core/FrameTabBar.h"
+#include "core/Main.h"
+#include "core/RecentProjects.h"
+#include "core/SqliteConnection.h"
+#include "core/StartupSequence.h"
+#include "core/uDM.h"
+#include "core/uAbout.h"
+#include "core/uJDT.h"
+#include "core/uPubIn.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a project window does on closing, reduced to what the frame relies on: with AutoSave
+// it saves without asking, otherwise it takes the prepared answer; saving removes its row
+// from the open-projects list.
+class TestChild : public QWidget, public FrameChild
+{
+public:
+    enum class Answer { Save, Discard, Cancel };
+
+    explicit TestChild(QString workingCopy, Answer answer = Answer::Save)
+        : m_workingCopy(std::move(workingCopy))
+        , m_answer(answer)
+    {
+    }
+
+    bool closeForExit() override { return parentWidget()->close(); }
+    QString helpTopic() const override { return u"工程编制/基本信息.html"_s; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!AutoSave && m_answer == Answer::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (AutoSave || m_answer == Answer::Save) {
+            QSqlQuery query(DM->acSys());
+            query.prepare(u"delete from glOpenList where JYLJ=?"_s);
+            query.addBindValue(m_workingCopy);
+            query.exec();
+        }
+        event->accept();
+    }
+
+private:
+    QString m_workingCopy;
+    Answer m_answer;
+};
+
+// The file-association templates the build installs beside the program.
+void copyAssociationTemplates(const QString &appPath)
+{
+    for (const QString &name : {u"kova.desktop"_s, u"kova-mime.xml"_s})
+        QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/") + name, appPath + name);
+}
+
+// A started program with its main window shown and the user's data folder kept private.
+struct StartedProgram {
+    StartedProgram()
+    {
+        qputenv("XDG_DATA_HOME", (dataHome.path() + u"/share"_s).toUtf8());
+        started = !StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value();
+        copyAssociationTemplates(fixture.appPath());
+        frame = std::make_unique<TfrmMain>();
+        frame->setAsker([this](const QString &question) {
+            questions.append(question);
+            return answerYes;
+        });
+        frame->show();
+    }
+
+    // Adds a child with an open-projects row of its own, written past the automatic pack.
+    TestChild *addProject(const QString &caption, int tag, TestChild::Answer answer = TestChild::Answer::Save)
+    {
+        const QString workingCopy = fixture.userDataPath() + caption + u".lsdt"_s;
+        QSqlQuery query(DM->acSys());
+        query.prepare(u"insert into glOpenList(XMID,XMLJ,JYLJ) values(?,?,?)"_s);
+        query.addBindValue(tag);
+        query.addBindValue(caption);
+        query.addBindValue(workingCopy);
+        query.exec();
+        auto *child = new TestChild(workingCopy, answer);
+        frame->AddChildWindow(child, caption, tag);
+        return child;
+    }
+
+    QStringList tabCaptions() const
+    {
+        QStringList captions;
+        for (int index = 0; index < frame->tcMain()->count(); ++index)
+            captions.append(frame->tcMain()->tabText(index));
+        return captions;
+    }
+
+    QString selectedCaption() const { return frame->tcMain()->tabText(frame->tcMain()->currentIndex()); }
+
+    QTemporaryDir dataHome;
+    ProgramFolderFixture fixture;
+    bool started = false;
+    std::unique_ptr<TfrmMain> frame;
+    QStringList questions;
+    bool answerYes = true;
+};
+
+// Rows of a statement on the system database packed in "Data/GL.xgl".
+QStringList packedRows(TDM &dm, const QString &sql)
+{
+    const QString copy = dm.DecDataFile(AppPath + u"Data/GL.xgl"_s);
+    QStringList rows;
+    {
+        QString error;
+        QSqlDatabase database = openSqliteConnection(u"packed"_s, copy, &error);
+        QSqlQuery query(database);
+        query.exec(sql);
+        while (query.next())
+            rows.append(query.value(0).toString());
+    }
+    QSqlDatabase::removeDatabase(u"packed"_s);
+    QFile::remove(copy);
+    return rows;
+}
+
+// Runs a menu command as a click on its menu entry does.
+void triggerCommand(TfrmMain &frame, const QString &caption)
+{
+    for (QAction *action : frame.menuBar()->findChildren<QAction *>()) {
+        if (action->text() == caption) {
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL(qPrintable(u"no command "_s + caption));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void closingTheLastProjectSelectsTheManager();
+    void removingATabMovesTheSelectionBack_data();
+    void removingATabMovesTheSelectionBack();
+    void closeBoxAndDoubleClickCloseTheActiveChild();
+    void firstShowingDropsMissingRecentProjectsAndRegistersTheFileType();
+    void exitSavesOpenProjectsAndPacksTheSystemDatabase();
+    void cancelInAProjectWindowStopsTheExit();
+    void answeringNoKeepsEverythingOpen();
+    void failedPackIsReportedAndKeepsTheWorkingCopy();
+    void calculatorAndHelpTellWhatIsMissing();
+    void helpShowsThePageOfTheActiveChild();
+    void aboutBoxShowsVersionAndDate();
+    void inputDialogFileNameCheck_data();
+    void inputDialogFileNameCheck();
+    void enterInTheInputBoxIsOk();
+    void progressWindowStaysOnTopAndFreesItself();
+};
+
+void TestMainWindow::closingTheLastProjectSelectsTheManager()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    program.addProject(u"工程管理"_s, TfrmMain::ManagerTag);
+    program.addProject(u"变电站改造"_s, 7);
+    QCOMPARE(program.frame->tabTag(1), 7);
+    QCOMPARE(program.frame->statusPanel(6)->text(), u" 变电站改造"_s);
+
+    QVERIFY(program.frame->closeActiveChild());
+    QCOMPARE(program.tabCaptions(), QStringList{u"工程管理"_s});
+    QCOMPARE(program.frame->tabTag(0), TfrmMain::ManagerTag);
+    QCOMPARE(program.frame->mdiArea()->activeSubWindow(), program.frame->childOfTab(0));
+
+    QVERIFY(program.frame->closeActiveChild());
+    QCOMPARE(program.frame->tcMain()->count(), 0);
+    QVERIFY(!program.frame->tcMain()->parentWidget()->isVisible());
+}
+
+void TestMainWindow::removingATabMovesTheSelectionBack_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("closed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("selected closes") << 2 << 2 << u"B"_s;
+    QTest::newRow("first selected closes") << 0 << 0 << u"B"_s;
+    QTest::newRow("earlier tab closes") << 3 << 1 << u"D"_s;
+    QTest::newRow("later tab closes") << 1 << 3 << u"B"_s;
+}
+
+void TestMainWindow::removingATabMovesTheSelectionBack()
+{
+    QFETCH(int, selected);
+    QFETCH(int, closed);
+    QFETCH(QString, expected);
+    StartedProgram program;
+    for (const QString &caption : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
+        program.addProject(caption, -2);
+    program.frame->tcMain()->setCurrentIndex(selected);
+    QVERIFY(program.frame->childOfTab(closed)->close());
+    QCOMPARE(program.tabCaptions().size(), 3);
+    QCOMPARE(program.selectedCaption(), expected);
+    QCOMPARE(program.frame->mdiArea()->activeSubWindow(),
+             program.frame->childOfTab(program.frame->tcMain()->currentIndex()));
+}
+
+void TestMainWindow::closeBoxAndDoubleClickCloseTheActiveChild()
+{
+    StartedProgram program;
+    for (const QString &caption : {u"A"_s, u"B"_s, u"C"_s})
+        program.addProject(caption, -2);
+    FrameTabBar *tabs = program.frame->tcMain();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(program.selectedCaption(), u"B"_s);
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->closeBoxRect(1).center());
+    QCOMPARE(program.tabCaptions(), (QStringList{u"A"_s, u"C"_s}));
+    QCOMPARE(program.selectedCaption(), u"A"_s);
+
+    QTest::mouseDClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QCOMPARE(program.tabCaptions(), QStringList{u"C"_s});
+}
+
+void TestMainWindow::firstShowingDropsMissingRecentProjectsAndRegistersTheFileType()
+{
+    QTemporaryDir dataHome;
+    ProgramFolderFixture fixture;
+    QVERIFY(!StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
+    qputenv("XDG_DATA_HOME", (dataHome.path() + u"/share"_s).toUtf8());
+    copyAssociationTemplates(fixture.appPath());
+    QVERIFY(writeFile(AppPath + u"工程文件/在.kova"_s, "x"));
+    QVERIFY(writeFile(RecentProjects::fileName(AppPath), "./工程文件/没了.kova\n./工程文件/在.kova\n"));
+    QVERIFY(writeFile(AppPath + u"config.ini"_s, u"[综合设置]\nSYSF=湖北省\nSYCS=武汉市\n"_s.toUtf8()));
+
+    TfrmMain frame;
+    frame.show();
+    QCOMPARE(frame.recentProjects().entries(), QStringList{AppPath + u"工程文件/在.kova"_s});
+    QCOMPARE(frame.statusPanel(1)->text(), u"使用地区：湖北省-武汉市"_s);
+    QVERIFY(frame.statusPanel(3)->text().startsWith(u"  Ver"_s + AppVersion + u"  "_s));
+    QVERIFY(readFile(dataHome.path() + u"/share/applications/kova.desktop"_s)
+                .contains((u"Exec=\""_s + QCoreApplication::applicationFilePath() + u"\" %f"_s).toUtf8()));
+    QVERIFY(QFileInfo::exists(dataHome.path() + u"/share/mime/packages/kova-mime.xml"_s));
+}
+
+void TestMainWindow::exitSavesOpenProjectsAndPacksTheSystemDatabase()
+{
+    StartedProgram program;
+    program.addProject(u"工程管理"_s, TfrmMain::ManagerTag);
+    program.addProject(u"线路大修"_s, 3);
+    program.addProject(u"主变更换"_s, 4);
+    QVERIFY(AutoSave);
+    program.frame->AddRecentItem(AppPath + u"工程文件/线路大修.kova"_s);
+    DefEquipLib = u"2013华北装材"_s;
+    const QString systemCopy = SysDBFile;
+    QSqlQuery marker(DM->acSys());
+    QVERIFY(marker.exec(u"insert into glGZML(ML,BZ,MR,YX,PX) values('./退出前目录','',0,1,2)"_s));
+
+    QVERIFY(program.frame->close());
+    QCOMPARE(program.frame->mdiArea()->subWindowList().size(), 0);
+    QCOMPARE(program.questions.size(), 1);
+    QVERIFY(!DM->acSys().isOpen());
+    QVERIFY(!QFileInfo::exists(systemCopy));
+    QCOMPARE(packedRows(program.fixture.dm(), u"select XMLJ from glOpenList"_s), QStringList());
+    QCOMPARE(packedRows(program.fixture.dm(), u"select ML from glGZML order by PX"_s),
+             (QStringList{u"./工程文件"_s, u"./退出前目录"_s}));
+    QCOMPARE(readFile(RecentProjects::fileName(AppPath)), QByteArray("./工程文件/线路大修.kova\n"));
+    QVERIFY(QString::fromUtf8(readFile(AppPath + u"config.ini"_s)).contains(u"DefSBCLK=2013华北装材"_s));
+}
+
+void TestMainWindow::cancelInAProjectWindowStopsTheExit()
+{
+    StartedProgram program;
+    program.addProject(u"线路大修"_s, 3, TestChild::Answer::Save);
+    program.addProject(u"主变更换"_s, 4, TestChild::Answer::Cancel);
+    program.frame->tcMain()->setCurrentIndex(0);
+    AutoSave = false;
+
+    QVERIFY(!program.frame->close());
+    QVERIFY(program.frame->isVisible());
+    QSqlQuery rows(DM->acSys());
+    QVERIFY(rows.exec(u"select XMLJ from glOpenList"_s) && rows.next());
+    QCOMPARE(rows.value(0).toString(), u"主变更换"_s);
+    QVERIFY(!rows.next());
+    QCOMPARE(program.tabCaptions(), QStringList{u"主变更换"_s});
+    QVERIFY(DM->acSys().isOpen());
+    QVERIFY(QFileInfo::exists(SysDBFile));
+    AutoSave = true;
+}
+
+void TestMainWindow::answeringNoKeepsEverythingOpen()
+{
+    StartedProgram program;
+    program.addProject(u"线路大修"_s, 3);
+    program.answerYes = false;
+    QVERIFY(!program.frame->close());
+    QCOMPARE(program.questions,
+             QStringList{u"确实要退出系统吗？\r\n注：退出前将关闭“工程管理”及所有工程。"_s});
+    QCOMPARE(program.tabCaptions(), QStringList{u"线路大修"_s});
+    QVERIFY(DM->acSys().isOpen());
+}
+
+void TestMainWindow::failedPackIsReportedAndKeepsTheWorkingCopy()
+{
+    StartedProgram program;
+    QVERIFY(QDir(AppPath + u"Data"_s).removeRecursively());
+    QVERIFY(writeFile(AppPath + u"Data"_s, "not a folder"));
+    const QString systemCopy = SysDBFile;
+
+    QVERIFY(program.frame->close());
+    QCOMPARE(program.fixture.notifier().messages.size(), 1);
+    QVERIFY(program.fixture.notifier().messages.first().startsWith(u"保存系统数据库失败"_s));
+    QVERIFY(program.fixture.notifier().messages.first().contains(systemCopy));
+    QVERIFY(QFileInfo::exists(systemCopy));
+}
+
+void TestMainWindow::calculatorAndHelpTellWhatIsMissing()
+{
+    StartedProgram program;
+    QTemporaryDir emptyPath;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", emptyPath.path().toUtf8());
+    triggerCommand(*program.frame, u"系统计算器"_s);
+    qputenv("PATH", savedPath);
+    triggerCommand(*program.frame, u"使用帮助"_s);
+    QCOMPARE(program.fixture.notifier().messages, (QStringList{u"系统计算器不存在！"_s, u"帮助文件不存在！"_s}));
+}
+
+void TestMainWindow::helpShowsThePageOfTheActiveChild()
+{
+    StartedProgram program;
+    QVERIFY(writeFile(AppPath + u"help/软件介绍.html"_s, "<p>intro</p>"));
+    QVERIFY(writeFile(AppPath + u"help/工程编制/基本信息.html"_s, "<p>page</p>"));
+    triggerCommand(*program.frame, u"使用帮助"_s);
+    auto *browser = program.frame->findChild<QTextBrowser *>(u"helpBrowser"_s);
+    QVERIFY(browser != nullptr && browser->isVisible());
+    QCOMPARE(browser->source().toLocalFile(), AppPath + u"help/软件介绍.html"_s);
+
+    program.addProject(u"线路大修"_s, 3);
+    triggerCommand(*program.frame, u"使用帮助"_s);
+    QCOMPARE(browser->source().toLocalFile(), AppPath + u"help/工程编制/基本信息.html"_s);
+    QVERIFY(program.fixture.notifier().messages.isEmpty());
+}
+
+void TestMainWindow::aboutBoxShowsVersionAndDate()
+{
+    VersionDate = QDateTime(QDate(2013, 5, 8), QTime());
+    TfrmAbout about;
+    QCOMPARE(about.Label1->text(), u"软件版本：Ver"_s + AppVersion);
+    QCOMPARE(about.Label2->text(), u"版本日期：2013年05月08日"_s);
+}
+
+void TestMainWindow::inputDialogFileNameCheck_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("plain name") << u"2013华北装材"_s << true;
+    QTest::newRow("dots inside a name") << u"v1.2 模板"_s << true;
+    QTest::newRow("empty") << u"  "_s << false;
+    QTest::newRow("slash") << u"a/b"_s << false;
+    QTest::newRow("backslash") << u"a\\b"_s << false;
+    QTest::newRow("parent folder") << u".."_s << false;
+    QTest::newRow("dots in a name") << u"a..b"_s << false;
+}
+
+void TestMainWindow::inputDialogFileNameCheck()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    ProgramFolderFixture fixture;
+    TfrmPubIn dialog;
+    dialog.setFileNameCheck(true);
+    dialog.show();
+    dialog.edIn->setText(text);
+    QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnOK"_s), Qt::LeftButton);
+    QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+    QCOMPARE(dialog.isVisible(), !accepted);
+    QCOMPARE(fixture.notifier().messages.size(), accepted ? 0 : 1);
+}
+
+void TestMainWindow::enterInTheInputBoxIsOk()
+{
+    TfrmPubIn dialog;
+    dialog.show();
+    QTest::keyClick(dialog.edIn, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestMainWindow::progressWindowStaysOnTopAndFreesItself()
+{
+    QPointer<TfrmJDT> progress = new TfrmJDT;
+    QVERIFY(progress->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(progress->windowTitle(), u"进度条"_s);
+    progress->Label1->setText(u"正在导入工程..."_s);
+    progress->setTotalParts(4);
+    progress->show();
+    progress->setPartsComplete(3);
+    QCOMPARE(progress->RzPB_TS->value(), 3);
+    QCOMPARE(progress->RzPB_TS->maximum(), 4);
+    progress->close();
+    QTRY_VERIFY(progress.isNull());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,248 @@
+// The project window: opening a project and the buttons of the sub-project tree.
+#include "core/StartupSequence.h"
+#include "core/uDM.h"
+#include "workbench/uDGXM.h"
+
+#include "TestSupport.h"
+
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool startProgram(ProgramFolderFixture &fixture)
+{
+    CurUserName = u"张工"_s;
+    return !StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value();
+}
+
+std::unique_ptr<TfrmDGXM> openWindow(int xmid, const QString &workingCopy, const QString &startItem = {})
+{
+    auto window = std::make_unique<TfrmDGXM>();
+    window->XMID = xmid;
+    window->JYLJ = workingCopy;
+    window->StartItem = startItem;
+    window->setWindowTitle(u"新建工程001"_s);
+    window->setAsker([](const QString &) { return true; });
+    window->show();
+    return window;
+}
+
+// A working copy holding a project whose sub-projects are, in PX order, the keys given.
+QString projectWithOrder(ProgramFolderFixture &fixture, const QList<int> &order)
+{
+    const QString copy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
+    ProjectDocument document;
+    QString error;
+    if (!document.open(copy, SysDBFile, &error) || !document.createNewProject(u"工程"_s, &error))
+        return {};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        document.addSubProject(2, &error);
+    QSqlQuery query(document.connection());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        query.exec(u"update JBXX set PX=%1,GCLX='通信工程' where ID=%2"_s.arg(i + 1).arg(order.at(i)));
+    return copy;
+}
+
+QStringList nodeTexts(const TfrmDGXM &window)
+{
+    const QTreeWidgetItem *root = window.findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0);
+    QStringList texts;
+    for (int i = 0; root != nullptr && i < root->childCount(); ++i)
+        texts.append(root->child(i)->text(0));
+    return texts;
+}
+
+// Sub-project keys with their PX, in PX order, as "id:px".
+QStringList storedOrder(TfrmDGXM &window)
+{
+    QSqlQuery query(window.acPub());
+    query.exec(u"select ID,PX from JBXX where XM=0 order by PX"_s);
+    QStringList order;
+    while (query.next())
+        order.append(query.value(0).toString() + u':' + query.value(1).toString());
+    return order;
+}
+
+void click(TfrmDGXM &window, int button)
+{
+    QTest::mouseClick(window.findChild<QToolButton *>(u"RxSpeedButton%1"_s.arg(button)), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestProjectWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newProjectShowsItsFirstSubProject();
+    void buttonsAddMoveAndDeleteSubProjects();
+    void deleteAsksAndKeepsTheLastSubProject();
+    void startItemSelectsItsSubProject_data();
+    void startItemSelectsItsSubProject();
+    void failedConnectionIsReported();
+    void clickingTheRootSelectsTheFirstSubProject();
+    void statementErrorsAreShownAndSwallowed();
+};
+
+void TestProjectWindow::newProjectShowsItsFirstSubProject()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    QVERIFY(window->OpenProject());
+    QVERIFY(!window->Busy);
+    auto *tree = window->findChild<QTreeWidget *>(u"tvGCGL"_s);
+    QCOMPARE(tree->topLevelItem(0)->text(0), u"新建工程001"_s);
+    QCOMPARE(nodeTexts(*window), QStringList{u"技改工程-架空线路"_s});
+    QCOMPARE(window->GCID, u"2"_s);
+    QCOMPARE(window->GCIDList, QStringList{u"2"_s});
+    QCOMPARE(window->PXList, QStringList{u"1"_s});
+    QCOMPARE(window->findChild<QTabWidget *>(u"pcDGXM"_s)->currentIndex(), 0);
+    QCOMPARE(window->findChild<QTabWidget *>(u"pcDGXM"_s)->count(), 9);
+    QCOMPARE(window->findChild<QLabel *>(u"lbCurrent"_s)->text(), u"当前工程：技改工程-架空线路"_s);
+}
+
+void TestProjectWindow::buttonsAddMoveAndDeleteSubProjects()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    QVERIFY(window->OpenProject());
+    click(*window, 1); // add: 2 3
+    click(*window, 1); // add: 2 3 4
+    QCOMPARE(window->GCID, u"4"_s);
+    QCOMPARE(nodeTexts(*window).size(), 3);
+    QCOMPARE(storedOrder(*window), (QStringList{u"2:1"_s, u"3:2"_s, u"4:3"_s}));
+    click(*window, 3); // up: 2 4 3
+    click(*window, 3); // up: 4 2 3
+    click(*window, 3); // already first: nothing
+    QCOMPARE(window->GCID, u"4"_s);
+    QCOMPARE(window->GCIDList, (QStringList{u"4"_s, u"2"_s, u"3"_s}));
+    QCOMPARE(storedOrder(*window), (QStringList{u"4:1"_s, u"2:2"_s, u"3:3"_s}));
+    click(*window, 2); // delete 4: 2 3, the one in its place becomes current
+    QCOMPARE(window->GCID, u"2"_s);
+    QCOMPARE(storedOrder(*window), (QStringList{u"2:1"_s, u"3:2"_s}));
+    click(*window, 4); // down: 3 2
+    click(*window, 4); // already last: nothing
+    click(*window, 1); // add a copy of 2: 3 2 5
+    QCOMPARE(window->GCIDList, (QStringList{u"3"_s, u"2"_s, u"5"_s}));
+    QCOMPARE(window->PXList, (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    QCOMPARE(storedOrder(*window), (QStringList{u"3:1"_s, u"2:2"_s, u"5:3"_s}));
+    click(*window, 2); // delete the last: the previous one becomes current
+    QCOMPARE(window->GCID, u"2"_s);
+    QCOMPARE(storedOrder(*window), (QStringList{u"3:1"_s, u"2:2"_s}));
+    auto *tree = window->findChild<QTreeWidget *>(u"tvGCGL"_s);
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0)->child(1));
+    QCOMPARE(nodeTexts(*window), (QStringList{u"技改工程-架空线路"_s, u"技改工程-架空线路"_s}));
+}
+
+void TestProjectWindow::deleteAsksAndKeepsTheLastSubProject()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    QVERIFY(window->OpenProject());
+    QStringList questions;
+    window->setAsker([&questions](const QString &question) {
+        questions.append(question);
+        return false;
+    });
+    click(*window, 2);
+    QCOMPARE(fixture.notifier().messages, QStringList{u"不能删除，至少保留一个工程。"_s});
+    QCOMPARE(fixture.notifier().captions, QStringList{u"提示"_s});
+    QVERIFY(questions.isEmpty());
+    click(*window, 1);
+    click(*window, 2);
+    QCOMPARE(questions, QStringList{u"确实要删除工程［技改工程-架空线路］吗？"_s});
+    QCOMPARE(storedOrder(*window), (QStringList{u"2:1"_s, u"3:2"_s}));
+}
+
+void TestProjectWindow::startItemSelectsItsSubProject_data()
+{
+    QTest::addColumn<QString>("startItem");
+    QTest::addColumn<QString>("gcid");
+    QTest::addColumn<int>("position");
+    QTest::newRow("named sub-project") << u"0000700312"_s << u"3"_s << 2;
+    QTest::newRow("no start item: first by PX") << QString() << u"4"_s << 0;
+    QTest::newRow("sub-project no longer there: first by PX") << u"0000700912"_s << u"4"_s << 0;
+}
+
+void TestProjectWindow::startItemSelectsItsSubProject()
+{
+    QFETCH(QString, startItem);
+    QFETCH(QString, gcid);
+    QFETCH(int, position);
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    const QString copy = projectWithOrder(fixture, {4, 2, 3});
+    QVERIFY(!copy.isEmpty());
+    auto window = openWindow(7, copy, startItem);
+    QVERIFY(window->OpenProject());
+    QCOMPARE(window->GCID, gcid);
+    QCOMPARE(window->GCIDList, (QStringList{u"4"_s, u"2"_s, u"3"_s}));
+    auto *tree = window->findChild<QTreeWidget *>(u"tvGCGL"_s);
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0)->child(position));
+    QCOMPARE(window->findChild<QTabWidget *>(u"pcDGXM"_s)->currentIndex(), 2);
+    if (!startItem.isEmpty()) {
+        QCOMPARE(window->XMKey, u"00007"_s);
+        QCOMPARE(window->RegPX, u"12"_s);
+    }
+    QSqlQuery query(window->acPub());
+    QVERIFY(query.exec(u"select count(*) from JBXX"_s) && query.next());
+    QCOMPARE(query.value(0).toInt(), 4); // opening an existing project writes no rows
+}
+
+void TestProjectWindow::failedConnectionIsReported()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    auto window = openWindow(7, fixture.userDataPath() + u"missing.lsdt"_s);
+    QVERIFY(!window->OpenProject());
+    QCOMPARE(fixture.notifier().messages, QStringList{u"连接该工程数据库失败，请检查。"_s});
+    QVERIFY(!window->isVisible());
+    QVERIFY(!window->acPub().isOpen());
+}
+
+void TestProjectWindow::clickingTheRootSelectsTheFirstSubProject()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    const QString copy = projectWithOrder(fixture, {3, 2});
+    auto window = openWindow(7, copy, u"000070021"_s);
+    QVERIFY(window->OpenProject());
+    QCOMPARE(window->GCID, u"2"_s);
+    auto *tree = window->findChild<QTreeWidget *>(u"tvGCGL"_s);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QCOMPARE(window->GCID, u"3"_s);
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0)->child(0));
+    QCOMPARE(window->findChild<QLabel *>(u"lbCurrent"_s)->text(), u"当前工程：技改工程-通信工程"_s);
+}
+
+void TestProjectWindow::statementErrorsAreShownAndSwallowed()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    QVERIFY(window->OpenProject());
+    QVERIFY(!window->ExecSQL(u"update NoSuchTable set PX=1"_s));
+    QCOMPARE(fixture.notifier().messages.size(), 1);
+    QVERIFY(fixture.notifier().messages.at(0).contains(u"NoSuchTable"_s));
+    QCOMPARE(fixture.notifier().captions, QStringList{u"提示"_s});
+    QVERIFY(window->ExecSQL(u"update JBXX set GCBH=? where ID=2"_s, {u"O'Neil"_s}));
+    QSqlQuery query(window->acPub());
+    QVERIFY(query.exec(u"select GCBH from JBXX where ID=2"_s) && query.next());
+    QCOMPARE(query.value(0).toString(), u"O'Neil"_s);
+}
+
+QTEST_MAIN(TestProjectWindow)
+#include "test_project_window.moc"
