@@ -96,10 +96,12 @@ void GridTreeModel::buildTree(std::vector<QVariantList> rows)
             byKey.insert(node->values.at(keyAt).toString(), node.get());
         nodes.push_back(std::move(node));
     }
+    // A row that names itself as its parent (a register project row: ZLID = FLID) is top-level.
     const auto parentOf = [&](const Node *node) -> Node * {
         if (parentAt < 0 || node->values.at(parentAt).isNull())
             return nullptr;
-        return byKey.value(node->values.at(parentAt).toString(), nullptr);
+        Node *parent = byKey.value(node->values.at(parentAt).toString(), nullptr);
+        return parent == node ? nullptr : parent;
     };
     for (auto &node : nodes) {
         Node *parent = parentOf(node.get());

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -30,6 +31,12 @@ bool askYesNo(QWidget *parent, const QString &question)
         == QMessageBox::Yes;
 }
 
+QString chooseProjectFile(QWidget *parent)
+{
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("打开工程"), TDM::XDToZD(DefWorkPath),
+                                        QStringLiteral("Ostrel技改检修工程文件(*.kova)"));
+}
+
 // The first value of a statement's first row; empty when there is none or it fails.
 QVariant firstValue(QSqlDatabase connection, const QString &sql, const QVariantList &values = {})
 {
@@ -48,7 +55,9 @@ TfrmMain::TfrmMain(QWidget *parent)
     : QMainWindow(parent)
     , m_mdiArea(new QMdiArea(this))
     , m_asker([this](const QString &question) { return askYesNo(this, question); })
+    , m_fileChooser([this] { return chooseProjectFile(this); })
 {
+    frmMain = this;
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QGuiApplication::applicationDisplayName());
     HelpFileName = AppPath + QStringLiteral("help");
@@ -75,7 +84,11 @@ TfrmMain::TfrmMain(QWidget *parent)
     resize(std::min(1280, screen.width()), std::min(800, screen.height()));
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this)
+        frmMain = nullptr;
+}
 
 QLabel *TfrmMain::statusPanel(int number) const
 {
@@ -125,7 +138,8 @@ void TfrmMain::showEvent(QShowEvent *event)
     }
 }
 
-// The first showing: recent list, settings, quota folder and the file association.
+// The first showing: recent list, settings, quota folder, the file association and the project
+// named on the command line.
 void TfrmMain::FormShow()
 {
     m_recent.dropMissing();
@@ -134,6 +148,7 @@ void TfrmMain::FormShow()
     refreshRegionPanel();
     readQuotaFolder();
     registerFileType();
+    openProjectFromArgument();
 }
 
 void TfrmMain::refreshRegionPanel()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/RecentProjects.h"
+#include "core/RegisterEntry.h"
 
 #include <QHash>
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 
 class FrameChild;
 class FrameTabBar;
@@ -18,6 +20,8 @@ class QMenu;
 class QTextBrowser;
 class QToolBar;
 class QWidget;
+class TfrmDGXM;
+struct OpenedProject;
 
 // The main window: an MDI frame with a tab strip of its children above them, menus, a toolbar,
 // a status bar, the recent-project list and the exit that writes the system database back.
@@ -34,6 +38,11 @@ public:
 
     // Yes/No question; true for Yes. Replaced by tests.
     using Asker = std::function<bool(const QString &question)>;
+    // The project file chosen in the open dialog; empty when cancelled. Replaced by tests.
+    using FileChooser = std::function<QString()>;
+    // Prepares each project window the frame creates, before it opens. Used by tests to
+    // install the window's own question and file choosers.
+    using ProjectWindowSetup = std::function<void(TfrmDGXM &window)>;
 
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
@@ -42,6 +51,19 @@ public:
     FrameTabBar *tcMain() const { return m_tcMain; }
     QLabel *statusPanel(int number) const;
     void setAsker(Asker asker) { m_asker = std::move(asker); }
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+    void setProjectWindowSetup(ProjectWindowSetup setup) { m_projectWindowSetup = std::move(setup); }
+
+    // Projects. NewItem creates a project from the template and runs the save command for it.
+    // OpenItem opens a project file (absolute or "./"-relative) or selects its window when it
+    // is open; fromManager carries the register row the project manager opens it from.
+    bool NewItem();
+    bool OpenItem(const QString &path, const std::optional<RegisterEntry> &fromManager = std::nullopt);
+    // Packs a working copy into a project file; "保存工程失败，请检查。" and false on failure.
+    bool SaveItemFile(const QString &file, const QString &workingCopy);
+    // Tab index of the project window holding the file path (any form of it), -1 when none.
+    int FindItemWindow(const QString &path) const;
+    void setTabCaption(int tabId, const QString &caption);
 
     // Children and their tabs. window must derive from FrameChild; it gets its tab's ID, and
     // its tab is added and selected.
@@ -86,6 +108,16 @@ private:
     // Recent list.
     void refreshRecentMenu();
 
+    // Project commands.
+    void newProject();
+    void openProject();
+    void saveActiveProject();
+    void saveActiveProjectAs();
+    void openProjectFromArgument();
+    void showProjectManager();
+    TfrmDGXM *activeProjectWindow() const;
+    TfrmDGXM *addProjectWindow(const OpenedProject &project, const QString &caption);
+
     // Commands.
     void createHelpMenu();
     void exitProgram();
@@ -115,7 +147,12 @@ private:
     QTextBrowser *m_helpBrowser = nullptr;
     RecentProjects m_recent;
     Asker m_asker;
+    FileChooser m_fileChooser;
+    ProjectWindowSetup m_projectWindowSetup;
     int m_nextTabId = 1;
     bool m_shown = false;
     bool m_closed = false;
 };
+
+// The main window of the running program; set while it exists.
+inline TfrmMain *frmMain = nullptr;

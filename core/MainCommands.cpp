@@ -55,15 +55,15 @@ QAction *TfrmMain::addCommand(QMenu *menu, const QString &caption, void (TfrmMai
 void TfrmMain::createMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
-    addCommand(file, QStringLiteral("新建工程..."), nullptr, QKeySequence(QStringLiteral("Ctrl+N")));
-    addCommand(file, QStringLiteral("打开工程..."), nullptr, QKeySequence(QStringLiteral("Ctrl+O")));
+    addCommand(file, QStringLiteral("新建工程..."), &TfrmMain::newProject, QKeySequence(QStringLiteral("Ctrl+N")));
+    addCommand(file, QStringLiteral("打开工程..."), &TfrmMain::openProject, QKeySequence(QStringLiteral("Ctrl+O")));
     addCommand(file, QStringLiteral("关闭工程"), &TfrmMain::closeActiveProject);
     addCommand(file, QStringLiteral("关闭所有工程"), &TfrmMain::closeAllProjects);
     file->addSeparator();
-    addCommand(file, QStringLiteral("保存"), nullptr, QKeySequence(QStringLiteral("Ctrl+S")));
-    addCommand(file, QStringLiteral("另存为..."));
+    addCommand(file, QStringLiteral("保存"), &TfrmMain::saveActiveProject, QKeySequence(QStringLiteral("Ctrl+S")));
+    addCommand(file, QStringLiteral("另存为..."), &TfrmMain::saveActiveProjectAs);
     file->addSeparator();
-    addCommand(file, QStringLiteral("工程管理"));
+    addCommand(file, QStringLiteral("工程管理"), &TfrmMain::showProjectManager);
     m_recentMenu = file->addMenu(QStringLiteral("最近打开的工程"));
     file->addSeparator();
     addCommand(file, QStringLiteral("退出"), &TfrmMain::exitProgram);

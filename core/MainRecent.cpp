@@ -1,5 +1,6 @@
 #include "core/Main.h"
 
+#include <QAction>
 #include <QMenu>
 
 void TfrmMain::AddRecentItem(const QString &path)
@@ -8,12 +9,15 @@ void TfrmMain::AddRecentItem(const QString &path)
     refreshRecentMenu();
 }
 
-// Opening a project belongs to the project window, so the entries only list the projects
-// until it is there.
+// Choosing an entry opens it, and the opening puts it first again: the old entries go later,
+// so that the one chosen outlives the signal it is sending.
 void TfrmMain::refreshRecentMenu()
 {
-    m_recentMenu->clear();
+    for (QAction *action : m_recentMenu->actions()) {
+        m_recentMenu->removeAction(action);
+        action->deleteLater();
+    }
     for (const QString &entry : m_recent.entries())
-        m_recentMenu->addAction(entry)->setEnabled(false);
+        connect(m_recentMenu->addAction(entry), &QAction::triggered, this, [this, entry] { OpenItem(entry); });
     m_recentMenu->setEnabled(!m_recent.entries().isEmpty());
 }

@@ -2,8 +2,10 @@
 
 #include "core/uDM.h"
 #include "core/uDMWidgets.h"
+#include "workbench/BasicInfoPage.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +52,15 @@ bool askYesNo(QWidget *parent, const QString &question)
 TfrmDGXM::TfrmDGXM(QWidget *parent)
     : QWidget(parent)
     , m_asker([this](const QString &question) { return askYesNo(this, question); })
+    , m_saveAsker([this](const QString &question) {
+        const auto answer = QMessageBox::question(this, QStringLiteral("提示"), question,
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                  QMessageBox::Cancel);
+        return answer == QMessageBox::Yes ? Answer::Yes : answer == QMessageBox::No ? Answer::No : Answer::Cancel;
+    })
+    , m_saveChooser([this](const QString &title, const QString &proposed, const QString &filter) {
+        return QFileDialog::getSaveFileName(this, title, proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    })
 {
     setObjectName(QStringLiteral("frmDGXM"));
     setWindowTitle(QStringLiteral("单个工程"));
@@ -106,12 +117,16 @@ void TfrmDGXM::createPages()
         widget->setObjectName(QLatin1String(page.object));
         m_pcDGXM->addTab(widget, page.caption);
     }
-    // Until the basic-information fields are built, the page names the current sub-project.
+    // Above the fields, the page names the current sub-project.
     m_lbCurrent = new QLabel(m_pcDGXM->widget(PageJBXX));
     m_lbCurrent->setObjectName(QStringLiteral("lbCurrent"));
+    m_basicInfo = new BasicInfoPage(m_pcDGXM->widget(PageJBXX));
+    m_basicInfo->setObjectName(QStringLiteral("BasicInfoPage"));
+    connect(m_basicInfo, &BasicInfoPage::kindsChanged, this, &TfrmDGXM::applyPageLayout);
+    connect(m_basicInfo, &BasicInfoPage::projectNameEdited, this, &TfrmDGXM::projectNameEdited);
     auto *layout = new QVBoxLayout(m_pcDGXM->widget(PageJBXX));
     layout->addWidget(m_lbCurrent);
-    layout->addStretch();
+    layout->addWidget(m_basicInfo, 1);
 }
 
 bool TfrmDGXM::OpenProject()
@@ -132,7 +147,13 @@ bool TfrmDGXM::OpenProject()
         m_pcDGXM->setCurrentIndex(PageAZGCL);
     }
     LoadTree();
+    LoadLists();
     showCurrentSubProject();
+    LoadProjectInfo(0);
+    if (XMID == -3) {
+        setWidgetTag(m_pcDGXM->widget(PageJBXX), 9);
+        m_basicInfo->markFirstSetup();
+    }
     Busy = false;
     return true;
 }
@@ -202,6 +223,7 @@ void TfrmDGXM::reloadTree(const QString &currentId)
 
 void TfrmDGXM::showCurrentSubProject()
 {
+    LoadProjectInfo(1);
     const QTreeWidgetItem *node = subProjectNode(GCIDList.indexOf(GCID));
     m_lbCurrent->setText(node != nullptr ? QStringLiteral("当前工程：") + node->text(0) : QString());
 }
@@ -220,6 +242,7 @@ void TfrmDGXM::tvGCGLChange(QTreeWidgetItem *node)
     const QString chosen = GCIDList.value(node->parent()->indexOfChild(node));
     if (chosen == GCID)
         return;
+    SaveProject(1);
     GCID = chosen;
     showCurrentSubProject();
 }
@@ -261,6 +284,9 @@ void TfrmDGXM::addSubProject()
     reloadTree(GCID);
     // Selecting the new node is the user's switch to it.
     m_tvGCGL->setCurrentItem(subProjectNode(GCIDList.indexOf(QString::number(*added))));
+    setWidgetTag(m_pcDGXM->widget(PageJBXX), 9);
+    m_basicInfo->markFirstSetup();
+    m_basicInfo->findChild<QWidget *>(QStringLiteral("edGCMC"))->setFocus();
 }
 
 void TfrmDGXM::deleteSubProject()
@@ -316,12 +342,4 @@ void TfrmDGXM::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
-}
-
-// The window's own closing; true when it may close. The working copy and its open-projects
-// row stay, so that the project can be opened again from them.
-bool TfrmDGXM::FormClose()
-{
-    m_document.close();
-    return true;
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class BasicInfoPage;
 class QLabel;
 class QTabWidget;
 class QToolButton;
@@ -29,6 +30,11 @@ public:
 
     // Yes/No question; true for Yes. Replaced by tests.
     using Asker = std::function<bool(const QString &question)>;
+    // The save question on closing (Yes/No/Cancel). Replaced by tests.
+    enum class Answer { Yes, No, Cancel };
+    using SaveAsker = std::function<Answer(const QString &question)>;
+    // A save dialog: title, proposed path, filter; the chosen path or "" for Cancel.
+    using FileChooser = std::function<QString(const QString &title, const QString &proposed, const QString &filter)>;
 
     explicit TfrmDGXM(QWidget *parent = nullptr);
     ~TfrmDGXM() override;
@@ -60,7 +66,21 @@ public:
     // Called after the settings dialog was confirmed; nothing here depends on the settings.
     void ApplyConfig() {}
 
+    // 1: writes the current sub-project's fields and parameters. 0: brings the header row in
+    // step and writes the project to its file (asking for a name for a new project), then the
+    // register and the open-projects row; false when nothing reached the file.
+    bool SaveProject(int which);
+    // Writes the project to a new file outside the register; false when cancelled or failed.
+    bool SaveProjectAs();
+    // 1: the current sub-project's fields, parameters and attachments onto page 0; 0: the header.
+    void LoadProjectInfo(int which);
+    // The lists of page 0: register suggestions, libraries and price-adjustment documents.
+    void LoadLists();
+    BasicInfoPage *basicInfoPage() const { return m_basicInfo; }
+
     void setAsker(Asker asker) { m_asker = std::move(asker); }
+    void setSaveAsker(SaveAsker asker) { m_saveAsker = std::move(asker); }
+    void setSaveChooser(FileChooser chooser) { m_saveChooser = std::move(chooser); }
 
     bool closeForExit() override;
     QString helpTopic() const override;
@@ -76,6 +96,20 @@ private:
     void reloadTree(const QString &currentId);
     void showCurrentSubProject();
     bool FormClose();
+    bool saveAndRemoveWorkingCopy();
+
+    // Saving (uDGXMSave.cpp).
+    bool saveSubProject();
+    bool saveRegisteredProject();
+    bool saveNewProject();
+    bool packProject(const QString &file);
+    bool chooseProjectFile(const QString &title, QString proposed, bool checkWorkFolder, QString *file,
+                           bool *inside);
+    void refreshManager();
+    void showProjectName();
+
+    void applyPageLayout();
+    void projectNameEdited(const QString &name);
 
     void RxSpeedButton1Click(int tag);
     void addSubProject();
@@ -85,6 +119,11 @@ private:
 
     ProjectDocument m_document;
     Asker m_asker;
+    SaveAsker m_saveAsker;
+    FileChooser m_saveChooser;
+    BasicInfoPage *m_basicInfo = nullptr;
+    bool m_closing = false; // a save for closing packs whatever page is current
+    bool m_closed = false;
     QTreeWidget *m_tvGCGL = nullptr;
     QTabWidget *m_pcDGXM = nullptr;
     QLabel *m_lbCurrent = nullptr;

@@ -1,0 +1,128 @@
+// Loads a register of 2,000 projects (three sub-projects each) into the manager's tree model and
+// filters it by a condition on the project row and one on the sub-project rows; prints each
+// time as a ratio to a bare SELECT that reads every value of the whole register's rows.
+// Goal: each within 5 times.
+#include "core/GridKit.h"
+#include "core/ProjectRegister.h"
+#include "core/SqliteConnection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int Projects = 2000;
+constexpr int Rounds = 7;
+
+// The system schema and a register whose projects and sub-projects vary in kind, name and date.
+bool makeRegister(const QSqlDatabase &database)
+{
+    QFile schema(QStringLiteral(KOVA_SOURCE_DIR "/resources/sql/system_schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fill = QStringLiteral(
+        "begin;"
+        "with recursive n(i) as (select 1 union all select i+1 from n where i < %1)"
+        " insert into glXMGL(ID,ZLID,FLID,GCMC,GCBH,GCPC,YSLX,PX,FXPX,XMLJ,WJBB2)"
+        " select i*4, printf('%05d',i*4), printf('%05d',i*4), '第' || i || '号改造工程', 'BH' || i,"
+        " '批次' || (i % 12), '预算', i, 0, './工程文件/' || i || '.kova', '1.0.0.0' from n;"
+        "with recursive n(i) as (select 1 union all select i+1 from n where i < %1), s(j) as (values(1),(2),(3))"
+        " insert into glXMGL(ZLID,FLID,GCMC,GCLX,BZDW,BZR,BZRQ,GCZJ,PX,FXPX)"
+        " select printf('%05d%03d',i*4,j+1), printf('%05d',i*4), '子工程' || j,"
+        " case (i+j) % 4 when 0 then '变电工程' when 1 then '架空线路' when 2 then '电缆线路' else '通信工程' end,"
+        " '单位' || (i % 30), '编制人' || (i % 7), date('2026-01-01', '+' || (i % 300) || ' days'),"
+        " i * 1000.5, i, j from n, s;"
+        "commit;").arg(Projects).toUtf8();
+    sqlite3 *handle = nativeHandle(database);
+    return sqlite3_exec(handle, schema.readAll().constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+           && sqlite3_exec(handle, fill.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The best of several runs, in milliseconds.
+double bestOf(const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int round = 0; round < Rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+QList<GridColumn> registerColumns()
+{
+    return {GridColumn::text(QStringLiteral("GCBH"), QStringLiteral("编号")),
+            GridColumn::text(QStringLiteral("GCMC"), QStringLiteral("名称")),
+            GridColumn::text(QStringLiteral("GCLX"), QStringLiteral("工程类型")),
+            GridColumn::text(QStringLiteral("YSLX"), QStringLiteral("预算类型")),
+            GridColumn::number(QStringLiteral("GCZJ"), QStringLiteral("工程造价"), QStringLiteral("0;;  ")),
+            GridColumn::text(QStringLiteral("BZDW"), QStringLiteral("编制单位")),
+            GridColumn::text(QStringLiteral("BZR"), QStringLiteral("编制人员")),
+            GridColumn::text(QStringLiteral("BZRQ"), QStringLiteral("编制日期")),
+            GridColumn::check(QStringLiteral("SZ"), QStringLiteral("选择")),
+            GridColumn::text(QStringLiteral("GCPC"), QStringLiteral("工程批次"), true)};
+}
+
+int run(const QString &path)
+{
+    QString error;
+    QSqlDatabase database = openSqliteConnection(QStringLiteral("bench"), path, &error);
+    if (!database.isOpen() || !makeRegister(database)) {
+        std::fprintf(stderr, "cannot make the register: %s\n", qPrintable(error));
+        return 1;
+    }
+    qsizetype values = 0;
+    const double bare = bestOf([&] {
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        query.exec(ProjectRegister::registerSql());
+        const int fields = query.record().count();
+        while (query.next()) {
+            for (int i = 0; i < fields; ++i)
+                values += query.value(i).isValid() ? 1 : 0;
+        }
+    });
+    GridTreeModel model(database, registerColumns(), QStringLiteral("glXMGL"),
+                        {QStringLiteral("ZLID"), QStringLiteral("TreeParent"), QString()});
+    const auto timeOf = [&](const RegisterStatement &statement) {
+        return bestOf([&] { model.select(statement.sql, statement.values); });
+    };
+    const double load = timeOf({ProjectRegister::registerSql(), {}});
+    const double byName = timeOf(ProjectRegister::filterStatement({RegisterFilterKind::Name, QStringLiteral("1"), {}, {}}));
+    const double byKind =
+        timeOf(ProjectRegister::filterStatement({RegisterFilterKind::EngineeringKind, QStringLiteral("变电工程"), {}, {}}));
+    const double byDate = timeOf(ProjectRegister::filterStatement(
+        {RegisterFilterKind::CompilingDate, {}, QDate(2026, 3, 1), QDate(2026, 5, 31)}));
+    std::printf("register of %d projects, %lld values read; bare select %.2f ms\n", Projects,
+                static_cast<long long>(values / Rounds), bare);
+    std::printf("load                %.2f ms  ratio %.2f\n", load, load / bare);
+    std::printf("filter by name      %.2f ms  ratio %.2f\n", byName, byName / bare);
+    std::printf("filter by kind      %.2f ms  ratio %.2f\n", byKind, byKind / bare);
+    std::printf("filter by date      %.2f ms  ratio %.2f\n", byDate, byDate / bare);
+    std::printf("goal: each ratio within 5\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    QFile(folder.filePath(QStringLiteral("GL.db"))).open(QIODevice::WriteOnly);
+    const int result = run(folder.filePath(QStringLiteral("GL.db")));
+    closeSqliteConnection(QStringLiteral("bench"));
+    return result;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+
+class TDM;
+
+// The register of projects (glXMGL) and the work folders (glGZML) as the project manager
+// reads and changes them. A project row has ZLID = FLID = its ID in five digits; each of its
+// sub-project rows has FLID = that key and ZLID = the key followed by the sub-project's JBXX ID
+// in three digits. Project rows and their sub-project rows share PX; FXPX orders inside.
+
+// Kinds of the manager's filter, in the order of its kind box.
+enum class RegisterFilterKind {
+    Batch,
+    Number,
+    Name,
+    EngineeringKind,
+    BudgetKind,
+    CompilingUnit,
+    Compiler,
+    CompilingDate,
+};
+
+// What the filter bar holds: the kind, the chosen or typed text and the date range.
+struct RegisterFilter {
+    RegisterFilterKind kind = RegisterFilterKind::EngineeringKind;
+    QString text;
+    QDate from;
+    QDate to;
+};
+
+// A statement with its bound values.
+struct RegisterStatement {
+    QString sql;
+    QVariantList values;
+};
+
+// One work folder.
+struct WorkFolder {
+    int id = 0;
+    QString path;      // as stored: "./..." under the program folder
+    QString note;
+    bool isDefault = false;
+    bool exists = false;
+    int px = 0;
+};
+
+// The outcome of reloading the register from a folder: the number of projects registered and
+// the files that could not be read (skipped, nothing of them registered). done is false only
+// when the register could not be written; it is then unchanged.
+struct ReloadResult {
+    bool done = false;
+    int loaded = 0;
+    QStringList skipped;
+    QString error;
+};
+
+// Called before each file of a reload with its 1-based number and the number of files.
+using ReloadProgress = std::function<void(int number, int count)>;
+
+namespace ProjectRegister {
+
+// The value-box entry that sets no condition.
+inline const QString AllValues = QStringLiteral("全部");
+
+// The whole register in its reading order; besides every column, TreeParent: the parent key
+// of a sub-project row, null on a project row.
+QString registerSql();
+// Titles of the filter kinds in the order of RegisterFilterKind.
+QStringList filterKindTitles();
+// The register restricted by the filter, values bound; the whole register when the filter
+// has no value.
+RegisterStatement filterStatement(const RegisterFilter &filter);
+// The distinct non-empty values of the kind's column offered in its value box.
+QStringList filterChoices(const QSqlDatabase &database, RegisterFilterKind kind);
+
+// The five-digit key of a project row and the eight-character key of a sub-project row.
+QString projectKey(int id);
+QString subProjectKey(const QString &projectKey, int jbxxId);
+// The JBXX ID of a sub-project row's key; 0 for a project key.
+int jbxxIdOfKey(const QString &zlid);
+
+// Marks (SZ). Each returns false with the driver's text on failure.
+bool clearMarks(TDM &dm, QString *error);
+bool markAllProjects(TDM &dm, QString *error);
+// Marks the given project rows; with clearOthers every other mark is cleared too.
+bool markProjects(TDM &dm, const QList<int> &ids, bool clearOthers, QString *error);
+
+// Swaps the order of two projects (their project and sub-project rows) in one transaction.
+bool swapProjects(TDM &dm, const QString &projectKey, const QString &otherKey, QString *error);
+
+// Writes a register row's batch (GCPC) into its project file and into the working copies of
+// open windows of that file, so that their next save keeps it: jbxxId 0 is the header row.
+bool writeBatchToProject(TDM &dm, const QString &projectPath, int jbxxId, const QVariant &batch, QString *error);
+
+// Makes the folder the default one and rebuilds the register from its project files, taken
+// in name order. Files that cannot be read are skipped and named in the result; the register
+// and the default flag change in one transaction, so a failure leaves both as they were.
+ReloadResult switchDefaultFolder(TDM &dm, int folderId, const ReloadProgress &progress = {});
+
+// The work folders in table order, their exists flags brought up to date first.
+QList<WorkFolder> workFolders(TDM &dm, QString *error);
+// Adds a chosen folder (stored "./"-relative under the program folder); the refusal text when
+// it is listed already, "" when added or when nothing was chosen.
+QString addWorkFolder(TDM &dm, const QString &chosenPath, QString *error);
+// Why the folder cannot be deleted or made default; "" when it can.
+QString deleteRefusal(const WorkFolder &folder);
+QString switchRefusal(const WorkFolder &folder);
+bool deleteWorkFolder(TDM &dm, int folderId, QString *error);
+
+} // namespace ProjectRegister

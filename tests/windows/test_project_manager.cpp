@@ -1,0 +1,325 @@
+#include "core/FrameTabBar.h"
+#include "core/GridKit.h"
+#include "core/Main.h"
+#include "core/StartupSequence.h"
+#include "core/uDM.h"
+#include "core/uXMGL.h"
+
+#include "../core/ProjectFileMaker.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool startProgram(ProgramFolderFixture &fixture)
+{
+    return !StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value();
+}
+
+void exec(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(DM->acSys());
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    QVERIFY2(query.exec(), qPrintable(sql));
+}
+
+// Three projects of one sub-project each; the second has a number, its file exists.
+void fillRegister()
+{
+    QDir(AppPath).mkpath(u"工程文件"_s);
+    QVERIFY(makeProjectFile(*DM, AppPath + u"工程文件/乙.kova"_s,
+                            {{1, true, u"乙"_s, {}, {}, {}, 0}, {2, false, u"乙一"_s, u"架空线路"_s, {}, {}, 1}}));
+    const QString insert = u"insert into glXMGL(ID,ZLID,FLID,PX,FXPX,GCMC,GCBH,GCLX,XMLJ,WJBB2) values(?,?,?,?,?,?,?,?,?,?)"_s;
+    const QString none;
+    exec(insert, {1, u"00001"_s, u"00001"_s, 1, 0, u"甲"_s, none, none, u"./工程文件/甲.kova"_s, u"1.0.0.0"_s});
+    exec(insert, {2, u"00001002"_s, u"00001"_s, 1, 1, u"甲一"_s, u"S1"_s, u"变电工程"_s, none, u"1.0.0.0"_s});
+    exec(insert, {3, u"00003"_s, u"00003"_s, 2, 0, u"乙"_s, u"B-7"_s, none, u"./工程文件/乙.kova"_s, u"0.9.0.0"_s});
+    exec(insert, {4, u"00003002"_s, u"00003"_s, 2, 1, u"乙一"_s, none, u"架空线路"_s, none, u"0.9.0.0"_s});
+    exec(insert, {5, u"00005"_s, u"00005"_s, 3, 0, u"丙"_s, none, none, u"./工程文件/丙.kova"_s, u"1.0.0.0"_s});
+    exec(insert, {6, u"00005002"_s, u"00005"_s, 3, 1, u"丙一"_s, none, u"架空线路"_s, none, u"1.0.0.0"_s});
+}
+
+QStringList projectNames(const TfrmXMGL &manager)
+{
+    QStringList names;
+    const GridTreeModel *model = manager.registerModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->value(model->index(row, 0), u"GCMC"_s).toString());
+    return names;
+}
+
+QModelIndex rowOf(const TfrmXMGL &manager, const QString &zlid)
+{
+    return manager.registerModel()->indexOfKey(zlid);
+}
+
+void doubleClickCell(QAbstractItemView *view, const QModelIndex &index)
+{
+    const QPoint centre = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+}
+
+struct Opened {
+    QString path;
+    RegisterEntry entry;
+};
+
+} // namespace
+
+class TestProjectManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultFolderListsItsProjectsAndOpensOne();
+    void openingHandsTheFocusedRowToTheFrame_data();
+    void openingHandsTheFocusedRowToTheFrame();
+    void missingFileIsNamed();
+    void movingStopsAtBothEndsAndMovesWholeProjects();
+    void folderAddAndDeleteRefusals();
+    void filterBarKeepsMatchingSubProjects();
+    void subProjectNumbersFollowTheirProject();
+    void batchEditReachesTheProjectFile();
+};
+
+// End to end: the frame opens the manager, a folder becomes the default, its projects are
+// listed, and a double click opens one in a project window.
+void TestProjectManager::defaultFolderListsItsProjectsAndOpensOne()
+{
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", (dataHome.path() + u"/share"_s).toUtf8());
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    QDir(AppPath).mkpath(u"项目库"_s);
+    QVERIFY(makeProjectFile(fixture.dm(), AppPath + u"项目库/b.kova"_s,
+                            {{1, true, u"北线"_s, {}, {}, {}, 0}, {2, false, u"北线一"_s, u"架空线路"_s, {}, {}, 1}}));
+    QVERIFY(makeProjectFile(fixture.dm(), AppPath + u"项目库/a.kova"_s,
+                            {{1, true, u"南站"_s, {}, {}, {}, 0}, {2, false, u"南站一"_s, u"变电工程"_s, {}, {}, 1}}));
+    exec(u"insert into glGZML(ML,BZ,YX,PX) values('./项目库','',1,2)"_s);
+    auto frame = std::make_unique<TfrmMain>();
+    frame->setAsker([](const QString &) { return true; });
+    frame->show();
+    if (frmXMGL == nullptr)
+        frame->AddChildWindow(new TfrmXMGL, u"工程管理"_s, TfrmMain::ManagerTag);
+    QVERIFY(frmXMGL != nullptr);
+    TfrmXMGL &manager = *frmXMGL;
+    manager.setAsker([](const QString &) { return true; });
+
+    manager.actFolders->setChecked(true);
+    QVERIFY(manager.pDir->isVisible());
+    const int folderRow = manager.folderModel()->rowCount() - 1;
+    doubleClickCell(manager.dtGZML, manager.folderModel()->index(folderRow, 2));
+
+    QCOMPARE(DefWorkPath, u"./项目库"_s);
+    QCOMPARE(projectNames(manager), (QStringList{u"南站"_s, u"北线"_s}));
+    const QModelIndex north = manager.registerModel()->index(1, 0);
+    manager.dtXMGL->scrollTo(north);
+    doubleClickCell(manager.dtXMGL, north);
+
+    QVERIFY(frame->FindItemWindow(AppPath + u"项目库/b.kova"_s) >= 0);
+    QStringList tabs;
+    for (int index = 0; index < frame->tcMain()->count(); ++index)
+        tabs.append(frame->tcMain()->tabText(index));
+    QVERIFY2(tabs.contains(u"北线"_s), qPrintable(tabs.join(u',')));
+    frame->setAsker([](const QString &) { return false; });
+    frame->close();
+}
+
+void TestProjectManager::openingHandsTheFocusedRowToTheFrame_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("startItem");
+    QTest::addColumn<QString>("fileVersion");
+    QTest::newRow("project row") << u"00003"_s << 3 << u"乙"_s << u"000030022"_s << u"0.9.0.0"_s;
+    QTest::newRow("sub-project row") << u"00003002"_s << 3 << u"乙"_s << u"000030022"_s << u"0.9.0.0"_s;
+}
+
+void TestProjectManager::openingHandsTheFocusedRowToTheFrame()
+{
+    QFETCH(QString, focused);
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    fillRegister();
+    TfrmXMGL manager;
+    std::optional<Opened> opened;
+    manager.setOpener([&](const QString &path, const RegisterEntry &entry) {
+        opened = Opened{path, entry};
+        return true;
+    });
+    manager.dtXMGL->expandAll();
+    manager.LocateRegisterRow(focused);
+
+    QVERIFY(manager.openFocusedProject());
+    QVERIFY(opened.has_value());
+    QCOMPARE(opened->path, u"./工程文件/乙.kova"_s);
+    QTEST(opened->entry.id, "id");
+    QTEST(opened->entry.name, "name");
+    QTEST(opened->entry.startItem, "startItem");
+    QTEST(opened->entry.fileVersion, "fileVersion");
+}
+
+void TestProjectManager::missingFileIsNamed()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    fillRegister();
+    TfrmXMGL manager;
+    bool called = false;
+    manager.setOpener([&](const QString &, const RegisterEntry &) { return called = true; });
+    manager.LocateRegisterRow(u"00001002"_s);
+
+    QVERIFY(!manager.openFocusedProject());
+    QVERIFY(!called);
+    QCOMPARE(fixture.notifier().messages.value(0), u"找不到工程［./工程文件/甲.kova］，请检查。"_s);
+}
+
+void TestProjectManager::movingStopsAtBothEndsAndMovesWholeProjects()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    fillRegister();
+    TfrmXMGL manager;
+    manager.LocateRegisterRow(u"00001"_s);
+    QVERIFY(!manager.actMoveUp->isEnabled());
+    QVERIFY(manager.actMoveDown->isEnabled());
+    manager.moveProject(true);
+    QCOMPARE(projectNames(manager), (QStringList{u"甲"_s, u"乙"_s, u"丙"_s}));
+
+    manager.dtXMGL->expandAll();
+    manager.LocateRegisterRow(u"00003002"_s);
+    manager.moveProject(true);
+    QCOMPARE(projectNames(manager), (QStringList{u"乙"_s, u"甲"_s, u"丙"_s}));
+    QCOMPARE(manager.registerModel()->value(manager.dtXMGL->currentIndex(), u"ZLID"_s).toString(), u"00003002"_s);
+    QVERIFY(!manager.actMoveUp->isEnabled());
+
+    manager.LocateRegisterRow(u"00005"_s);
+    QVERIFY(manager.actMoveUp->isEnabled());
+    QVERIFY(!manager.actMoveDown->isEnabled());
+    manager.moveProject(false);
+    QCOMPARE(projectNames(manager), (QStringList{u"乙"_s, u"甲"_s, u"丙"_s}));
+    QSqlQuery query(DM->acSys());
+    QVERIFY(query.exec(u"select group_concat(ZLID || ':' || PX, ' ') from glXMGL order by ID"_s) && query.next());
+    QCOMPARE(query.value(0).toString(), u"00001:2 00001002:2 00003:1 00003002:1 00005:3 00005002:3"_s);
+}
+
+void TestProjectManager::folderAddAndDeleteRefusals()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    QDir(AppPath).mkpath(u"工程文件"_s);
+    QDir(AppPath).mkpath(u"新库"_s);
+    TfrmXMGL manager;
+    QString chosen = AppPath + u"工程文件"_s;
+    manager.setFolderPicker([&] { return chosen; });
+    QStringList questions;
+    bool answer = false;
+    manager.setAsker([&](const QString &question) {
+        questions.append(question);
+        return answer;
+    });
+    manager.actFolders->setChecked(true);
+    const RecordingNotifier &notifier = fixture.notifier();
+
+    manager.addFolder();
+    QCOMPARE(notifier.messages.value(0), u"目录［./工程文件］已经存在。"_s);
+    chosen = AppPath + u"新库"_s;
+    manager.addFolder();
+    QCOMPARE(manager.folderModel()->rowCount(), 2);
+    QCOMPARE(manager.dtGZML->currentIndex().row(), 1);
+
+    manager.deleteFolder();
+    QCOMPARE(questions.value(0), u"确实要删除目录［./新库］吗？"_s);
+    QCOMPARE(manager.folderModel()->rowCount(), 2);
+    answer = true;
+    manager.deleteFolder();
+    QCOMPARE(manager.folderModel()->rowCount(), 1);
+
+    manager.dtGZML->setCurrentIndex(manager.folderModel()->index(0, 0));
+    manager.deleteFolder();
+    QCOMPARE(notifier.messages.value(1), u"不能删除默认目录。"_s);
+    manager.switchDefaultFolder();
+    QCOMPARE(notifier.messages.value(2), u"此项已为默认目录。"_s);
+    QCOMPARE(questions.size(), 2); // the refusals asked nothing
+    QVERIFY(!(manager.folderModel()->flags(manager.folderModel()->index(0, 1)) & Qt::ItemIsEditable));
+}
+
+void TestProjectManager::filterBarKeepsMatchingSubProjects()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    fillRegister();
+    TfrmXMGL manager;
+    manager.actFilter->setChecked(true);
+    QCOMPARE(manager.cbSXLX->currentText(), u"工程类型"_s);
+    QCOMPARE(manager.cbSXZ1->itemText(0), u"全部"_s);
+
+    manager.cbSXZ1->setCurrentText(u"变电工程"_s);
+    QCOMPARE(projectNames(manager), QStringList{u"甲"_s});
+    QCOMPARE(manager.registerModel()->rowCount(manager.registerModel()->index(0, 0)), 1);
+
+    manager.cbSXLX->setCurrentIndex(static_cast<int>(RegisterFilterKind::Name));
+    QVERIFY(manager.edSXZ2->isVisibleTo(&manager));
+    manager.edSXZ2->setText(u"丙"_s);
+    QTest::keyClick(manager.edSXZ2, Qt::Key_Return);
+    QCOMPARE(projectNames(manager), QStringList{u"丙"_s});
+
+    manager.actFilter->setChecked(false);
+    QCOMPARE(projectNames(manager), (QStringList{u"甲"_s, u"乙"_s, u"丙"_s}));
+}
+
+void TestProjectManager::subProjectNumbersFollowTheirProject()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    fillRegister();
+    TfrmXMGL manager;
+    const GridTreeModel *model = manager.registerModel();
+    QCOMPARE(model->index(0, 0, rowOf(manager, u"00003"_s)).data().toString(), u"B-7-01"_s);
+    // A project without a number leaves its sub-project's own number.
+    QCOMPARE(model->index(0, 0, rowOf(manager, u"00001"_s)).data().toString(), u"S1"_s);
+    QVERIFY(!model->index(0, 8, rowOf(manager, u"00001"_s)).data(Qt::CheckStateRole).isValid());
+    QVERIFY(model->index(0, 8).data(Qt::CheckStateRole).isValid());
+}
+
+void TestProjectManager::batchEditReachesTheProjectFile()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    fillRegister();
+    TfrmXMGL manager;
+    GridTreeModel *model = manager.registerModel();
+    const QModelIndex batch = model->index(0, 9, rowOf(manager, u"00003"_s));
+
+    QVERIFY(model->setData(batch, u"三批"_s, Qt::EditRole));
+    QCOMPARE(batchesInFile(*DM, AppPath + u"工程文件/乙.kova"_s), (QStringList{u"1:"_s, u"2:三批"_s}));
+    QSqlQuery query(DM->acSys());
+    QVERIFY(query.exec(u"select GCPC from glXMGL where ZLID='00003002'"_s) && query.next());
+    QCOMPARE(query.value(0).toString(), u"三批"_s);
+
+    // The file of 甲 does not exist: the register keeps its old batch.
+    QVERIFY(!model->setData(model->index(0, 9, rowOf(manager, u"00001"_s)), u"四批"_s, Qt::EditRole));
+    QVERIFY(query.exec(u"select coalesce(GCPC,'') from glXMGL where ZLID='00001002'"_s) && query.next());
+    QCOMPARE(query.value(0).toString(), QString());
+}
+
+QTEST_MAIN(TestProjectManager)
+#include "test_project_manager.moc"

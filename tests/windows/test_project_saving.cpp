@@ -1,0 +1,497 @@
+// The project window's basic-information page, saving and closing, end to end on the
+// offscreen platform.
+#include "core/StartupSequence.h"
+#include "core/uDM.h"
+#include "core/uDMWidgets.h"
+#include "workbench/BasicInfoPage.h"
+#include "workbench/ProjectInfo.h"
+#include "workbench/uDGXM.h"
+
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Program {
+    ProgramFolderFixture fixture;
+    QTemporaryDir outside;
+
+    bool start()
+    {
+        CurUserName = u"张工"_s;
+        AutoSave = true;
+        if (StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value())
+            return false;
+        DefWorkPath = u"./工程文件"_s;
+        return QDir().mkpath(AppPath + u"工程文件"_s);
+    }
+
+    QString workFile(const QString &name) const { return AppPath + u"工程文件/"_s + name; }
+
+    // A project window on a working copy of file (the template for a new project), with its
+    // open-projects row, as the main window opens it.
+    std::unique_ptr<TfrmDGXM> open(int xmid, const QString &file, const QString &startItem = {})
+    {
+        const QString copy = fixture.dm().DecDataFile(file);
+        fixture.dm().ExecSQL(fixture.dm().acSys(), u"insert into glOpenList(XMID,XMLJ,JYLJ) values(?,?,?)"_s,
+                             {xmid, xmid == -3 ? QString() : file, copy});
+        auto window = std::make_unique<TfrmDGXM>();
+        window->XMID = xmid;
+        window->XMLJ = xmid == -3 ? QString() : file;
+        window->JYLJ = copy;
+        window->StartItem = startItem;
+        window->setWindowTitle(u"新建工程001"_s);
+        window->setAsker([](const QString &) { return true; });
+        window->show();
+        return window->OpenProject() ? std::move(window) : nullptr;
+    }
+
+    int count(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery query(fixture.dm().acSys());
+        fixture.dm().OpenSql(query, sql, values);
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+};
+
+template<typename T>
+T *child(const QWidget &window, const QString &name)
+{
+    T *widget = window.findChild<T *>(name);
+    if (widget == nullptr)
+        qFatal("no widget %s", qUtf8Printable(name));
+    return widget;
+}
+
+void chooseFile(TfrmDGXM &window, const QString &file)
+{
+    window.setSaveChooser([file](const QString &, const QString &, const QString &) { return file; });
+}
+
+// Fills every field of page 0 and attaches a file.
+void fillBasicInformation(TfrmDGXM &window, const QString &attachment)
+{
+    child<QLineEdit>(window, u"edGCPC"_s)->setText(u"2024第一批"_s);
+    child<QLineEdit>(window, u"edGCMC"_s)->setText(u"某线路改造"_s);
+    child<QLineEdit>(window, u"edGCBH"_s)->setText(u"XL-01"_s);
+    child<QComboBox>(window, u"cbYSLX"_s)->setCurrentText(u"结算"_s);
+    child<QComboBox>(window, u"cbFXMC"_s)->setCurrentText(u"检修工程"_s);
+    child<QComboBox>(window, u"cbGCLX"_s)->setCurrentText(u"电缆线路"_s);
+    child<QComboBox>(window, u"cbJSDW"_s)->setEditText(u"建设单位甲"_s);
+    child<QComboBox>(window, u"cbBZZH"_s)->setEditText(u"证-9"_s);
+    child<QDateEdit>(window, u"dtpBZRQ"_s)->setDate(QDate(2024, 3, 15));
+    child<QDoubleSpinBox>(window, u"neJSGM"_s)->setValue(35.5);
+    child<QComboBox>(window, u"cbDYDJ"_s)->setCurrentText(u"220kV"_s);
+    child<QComboBox>(window, u"cbDQLB"_s)->setCurrentText(u"Ⅲ类"_s);
+    child<QComboBox>(window, u"cbGCLB"_s)->setCurrentText(u"市区"_s);
+    child<QComboBox>(window, u"cbTSDQ"_s)->setCurrentText(u"高海拔地区"_s);
+    child<QDoubleSpinBox>(window, u"ysQC"_s)->setValue(12.25);
+    child<QDoubleSpinBox>(window, u"blBD"_s)->setValue(70);
+    child<QDoubleSpinBox>(window, u"blSD"_s)->setValue(30);
+    child<QPlainTextEdit>(window, u"meGCMS"_s)->setPlainText(u"改造说明"_s);
+    BasicInfoPage *page = window.basicInfoPage();
+    page->setOpenChooser([attachment](const QString &, const QString &, const QString &) { return attachment; });
+    page->importAttachment();
+}
+
+const QStringList MarkedBoxes = {u"cbGCLX"_s, u"cbDQLB"_s, u"blBD"_s, u"cbDYDJ"_s, u"cbGCLB"_s, u"cbTSDQ"_s};
+
+QStringList marks(const TfrmDGXM &window)
+{
+    QStringList marked;
+    for (const QString &name : MarkedBoxes) {
+        if (widgetTag(child<QWidget>(window, name)) == 7)
+            marked.append(name);
+    }
+    return marked;
+}
+
+void clearMarks(TfrmDGXM &window)
+{
+    for (const QString &name : MarkedBoxes)
+        setWidgetTag(child<QWidget>(window, name), 0);
+}
+
+} // namespace
+
+class TestProjectSaving : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newProjectRoundTripsThroughSaveCloseAndReopen();
+    void savingOutsideTheWorkFolderKeepsItOutOfTheRegister();
+    void dialogRepeatsAfterNoAndCancelWritesNothing();
+    void failedPackKeepsWorkingCopyRegisterAndWindow();
+    void closingWithoutAutoSaveAsks();
+    void cancelledSaveOfNewProjectKeepsTheWindow();
+    void firstSetupAndLoadingMarks();
+    void changeMarks_data();
+    void changeMarks();
+    void pagesFollowTheKinds_data();
+    void pagesFollowTheKinds();
+    void viewingWritesAPrivateCopyAndRunsNothing();
+    void saveAsWritesANewFileOutsideTheRegister();
+    void kindOutsideTheListShowsAndSavesTheFirst();
+    void descriptionTemplatesLoadAndSave();
+};
+
+void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
+{
+    Program program;
+    QVERIFY(program.start());
+    QByteArray bytes("PK\x03\x04\0\0binary", 14);
+    const QString attachment = program.outside.filePath(u"附件.zip"_s);
+    QVERIFY(writeFile(attachment, bytes));
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    const QString workingCopy = window->JYLJ;
+    fillBasicInformation(*window, attachment);
+    QCOMPARE(child<QTableWidget>(*window, u"ehGCFJ"_s)->rowCount(), 1);
+    chooseFile(*window, program.workFile(u"某线路改造"_s));
+    QVERIFY(window->SaveProject(1));
+    QVERIFY(window->SaveProject(0));
+    const QString file = program.workFile(u"某线路改造.kova"_s);
+    QVERIFY(QFileInfo::exists(file));
+    QCOMPARE(window->XMLJ, u"./工程文件/某线路改造.kova"_s);
+    QVERIFY(window->XMID >= 1);
+    QCOMPARE(window->XMKey, u"%1"_s.arg(window->XMID, 5, 10, QLatin1Char('0')));
+    QCOMPARE(program.count(u"select count(*) from glXMGL where FLID=?"_s, {window->XMKey}), 2);
+    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {workingCopy}), window->XMID);
+    const QString startItem = window->XMKey + u"002"_s + window->RegPX;
+    QVERIFY(window->close());
+    QVERIFY(!QFileInfo::exists(workingCopy));
+    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {workingCopy}), 0);
+
+    auto reopened = program.open(window->XMID, file, startItem);
+    QVERIFY(reopened);
+    QCOMPARE(child<QLineEdit>(*reopened, u"edGCPC"_s)->text(), u"2024第一批"_s);
+    QCOMPARE(child<QLineEdit>(*reopened, u"edGCMC"_s)->text(), u"某线路改造"_s);
+    QCOMPARE(child<QLineEdit>(*reopened, u"edGCBH"_s)->text(), u"XL-01"_s);
+    QCOMPARE(child<QComboBox>(*reopened, u"cbYSLX"_s)->currentText(), u"结算"_s);
+    QCOMPARE(child<QComboBox>(*reopened, u"cbFXMC"_s)->currentText(), u"检修工程"_s);
+    QCOMPARE(child<QComboBox>(*reopened, u"cbGCLX"_s)->currentText(), u"电缆线路"_s);
+    QCOMPARE(child<QComboBox>(*reopened, u"cbJSDW"_s)->currentText(), u"建设单位甲"_s);
+    QCOMPARE(child<QComboBox>(*reopened, u"cbBZZH"_s)->currentText(), u"证-9"_s);
+    QCOMPARE(child<QDateEdit>(*reopened, u"dtpBZRQ"_s)->date(), QDate(2024, 3, 15));
+    QCOMPARE(child<QDoubleSpinBox>(*reopened, u"neJSGM"_s)->value(), 35.5);
+    QCOMPARE(child<QComboBox>(*reopened, u"cbDYDJ"_s)->currentText(), u"220kV"_s);
+    QCOMPARE(child<QComboBox>(*reopened, u"cbDQLB"_s)->currentText(), u"Ⅲ类"_s);
+    QCOMPARE(child<QComboBox>(*reopened, u"cbGCLB"_s)->currentText(), u"市区"_s);
+    QCOMPARE(child<QComboBox>(*reopened, u"cbTSDQ"_s)->currentText(), u"高海拔地区"_s);
+    QCOMPARE(child<QDoubleSpinBox>(*reopened, u"ysQC"_s)->value(), 12.25);
+    QCOMPARE(child<QDoubleSpinBox>(*reopened, u"blBD"_s)->value(), 70.0);
+    QCOMPARE(child<QDoubleSpinBox>(*reopened, u"blSD"_s)->value(), 30.0);
+    QCOMPARE(child<QPlainTextEdit>(*reopened, u"meGCMS"_s)->toPlainText(), u"改造说明"_s);
+    QCOMPARE(reopened->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0)->text(0), u"某线路改造"_s);
+    QString error;
+    const QList<AttachmentRow> rows = ProjectInfo::attachments(reopened->acPub(), 2, &error);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).name, u"附件.zip"_s);
+    QCOMPARE(ProjectInfo::attachmentBytes(reopened->acPub(), rows.at(0).id, &error), bytes);
+}
+
+void TestProjectSaving::savingOutsideTheWorkFolderKeepsItOutOfTheRegister()
+{
+    Program program;
+    QVERIFY(program.start());
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    QStringList questions;
+    window->setAsker([&questions](const QString &question) {
+        questions.append(question);
+        return true;
+    });
+    const QString file = program.outside.filePath(u"外部工程.kova"_s);
+    chooseFile(*window, file);
+    const int rowsBefore = program.count(u"select count(*) from glXMGL"_s);
+    QVERIFY(window->SaveProject(0));
+    QCOMPARE(window->XMID, -2);
+    QCOMPARE(window->XMLJ, file);
+    QVERIFY(QFileInfo::exists(file));
+    QCOMPARE(questions, QStringList{u"工程文件不在当前工作目录下［./工程文件］，是否继续？\n"
+                                    u"注：不在工作目录下的工程，“工程管理”窗口中看不到此工程。"_s});
+    QCOMPARE(program.count(u"select count(*) from glXMGL"_s), rowsBefore);
+    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), -2);
+}
+
+void TestProjectSaving::dialogRepeatsAfterNoAndCancelWritesNothing()
+{
+    Program program;
+    QVERIFY(program.start());
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    const QString existing = program.workFile(u"旧工程.kova"_s);
+    QVERIFY(writeFile(existing, "old"));
+    QStringList proposals;
+    window->setSaveChooser([&](const QString &title, const QString &proposed, const QString &filter) {
+        proposals.append(title + u'|' + proposed + u'|' + filter);
+        return proposals.size() == 1 ? program.workFile(u"旧工程"_s) : QString();
+    });
+    QStringList questions;
+    window->setAsker([&questions](const QString &question) {
+        questions.append(question);
+        return false;
+    });
+    QVERIFY(!window->SaveProject(0));
+    QCOMPARE(proposals.size(), 2);
+    QCOMPARE(proposals.at(0), u"保存工程|"_s + program.workFile(u"新建工程001.kova"_s)
+                                  + u"|Ostrel技改检修工程文件(*.kova)"_s);
+    QCOMPARE(questions, QStringList{u"已有工程文件［旧工程］，是否进行覆盖？"_s});
+    QCOMPARE(readFile(existing), QByteArray("old"));
+    QCOMPARE(window->XMID, -3);
+}
+
+void TestProjectSaving::failedPackKeepsWorkingCopyRegisterAndWindow()
+{
+    Program program;
+    QVERIFY(program.start());
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    chooseFile(*window, program.workFile(u"工程甲.kova"_s));
+    QVERIFY(window->SaveProject(0));
+    // A folder that is a file: packing cannot succeed.
+    QVERIFY(writeFile(program.outside.filePath(u"blocker"_s), "x"));
+    window->XMLJ = program.outside.filePath(u"blocker/工程甲.kova"_s);
+    child<QLineEdit>(*window, u"edGCMC"_s)->setText(u"改过的名称"_s);
+    program.fixture.notifier().messages.clear();
+    QVERIFY(!window->SaveProject(0));
+    QVERIFY(program.fixture.notifier().messages.contains(u"保存工程失败，请检查。"_s));
+    QCOMPARE(program.count(u"select count(*) from glXMGL where GCMC=?"_s, {u"新建工程001"_s}), 1);
+    QCOMPARE(program.count(u"select count(*) from glXMGL where GCMC=?"_s, {u"改过的名称"_s}), 0);
+    QVERIFY(!window->close());
+    QVERIFY(window->isVisible());
+    QVERIFY(QFileInfo::exists(window->JYLJ));
+    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), 1);
+    QCOMPARE(program.fixture.notifier().messages.last(), u"工程［改过的名称］没有保存，窗口不关闭。"_s);
+}
+
+void TestProjectSaving::closingWithoutAutoSaveAsks()
+{
+    Program program;
+    QVERIFY(program.start());
+    AutoSave = false;
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    QStringList questions;
+    TfrmDGXM::Answer answer = TfrmDGXM::Answer::Cancel;
+    window->setSaveAsker([&](const QString &question) {
+        questions.append(question);
+        return answer;
+    });
+    QVERIFY(!window->close());
+    QVERIFY(window->isVisible());
+    QCOMPARE(questions, QStringList{u"项目［新建工程001］已修改，是否保存？"_s});
+    answer = TfrmDGXM::Answer::No;
+    QVERIFY(window->close());
+    QVERIFY(QFileInfo::exists(window->JYLJ));
+    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), 1);
+}
+
+void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()
+{
+    Program program;
+    QVERIFY(program.start());
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    chooseFile(*window, QString());
+    QVERIFY(!window->close());
+    QVERIFY(window->isVisible());
+    QVERIFY(QFileInfo::exists(window->JYLJ));
+    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), 1);
+}
+
+void TestProjectSaving::firstSetupAndLoadingMarks()
+{
+    Program program;
+    QVERIFY(program.start());
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    QCOMPARE(marks(*window), (QStringList{u"cbGCLX"_s, u"cbDYDJ"_s}));
+    QCOMPARE(widgetTag(child<QWidget>(*window, u"tsJBXX"_s)), 9);
+    clearMarks(*window);
+    child<QDoubleSpinBox>(*window, u"blBD"_s)->setValue(50);
+    child<QComboBox>(*window, u"cbTSDQ"_s)->setCurrentText(u"酷热地区"_s);
+    QVERIFY(window->SaveProject(1));
+    clearMarks(*window);
+    window->LoadProjectInfo(1);
+    QCOMPARE(marks(*window), QStringList());
+}
+
+void TestProjectSaving::changeMarks_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<double>("flat");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("kind, flat 100") << u"cbGCLX"_s << u"变电工程"_s << 100.0
+                                    << QStringList{u"cbGCLX"_s, u"cbDQLB"_s};
+    QTest::newRow("kind, flat 80") << u"cbGCLX"_s << u"变电工程"_s << 80.0
+                                   << QStringList{u"cbGCLX"_s, u"cbDQLB"_s, u"blBD"_s};
+    QTest::newRow("project kind") << u"cbFXMC"_s << u"检修工程"_s << 100.0 << QStringList{u"cbGCLX"_s, u"cbDQLB"_s};
+    QTest::newRow("voltage") << u"cbDYDJ"_s << u"500kV"_s << 100.0 << QStringList{u"cbDYDJ"_s};
+    QTest::newRow("price adjustment") << u"cbJGTZ"_s << QString() << 100.0 << QStringList{u"cbDYDJ"_s};
+    QTest::newRow("region") << u"cbDQLB"_s << u"Ⅰ类"_s << 100.0 << QStringList{u"cbDQLB"_s};
+    QTest::newRow("category") << u"cbGCLB"_s << u"乡村"_s << 100.0 << QStringList{u"cbGCLB"_s};
+    QTest::newRow("special area") << u"cbTSDQ"_s << u"酷热地区"_s << 100.0 << QStringList{u"cbTSDQ"_s};
+}
+
+void TestProjectSaving::changeMarks()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, value);
+    QFETCH(double, flat);
+    QFETCH(QStringList, expected);
+    Program program;
+    QVERIFY(program.start());
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    child<QDoubleSpinBox>(*window, u"blBD"_s)->setValue(flat);
+    clearMarks(*window);
+    child<QComboBox>(*window, box)->setCurrentText(value);
+    QCOMPARE(marks(*window), expected);
+    clearMarks(*window);
+    child<QDoubleSpinBox>(*window, u"blHW"_s)->setValue(5);
+    QCOMPARE(marks(*window), QStringList{u"blBD"_s});
+}
+
+void TestProjectSaving::pagesFollowTheKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("engineering");
+    QTest::addColumn<bool>("building");
+    QTest::addColumn<bool>("demolition");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("renovation substation") << u"技改工程"_s << u"变电工程"_s << true << true << u"安装工程量"_s;
+    QTest::newRow("renovation overhead") << u"技改工程"_s << u"架空线路"_s << false << true << u"架空工程量"_s;
+    QTest::newRow("renovation cable") << u"技改工程"_s << u"电缆线路"_s << false << true << u"电缆工程量"_s;
+    QTest::newRow("maintenance substation") << u"检修工程"_s << u"变电工程"_s << false << false << u"检修工程量"_s;
+}
+
+void TestProjectSaving::pagesFollowTheKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, engineering);
+    QFETCH(bool, building);
+    QFETCH(bool, demolition);
+    QFETCH(QString, caption);
+    Program program;
+    QVERIFY(program.start());
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    child<QComboBox>(*window, u"cbFXMC"_s)->setCurrentText(kind);
+    child<QComboBox>(*window, u"cbGCLX"_s)->setCurrentText(engineering);
+    auto *pages = child<QTabWidget>(*window, u"pcDGXM"_s);
+    QCOMPARE(pages->isTabVisible(TfrmDGXM::PageJZGCL), building);
+    QCOMPARE(pages->isTabVisible(TfrmDGXM::PageCCGCL), demolition);
+    QCOMPARE(pages->tabText(TfrmDGXM::PageAZGCL), caption);
+    QCOMPARE(window->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0)->child(0)->text(0),
+             kind + u'-' + engineering);
+}
+
+void TestProjectSaving::viewingWritesAPrivateCopyAndRunsNothing()
+{
+    Program program;
+    QVERIFY(program.start());
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    BasicInfoPage *page = window->basicInfoPage();
+    QStringList opened;
+    page->setOpener([&opened](const QString &file) { opened.append(file); });
+    for (const QString &name : {u"说明.txt"_s, u"启动.desktop"_s}) {
+        QVERIFY(writeFile(program.outside.filePath(name), "[Desktop Entry]"));
+        page->setOpenChooser([&](const QString &, const QString &, const QString &) {
+            return program.outside.filePath(name);
+        });
+        page->importAttachment();
+        page->viewAttachment();
+    }
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(QFileInfo(opened.at(0)).fileName(), u"说明.txt"_s);
+    QVERIFY(!opened.at(0).startsWith(AppPath));
+    QCOMPARE(readFile(opened.at(0)), QByteArray("[Desktop Entry]"));
+    QCOMPARE(program.fixture.notifier().messages.last(),
+             u"附件［启动.desktop］是可执行文件，不能直接打开，请导出后查看。"_s);
+}
+
+void TestProjectSaving::saveAsWritesANewFileOutsideTheRegister()
+{
+    Program program;
+    QVERIFY(program.start());
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    chooseFile(*window, program.workFile(u"原工程.kova"_s));
+    QVERIFY(window->SaveProject(0));
+    const int registered = program.count(u"select count(*) from glXMGL"_s);
+    const QByteArray original = readFile(program.workFile(u"原工程.kova"_s));
+    chooseFile(*window, program.outside.filePath(u"副本"_s));
+    QVERIFY(window->SaveProjectAs());
+    QVERIFY(QFileInfo::exists(program.outside.filePath(u"副本.kova"_s)));
+    QCOMPARE(readFile(program.workFile(u"原工程.kova"_s)), original);
+    QCOMPARE(window->XMID, -2);
+    QCOMPARE(program.count(u"select count(*) from glXMGL"_s), registered);
+    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), -2);
+}
+
+void TestProjectSaving::kindOutsideTheListShowsAndSavesTheFirst()
+{
+    Program program;
+    QVERIFY(program.start());
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    QVERIFY(window->ExecSQL(u"update JBXX set GCMC='其他',GCLX='未知' where ID=2"_s));
+    window->LoadProjectInfo(1);
+    QCOMPARE(child<QComboBox>(*window, u"cbFXMC"_s)->currentText(), u"技改工程"_s);
+    QCOMPARE(child<QComboBox>(*window, u"cbGCLX"_s)->currentText(), u"变电工程"_s);
+    QVERIFY(window->SaveProject(1));
+    QSqlQuery query(window->acPub());
+    QVERIFY(query.exec(u"select GCMC,GCLX from JBXX where ID=2"_s) && query.next());
+    QCOMPARE(query.value(0).toString(), u"技改工程"_s);
+    QCOMPARE(query.value(1).toString(), u"变电工程"_s);
+}
+
+void TestProjectSaving::descriptionTemplatesLoadAndSave()
+{
+    Program program;
+    QVERIFY(program.start());
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    BasicInfoPage *page = window->basicInfoPage();
+    const QString source = program.outside.filePath(u"模板.txt"_s);
+    QVERIFY(writeFile(source, u"一、工程概况\n线路改造"_s.toUtf8()));
+    QString asked;
+    page->setOpenChooser([&](const QString &title, const QString &folder, const QString &filter) {
+        asked = title + u'|' + folder + u'|' + filter;
+        return source;
+    });
+    page->loadTemplate();
+    QCOMPARE(asked, u"调入工程描述模板|"_s + AppPath + u"相关文件|文本文档(*.txt)"_s);
+    QCOMPARE(child<QPlainTextEdit>(*window, u"meGCMS"_s)->toPlainText(), u"一、工程概况\n线路改造"_s);
+    child<QLineEdit>(*window, u"edGCMC"_s)->setText(u" 甲线 "_s);
+    page->setSaveChooser([&](const QString &title, const QString &proposed, const QString &) {
+        asked = title + u'|' + proposed;
+        return program.outside.filePath(u"存出"_s);
+    });
+    page->saveTemplate();
+    QCOMPARE(asked, u"保存工程描述模板|"_s + AppPath + u"相关文件/工程描述模板_甲线.txt"_s);
+    QCOMPARE(readFile(program.outside.filePath(u"存出.txt"_s)), u"一、工程概况\n线路改造"_s.toUtf8());
+}
+
+QTEST_MAIN(TestProjectSaving)
+#include "test_project_saving.moc"

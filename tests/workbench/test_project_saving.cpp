@@ -1,0 +1,210 @@
+// Saving a project: the header row, the register rows of a new and of a registered project,
+// the open-projects row and the work-folder test.
+#include "core/StartupSequence.h"
+#include "core/uDM.h"
+#include "workbench/ProjectDocument.h"
+#include "workbench/ProjectSaving.h"
+
+#include "TestSupport.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ProjectSavingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
+        AppVersion = u"2.0.0.0"_s;
+        workingCopy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
+        QString error;
+        ASSERT_TRUE(document.open(workingCopy, SysDBFile, &error) && document.createNewProject(u"新线路"_s, &error))
+            << error.toStdString();
+        ASSERT_TRUE(document.addSubProject(2, &error).has_value());
+        exec(u"update JBXX set WJBB1='1.0.0.0' where XM<>0"_s);
+        exec(u"update JBXX set GCZJ=100.5,JSDW='甲公司',WJBB2='2.0.0.0' where ID=2"_s);
+        exec(u"update JBXX set GCZJ=20.25,JSDW='乙公司',GCLX='电缆线路' where ID=3"_s);
+        ASSERT_TRUE(fixture.dm().ExecSQL(fixture.dm().acSys(),
+                                         u"insert into glOpenList(XMID,XMLJ,JYLJ) values(-3,'',?)"_s, {workingCopy}));
+    }
+
+    void exec(const QString &sql)
+    {
+        QSqlQuery query(document.connection());
+        ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
+    }
+
+    // Register rows as "ZLID FLID GCMC GCLX PX FXPX XMLJ", by ZLID.
+    QStringList registerRows()
+    {
+        QSqlQuery query(fixture.dm().acSys());
+        query.exec(u"select ZLID,FLID,GCMC,coalesce(GCLX,''),PX,FXPX,coalesce(XMLJ,'') from glXMGL order by ZLID"_s);
+        QStringList rows;
+        while (query.next()) {
+            QStringList fields;
+            for (int i = 0; i < 7; ++i)
+                fields.append(query.value(i).toString());
+            rows.append(fields.join(u' '));
+        }
+        return rows;
+    }
+
+    QString openListRow()
+    {
+        QSqlQuery query(fixture.dm().acSys());
+        query.prepare(u"select XMID,XMLJ from glOpenList where JYLJ=?"_s);
+        query.addBindValue(workingCopy);
+        query.exec();
+        return query.next() ? query.value(0).toString() + u' ' + query.value(1).toString() : u"<none>"_s;
+    }
+
+    ProgramFolderFixture fixture;
+    ProjectDocument document;
+    QString workingCopy;
+};
+
+TEST_F(ProjectSavingTest, HeaderRowTakesTheSumAndTheFirstSubProject)
+{
+    QString error;
+    ASSERT_TRUE(ProjectSaving::updateHeaderRow(document.connection(), {u" 批次一 "_s, u" 新线路改 "_s, u"B-7"_s, u"概算"_s},
+                                               true, &error))
+        << error.toStdString();
+    QSqlQuery query(document.connection());
+    query.exec(u"select GCPC,GCMC,GCBH,YSLX,GCZJ,JSDW,WJBB1,WJBB2 from JBXX where XM<>0"_s);
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), u"批次一"_s);
+    EXPECT_EQ(query.value(1).toString(), u"新线路改"_s);
+    EXPECT_EQ(query.value(2).toString(), u"B-7"_s);
+    EXPECT_EQ(query.value(3).toString(), u"概算"_s);
+    EXPECT_DOUBLE_EQ(query.value(4).toDouble(), 120.75);
+    EXPECT_EQ(query.value(5).toString(), u"甲公司"_s);
+    EXPECT_EQ(query.value(6).toString(), u"1.0.0.0"_s);
+    EXPECT_EQ(query.value(7).toString(), u"2.0.0.0"_s);
+}
+
+TEST_F(ProjectSavingTest, HeaderRowWithoutBatchKeepsIt)
+{
+    exec(u"update JBXX set GCPC='旧批次' where XM<>0"_s);
+    QString error;
+    ASSERT_TRUE(ProjectSaving::updateHeaderRow(document.connection(), {u"新批次"_s, u"名"_s, {}, u"预算"_s}, false,
+                                               &error));
+    QSqlQuery query(document.connection());
+    query.exec(u"select GCPC,GCMC from JBXX where XM<>0"_s);
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), u"旧批次"_s);
+    EXPECT_EQ(query.value(1).toString(), u"名"_s);
+}
+
+TEST_F(ProjectSavingTest, NewProjectGetsFiveDigitKeysAndItsOpenListRow)
+{
+    QString error;
+    const std::optional<Registration> registration =
+        ProjectSaving::registerNewProject(fixture.dm().acSys(), workingCopy, u"./工程文件/新线路.kova"_s, &error);
+    ASSERT_TRUE(registration.has_value()) << error.toStdString();
+    const QString key = u"%1"_s.arg(registration->xmid, 5, 10, QLatin1Char('0'));
+    EXPECT_EQ(registration->xmKey, key);
+    EXPECT_EQ(registration->regPX, 1);
+    EXPECT_EQ(registerRows(), (QStringList{key + u" " + key + u" 新线路  1 0 ./工程文件/新线路.kova",
+                                           key + u"002 " + key + u" 技改工程 架空线路 1 1 ",
+                                           key + u"003 " + key + u"  电缆线路 1 2 "}));
+    EXPECT_EQ(openListRow(), QString::number(registration->xmid) + u" ./工程文件/新线路.kova");
+}
+
+TEST_F(ProjectSavingTest, SecondProjectGoesToTheEndOfTheRegister)
+{
+    QString error;
+    ASSERT_TRUE(ProjectSaving::registerNewProject(fixture.dm().acSys(), workingCopy, u"./a.kova"_s, &error));
+    const std::optional<Registration> second =
+        ProjectSaving::registerNewProject(fixture.dm().acSys(), workingCopy, u"./b.kova"_s, &error);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->regPX, 2);
+}
+
+TEST_F(ProjectSavingTest, RegisteredProjectFollowsAddedChangedAndDeletedSubProjects)
+{
+    QString error;
+    const std::optional<Registration> registration =
+        ProjectSaving::registerNewProject(fixture.dm().acSys(), workingCopy, u"./p.kova"_s, &error);
+    ASSERT_TRUE(registration.has_value());
+    const QString key = registration->xmKey;
+    ASSERT_TRUE(document.deleteSubProject(2, &error));
+    const std::optional<int> added = document.addSubProject(3, &error);
+    ASSERT_EQ(added, 4);
+    exec(u"update JBXX set GCMC='改名' where XM<>0"_s);
+    exec(u"update JBXX set GCMC='检修工程',GCLX='通信工程' where ID=4"_s);
+    ASSERT_TRUE(ProjectSaving::updateRegisteredProject(fixture.dm().acSys(), workingCopy, *registration, &error))
+        << error.toStdString();
+    EXPECT_EQ(registerRows(), (QStringList{key + u" " + key + u" 改名  1 0 ./p.kova",
+                                           key + u"003 " + key + u"  电缆线路 1 1 ",
+                                           key + u"004 " + key + u" 检修工程 通信工程 1 2 "}));
+}
+
+TEST_F(ProjectSavingTest, RegisterIsUntouchedWhenTheWorkingCopyIsMissing)
+{
+    QString error;
+    const QStringList before = registerRows();
+    EXPECT_FALSE(ProjectSaving::registerNewProject(fixture.dm().acSys(), u"/no/such/copy.lsdt"_s, u"./x.kova"_s,
+                                                   &error));
+    EXPECT_EQ(registerRows(), before);
+    EXPECT_EQ(openListRow(), u"-3 "_s);
+}
+
+TEST_F(ProjectSavingTest, MarksMoveToOneRow)
+{
+    QString error;
+    const std::optional<Registration> registration =
+        ProjectSaving::registerNewProject(fixture.dm().acSys(), workingCopy, u"./p.kova"_s, &error);
+    ASSERT_TRUE(registration.has_value());
+    for (const QString &gcid : {u"2"_s, u"3"_s})
+        ASSERT_TRUE(ProjectSaving::markRegisterRow(fixture.dm().acSys(), u"ZHDK"_s,
+                                                   ProjectSaving::subProjectCode(registration->xmKey, gcid), &error));
+    QSqlQuery query(fixture.dm().acSys());
+    query.exec(u"select ZLID from glXMGL where ZHDK<>0"_s);
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), registration->xmKey + u"003");
+    EXPECT_FALSE(query.next());
+    EXPECT_FALSE(ProjectSaving::markRegisterRow(fixture.dm().acSys(), u"GCMC"_s, u"x"_s, &error));
+}
+
+TEST_F(ProjectSavingTest, OpenListEntryFollowsAndIsRemoved)
+{
+    QString error;
+    ASSERT_TRUE(ProjectSaving::updateOpenListEntry(fixture.dm().acSys(), workingCopy, -2, u"/tmp/x.kova"_s, &error));
+    EXPECT_EQ(openListRow(), u"-2 /tmp/x.kova"_s);
+    ASSERT_TRUE(ProjectSaving::removeOpenListEntry(fixture.dm().acSys(), workingCopy, &error));
+    EXPECT_EQ(openListRow(), u"<none>"_s);
+}
+
+TEST(WorkFolder, InsideMeansTheFolderOrBelowIt)
+{
+    ProgramFolderFixture fixture;
+    const struct {
+        QString file;
+        bool inside;
+    } cases[] = {
+        {u"./工程文件/a.kova"_s, true},
+        {AppPath + u"工程文件/sub/a.kova"_s, true},
+        {u".\\工程文件\\a.kova"_s, true},
+        {u"./工程文件2/a.kova"_s, false},
+        {u"./a.kova"_s, false},
+        {u"/elsewhere/工程文件/a.kova"_s, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ProjectSaving::insideWorkFolder(c.file, u"./工程文件"_s), c.inside) << c.file.toStdString();
+    EXPECT_FALSE(ProjectSaving::insideWorkFolder(u"./a.kova"_s, QString()));
+}
+
+TEST(ProjectExtension, IsAppendedWhenMissing)
+{
+    EXPECT_EQ(ProjectSaving::withProjectExtension(u"/a/b"_s), u"/a/b.kova"_s);
+    EXPECT_EQ(ProjectSaving::withProjectExtension(u"/a/b.KOVA"_s), u"/a/b.KOVA"_s);
+    EXPECT_EQ(ProjectSaving::withProjectExtension(u"/a/b.txt"_s), u"/a/b.txt.kova"_s);
+}
+
+} // namespace
