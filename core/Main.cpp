@@ -148,6 +148,7 @@ void TfrmMain::FormShow()
     refreshRegionPanel();
     readQuotaFolder();
     registerFileType();
+    showProjectManager();
     openProjectFromArgument();
 }
 

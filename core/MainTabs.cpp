@@ -228,6 +228,8 @@ QMdiSubWindow *TfrmMain::AddChildWindow(QWidget *window, const QString &caption,
     subWindow->setWidget(window);
     subWindow->setWindowTitle(window->windowTitle().isEmpty() ? caption : window->windowTitle());
     m_mdiArea->addSubWindow(subWindow);
+    // Children fill the frame; the 窗口 menu can still cascade or tile them.
+    subWindow->showMaximized();
     m_tabStrip->show();
     const QSignalBlocker blocker(m_tcMain);
     const int index = m_tcMain->addFrameTab(caption, tabId, tag);

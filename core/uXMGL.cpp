@@ -100,7 +100,7 @@ QList<GridColumn> registerColumns()
             GridColumn::text(QStringLiteral("GCPC"), QStringLiteral("工程批次"), true)};
 }
 
-const QList<int> ColumnWidths = {90, 260, 70, 55, 80, 180, 65, 70, 35, 160};
+const QList<int> ColumnWidths = {90, 260, 70, 55, 80, 180, 65, 85, 35, 160};
 
 } // namespace
 

@@ -88,6 +88,9 @@ struct StartedProgram {
             return answerYes;
         });
         frame->show();
+        // The first showing opens the project manager; the cases below bring their own children.
+        managerOpenedAtFirstShowing = frame->tcMain()->count() == 1 && frame->tabTag(0) == TfrmMain::ManagerTag;
+        frame->closeActiveChild();
     }
 
     // Adds a child with an open-projects row of its own, written past the automatic pack.
@@ -118,6 +121,7 @@ struct StartedProgram {
     QTemporaryDir dataHome;
     ProgramFolderFixture fixture;
     bool started = false;
+    bool managerOpenedAtFirstShowing = false;
     std::unique_ptr<TfrmMain> frame;
     QStringList questions;
     bool answerYes = true;
@@ -182,6 +186,7 @@ void TestMainWindow::closingTheLastProjectSelectsTheManager()
 {
     StartedProgram program;
     QVERIFY(program.started);
+    QVERIFY(program.managerOpenedAtFirstShowing);
     program.addProject(u"工程管理"_s, TfrmMain::ManagerTag);
     program.addProject(u"变电站改造"_s, 7);
     QCOMPARE(program.frame->tabTag(1), 7);

@@ -175,7 +175,8 @@ void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
                          + u"/城网改造.kova"_s;
     program.trigger(u"打开工程..."_s);
     program.recentEntry(0)->trigger();
-    QCOMPARE(program.frame->tcMain()->count(), 1);
+    // The manager's tab, opened at the first showing, and the project's.
+    QCOMPARE(program.frame->tcMain()->count(), 2);
     QCOMPARE(systemValues(u"select JYLJ from glOpenList"_s), QStringList{window->JYLJ});
 }
 
