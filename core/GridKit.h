@@ -166,12 +166,16 @@ public:
     ~GridTreeModel() override;
 
     bool select(const QString &sql, const QVariantList &values = {});
+    // Runs the last statement again.
+    bool reselect();
     QString lastError() const { return m_lastError; }
     void setRoleHook(GridRoleHook hook) { m_hook = std::move(hook); }
 
     QVariant value(const QModelIndex &index, const QString &field) const;
     // The index of the row with this key in column 0, or an invalid index.
     QModelIndex indexOfKey(const QVariant &key) const;
+    // The index in column 0 of the first row whose field holds value, or an invalid index.
+    QModelIndex indexOfValue(const QString &field, const QVariant &value) const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -195,6 +199,8 @@ private:
     GridColumnSet m_columns;
     QString m_table;
     Fields m_fieldNames;
+    QString m_sql;
+    QVariantList m_values;
     QStringList m_fields;
     std::unique_ptr<Node> m_root;
     QString m_lastError;

@@ -44,15 +44,22 @@ GridTreeModel::~GridTreeModel() = default;
 
 bool GridTreeModel::select(const QString &sql, const QVariantList &values)
 {
+    m_sql = sql;
+    m_values = values;
+    return reselect();
+}
+
+bool GridTreeModel::reselect()
+{
     beginResetModel();
     m_root = std::make_unique<Node>();
     m_fields.clear();
     m_lastError.clear();
     QSqlQuery query(m_database);
     query.setForwardOnly(true);
-    bool done = query.prepare(sql);
+    bool done = query.prepare(m_sql);
     if (done) {
-        for (const QVariant &value : values)
+        for (const QVariant &value : std::as_const(m_values))
             query.addBindValue(value);
         done = query.exec();
     }
@@ -140,7 +147,12 @@ QVariant GridTreeModel::value(const QModelIndex &index, const QString &field) co
 
 QModelIndex GridTreeModel::indexOfKey(const QVariant &key) const
 {
-    const qsizetype keyAt = indexOfField(m_fields, m_fieldNames.key);
+    return indexOfValue(m_fieldNames.key, key);
+}
+
+QModelIndex GridTreeModel::indexOfValue(const QString &field, const QVariant &key) const
+{
+    const qsizetype keyAt = indexOfField(m_fields, field);
     if (keyAt < 0)
         return {};
     std::vector<const Node *> pending{m_root.get()};

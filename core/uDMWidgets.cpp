@@ -1,6 +1,12 @@
 #include "core/uDMWidgets.h"
 
+#include "core/GridKit.h"
+
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTreeView>
+
+#include <algorithm>
 #include <QPalette>
 #include <QVariant>
 
@@ -30,6 +36,26 @@ void unLockUpdate(QWidget *widget)
 {
     widget->setUpdatesEnabled(true);
     widget->update();
+}
+
+void RefGridAndQuery(QTreeView *view, GridTreeModel *model, const QString &keyField, int scrollAdjust,
+                     const QVariant &keyValue)
+{
+    QScrollBar *scroll = view->verticalScrollBar();
+    const int line = view->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+        ? 1
+        : std::max(1, view->sizeHintForRow(0));
+    int position = scroll->value();
+    if (position > 0)
+        position += scrollAdjust * line;
+    view->setUpdatesEnabled(false);
+    model->reselect();
+    view->expandAll();
+    const QModelIndex found = model->indexOfValue(keyField, keyValue);
+    if (found.isValid())
+        view->setCurrentIndex(found);
+    scroll->setValue(position > 0 ? position : 0);
+    view->setUpdatesEnabled(true);
 }
 
 void EnterEditText(QLineEdit *edit)

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+class GridTreeModel;
 class QLineEdit;
+class QTreeView;
+class QVariant;
 class QWidget;
 
 // The data module's services that act on widgets.
@@ -10,6 +13,11 @@ class QWidget;
 // Stops and restarts the repainting of a window around bulk changes.
 void LockUpdate(QWidget *widget);
 void unLockUpdate(QWidget *widget);
+
+// Requeries a tree list and comes back to the row whose keyField holds keyValue, keeping the
+// list scrolled as it was (moved by scrollAdjust lines when it was scrolled at all).
+void RefGridAndQuery(QTreeView *view, GridTreeModel *model, const QString &keyField, int scrollAdjust,
+                     const QVariant &keyValue);
 
 // An edit box that shows a grey hint while empty carries the "Tag" 9; code that reads it
 // treats that as empty. EnterEditText clears the hint on entering, ExitEditText puts it back.

@@ -3,6 +3,8 @@
 #include "core/GridKit.h"
 #include "core/Main.h"
 #include "core/uDM.h"
+#include "workbench/BasicInfoPage.h"
+#include "workbench/uDGXM.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -60,11 +63,26 @@ public:
                 DM->ShowMessage(QStringLiteral("工程批次写入工程文件失败，请检查。\r\n") + error);
                 return false;
             }
+            if (!subProject)
+                showBatchInOpenWindow(path, newValue.toString());
         }
         return GridTreeModel::setData(index, newValue, role);
     }
 
 private:
+    // An open window of the project shows the new batch, so that its next save keeps it.
+    static void showBatchInOpenWindow(const QString &path, const QString &batch)
+    {
+        const int tab = frmMain != nullptr ? frmMain->FindItemWindow(TDM::XDToZD(path)) : -1;
+        QMdiSubWindow *child = tab >= 0 ? frmMain->childOfTab(tab) : nullptr;
+        auto *window = child != nullptr ? qobject_cast<TfrmDGXM *>(child->widget()) : nullptr;
+        if (window == nullptr)
+            return;
+        HeaderFields header = window->basicInfoPage()->header();
+        header.batch = batch;
+        window->basicInfoPage()->setHeader(header);
+    }
+
     bool isMarkOfSubProject(const QModelIndex &index) const
     {
         return index.isValid() && index.parent().isValid() && index.column() == MarkColumn;

@@ -1,15 +1,18 @@
 #include "core/GridKit.h"
 #include "core/GridKitWidgets.h"
 #include "core/SqliteConnection.h"
+#include "core/uDMWidgets.h"
 
 #include "TestSupport.h"
 
 #include <QComboBox>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 
@@ -94,6 +97,32 @@ private slots:
         view.setCurrentIndex(cell);
         QTest::keyClick(&view, Qt::Key_Space);
         QCOMPARE(stored(u"SZ"_s).toInt(), 0);
+    }
+
+    void requeryComesBackToTheRowAndTheScrollPosition()
+    {
+        QSqlQuery query(m_db);
+        for (int id = 2; id <= 60; ++id)
+            QVERIFY(query.exec(u"insert into T values (%1, 'x', 1, 0)"_s.arg(id)));
+        GridTreeModel tree(m_db, {GridColumn::text(u"MC"_s, u"名称"_s)}, u"T"_s, {u"ID"_s, {}, u"ID"_s});
+        QVERIFY(tree.select(u"select * from T"_s));
+        QTreeView view;
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        view.setModel(&tree);
+        view.resize(200, 150);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        RefGridAndQuery(&view, &tree, u"ID"_s, -1, 20);
+        QCOMPARE(tree.value(view.currentIndex(), u"ID"_s).toInt(), 20);
+        QCOMPARE(view.verticalScrollBar()->value(), 0);
+
+        view.verticalScrollBar()->setValue(10);
+        QVERIFY(query.exec(u"update T set MC='改' where ID=30"_s));
+        RefGridAndQuery(&view, &tree, u"ID"_s, -1, 30);
+        QCOMPARE(tree.value(view.currentIndex(), u"ID"_s).toInt(), 30);
+        QCOMPARE(tree.value(view.currentIndex(), u"MC"_s).toString(), u"改"_s);
+        QCOMPARE(view.verticalScrollBar()->value(), 9);
     }
 
 private:

@@ -6,12 +6,16 @@
 #include "core/uXMGL.h"
 
 #include "../core/ProjectFileMaker.h"
+#include "workbench/BasicInfoPage.h"
+#include "workbench/uDGXM.h"
+
 #include "TestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -138,6 +142,13 @@ void TestProjectManager::defaultFolderListsItsProjectsAndOpensOne()
     for (int index = 0; index < frame->tcMain()->count(); ++index)
         tabs.append(frame->tcMain()->tabText(index));
     QVERIFY2(tabs.contains(u"北线"_s), qPrintable(tabs.join(u',')));
+
+    // A batch edited in the register reaches the open window, so that its next save keeps it.
+    const QModelIndex batch = manager.registerModel()->index(north.row(), 9, north.parent());
+    QVERIFY(manager.registerModel()->setData(batch, u"2027第一批"_s, Qt::EditRole));
+    auto *window = qobject_cast<TfrmDGXM *>(frame->childOfTab(frame->FindItemWindow(AppPath + u"项目库/b.kova"_s))->widget());
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->basicInfoPage()->header().batch, u"2027第一批"_s);
     frame->setAsker([](const QString &) { return false; });
     frame->close();
 }
