@@ -63,7 +63,7 @@ void TfrmMain::writeBackAtExit()
         removeDatabaseFile(SysDBFile);
     else
         DM->ShowMessage(QStringLiteral("保存系统数据库失败，本次的修改保留在工作副本［") + SysDBFile
-                        + QStringLiteral("］中，请将其备份。\n") + error);
+                        + QStringLiteral("］中，下次启动时将再次保存。\n") + error);
 
     IniFile config(ConfigSettings::filePath(AppPath));
     config.load();

@@ -101,9 +101,29 @@ QString StartupSequence::freshWorkingCopy(const QString &container, const QStrin
     return path;
 }
 
+// A working copy that an earlier run of this program folder could not pack goes into the
+// container first; when that fails again it is opened as it is, so nothing is lost.
+bool StartupSequence::keepUnsavedSystemDatabase()
+{
+    const QString mark = TDM::UnsavedSystemMark();
+    const QString copy = UserDataPath + QStringLiteral("temp_GL.lsdt");
+    QFile markFile(mark);
+    if (!QFileInfo::exists(copy) || !markFile.open(QIODevice::ReadOnly) || QString::fromUtf8(markFile.readAll()) != AppPath)
+        return false;
+    QString error;
+    if (m_dm.container().pack(copy, AppPath + QStringLiteral("Data/GL.xgl"), false, &error)) {
+        QFile::remove(mark);
+        return false;
+    }
+    m_dm.ShowMessage(QStringLiteral("系统数据库上次未能保存，继续使用其工作副本［") + copy + QStringLiteral("］。\n") + error);
+    return true;
+}
+
 std::optional<StartupFailure> StartupSequence::openSystemDatabases()
 {
-    SysDBFile = freshWorkingCopy(AppPath + QStringLiteral("Data/GL.xgl"), QStringLiteral("temp_GL.lsdt"));
+    SysDBFile = keepUnsavedSystemDatabase()
+        ? UserDataPath + QStringLiteral("temp_GL.lsdt")
+        : freshWorkingCopy(AppPath + QStringLiteral("Data/GL.xgl"), QStringLiteral("temp_GL.lsdt"));
     InfoDBFile = freshWorkingCopy(AppPath + QStringLiteral("BZ/SoftInfo.bxx"), QStringLiteral("temp_XX.lsdt"));
     QString error;
     if (m_dm.OpenSystemDatabase(SysDBFile, &error) && m_dm.OpenSoftInfoDatabase(InfoDBFile, &error))

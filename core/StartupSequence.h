@@ -34,6 +34,7 @@ public:
     void removeLeftovers();
 
 private:
+    bool keepUnsavedSystemDatabase();
     QString freshWorkingCopy(const QString &container, const QString &fixedName);
 
     TDM &m_dm;

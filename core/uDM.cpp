@@ -1,5 +1,6 @@
 #include "core/uDM.h"
 
+#include "core/SafeFileWrite.h"
 #include "core/SqliteConnection.h"
 #include "core/VersionConversion.h"
 
@@ -128,10 +129,19 @@ qint64 TDM::systemChangeCount() const
 bool TDM::SaveSystemDatabase(QString *error)
 {
     const qint64 changes = systemChangeCount();
-    if (!m_container.pack(SysDBFile, AppPath + QStringLiteral("Data/GL.xgl"), false, error))
+    if (!m_container.pack(SysDBFile, AppPath + QStringLiteral("Data/GL.xgl"), false, error)) {
+        // The next start packs the working copy before it takes a fresh one.
+        writeFileAtomically(UnsavedSystemMark(), AppPath.toUtf8());
         return false;
+    }
     m_packedChangeCount = changes;
+    QFile::remove(UnsavedSystemMark());
     return true;
+}
+
+QString TDM::UnsavedSystemMark()
+{
+    return UserDataPath + QStringLiteral("temp_GL.unsaved");
 }
 
 void TDM::SaveSystemDatabaseIfChanged()

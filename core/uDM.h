@@ -86,7 +86,10 @@ public:
     QSqlQuery &qrSoftInfo() { return *m_qrSoftInfo; }
 
     // Writes the system database's working copy back into "Data/GL.xgl"; false with a reason.
+    // A failure leaves a mark naming the program folder, so that the next start packs the
+    // working copy before it takes a fresh one and no register change is lost.
     bool SaveSystemDatabase(QString *error);
+    static QString UnsavedSystemMark();
     // Packs the system database back when it changed since the last pack, so that the register
     // and the open-projects list survive a crash; failures are shown.
     void SaveSystemDatabaseIfChanged();

@@ -163,3 +163,43 @@ TEST(StartupFolders, FolderThatCannotBeMadeEndsTheStartWithItsMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StartupTest, RegisterThatCouldNotBePackedIsRecoveredAtTheNextStart)
+{
+    ASSERT_FALSE(start().has_value());
+    const QString container = AppPath + QStringLiteral("Data/GL.xgl");
+    // A folder in the container's place makes every pack fail.
+    ASSERT_TRUE(QFile::remove(container));
+    ASSERT_TRUE(QDir().mkpath(container + QStringLiteral("/blocked")));
+    ASSERT_TRUE(m_fixture.dm().ExecSQL(m_fixture.dm().acSys(), QStringLiteral("insert into glXMGL (GCMC) values (?)"),
+                                       {QStringLiteral("未能保存的工程")}));
+    EXPECT_FALSE(m_fixture.notifier().messages.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(TDM::UnsavedSystemMark()));
+
+    // Still blocked at the next start: the working copy is opened as it is.
+    ASSERT_FALSE(start().has_value());
+    EXPECT_EQ(sys(QStringLiteral("select GCMC from glXMGL")), QStringLiteral("未能保存的工程"));
+
+    // Unblocked: the working copy reaches the container and the mark goes.
+    ASSERT_TRUE(QDir(container).removeRecursively());
+    ASSERT_FALSE(start().has_value());
+    EXPECT_EQ(sys(QStringLiteral("select GCMC from glXMGL")), QStringLiteral("未能保存的工程"));
+    EXPECT_EQ(packedScalar(QStringLiteral("select GCMC from packed.glXMGL")), QStringLiteral("未能保存的工程"));
+    EXPECT_FALSE(QFileInfo::exists(TDM::UnsavedSystemMark()));
+}
+
+TEST_F(StartupTest, MarkOfAnotherProgramFolderIsIgnored)
+{
+    ASSERT_FALSE(start().has_value());
+    ASSERT_TRUE(m_fixture.dm().ExecSQL(m_fixture.dm().acSys(), QStringLiteral("insert into glXMGL (GCMC) values (?)"),
+                                       {QStringLiteral("甲")}));
+    m_fixture.dm().CloseSystemDatabases();
+    ASSERT_TRUE(writeFile(UserDataPath + QStringLiteral("temp_GL.lsdt"), "another folder's copy"));
+    ASSERT_TRUE(writeFile(TDM::UnsavedSystemMark(), "/some/other/program/"));
+    ASSERT_FALSE(start().has_value());
+    EXPECT_EQ(sys(QStringLiteral("select GCMC from glXMGL")), QStringLiteral("甲"));
+}
+
+} // namespace
