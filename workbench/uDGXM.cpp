@@ -333,7 +333,7 @@ bool TfrmDGXM::closeForExit()
 
 QString TfrmDGXM::helpTopic() const
 {
-    return QStringLiteral("工程编制/单个工程.html");
+    return QStringLiteral("工程编制/") + m_pcDGXM->tabText(m_pcDGXM->currentIndex()) + QStringLiteral(".html");
 }
 
 void TfrmDGXM::closeEvent(QCloseEvent *event)

@@ -110,6 +110,7 @@ void TestProjectWindow::newProjectShowsItsFirstSubProject()
     QCOMPARE(window->findChild<QTabWidget *>(u"pcDGXM"_s)->currentIndex(), 0);
     QCOMPARE(window->findChild<QTabWidget *>(u"pcDGXM"_s)->count(), 9);
     QCOMPARE(window->findChild<QLabel *>(u"lbCurrent"_s)->text(), u"当前工程：技改工程-架空线路"_s);
+    QCOMPARE(window->helpTopic(), u"工程编制/基本信息.html"_s);
 }
 
 void TestProjectWindow::buttonsAddMoveAndDeleteSubProjects()
