@@ -76,7 +76,7 @@ TfrmConfig::TfrmConfig(QSqlDatabase system, QWidget *parent) : QDialog(parent), 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tcConfig);
     layout->addWidget(buttons);
-    resize(640, 480);
+    resize(720, 620);
     beginEdits();
     setUpAdjustmentGrid();
     setUpReportGrid();

@@ -8,3 +8,13 @@ INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('电定造〔2009〕10号', '河南省,
 INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('电定造〔2011〕6号', '河南省,湖北省,湖南省', '12.3');
 INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('电定造〔2011〕6号', '江西省', '11.8');
 INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('豫电定〔2013〕2号', '河南省', '15.1');
+
+-- Sample regions: one row per city, provinces in the order of their first row.
+INSERT INTO glSFCS (SF, CS) VALUES ('河南省', '郑州市');
+INSERT INTO glSFCS (SF, CS) VALUES ('河南省', '洛阳市');
+INSERT INTO glSFCS (SF, CS) VALUES ('河南省', '开封市');
+INSERT INTO glSFCS (SF, CS) VALUES ('河南省', '南阳市');
+INSERT INTO glSFCS (SF, CS) VALUES ('湖北省', '武汉市');
+INSERT INTO glSFCS (SF, CS) VALUES ('湖北省', '宜昌市');
+INSERT INTO glSFCS (SF, CS) VALUES ('湖南省', '长沙市');
+INSERT INTO glSFCS (SF, CS) VALUES ('江西省', '南昌市');
