@@ -1,28 +1,5 @@
--- A sample equipment-material library ("设备材料库/2008华中送电装材.jgsc"): one row per
--- material or piece of equipment. Numeric columns default to 0 and SB to 0 (material),
--- because rows are inserted naming only a few columns. Prices and weights are sample values.
-CREATE TABLE SCB (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  PX INTEGER DEFAULT 0,
-  DH TEXT,
-  MC TEXT,
-  GG TEXT,
-  DW TEXT,
-  SB INTEGER NOT NULL DEFAULT 0,
-  SCJG REAL DEFAULT 0,
-  DZ NUMERIC DEFAULT 0,
-  BZXS NUMERIC DEFAULT 0,
-  YSFL TEXT,
-  XHXS NUMERIC DEFAULT 0,
-  LY TEXT,
-  ZL TEXT,
-  ZJF TEXT,
-  CLYT TEXT,
-  Ini TEXT,
-  ppbz INTEGER DEFAULT 0,
-  BeiZhu TEXT
-);
-
+-- Rows of the sample equipment-material library ("设备材料库/2008华中送电装材.jgsc"), built over
+-- equipment_library_schema.sql. Prices and weights are sample values.
 INSERT INTO SCB (PX, DH, MC, GG, DW, SB, SCJG, DZ, BZXS, YSFL, XHXS, LY, ZL, ZJF, CLYT)
 VALUES
   (1, 'C0101', '钢芯铝绞线', 'LGJ-240/30', 't', 0, 16800, 1000, 1.05, '线材', 0.8, '甲供', '导线', 'GXLJXLGJ-240/30', '导线'),

@@ -18,3 +18,9 @@ INSERT INTO glSFCS (SF, CS) VALUES ('湖北省', '武汉市');
 INSERT INTO glSFCS (SF, CS) VALUES ('湖北省', '宜昌市');
 INSERT INTO glSFCS (SF, CS) VALUES ('湖南省', '长沙市');
 INSERT INTO glSFCS (SF, CS) VALUES ('江西省', '南昌市');
+
+-- Sample quota books, in the order the editors list them; the first one's folder is the
+-- quota folder that holds RCJ.bde and the fee and other-cost templates.
+INSERT INTO glDEBB (BB, LJ, GJZ) VALUES ('2010技改定额', './定额库/2010技改定额.bde', '10技改');
+INSERT INTO glDEBB (BB, LJ, GJZ) VALUES ('2010拆除定额', './定额库/2010拆除定额.bde', '10拆除');
+INSERT INTO glDEBB (BB, LJ, GJZ) VALUES ('2010检修定额', './定额库/2010检修定额.bde', '10检修');

@@ -1,0 +1,536 @@
+// Structure, kinds and sample contents of the library and template databases: the quota books,
+// the labour/material/machine library, the fee and other-cost templates, the equipment-material
+// libraries and the empty export database, checked against the SQL text and the built files.
+#include "core/DataFileContainer.h"
+#include "core/SqliteConnection.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Kind { Autonumber, Long, Double, Decimal, Text, YesNo };
+
+struct Column {
+    QString name;
+    Kind kind;
+};
+
+struct Table {
+    QString name;
+    std::vector<Column> columns;
+};
+
+// Written by hand from the data model the program relies on, not from the SQL files.
+std::vector<Table> quotaBookTables()
+{
+    using enum Kind;
+    return {
+        {u"deB"_s, {{u"ID"_s, Autonumber}, {u"BH"_s, Text}, {u"ZLID"_s, Text}, {u"FLID"_s, Text},
+                    {u"XM"_s, Text}, {u"DW"_s, Text}, {u"JJ"_s, Double}, {u"RG"_s, Double},
+                    {u"CL"_s, Double}, {u"JX"_s, Double}, {u"bzJJ"_s, Double}, {u"bzRG"_s, Double},
+                    {u"bzCL"_s, Double}, {u"bzJX"_s, Double}, {u"BZ"_s, YesNo}, {u"ZJF"_s, Text},
+                    {u"PX"_s, Long}}},
+        {u"deBM"_s, {{u"FLID"_s, Text}, {u"ZLID"_s, Text}, {u"XM"_s, Text}, {u"PX"_s, Long}}},
+        {u"deZS"_s, {{u"QSH"_s, Text}, {u"ZZH"_s, Text}, {u"ZS"_s, Text}}},
+        {u"deGZNR"_s, {{u"QSH"_s, Text}, {u"ZZH"_s, Text}, {u"ZS"_s, Text}}},
+        {u"deZJZS"_s, {{u"FLID"_s, Text}, {u"ZLID"_s, Text}, {u"XM"_s, Text}, {u"ZS"_s, Text}}},
+        {u"deRCJF"_s, {{u"ID"_s, Autonumber}, {u"BH"_s, Text}, {u"DH"_s, Text}, {u"DWYL"_s, Double},
+                       {u"bzDWYL"_s, Double}, {u"BZ"_s, YesNo}, {u"PX"_s, Long}}},
+        {u"deTM"_s, {{u"LX"_s, Text}, {u"XM2"_s, Text}, {u"XM"_s, Text}, {u"HJ"_s, Text},
+                     {u"RGHJ"_s, Text}, {u"CLHJ"_s, Text}, {u"JXHJ"_s, Text}, {u"BZTZ"_s, YesNo},
+                     {u"QL"_s, Double}, {u"SD"_s, Double}, {u"GS"_s, Double}, {u"JL"_s, Double},
+                     {u"NZ"_s, Double}, {u"HW"_s, Double}, {u"SM"_s, Double}, {u"BZ"_s, Text},
+                     {u"SQL"_s, Text}, {u"PX"_s, Long}}},
+    };
+}
+
+std::vector<Table> resourceLibraryTables()
+{
+    using enum Kind;
+    return {
+        {u"deRCJ"_s, {{u"ID"_s, Autonumber}, {u"DH"_s, Text}, {u"MC"_s, Text}, {u"GG"_s, Text},
+                      {u"DW"_s, Text}, {u"JG"_s, Double}, {u"SCJG"_s, Double}, {u"CJLB"_s, Long},
+                      {u"LY"_s, Text}, {u"ZJF"_s, Text}, {u"BeiZhu"_s, Text}, {u"BZ"_s, YesNo},
+                      {u"PX"_s, Long}}},
+        {u"rcjBM"_s, {{u"FLID"_s, Text}, {u"ZLID"_s, Text}, {u"XM"_s, Text}, {u"CJLB"_s, Long},
+                      {u"PX"_s, Long}}},
+        {u"dePJF"_s, {{u"zDH"_s, Text}, {u"fDH"_s, Text}, {u"DWYL"_s, Double}}},
+    };
+}
+
+std::vector<Column> templateLineColumns()
+{
+    using enum Kind;
+    return {{u"ID"_s, Autonumber}, {u"ZLID"_s, Text}, {u"FLID"_s, Text}, {u"XH"_s, Text},
+            {u"XM"_s, Text},       {u"YJ"_s, Text},   {u"BeiZhu"_s, Text}, {u"SM"_s, Text},
+            {u"PX"_s, Long},       {u"bzFY"_s, YesNo}, {u"bzYJ"_s, Text}};
+}
+
+std::vector<Table> feeTemplateTables()
+{
+    return {{u"QFB"_s, templateLineColumns()}};
+}
+
+std::vector<Table> otherCostTemplateTables()
+{
+    std::vector<Column> columns = templateLineColumns();
+    columns.push_back({u"ZD"_s, Kind::YesNo});
+    return {{u"QTF"_s, columns}};
+}
+
+std::vector<Table> equipmentLibraryTables()
+{
+    using enum Kind;
+    return {
+        {u"SCB"_s, {{u"ID"_s, Autonumber}, {u"PX"_s, Long}, {u"DH"_s, Text}, {u"MC"_s, Text},
+                    {u"GG"_s, Text}, {u"DW"_s, Text}, {u"SB"_s, YesNo}, {u"SCJG"_s, Double},
+                    {u"DZ"_s, Decimal}, {u"BZXS"_s, Decimal}, {u"YSFL"_s, Text}, {u"XHXS"_s, Decimal},
+                    {u"LY"_s, Text}, {u"ZL"_s, Text}, {u"ZJF"_s, Text}, {u"CLYT"_s, Text},
+                    {u"Ini"_s, Text}, {u"ppbz"_s, Long}, {u"BeiZhu"_s, Text}}},
+    };
+}
+
+// A kind of library: the SQL file that holds its structure and its tables.
+struct LibrarySchema {
+    QString schemaFile;
+    std::vector<Table> tables;
+};
+
+std::vector<LibrarySchema> librarySchemas()
+{
+    return {{u"quota_book_schema.sql"_s, quotaBookTables()},
+            {u"resource_library_schema.sql"_s, resourceLibraryTables()},
+            {u"fee_template_schema.sql"_s, feeTemplateTables()},
+            {u"other_cost_template_schema.sql"_s, otherCostTemplateTables()},
+            {u"equipment_library_schema.sql"_s, equipmentLibraryTables()}};
+}
+
+// A built file of the program folder, the kind its extension packs it as, and its tables.
+struct BuiltFile {
+    QString path; // relative to the program folder
+    DataFileKind kind;
+    std::vector<Table> tables;
+};
+
+std::vector<BuiltFile> builtFiles()
+{
+    using enum DataFileKind;
+    return {{u"定额库/2010技改定额.bde"_s, Library, quotaBookTables()},
+            {u"定额库/2010拆除定额.bde"_s, Library, quotaBookTables()},
+            {u"定额库/2010检修定额.bde"_s, Library, quotaBookTables()},
+            {u"定额库/RCJ.bde"_s, Library, resourceLibraryTables()},
+            {u"定额库/标准费用/取费文件/线路检修_架空_取费表.bqf"_s, Library, feeTemplateTables()},
+            {u"定额库/标准费用/其他费文件/线路检修_架空_其他费.btf"_s, Library, otherCostTemplateTables()},
+            {u"设备材料库/2008华中送电装材.jgsc"_s, Other, equipmentLibraryTables()},
+            {u"BZ/SCK.bsc"_s, Other, equipmentLibraryTables()},
+            {u"BZ/temp.bls"_s, Other, {}}};
+}
+
+// One line of PRAGMA table_info as "name type notnull default pk".
+QString declaredFor(const Column &column)
+{
+    switch (column.kind) {
+    case Kind::Autonumber: return column.name + u" INTEGER 0 NULL 1"_s;
+    case Kind::Long: return column.name + u" INTEGER 0 0 0"_s;
+    case Kind::Double: return column.name + u" REAL 0 0 0"_s;
+    case Kind::Decimal: return column.name + u" NUMERIC 0 0 0"_s;
+    case Kind::Text: return column.name + u" TEXT 0 NULL 0"_s;
+    case Kind::YesNo: return column.name + u" INTEGER 1 0 0"_s;
+    }
+    return {};
+}
+
+QString programFile(const QString &relative)
+{
+    return QStringLiteral(KOVA_PROGRAM_DIR "/") + relative;
+}
+
+// Runs one statement with bound values; each row's cells joined by blanks.
+QStringList rows(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    EXPECT_TRUE(query.exec()) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+    QStringList result;
+    while (query.next()) {
+        QStringList cells;
+        for (int c = 0; c < query.record().count(); ++c)
+            cells << (query.value(c).isNull() ? u"NULL"_s : query.value(c).toString());
+        result << cells.join(u' ');
+    }
+    return result;
+}
+
+QStringList tableNames(const QSqlDatabase &db)
+{
+    return rows(db, u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"_s);
+}
+
+QStringList sortedNames(const std::vector<Table> &tables)
+{
+    QStringList names;
+    for (const Table &table : tables)
+        names << table.name;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void expectTablesAsListed(const QSqlDatabase &db, const std::vector<Table> &tables)
+{
+    EXPECT_EQ(tableNames(db), sortedNames(tables));
+    for (const Table &table : tables) {
+        QStringList expected;
+        for (const Column &column : table.columns)
+            expected << declaredFor(column);
+        EXPECT_EQ(rows(db, u"SELECT name, type, [notnull], dflt_value, pk FROM pragma_table_info(?) ORDER BY cid"_s,
+                       {table.name}),
+                  expected)
+            << table.name.toStdString();
+    }
+}
+
+// Connections opened as the program opens them, closed when the test ends.
+class Connections
+{
+public:
+    ~Connections()
+    {
+        for (const QString &name : m_names)
+            closeSqliteConnection(name);
+    }
+    QSqlDatabase open(const QString &path)
+    {
+        const QString name = u"library_test_%1"_s.arg(m_names.size());
+        QString error;
+        QSqlDatabase db = openSqliteConnection(name, path, &error);
+        m_names << name;
+        EXPECT_TRUE(db.isOpen()) << error.toStdString();
+        return db;
+    }
+
+private:
+    QStringList m_names;
+};
+
+bool runSqlFile(const QSqlDatabase &db, const QString &file)
+{
+    QFile text(QStringLiteral(KOVA_SOURCE_DIR "/resources/sql/") + file);
+    if (!text.open(QIODevice::ReadOnly))
+        return false;
+    char *message = nullptr;
+    const int result = sqlite3_exec(nativeHandle(db), text.readAll().constData(), nullptr, nullptr, &message);
+    if (message != nullptr)
+        ADD_FAILURE() << file.toStdString() << ": " << message;
+    sqlite3_free(message);
+    return result == SQLITE_OK;
+}
+
+// A fresh database for each kind of library, made from its SQL text.
+class LibrarySchemaTest : public ::testing::Test
+{
+protected:
+    QSqlDatabase freshDatabase(const QString &schemaFile)
+    {
+        const QString path = m_dir.filePath(schemaFile + u".lsdt"_s);
+        EXPECT_TRUE(writeFile(path, {}));
+        QSqlDatabase db = m_connections.open(path);
+        EXPECT_TRUE(runSqlFile(db, schemaFile));
+        return db;
+    }
+
+    QTemporaryDir m_dir;
+    Connections m_connections;
+};
+
+TEST_F(LibrarySchemaTest, EveryTableAndColumnHasItsNameOrderTypeAndDefault)
+{
+    for (const LibrarySchema &library : librarySchemas()) {
+        SCOPED_TRACE(library.schemaFile.toStdString());
+        expectTablesAsListed(freshDatabase(library.schemaFile), library.tables);
+    }
+}
+
+// The codes a writer always gives; everything else must read 0 (numbers) or false (flags).
+bool isInsertedKey(const QString &column)
+{
+    static const QStringList keys{u"BH"_s, u"DH"_s, u"FLID"_s, u"ZLID"_s, u"QSH"_s, u"ZZH"_s, u"zDH"_s, u"fDH"_s};
+    return keys.contains(column);
+}
+
+void expectKeysOnlyRowReadsZero(const QSqlDatabase &db, const Table &table)
+{
+    QStringList keys, marks, reads, expected;
+    QVariantList values;
+    for (const Column &column : table.columns) {
+        if (isInsertedKey(column.name)) {
+            keys << column.name;
+            marks << u"?"_s;
+            values << u"JGD1-1"_s;
+        } else if (column.kind != Kind::Autonumber) {
+            reads << u"SELECT '%1', typeof(%2), %2 FROM %3"_s.arg(column.name, u'[' + column.name + u']', table.name);
+            expected << column.name + (column.kind == Kind::Double ? u" real 0"_s
+                                       : column.kind == Kind::Text ? u" null NULL"_s
+                                                                   : u" integer 0"_s);
+        }
+    }
+    rows(db, keys.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(table.name)
+                            : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table.name, keys.join(u", "), marks.join(u", ")),
+         values);
+    EXPECT_EQ(rows(db, reads.join(u" UNION ALL "_s)), expected) << table.name.toStdString();
+}
+
+// Editors insert rows naming only a few columns and then sum, compare and test the others.
+TEST_F(LibrarySchemaTest, RowWithOnlyItsKeysReadsZeroAndFalseElsewhere)
+{
+    for (const LibrarySchema &library : librarySchemas()) {
+        const QSqlDatabase db = freshDatabase(library.schemaFile);
+        for (const Table &table : library.tables)
+            expectKeysOnlyRowReadsZero(db, table);
+    }
+}
+
+// Notes apply to the codes between QSH and ZZH compared as text: JGD1-5 sorts after JGD1-10.
+TEST_F(LibrarySchemaTest, NotesRangeComparesCodesAsText)
+{
+    const QSqlDatabase db = freshDatabase(u"quota_book_schema.sql"_s);
+    rows(db, u"INSERT INTO deZS (QSH, ZZH, ZS) VALUES (?, ?, ?)"_s, {u"JGD1-01"_s, u"JGD1-10"_s, u"挖坑注释"_s});
+    const struct {
+        const char *code;
+        QStringList notes;
+    } cases[] = {{"JGD1-05", {u"挖坑注释"_s}}, {"JGD1-01", {u"挖坑注释"_s}}, {"JGD1-10", {u"挖坑注释"_s}},
+                 {"JGD1-5", {}},            {"JGD1-11", {}},           {"JGD1-00", {}}};
+    for (const auto &c : cases)
+        EXPECT_EQ(rows(db, u"SELECT ZS FROM deZS WHERE ? BETWEEN QSH AND ZZH"_s, {QString::fromUtf8(c.code)}), c.notes)
+            << c.code;
+}
+
+// The built files, extracted with the program's own passwords into a private folder.
+class BuiltLibraryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(DataPasswords::load(programFile(u"datakeys.ini"_s), &m_passwords, &error)) << error.toStdString();
+    }
+
+    QString extract(const QString &container) const
+    {
+        return DataFileContainer(m_passwords).extract(container, m_dir.path() + u'/');
+    }
+    QSqlDatabase openBuilt(const QString &relative)
+    {
+        const QString copy = extract(programFile(relative));
+        EXPECT_FALSE(copy.isEmpty()) << relative.toStdString();
+        return m_connections.open(copy);
+    }
+
+    DataPasswords m_passwords;
+    QTemporaryDir m_dir;
+    Connections m_connections;
+};
+
+TEST_F(BuiltLibraryTest, EachFileExtractsAsItsKindWithItsTables)
+{
+    for (const BuiltFile &file : builtFiles()) {
+        SCOPED_TRACE(file.path.toStdString());
+        EXPECT_EQ(DataFileContainer::kindOfFile(file.path), file.kind);
+        expectTablesAsListed(openBuilt(file.path), file.tables);
+    }
+}
+
+// The empty library that new equipment-material libraries are copied from has no rows; the
+// libraries and templates shipped as samples have some in every table.
+TEST_F(BuiltLibraryTest, SamplesHaveRowsAndTheEmptyLibraryHasNone)
+{
+    for (const BuiltFile &file : builtFiles()) {
+        const QSqlDatabase db = openBuilt(file.path);
+        const bool empty = file.path.startsWith(u"BZ/"_s);
+        for (const Table &table : file.tables) {
+            const int count = rows(db, u"SELECT count(*) FROM %1"_s.arg(table.name)).value(0).toInt();
+            EXPECT_EQ(count == 0, empty) << file.path.toStdString() << " " << table.name.toStdString();
+        }
+    }
+}
+
+// Each kind has its own password, so a file renamed to another family's extension is refused,
+// while another extension of the same family opens.
+TEST_F(BuiltLibraryTest, FilePackedAsOneKindDoesNotOpenAsAnother)
+{
+    const struct {
+        const char *source;
+        const char *renamed;
+        bool opens;
+    } cases[] = {{"定额库/RCJ.bde", "RCJ.jgsc", false},      {"定额库/RCJ.bde", "RCJ.bgl", false},
+                 {"定额库/RCJ.bde", "RCJ.kova", false},      {"定额库/RCJ.bde", "RCJ.btf", true},
+                 {"BZ/SCK.bsc", "SCK.bde", false},           {"BZ/SCK.bsc", "SCK.jgsc", true},
+                 {"定额库/2010技改定额.bde", "book.bqf", true}, {"BZ/temp.bls", "temp.bxm", false}};
+    for (const auto &c : cases) {
+        const QString renamed = m_dir.filePath(QString::fromUtf8(c.renamed));
+        QFile::remove(renamed);
+        ASSERT_TRUE(QFile::copy(programFile(QString::fromUtf8(c.source)), renamed)) << c.source;
+        EXPECT_EQ(!extract(renamed).isEmpty(), c.opens) << c.source << " as " << c.renamed;
+    }
+}
+
+// The registered books of the system database name the built book files and their keywords.
+TEST_F(BuiltLibraryTest, RegisteredBooksAreTheBuiltBooks)
+{
+    const QSqlDatabase system = openBuilt(u"BZ/GL.bgl"_s);
+    EXPECT_EQ(rows(system, u"SELECT BB, LJ, GJZ FROM glDEBB ORDER BY rowid"_s),
+              (QStringList{u"2010技改定额 ./定额库/2010技改定额.bde 10技改"_s,
+                           u"2010拆除定额 ./定额库/2010拆除定额.bde 10拆除"_s,
+                           u"2010检修定额 ./定额库/2010检修定额.bde 10检修"_s}));
+}
+
+// A book sees the resources whose LY contains its keyword: a resource of "10技改10检修" is
+// visible to those two books and not to the demolition book.
+TEST_F(BuiltLibraryTest, ResourceKeywordsDecideWhichBooksSeeThem)
+{
+    const QSqlDatabase db = openBuilt(u"定额库/RCJ.bde"_s);
+    ASSERT_EQ(rows(db, u"SELECT LY FROM deRCJ WHERE DH = ?"_s, {u"C001"_s}), QStringList{u"10技改10检修"_s});
+    const QString visible = u"SELECT count(*) FROM deRCJ WHERE DH = ? AND instr(LY, ?) > 0"_s;
+    EXPECT_EQ(rows(db, visible, {u"C001"_s, u"10技改"_s}), QStringList{u"1"_s});
+    EXPECT_EQ(rows(db, visible, {u"C001"_s, u"10检修"_s}), QStringList{u"1"_s});
+    EXPECT_EQ(rows(db, visible, {u"C001"_s, u"10拆除"_s}), QStringList{u"0"_s});
+    EXPECT_EQ(rows(db, u"SELECT group_concat(DH) FROM deRCJ WHERE instr(LY, ?) > 0 AND CJLB = 3"_s, {u"10拆除"_s}),
+              QStringList{u"C002,C003,C004,C005,C006,C007,C008"_s});
+}
+
+// A mix's budget price is the rounded sum of its parts: 0.33×380 + 0.46×60 + 0.85×70 + 0.18×4.
+TEST_F(BuiltLibraryTest, MixPriceIsTheSumOfItsParts)
+{
+    const QSqlDatabase db = openBuilt(u"定额库/RCJ.bde"_s);
+    EXPECT_EQ(rows(db, u"SELECT DH, JG FROM deRCJ WHERE CJLB = 2"_s), QStringList{u"P001 213.22"_s});
+    EXPECT_EQ(rows(db, u"SELECT m.DH FROM deRCJ m WHERE m.CJLB = 2 AND abs(m.JG - (SELECT wktround(sum(p.DWYL * r.JG), 2) "
+                       u"FROM dePJF p JOIN deRCJ r ON r.DH = p.fDH WHERE p.zDH = m.DH)) > 0.001"_s),
+              QStringList{});
+}
+
+struct Book {
+    const char *file;
+    const char *keyword;
+};
+
+const Book books[] = {{"定额库/2010技改定额.bde", "10技改"},
+                      {"定额库/2010拆除定额.bde", "10拆除"},
+                      {"定额库/2010检修定额.bde", "10检修"}};
+
+// RG, CL and JX of a quota: the sum over its components of one kind visible to the book.
+QString componentSum(const QString &kinds)
+{
+    return u"(SELECT coalesce(wktround(sum(c.DWYL * r.JG), 2), 0) FROM deRCJF c JOIN lib.deRCJ r ON r.DH = c.DH "
+           u"WHERE c.BH = q.BH AND instr(r.LY, :kw) > 0 AND r.CJLB IN (%1))"_s.arg(kinds);
+}
+
+TEST_F(BuiltLibraryTest, QuotaPricesAreTheRoundedSumsOfTheirComponents)
+{
+    const QString library = extract(programFile(u"定额库/RCJ.bde"_s));
+    for (const Book &book : books) {
+        SCOPED_TRACE(book.file);
+        const QSqlDatabase db = openBuilt(QString::fromUtf8(book.file));
+        rows(db, u"ATTACH DATABASE ? AS lib"_s, {library});
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.prepare(u"SELECT q.BH FROM deB q WHERE abs(q.RG - %1) > 0.001 OR abs(q.CL - %2) > 0.001 "
+                                  u"OR abs(q.JX - %3) > 0.001 OR abs(q.JJ - (q.RG + q.CL + q.JX)) > 0.001 "
+                                  u"OR q.bzJJ <> q.JJ OR q.bzRG <> q.RG OR q.bzCL <> q.CL OR q.bzJX <> q.JX"_s
+                                      .arg(componentSum(u"1"_s), componentSum(u"2, 3"_s), componentSum(u"5"_s))));
+        query.bindValue(u":kw"_s, QString::fromUtf8(book.keyword));
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        EXPECT_FALSE(query.next()) << "quota " << query.value(0).toString().toStdString();
+        EXPECT_EQ(rows(db, u"SELECT count(*) FROM deRCJF c WHERE NOT EXISTS (SELECT 1 FROM lib.deRCJ r "
+                           u"WHERE r.DH = c.DH AND instr(r.LY, ?) > 0)"_s,
+                       {QString::fromUtf8(book.keyword)}),
+                  QStringList{u"0"_s});
+    }
+}
+
+// Worked by hand: 1.2×48 + 2.4×34 = 139.20; 1.015×213.22 + 2.5×4.2 + 0.3×6.5 = 228.8683 → 228.87;
+// 0.02×380 = 7.60; 139.20 + 228.87 + 7.60 = 375.67.
+TEST_F(BuiltLibraryTest, WorkedQuotaPrice)
+{
+    const QSqlDatabase db = openBuilt(u"定额库/2010技改定额.bde"_s);
+    EXPECT_EQ(rows(db, u"SELECT printf('%.2f %.2f %.2f %.2f', JJ, RG, CL, JX) FROM deB WHERE BH = ?"_s, {u"JGD1-2"_s}),
+              QStringList{u"375.67 139.20 228.87 7.60"_s});
+}
+
+// Chapters take two characters per level below their parent, and every quota lies in a leaf
+// chapter whose parent is the quota's ZLID.
+TEST_F(BuiltLibraryTest, ChapterCodesGrowByTwoCharactersPerLevel)
+{
+    for (const Book &book : books) {
+        SCOPED_TRACE(book.file);
+        const QSqlDatabase db = openBuilt(QString::fromUtf8(book.file));
+        EXPECT_EQ(rows(db, u"SELECT FLID FROM deBM WHERE NOT ((ZLID = '' AND length(FLID) = 2) OR "
+                           u"(length(FLID) = length(ZLID) + 2 AND substr(FLID, 1, length(ZLID)) = ZLID))"_s),
+                  QStringList{});
+        EXPECT_EQ(rows(db, u"SELECT BH FROM deB q WHERE NOT EXISTS (SELECT 1 FROM deBM c WHERE c.FLID = q.FLID "
+                           u"AND c.ZLID = q.ZLID)"_s),
+                  QStringList{});
+    }
+}
+
+// Terrain lines are switched by terrain, the tension-stringing line of 架线工程 among them.
+TEST_F(BuiltLibraryTest, EveryBookHasTerrainLinesWithOneTensionStringingLine)
+{
+    for (const Book &book : books) {
+        SCOPED_TRACE(book.file);
+        const QSqlDatabase db = openBuilt(QString::fromUtf8(book.file));
+        const QString terrain = u"地形增加系数"_s;
+        EXPECT_GE(rows(db, u"SELECT count(*) FROM deTM WHERE XM = ?"_s, {terrain}).value(0).toInt(), 2);
+        EXPECT_EQ(rows(db, u"SELECT count(*) FROM deTM WHERE XM = ? AND LX = ? AND instr(XM2, ?) > 0"_s,
+                       {terrain, u"架线工程"_s, u"张力"_s}),
+                  QStringList{u"1"_s});
+        EXPECT_EQ(rows(db, u"SELECT count(*) FROM deTM WHERE XM = ? AND (instr(RGHJ, '×') = 0 OR instr(RGHJ, '%') = 0)"_s,
+                       {terrain}),
+                  QStringList{u"0"_s});
+    }
+}
+
+QStringList missingLines(const QSqlDatabase &db, const QString &table, const QStringList &names)
+{
+    QStringList missing;
+    for (const QString &name : names)
+        if (rows(db, u"SELECT count(*) FROM %1 WHERE XM = ?"_s.arg(table), {name}) == QStringList{u"0"_s})
+            missing << name;
+    return missing;
+}
+
+// The calculation finds these lines by name; a top line has ZLID = FLID, a child the parent's
+// code in FLID and two more characters in ZLID.
+TEST_F(BuiltLibraryTest, TemplatesHoldTheLinesTheCalculationFindsByName)
+{
+    const QSqlDatabase fees = openBuilt(u"定额库/标准费用/取费文件/线路检修_架空_取费表.bqf"_s);
+    EXPECT_EQ(missingLines(fees, u"QFB"_s,
+                           {u"检修直接费"_s, u"合计"_s, u"人工费"_s, u"材料费"_s, u"机械费"_s, u"主要材料费"_s,
+                            u"临时设施费"_s, u"安全文明施工措施费"_s, u"施工工具用具使用费"_s, u"冬雨季施工增加费"_s,
+                            u"夜间施工增加费"_s, u"特殊地区施工增加费"_s, u"社会保障费"_s, u"住房公积金"_s,
+                            u"危险作业意外伤害保险费"_s, u"企业管理费"_s, u"利润"_s, u"税金"_s}),
+              QStringList{});
+    EXPECT_EQ(rows(fees, u"SELECT count(*) FROM QFB WHERE XM = ? AND BeiZhu <> ''"_s, {u"税金"_s}), QStringList{u"1"_s});
+    const QSqlDatabase others = openBuilt(u"定额库/标准费用/其他费文件/线路检修_架空_其他费.btf"_s);
+    EXPECT_EQ(missingLines(others, u"QTF"_s, {u"合计"_s, u"基本预备费"_s, u"建设期贷款利息"_s, u"工程监理费"_s}),
+              QStringList{});
+    const QString badCodes = u"SELECT ZLID FROM %1 WHERE NOT (ZLID = FLID AND length(ZLID) = 2 OR "
+                             u"length(ZLID) = length(FLID) + 2 AND substr(ZLID, 1, length(FLID)) = FLID)"_s;
+    EXPECT_EQ(rows(fees, badCodes.arg(u"QFB"_s)), QStringList{});
+    EXPECT_EQ(rows(others, badCodes.arg(u"QTF"_s)), QStringList{});
+}
+
+} // namespace
