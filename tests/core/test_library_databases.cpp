@@ -4,35 +4,21 @@
 #include "core/DataFileContainer.h"
 #include "core/SqliteConnection.h"
 
+#include "SchemaExpectations.h"
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-enum class Kind { Autonumber, Long, Double, Decimal, Text, YesNo };
-
-struct Column {
-    QString name;
-    Kind kind;
-};
-
-struct Table {
-    QString name;
-    std::vector<Column> columns;
-};
 
 // Written by hand from the data model the program relies on, not from the SQL files.
 std::vector<Table> quotaBookTables()
@@ -140,69 +126,9 @@ std::vector<BuiltFile> builtFiles()
             {u"BZ/temp.bls"_s, Other, {}}};
 }
 
-// One line of PRAGMA table_info as "name type notnull default pk".
-QString declaredFor(const Column &column)
-{
-    switch (column.kind) {
-    case Kind::Autonumber: return column.name + u" INTEGER 0 NULL 1"_s;
-    case Kind::Long: return column.name + u" INTEGER 0 0 0"_s;
-    case Kind::Double: return column.name + u" REAL 0 0 0"_s;
-    case Kind::Decimal: return column.name + u" NUMERIC 0 0 0"_s;
-    case Kind::Text: return column.name + u" TEXT 0 NULL 0"_s;
-    case Kind::YesNo: return column.name + u" INTEGER 1 0 0"_s;
-    }
-    return {};
-}
-
 QString programFile(const QString &relative)
 {
     return QStringLiteral(KOVA_PROGRAM_DIR "/") + relative;
-}
-
-// Runs one statement with bound values; each row's cells joined by blanks.
-QStringList rows(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    EXPECT_TRUE(query.exec()) << sql.toStdString() << ": " << query.lastError().text().toStdString();
-    QStringList result;
-    while (query.next()) {
-        QStringList cells;
-        for (int c = 0; c < query.record().count(); ++c)
-            cells << (query.value(c).isNull() ? u"NULL"_s : query.value(c).toString());
-        result << cells.join(u' ');
-    }
-    return result;
-}
-
-QStringList tableNames(const QSqlDatabase &db)
-{
-    return rows(db, u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"_s);
-}
-
-QStringList sortedNames(const std::vector<Table> &tables)
-{
-    QStringList names;
-    for (const Table &table : tables)
-        names << table.name;
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void expectTablesAsListed(const QSqlDatabase &db, const std::vector<Table> &tables)
-{
-    EXPECT_EQ(tableNames(db), sortedNames(tables));
-    for (const Table &table : tables) {
-        QStringList expected;
-        for (const Column &column : table.columns)
-            expected << declaredFor(column);
-        EXPECT_EQ(rows(db, u"SELECT name, type, [notnull], dflt_value, pk FROM pragma_table_info(?) ORDER BY cid"_s,
-                       {table.name}),
-                  expected)
-            << table.name.toStdString();
-    }
 }
 
 // Connections opened as the program opens them, closed when the test ends.
@@ -227,19 +153,6 @@ public:
 private:
     QStringList m_names;
 };
-
-bool runSqlFile(const QSqlDatabase &db, const QString &file)
-{
-    QFile text(QStringLiteral(KOVA_SOURCE_DIR "/resources/sql/") + file);
-    if (!text.open(QIODevice::ReadOnly))
-        return false;
-    char *message = nullptr;
-    const int result = sqlite3_exec(nativeHandle(db), text.readAll().constData(), nullptr, nullptr, &message);
-    if (message != nullptr)
-        ADD_FAILURE() << file.toStdString() << ": " << message;
-    sqlite3_free(message);
-    return result == SQLITE_OK;
-}
 
 // A fresh database for each kind of library, made from its SQL text.
 class LibrarySchemaTest : public ::testing::Test
@@ -267,32 +180,12 @@ TEST_F(LibrarySchemaTest, EveryTableAndColumnHasItsNameOrderTypeAndDefault)
 }
 
 // The codes a writer always gives; everything else must read 0 (numbers) or false (flags).
-bool isInsertedKey(const QString &column)
+KeyValues insertedKeys()
 {
-    static const QStringList keys{u"BH"_s, u"DH"_s, u"FLID"_s, u"ZLID"_s, u"QSH"_s, u"ZZH"_s, u"zDH"_s, u"fDH"_s};
-    return keys.contains(column);
-}
-
-void expectKeysOnlyRowReadsZero(const QSqlDatabase &db, const Table &table)
-{
-    QStringList keys, marks, reads, expected;
-    QVariantList values;
-    for (const Column &column : table.columns) {
-        if (isInsertedKey(column.name)) {
-            keys << column.name;
-            marks << u"?"_s;
-            values << u"JGD1-1"_s;
-        } else if (column.kind != Kind::Autonumber) {
-            reads << u"SELECT '%1', typeof(%2), %2 FROM %3"_s.arg(column.name, u'[' + column.name + u']', table.name);
-            expected << column.name + (column.kind == Kind::Double ? u" real 0"_s
-                                       : column.kind == Kind::Text ? u" null NULL"_s
-                                                                   : u" integer 0"_s);
-        }
-    }
-    rows(db, keys.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(table.name)
-                            : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table.name, keys.join(u", "), marks.join(u", ")),
-         values);
-    EXPECT_EQ(rows(db, reads.join(u" UNION ALL "_s)), expected) << table.name.toStdString();
+    KeyValues keys;
+    for (const QString &column : {u"BH"_s, u"DH"_s, u"FLID"_s, u"ZLID"_s, u"QSH"_s, u"ZZH"_s, u"zDH"_s, u"fDH"_s})
+        keys.insert(column, u"JGD1-1"_s);
+    return keys;
 }
 
 // Editors insert rows naming only a few columns and then sum, compare and test the others.
@@ -301,7 +194,7 @@ TEST_F(LibrarySchemaTest, RowWithOnlyItsKeysReadsZeroAndFalseElsewhere)
     for (const LibrarySchema &library : librarySchemas()) {
         const QSqlDatabase db = freshDatabase(library.schemaFile);
         for (const Table &table : library.tables)
-            expectKeysOnlyRowReadsZero(db, table);
+            expectKeysOnlyRowReadsZero(db, table, insertedKeys());
     }
 }
 

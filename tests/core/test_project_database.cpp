@@ -3,35 +3,19 @@
 #include "core/SqliteConnection.h"
 #include "core/uDM.h"
 
+#include "SchemaExpectations.h"
 #include "TestSupport.h"
 
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-enum class Kind { Autonumber, Long, Double, Text, YesNo, Date, Binary };
-
-struct Column {
-    QString name;
-    Kind kind;
-};
-
-struct Table {
-    QString name;
-    std::vector<Column> columns;
-};
 
 // The twenty-four amount columns FY01 ... FY24 of the fee summary.
 std::vector<Column> feeSummaryAmounts()
@@ -143,71 +127,6 @@ std::vector<Table> projectTables()
     };
 }
 
-// One line of PRAGMA table_info as "name type notnull default pk" for a column of each kind.
-QString declaredFor(const Column &column)
-{
-    switch (column.kind) {
-    case Kind::Autonumber: return column.name + u" INTEGER 0 NULL 1"_s;
-    case Kind::Long: return column.name + u" INTEGER 0 0 0"_s;
-    case Kind::Double: return column.name + u" REAL 0 0 0"_s;
-    case Kind::Text: return column.name + u" TEXT 0 NULL 0"_s;
-    case Kind::YesNo: return column.name + u" INTEGER 1 0 0"_s;
-    case Kind::Date: return column.name + u" DATETIME 0 NULL 0"_s;
-    case Kind::Binary: return column.name + u" BLOB 0 NULL 0"_s;
-    }
-    return {};
-}
-
-QString cell(const QVariant &value)
-{
-    return value.isNull() ? u"NULL"_s : value.toString();
-}
-
-// Runs one statement with bound values; each row's cells joined by blanks.
-QStringList rows(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    EXPECT_TRUE(query.exec()) << sql.toStdString() << ": " << query.lastError().text().toStdString();
-    QStringList result;
-    while (query.next()) {
-        QStringList cells;
-        for (int c = 0; c < query.record().count(); ++c)
-            cells << cell(query.value(c));
-        result << cells.join(u' ');
-    }
-    return result;
-}
-
-QStringList tableNames(const QSqlDatabase &db)
-{
-    return rows(db, u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"_s);
-}
-
-QStringList expectedTableNames()
-{
-    QStringList names;
-    for (const Table &table : projectTables())
-        names << table.name;
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void expectColumnsAsListed(const QSqlDatabase &db)
-{
-    for (const Table &table : projectTables()) {
-        QStringList expected;
-        for (const Column &column : table.columns)
-            expected << declaredFor(column);
-        EXPECT_EQ(rows(db, u"SELECT name, type, [notnull], dflt_value, pk FROM pragma_table_info(?) ORDER BY cid"_s,
-                       {table.name}),
-                  expected)
-            << table.name.toStdString();
-    }
-}
-
 // A fresh database made from the SQL text, on a connection opened as the program opens them.
 class ProjectSchemaTest : public ::testing::Test
 {
@@ -219,13 +138,7 @@ protected:
         QString error;
         m_db = openSqliteConnection(u"project_schema"_s, path, &error);
         ASSERT_TRUE(m_db.isOpen()) << error.toStdString();
-        QFile schema(QStringLiteral(KOVA_SOURCE_DIR "/resources/sql/project_schema.sql"));
-        ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-        char *message = nullptr;
-        const int result = sqlite3_exec(nativeHandle(m_db), schema.readAll().constData(), nullptr, nullptr, &message);
-        const QString failure = QString::fromUtf8(message);
-        sqlite3_free(message);
-        ASSERT_EQ(result, SQLITE_OK) << failure.toStdString();
+        ASSERT_TRUE(runSqlFile(m_db, u"project_schema.sql"_s));
     }
     void TearDown() override
     {
@@ -241,59 +154,27 @@ protected:
 
 TEST_F(ProjectSchemaTest, HoldsExactlyTheListedTables)
 {
-    EXPECT_EQ(tableNames(m_db), expectedTableNames());
+    EXPECT_EQ(tableNames(m_db), sortedTableNames(projectTables()));
 }
 
 TEST_F(ProjectSchemaTest, EveryColumnHasItsNameOrderTypeAndDefault)
 {
-    expectColumnsAsListed(m_db);
+    expectColumnsAsListed(m_db, projectTables());
 }
 
 // The keys a writer always gives: sub-project, row kind and tree codes. Sheet kind and order
 // are left out too, as division rows are inserted without them.
-bool isInsertedKey(const QString &column)
+KeyValues insertedKeys()
 {
-    return column == u"GCID" || column == u"SJLB" || column == u"ZLID" || column == u"FLID";
-}
-
-QVariant keyValue(const QString &column)
-{
-    if (column == u"GCID")
-        return 7;
-    if (column == u"SJLB")
-        return 33;
-    return u"HF01"_s;
+    return {{u"GCID"_s, 7}, {u"SJLB"_s, 33}, {u"ZLID"_s, u"HF01"_s}, {u"FLID"_s, u"HF01"_s}};
 }
 
 // Rows are inserted with their keys only and then summed, added to or tested as Booleans, so
 // every number must read 0 (a whole number as integer, a double as real) and every flag false.
 TEST_F(ProjectSchemaTest, RowWithOnlyItsKeysReadsZeroAndFalseElsewhere)
 {
-    for (const Table &table : projectTables()) {
-        QStringList keys, marks, reads, expected;
-        QVariantList values;
-        for (const Column &column : table.columns) {
-            if (isInsertedKey(column.name)) {
-                keys << column.name;
-                marks << u"?"_s;
-                values << keyValue(column.name);
-                continue;
-            }
-            if (column.kind == Kind::Autonumber)
-                continue;
-            reads << u"SELECT '%1', typeof(%1), %1 FROM %2"_s.arg(column.name, table.name);
-            const bool whole = column.kind == Kind::Long || column.kind == Kind::YesNo;
-            expected << column.name + (whole                          ? u" integer 0"_s
-                                       : column.kind == Kind::Double ? u" real 0"_s
-                                                                     : u" null NULL"_s);
-        }
-        const QString insert = keys.isEmpty()
-                                   ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(table.name)
-                                   : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table.name, keys.join(u", "),
-                                                                              marks.join(u", "));
-        query(insert, values);
-        EXPECT_EQ(query(reads.join(u" UNION ALL "_s)), expected) << table.name.toStdString();
-    }
+    for (const Table &table : projectTables())
+        expectKeysOnlyRowReadsZero(m_db, table, insertedKeys());
 }
 
 // What the writers rely on: a sub-project total grows from a defaulted 0, division rows read
@@ -345,8 +226,7 @@ TEST(ProjectTemplate, ExtractsWithEveryTableEmpty)
     QString error;
     QSqlDatabase db = openSqliteConnection(u"project_template"_s, copy, &error);
     ASSERT_TRUE(db.isOpen()) << error.toStdString();
-    EXPECT_EQ(tableNames(db), expectedTableNames());
-    expectColumnsAsListed(db);
+    expectTablesAsListed(db, projectTables());
     for (const Table &table : projectTables())
         EXPECT_EQ(rows(db, u"SELECT count(*) FROM %1"_s.arg(table.name)), QStringList{u"0"_s}) << table.name.toStdString();
 
