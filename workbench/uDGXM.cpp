@@ -243,6 +243,7 @@ void TfrmDGXM::tvGCGLChange(QTreeWidgetItem *node)
     if (chosen == GCID)
         return;
     SaveProject(1);
+    leaveCurrentPage();
     GCID = chosen;
     showCurrentSubProject();
 }

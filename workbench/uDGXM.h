@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FrameChild.h"
+#include "workbench/CalculationEngine.h"
 #include "workbench/ProjectDocument.h"
 
 #include <QSqlDatabase>
@@ -11,6 +12,7 @@
 #include <functional>
 
 class BasicInfoPage;
+struct PropagationMarks;
 class QLabel;
 class QTabWidget;
 class QToolButton;
@@ -77,6 +79,17 @@ public:
     // The lists of page 0: register suggestions, libraries and price-adjustment documents.
     void LoadLists();
     BasicInfoPage *basicInfoPage() const { return m_basicInfo; }
+    // Loads into the current sub-project the templates and rates that the change marks of the
+    // basic-information page ask for, shows what failed, clears the marks and returns them, so
+    // that the caller can recalculate what they changed (uDGXMPropagation.cpp). Runs whenever
+    // page 0 is left: for another page, for another sub-project and on closing.
+    PropagationMarks PropagateParameters();
+
+    // Calculation steps of the current sub-project (uDGXMCalc.cpp); a failure is shown.
+    // The division rows of pYSB for sheet kind ZLB ("1", "2" or "3").
+    void CalcDivision(const QString &ZLB);
+    // The named values of GCBL of kind blType (1, 2, 41, 42, 51 or 52).
+    void BuildVariables(int blType);
 
     void setAsker(Asker asker) { m_asker = std::move(asker); }
     void setSaveAsker(SaveAsker asker) { m_saveAsker = std::move(asker); }
@@ -89,6 +102,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What leaving the current page requires: for the basic-information page, the templates and
+    // rates that follow its changed parameters (the sub-project's fields are saved first).
+    void leaveCurrentPage();
     void createTreePane(QWidget *pane);
     void createPages();
     QTreeWidgetItem *subProjectNode(qsizetype position) const;
@@ -116,6 +132,8 @@ private:
     void deleteSubProject();
     void moveSubProject(int offset);
     void tvGCGLChange(QTreeWidgetItem *node);
+    // What the calculation steps read from the window (uDGXMCalc.cpp).
+    CalculationContext calculationContext() const;
 
     ProjectDocument m_document;
     Asker m_asker;

@@ -241,6 +241,7 @@ bool TfrmDGXM::FormClose()
 bool TfrmDGXM::saveAndRemoveWorkingCopy()
 {
     SaveProject(1);
+    leaveCurrentPage();
     m_closing = true;
     const bool saved = SaveProject(0);
     m_closing = false;

@@ -1,5 +1,6 @@
 // The project window's basic-information page, saving and closing, end to end on the
 // offscreen platform.
+#include "core/ProgramFolder.h"
 #include "core/StartupSequence.h"
 #include "core/uDM.h"
 #include "core/uDMWidgets.h"
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -150,6 +152,7 @@ private slots:
     void saveAsWritesANewFileOutsideTheRegister();
     void kindOutsideTheListShowsAndSavesTheFirst();
     void descriptionTemplatesLoadAndSave();
+    void leavingTheSubProjectLoadsItsTemplates();
 };
 
 void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
@@ -491,6 +494,32 @@ void TestProjectSaving::descriptionTemplatesLoadAndSave()
     page->saveTemplate();
     QCOMPARE(asked, u"保存工程描述模板|"_s + AppPath + u"相关文件/工程描述模板_甲线.txt"_s);
     QCOMPARE(readFile(program.outside.filePath(u"存出.txt"_s)), u"一、工程概况\n线路改造"_s.toUtf8());
+}
+
+// Leaving the basic-information page of a sub-project whose kinds were set takes the fee and
+// other-cost templates of those kinds into it.
+void TestProjectSaving::leavingTheSubProjectLoadsItsTemplates()
+{
+    Program program;
+    QVERIFY(program.start());
+    QVERIFY(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/定额库"), AppPath + u"定额库"_s));
+    QuotaLibPath = AppPath + u"定额库/"_s;
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    const QString first = window->GCID;
+    child<QComboBox>(*window, u"cbFXMC"_s)->setCurrentText(u"检修工程"_s);
+    child<QComboBox>(*window, u"cbGCLX"_s)->setCurrentText(u"架空线路"_s);
+    QVERIFY(widgetTag(child<QComboBox>(*window, u"cbGCLX"_s)) == 7);
+
+    QTest::mouseClick(child<QToolButton>(*window, u"RxSpeedButton1"_s), Qt::LeftButton);
+    QVERIFY(window->GCID != first);
+
+    QSqlQuery query(window->acPub());
+    QVERIFY(query.exec(u"select (select count(*) from QFB where GCID=%1), (select count(*) from QTF where GCID=%1)"_s
+                           .arg(first)));
+    QVERIFY(query.next());
+    QVERIFY(query.value(0).toInt() > 0);
+    QVERIFY(query.value(1).toInt() > 0);
 }
 
 QTEST_MAIN(TestProjectSaving)

@@ -1,0 +1,434 @@
+// Template rows and rates that a sub-project takes when its parameters change.
+#include "core/SqliteConnection.h"
+#include "core/StartupSequence.h"
+#include "core/uDM.h"
+#include "workbench/ParameterPropagation.h"
+#include "workbench/ProjectDocument.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
+}
+
+QString sourceText(const QString &name)
+{
+    return QString::fromUtf8(readFile(QStringLiteral(KOVA_SOURCE_DIR "/resources/sql/") + name));
+}
+
+class ParameterPropagationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        copyFolder(QStringLiteral(KOVA_PROGRAM_DIR "/定额库/"), fixture.appPath() + u"定额库/"_s);
+        ASSERT_FALSE(StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
+        QuotaLibPath = fixture.appPath() + u"定额库/"_s;
+        workingCopy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
+        ASSERT_FALSE(workingCopy.isEmpty());
+        QString error;
+        ASSERT_TRUE(document.open(workingCopy, SysDBFile, &error)) << error.toStdString();
+        ASSERT_TRUE(document.createNewProject(u"测试工程"_s, &error)) << error.toStdString();
+        const QList<SubProjectRow> rows = document.subProjects(&error);
+        ASSERT_FALSE(rows.isEmpty());
+        gcid = rows.first().id;
+    }
+
+    // A fee (".bqf") or other-cost (".btf") template whose lines carry the template's name in SM.
+    void makeTemplate(const QString &folder, const QString &name, bool fee)
+    {
+        const QString scratch = fixture.userDataPath() + u"scratch.db"_s;
+        QFile::remove(scratch);
+        ASSERT_TRUE(makeDatabase(scratch, {sourceText(fee ? u"fee_template_schema.sql"_s
+                                                           : u"other_cost_template_schema.sql"_s)}));
+        {
+            QString error;
+            QSqlDatabase db = openSqliteConnection(u"template"_s, scratch, &error);
+            QSqlQuery query(db);
+            const QList<QStringList> lines = {{u"01"_s, u"直接费"_s, u"人工费+材料费"_s, QString()},
+                                              {u"02"_s, u"冬雨季施工增加费"_s, u"人工费×0%"_s, QString()},
+                                              {u"03"_s, u"税金"_s, u"直接费×3%"_s, u"营业税及附加"_s}};
+            int px = 0;
+            for (const QStringList &line : lines) {
+                query.prepare(u"insert into %1(ZLID,FLID,XH,XM,YJ,BeiZhu,SM,PX,bzYJ) values(?,?,'',?,?,?,?,?,?)"_s.arg(
+                    fee ? u"QFB"_s : u"QTF"_s));
+                for (const QVariant &value : QVariantList{line[0], line[0], line[1], line[2], line[3], name, ++px,
+                                                          line[2]})
+                    query.addBindValue(value);
+                ASSERT_TRUE(query.exec());
+            }
+        }
+        closeSqliteConnection(u"template"_s);
+        const QString extension = fee ? u".bqf"_s : u".btf"_s;
+        ASSERT_TRUE(fixture.dm().EncDataFile(scratch, QuotaLibPath + u"标准费用/"_s + folder + u"/"_s + name + extension,
+                                             true));
+    }
+
+    void makeRenovationTemplates()
+    {
+        for (const QString &name : {u"变电技改_变电工程_1建筑取费表"_s, u"变电技改_变电工程_2安装取费表"_s,
+                                    u"变电技改_变电工程_3拆除取费表"_s, u"线路技改_架空_1架空取费表"_s,
+                                    u"线路技改_架空_2拆除取费表"_s})
+            makeTemplate(u"取费文件"_s, name, true);
+        for (const QString &name : {u"变电技改_变电工程_其他费"_s, u"线路技改_架空_其他费"_s})
+            makeTemplate(u"其他费文件"_s, name, false);
+    }
+
+    PropagationInput input(const QString &kind, const QString &engineering)
+    {
+        PropagationInput in;
+        in.gcid = gcid;
+        in.fields.kind = kind;
+        in.fields.engineering = engineering;
+        in.quotaLibPath = QuotaLibPath;
+        in.province = u"河南省"_s;
+        in.parameters.priceAdjustment = QString();
+        return in;
+    }
+
+    QStringList propagate(const PropagationInput &in, const PropagationMarks &marks)
+    {
+        ParameterPropagation propagation(fixture.dm(), document.connection(), in);
+        propagation.apply(marks);
+        return propagation.messages();
+    }
+
+    QList<QVariantList> rows(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery query(document.connection());
+        query.prepare(sql);
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        EXPECT_TRUE(query.exec()) << sql.toStdString();
+        QList<QVariantList> result;
+        while (query.next()) {
+            QVariantList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row.append(query.value(i));
+            result.append(row);
+        }
+        return result;
+    }
+
+    QString text(const QString &sql, const QVariantList &values = {})
+    {
+        const QList<QVariantList> found = rows(sql, values);
+        return found.isEmpty() ? u"<none>"_s : found.first().first().toString();
+    }
+
+    // "kind:count" per group of a table of the sub-project, e.g. "2:20".
+    QStringList counts(const QString &table, const QString &group = u"ZLB"_s)
+    {
+        QStringList result;
+        for (const QVariantList &row :
+             rows(u"select %1,count(*) from %2 where GCID=? group by %1 order by %1"_s.arg(group, table), {gcid}))
+            result.append(row[0].toString() + u":"_s + row[1].toString());
+        return result;
+    }
+
+    void execute(const QString &sql, const QVariantList &values = {})
+    {
+        ASSERT_TRUE(fixture.dm().ExecSQL(document.connection(), sql, values)) << sql.toStdString();
+    }
+
+    ProgramFolderFixture fixture;
+    ProjectDocument document;
+    QString workingCopy;
+    int gcid = 0;
+};
+
+struct KindCase {
+    QString kind;
+    QString engineering;
+    QStringList fees;        // QFB lines by sheet kind
+    QStringList feeSources;  // the template each sheet kind came from (SM of its lines)
+    QStringList otherCosts;  // QTF line count
+    QStringList divisions;   // GCL division rows by template (names in order)
+    QStringList materials;   // ZSTZ lines by "sheet kind/row kind"
+    QStringList difference;  // BZJC lines by sheet kind
+    QStringList headers;     // BZJC header lines "sheet kind XH XM"
+    QStringList adjustments; // DETZ lines by sheet kind
+};
+
+TEST_F(ParameterPropagationTest, FirstSetUpLoadsTheTemplatesOfTheKindsOnce)
+{
+    makeRenovationTemplates();
+    const std::vector<KindCase> cases = {
+        {u"检修工程"_s, u"架空线路"_s, {u"2:20"_s}, {u"2 线路检修_架空_取费表"_s}, {u"12"_s},
+         {u"杆塔检修"_s, u"导线检修"_s, u"其他项目"_s}, {u"2/43:1"_s}, {u"2:7"_s}, {u"2 一 检修工程"_s},
+         {u"2:3"_s}},
+        {u"技改工程"_s, u"变电工程"_s, {u"1:3"_s, u"2:3"_s, u"3:3"_s},
+         {u"1 变电技改_变电工程_1建筑取费表"_s, u"2 变电技改_变电工程_2安装取费表"_s, u"3 变电技改_变电工程_3拆除取费表"_s},
+         {u"3"_s}, {u"主变压器系统"_s, u"主变压器"_s, u"配电装置"_s, u"其他项目"_s},
+         {u"1/33:1"_s, u"1/43:1"_s, u"2/33:1"_s, u"2/43:1"_s}, {u"1:7"_s, u"2:7"_s, u"3:7"_s},
+         {u"1 一 建筑工程"_s, u"2 二 安装工程"_s, u"3 三 拆除工程"_s}, {u"1:5"_s, u"2:5"_s, u"3:3"_s}},
+        {u"技改工程"_s, u"架空线路"_s, {u"2:3"_s, u"3:3"_s},
+         {u"2 线路技改_架空_1架空取费表"_s, u"3 线路技改_架空_2拆除取费表"_s}, {u"3"_s},
+         {u"基础工程"_s, u"杆塔工程"_s, u"架线工程"_s, u"其他项目"_s}, {u"2/33:1"_s, u"2/43:1"_s},
+         {u"2:7"_s, u"3:7"_s}, {u"2 一 安装工程"_s, u"3 二 拆除工程"_s}, {u"2:5"_s, u"3:3"_s}},
+    };
+    const QStringList filesBefore = QDir(UserDataPath).entryList(QDir::Files);
+    for (const KindCase &c : cases) {
+        SCOPED_TRACE(QString(c.kind + c.engineering).toStdString());
+        for (int run = 0; run < 2; ++run)
+            EXPECT_EQ(propagate(input(c.kind, c.engineering), {7}), QStringList());
+        EXPECT_EQ(counts(u"QFB"_s), c.fees);
+        QStringList sources;
+        for (const QVariantList &row : rows(u"select distinct ZLB,SM from QFB where GCID=? and XM='直接费' "
+                                            "union select distinct ZLB,'线路检修_架空_取费表' from QFB where GCID=? "
+                                            "and XM='检修直接费' order by 1"_s,
+                                            {gcid, gcid}))
+            sources.append(row[0].toString() + u" "_s + row[1].toString());
+        EXPECT_EQ(sources, c.feeSources);
+        EXPECT_EQ(QStringList{text(u"select count(*) from QTF where GCID=?"_s, {gcid})}, c.otherCosts);
+        QStringList divisions;
+        for (const QVariantList &row :
+             rows(u"select XM from GCL where GCID=? and SJLB between 0 and 9 order by HFPX"_s, {gcid}))
+            divisions.append(row[0].toString());
+        EXPECT_EQ(divisions, c.divisions);
+        EXPECT_EQ(counts(u"ZSTZ"_s, u"ZLB||'/'||SJLB"_s), c.materials);
+        EXPECT_EQ(counts(u"BZJC"_s), c.difference);
+        QStringList headers;
+        for (const QVariantList &row :
+             rows(u"select ZLB,XH,XM from BZJC where GCID=? and SJLB=1 order by ZLB"_s, {gcid}))
+            headers.append(row[0].toString() + u" "_s + row[1].toString() + u" "_s + row[2].toString());
+        EXPECT_EQ(headers, c.headers);
+        EXPECT_EQ(counts(u"DETZ"_s), c.adjustments);
+        EXPECT_EQ(text(u"select csValue from GCCS where GCID=? and csName='qtBM'"_s, {gcid}),
+                  ParameterPropagation::otherFeeTemplateName(static_cast<int>(FXMCItems.indexOf(c.kind)),
+                                                             static_cast<int>(GCLXItems.indexOf(c.engineering))));
+    }
+    // The working copies of templates and quota books are gone.
+    EXPECT_EQ(QDir(UserDataPath).entryList(QDir::Files), filesBefore);
+}
+
+TEST_F(ParameterPropagationTest, ChangingTheEngineeringKindReloadsOnlyItsSheetKinds)
+{
+    makeRenovationTemplates();
+    ASSERT_EQ(propagate(input(u"技改工程"_s, u"变电工程"_s), {7}), QStringList());
+    ASSERT_EQ(propagate(input(u"技改工程"_s, u"架空线路"_s), {7}), QStringList());
+    EXPECT_EQ(counts(u"QFB"_s), (QStringList{u"2:3"_s, u"3:3"_s}));
+    EXPECT_EQ(text(u"select group_concat(distinct SM) from QFB where GCID=? and ZLB=2"_s, {gcid}),
+              u"线路技改_架空_1架空取费表"_s);
+    EXPECT_EQ(text(u"select csValue from GCCS where GCID=? and csName='qfBM3'"_s, {gcid}), u"线路技改_架空_2拆除取费表"_s);
+}
+
+TEST_F(ParameterPropagationTest, AMissingTemplateIsReportedAndLeavesItsLinesAsTheyWere)
+{
+    makeRenovationTemplates();
+    const PropagationInput renovation = input(u"技改工程"_s, u"变电工程"_s);
+    ASSERT_EQ(propagate(renovation, {7}), QStringList());
+    execute(u"update QFB set YJ='手工' where GCID=? and XM='直接费'"_s, {gcid});
+    execute(u"update QTF set YJ='手工' where GCID=?"_s, {gcid});
+    const QString fee = QuotaLibPath + u"标准费用/取费文件/变电技改_变电工程_2安装取费表.bqf"_s;
+    const QString other = QuotaLibPath + u"标准费用/其他费文件/变电技改_变电工程_其他费.btf"_s;
+    ASSERT_TRUE(QFile::remove(fee));
+    ASSERT_TRUE(QFile::remove(other));
+
+    EXPECT_EQ(propagate(renovation, {21}), QStringList{u"取费文件［"_s + fee + u"］不存在，请检查。"_s});
+    EXPECT_EQ(propagate(renovation, {22}), QStringList{u"其他费文件［"_s + other + u"］不存在，请检查。"_s});
+
+    // Sheet kinds 1 and 3 were reloaded; sheet kind 2 and the other costs kept the user's lines.
+    EXPECT_EQ(counts(u"QFB"_s), (QStringList{u"1:3"_s, u"2:3"_s, u"3:3"_s}));
+    EXPECT_EQ(counts(u"QFB"_s, u"ZLB||YJ"_s),
+              (QStringList{u"1人工费+材料费:1"_s, u"1人工费×2.1%:1"_s, u"1直接费×3.41%:1"_s, u"2人工费×2.1%:1"_s,
+                           u"2手工:1"_s, u"2直接费×3.41%:1"_s, u"3人工费+材料费:1"_s, u"3人工费×1%:1"_s,
+                           u"3直接费×3.41%:1"_s}));
+    EXPECT_EQ(counts(u"QTF"_s, u"YJ"_s), QStringList{u"手工:3"_s});
+}
+
+TEST_F(ParameterPropagationTest, BatchReloadOfOtherCostsKeepsTheLinesUnder01)
+{
+    const PropagationInput maintenance = input(u"检修工程"_s, u"架空线路"_s);
+    ASSERT_EQ(propagate(maintenance, {7}), QStringList());
+    execute(u"update QTF set YJ='手工' where GCID=? and FLID in ('01','02')"_s, {gcid});
+    ASSERT_EQ(propagate(maintenance, {22}), QStringList());
+    EXPECT_EQ(counts(u"QTF"_s, u"FLID||(YJ='手工')"_s),
+              (QStringList{u"011:4"_s, u"020:4"_s, u"030:1"_s, u"040:1"_s, u"050:1"_s, u"060:1"_s}));
+}
+
+TEST_F(ParameterPropagationTest, WinterRateFollowsTheRegionClassOfTheEngineeringKind)
+{
+    makeRenovationTemplates();
+    struct Case {
+        QString kind, engineering, region;
+        QStringList rates; // sheet kind and formula of 冬雨季施工增加费
+    };
+    const std::vector<Case> cases = {
+        {u"检修工程"_s, u"架空线路"_s, u"Ⅲ类"_s, {u"2 人工费×2.9%"_s}},
+        // The rows of other engineering kinds in the rate table do not overwrite this one's.
+        {u"技改工程"_s, u"架空线路"_s, u"Ⅱ类"_s, {u"2 人工费×2.4%"_s, u"3 人工费×1%"_s}},
+        {u"技改工程"_s, u"变电工程"_s, u"Ⅴ类"_s, {u"1 人工费×3.6%"_s, u"2 人工费×3.6%"_s, u"3 人工费×1.6%"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(c.kind + c.engineering + c.region).toStdString());
+        PropagationInput in = input(c.kind, c.engineering);
+        ASSERT_EQ(propagate(in, {7}), QStringList());
+        in.parameters.region = c.region;
+        ASSERT_EQ(propagate(in, {0, true}), QStringList());
+        QStringList rates;
+        for (const QVariantList &row : rows(u"select ZLB,YJ,bzYJ from QFB where GCID=? and XM='冬雨季施工增加费' "
+                                            "order by ZLB"_s,
+                                            {gcid})) {
+            EXPECT_EQ(row[1], row[2]);
+            rates.append(row[0].toString() + u" "_s + row[1].toString());
+        }
+        EXPECT_EQ(rates, c.rates);
+    }
+}
+
+TEST_F(ParameterPropagationTest, TaxRateFollowsTheProjectClass)
+{
+    PropagationInput in = input(u"检修工程"_s, u"架空线路"_s);
+    ASSERT_EQ(propagate(in, {7}), QStringList());
+    for (const auto &[category, rate] : std::map<QString, QString>{{u"市区"_s, u"3.48"_s}, {u"乡村"_s, u"3.28"_s}}) {
+        in.parameters.category = category;
+        ASSERT_EQ(propagate(in, {0, false, false, true}), QStringList());
+        EXPECT_EQ(text(u"select YJ||'|'||bzYJ from QFB where GCID=? and XM='税金'"_s, {gcid}),
+                  u"(检修直接费+措施费+间接费+利润)×%1%|(检修直接费+措施费+间接费+利润)×%1%"_s.arg(rate));
+        EXPECT_EQ(text(u"select YJ||'|'||bzYJ from BZJC where GCID=? and XM='税金'"_s, {gcid}),
+                  u"小计×%1%|小计×%1%"_s.arg(rate));
+    }
+}
+
+TEST_F(ParameterPropagationTest, SpecialRegionSetsItsRateAndOneSupervisionFactor)
+{
+    PropagationInput in = input(u"检修工程"_s, u"架空线路"_s);
+    ASSERT_EQ(propagate(in, {7}), QStringList());
+    const std::vector<std::array<QString, 3>> steps = {
+        {u"高海拔地区"_s, u"人工费×10%"_s, u"检修工程费×1.5%×1.1"_s},
+        {u"高海拔地区"_s, u"人工费×10%"_s, u"检修工程费×1.5%×1.1"_s},
+        {u"酷热地区"_s, u"人工费×7%"_s, u"检修工程费×1.5%×1.1"_s},
+        {u"高纬度寒冷地区"_s, u"人工费×6%"_s, u"检修工程费×1.5%"_s},
+        {u"一般地区"_s, u"人工费×0%"_s, u"检修工程费×1.5%"_s},
+    };
+    for (const auto &[area, rate, supervision] : steps) {
+        SCOPED_TRACE(area.toStdString());
+        in.parameters.specialArea = area;
+        ASSERT_EQ(propagate(in, {0, false, false, false, true}), QStringList());
+        EXPECT_EQ(text(u"select YJ||'|'||bzYJ from QFB where GCID=? and XM='特殊地区施工增加费'"_s, {gcid}),
+                  rate + u"|"_s + rate);
+        EXPECT_EQ(text(u"select YJ||'|'||bzYJ from QTF where GCID=? and XM='工程监理费'"_s, {gcid}),
+                  supervision + u"|"_s + supervision);
+    }
+    // A rate that merely begins with 1.1 is not the region's factor.
+    execute(u"update QTF set YJ='检修工程费×1.15%' where GCID=? and XM='工程监理费'"_s, {gcid});
+    in.parameters.specialArea = u"高纬度寒冷地区"_s;
+    ASSERT_EQ(propagate(in, {0, false, false, false, true}), QStringList());
+    EXPECT_EQ(text(u"select YJ from QTF where GCID=? and XM='工程监理费'"_s, {gcid}), u"检修工程费×1.15%"_s);
+}
+
+TEST_F(ParameterPropagationTest, PriceDifferenceRatesFollowTheDocumentProvinceAndVoltage)
+{
+    struct Case {
+        QString document, province, voltage;
+        QString labour, material, machine;
+    };
+    const std::vector<Case> cases = {
+        {u"豫电定〔2013〕2号"_s, u"河南省"_s, u"220kV"_s, u"定额人工费×15.1%"_s, u"定额材料费×2.9%"_s,
+         u"定额机械费×2.9%"_s},
+        {u"电定造〔2011〕6号"_s, u"河南省"_s, u"110kV及以下"_s, u"定额人工费×12.3%"_s, QString(), QString()},
+        {u"豫电定〔2013〕2号"_s, u"湖北省"_s, u"500kV"_s, QString(), QString(), QString()},
+        {QString(), u"河南省"_s, u"220kV"_s, QString(), QString(), QString()},
+    };
+    PropagationInput in = input(u"检修工程"_s, u"架空线路"_s);
+    ASSERT_EQ(propagate(in, {7}), QStringList());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(c.document + c.province + c.voltage).toStdString());
+        in.parameters.priceAdjustment = c.document;
+        in.parameters.voltage = c.voltage;
+        in.province = c.province;
+        ASSERT_EQ(propagate(in, {0, false, true}), QStringList());
+        QStringList lines;
+        for (const QVariantList &row : rows(u"select YJ,bzYJ,BeiZhu from BZJC where GCID=? and XM like '%费调整' "
+                                            "order by PX"_s,
+                                            {gcid})) {
+            EXPECT_EQ(row[0], row[1]);
+            EXPECT_EQ(row[2].toString(), c.document);
+            lines.append(row[0].toString());
+        }
+        EXPECT_EQ(lines, (QStringList{c.labour, c.material, c.machine}));
+    }
+}
+
+TEST_F(ParameterPropagationTest, TerrainWeightsTheFactorsAndSwitchesOffTensionStringing)
+{
+    PropagationInput in = input(u"检修工程"_s, u"架空线路"_s);
+    ASSERT_EQ(propagate(in, {7}), QStringList());
+    execute(u"update DETZ set HJ='人工+机械' where GCID=? and PX=1"_s, {gcid});
+    in.parameters.terrain = {40, 30, 30, 0, 0, 0, 0, 0};
+    ASSERT_EQ(propagate(in, {0, false, false, false, false, true}), QStringList());
+    QStringList lines;
+    for (const QVariantList &row : rows(u"select HJ,RGHJ,ifnull(CLHJ,'null'),JXHJ,TZ,bzRGHJ=RGHJ and bzJXHJ=JXHJ "
+                                        "from DETZ where GCID=? order by PX"_s,
+                                        {gcid})) {
+        QStringList fields;
+        for (const QVariant &value : row)
+            fields.append(value.toString());
+        lines.append(fields.join(u"|"_s));
+    }
+    // 丘陵 30% and 山地 30%: 0.2×30+0.5×30 = 21, 0.15×30+0.4×30 = 16.5, 0.1×30+0.25×30 = 10.5.
+    EXPECT_EQ(lines, (QStringList{u"人工+机械|人工×21%|null|机械×21%|1|1"_s,
+                                  u"(人工+机械)×16.5%|人工×16.5%|null|机械×16.5%|1|1"_s,
+                                  u"(人工+机械)×10.5%|人工×10.5%|null|机械×10.5%|0|1"_s}));
+}
+
+TEST_F(ParameterPropagationTest, DivisionReloadKeepsRowsAndFlagsTheDivisionsThatHoldThem)
+{
+    makeRenovationTemplates();
+    execute(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(?,2,33,'DE1','HF0101','定额行')"_s, {gcid});
+    execute(u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,MC) values(?,2,43,'SB1','HF0101','设备行')"_s, {gcid});
+    for (int run = 0; run < 2; ++run)
+        ASSERT_EQ(propagate(input(u"技改工程"_s, u"变电工程"_s), {7}), QStringList());
+    QStringList divisions;
+    for (const QVariantList &row : rows(u"select ZLID,SJLB,HFSJ1,HFSJ2,HFPX from GCL where GCID=? order by HFPX,ZLID"_s,
+                                        {gcid})) {
+        QStringList fields;
+        for (const QVariant &value : row)
+            fields.append(value.toString());
+        divisions.append(fields.join(u" "_s));
+    }
+    EXPECT_EQ(divisions, (QStringList{u"HF01 0 0 1 1"_s, u"DE1 33 0 0 2"_s, u"HF0101 1 0 1 2"_s, u"HF02 0 0 1 3"_s,
+                                      u"HF99 0 0 1 99"_s}));
+    EXPECT_EQ(text(u"select group_concat(ZLID||':'||HFSJ4,',') from (select ZLID,HFSJ4 from ZCSB where GCID=? and "
+                   "HFSJ4<>0 order by ZLID)"_s,
+                   {gcid}),
+              u"HF01:1,HF0101:1,HF02:1,HF99:1"_s);
+    EXPECT_EQ(text(u"select HFPX from ZCSB where GCID=? and ZLID='SB1'"_s, {gcid}), u"2"_s);
+}
+
+TEST_F(ParameterPropagationTest, AFailedStatementLeavesTheDivisionRowsAsTheyWere)
+{
+    const PropagationInput maintenance = input(u"检修工程"_s, u"架空线路"_s);
+    ASSERT_EQ(propagate(maintenance, {7}), QStringList());
+    execute(u"drop table sys.glXMHF"_s);
+    ParameterPropagation propagation(fixture.dm(), document.connection(), maintenance);
+    EXPECT_FALSE(propagation.importDivision());
+    ASSERT_EQ(propagation.messages().size(), 1);
+    EXPECT_TRUE(propagation.messages().first().contains(u"glXMHF"_s)) << propagation.messages().first().toStdString();
+    EXPECT_EQ(counts(u"GCL"_s, u"XM"_s), (QStringList{u"其他项目:1"_s, u"导线检修:1"_s, u"杆塔检修:1"_s}));
+}
+
+} // namespace
