@@ -187,5 +187,22 @@ private:
     int m_linkCounter = 0;
 };
 
+// Shows the wait window for as long as the object lives, also when the work throws.
+class WaitScope
+{
+public:
+    WaitScope(TDM &dm, const QString &text)
+        : m_dm(dm)
+    {
+        m_dm.ShowWaite(text);
+    }
+    ~WaitScope() { m_dm.CloseWaite(); }
+    WaitScope(const WaitScope &) = delete;
+    WaitScope &operator=(const WaitScope &) = delete;
+
+private:
+    TDM &m_dm;
+};
+
 // The data module of the running program.
 inline TDM *DM = nullptr;

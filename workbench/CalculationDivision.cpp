@@ -7,23 +7,6 @@
 
 namespace {
 
-// Shows the wait text for the length of a step, also when the step throws.
-class WaitScope
-{
-public:
-    WaitScope(TDM &dm, const QString &text)
-        : m_dm(dm)
-    {
-        m_dm.ShowWaite(text);
-    }
-    ~WaitScope() { m_dm.CloseWaite(); }
-    WaitScope(const WaitScope &) = delete;
-    WaitScope &operator=(const WaitScope &) = delete;
-
-private:
-    TDM &m_dm;
-};
-
 QString flagColumn(int number)
 {
     return QStringLiteral("HFSJ%1").arg(number);

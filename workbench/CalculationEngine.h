@@ -123,6 +123,8 @@ public:
 
     // The division rows of pYSB for sheet kind zlb (1, 2 or 3).
     bool calcDivision(int zlb, QString *error);
+    // The main-material and equipment sheet pZCSB for sheet kind zlb (1, 2 or 3; 3 gets none).
+    bool calcMainMaterials(int zlb, QString *error);
     // The named values of GCBL of one kind (1, 2, 41, 42, 51 or 52).
     bool buildVariables(int blType, QString *error);
 

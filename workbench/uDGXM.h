@@ -88,6 +88,7 @@ public:
     // Calculation steps of the current sub-project (uDGXMCalc.cpp); a failure is shown.
     // The division rows of pYSB for sheet kind ZLB ("1", "2" or "3").
     void CalcDivision(const QString &ZLB);
+    void CalcMainMaterials(const QString &ZLB); // the main-material and equipment sheet pZCSB
     // The named values of GCBL of kind blType (1, 2, 41, 42, 51 or 52).
     void BuildVariables(int blType);
 

@@ -32,6 +32,13 @@ void TfrmDGXM::CalcDivision(const QString &ZLB)
         DM->ShowMessage(error);
 }
 
+void TfrmDGXM::CalcMainMaterials(const QString &ZLB)
+{
+    QString error;
+    if (!CalculationEngine(*DM, calculationContext()).calcMainMaterials(ZLB.toInt(), &error))
+        DM->ShowMessage(error);
+}
+
 void TfrmDGXM::BuildVariables(int blType)
 {
     QString error;

@@ -103,3 +103,41 @@ INSERT INTO glZSTZ (LX, TZ, XM, GX, BZTZ, bzGX, PX) VALUES
   (1, 0, '主材价差调整', '主材费×0%', 1, '主材费×0%', 1),
   (2, 0, '设备价差调整', '设备费×0%', 1, '设备费×0%', 2),
   (3, 0, '配件价差调整', '配件费×0%', 1, '配件费×0%', 3);
+
+-- Sample shapes of the shape-quantity calculator, by category in list order; a description
+-- may carry a default value between full-width parentheses.
+INSERT INTO glTXSL (LX, MC, GS, BL, BM) VALUES ('土方开挖', '基坑土方(放坡开挖)',
+  '(a+2*c+k*h)*(b+2*c+k*h)*h+k^2*h^3/3', 'a,b,c,h,k',
+  '坑底长a,坑底宽b,工作面宽c（0.3）,挖深h,放坡系数k（0.33）');
+INSERT INTO glTXSL (LX, MC, GS, BL, BM) VALUES ('土方开挖', '基槽开挖(双面放边坡)',
+  '(b+2*c+k*h)*h*L', 'b,c,h,k,L', '槽底宽b,工作面宽c（0.3）,挖深h,放坡系数k（0.33）,槽长L');
+INSERT INTO glTXSL (LX, MC, GS, BL, BM) VALUES ('土方开挖', '人工挖孔桩(挖土)',
+  '3.1416*r^2*h', 'r,h', '桩孔半径r,桩孔深h');
+INSERT INTO glTXSL (LX, MC, GS, BL, BM) VALUES ('基础混凝土', '杯型基础（体积）',
+  'a*b*h1+a1*b1*h2-c*d*h3', 'a,b,h1,a1,b1,h2,c,d,h3',
+  '底台长a,底台宽b,底台高h1,上台长a1,上台宽b1,上台高h2,杯口长c,杯口宽d,杯口深h3');
+INSERT INTO glTXSL (LX, MC, GS, BL, BM) VALUES ('基础混凝土', '人工挖孔桩（体积）',
+  '3.1416*r^2*h', 'r,h', '桩身半径r,桩身长h');
+
+-- Sample hardware items: the first row of an item carries the formula, whether quantities are
+-- entered and the titles of its model table; parameter rows name the symbols of the formula;
+-- model rows hold the standard sizes and weights.
+INSERT INTO glWJJS (LX, MC, GS, SL, LM) VALUES ('钢材', '圆钢', 'G=0.00617*d^2', 1,
+  '直径(mm),理论重量(kg/m)');
+INSERT INTO glWJJS (LX, MC, NM, BL, SM) VALUES ('钢材', '圆钢', '直径', 'd', '直径(mm)');
+INSERT INTO glWJJS (LX, MC, NM, BL, SM) VALUES ('钢材', '圆钢', '理论重量', 'G', '理论重量');
+INSERT INTO glWJJS (LX, MC, L1, L2) VALUES ('钢材', '圆钢', '10', '0.617');
+INSERT INTO glWJJS (LX, MC, L1, L2) VALUES ('钢材', '圆钢', '12', '0.888');
+INSERT INTO glWJJS (LX, MC, L1, L2) VALUES ('钢材', '圆钢', '16', '1.578');
+INSERT INTO glWJJS (LX, MC, GS, SL, LM) VALUES ('导线', '钢芯铝绞线', 'G=[a*2.703+s*7.8]', 1,
+  '型号,外径(mm),计算重量(kg/km),拉断力(N)');
+INSERT INTO glWJJS (LX, MC, NM, BL, SM) VALUES ('导线', '钢芯铝绞线', '铝截面', 'a', '铝截面(mm2)');
+INSERT INTO glWJJS (LX, MC, NM, BL, SM) VALUES ('导线', '钢芯铝绞线', '钢截面', 's', '钢截面(mm2)');
+INSERT INTO glWJJS (LX, MC, NM, BL, SM) VALUES ('导线', '钢芯铝绞线', '理论重量', 'G', '理论重量');
+INSERT INTO glWJJS (LX, MC, L1, L2, L3, L4) VALUES ('导线', '钢芯铝绞线', 'LGJ-95/15', '13.61', '380.8', '35000');
+INSERT INTO glWJJS (LX, MC, L1, L2, L3, L4) VALUES ('导线', '钢芯铝绞线', 'LGJ-185/30', '18.88', '732.6', '64320');
+INSERT INTO glWJJS (LX, MC, GS, SL, LM) VALUES ('导线', '铝包钢绞线', 'G=s*6.6', 1,
+  '型号,截面(mm2),外径(mm),计算重量(kg/km)');
+INSERT INTO glWJJS (LX, MC, NM, BL, SM) VALUES ('导线', '铝包钢绞线', '截面', 's', '截面(mm2)');
+INSERT INTO glWJJS (LX, MC, NM, BL, SM) VALUES ('导线', '铝包钢绞线', '理论重量', 'G', '理论重量');
+INSERT INTO glWJJS (LX, MC, L1, L2, L3, L4) VALUES ('导线', '铝包钢绞线', 'JLB20A-50', '49.48', '9.0', '330.9');

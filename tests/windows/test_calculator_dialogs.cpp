@@ -1,0 +1,221 @@
+// The formula editor and the shape and hardware calculators, driven as a user would.
+#include "core/StartupSequence.h"
+#include "core/uDM.h"
+#include "workbench/uJSS.h"
+#include "workbench/uTXSL.h"
+#include "workbench/uWJJS.h"
+
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString cell(const QTableWidget *grid, int row, int column)
+{
+    const QTableWidgetItem *item = grid->item(row, column);
+    return item != nullptr ? item->text() : QString();
+}
+
+void setCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    grid->item(row, column)->setText(text);
+}
+
+int rowNamed(const QTableWidget *grid, const QString &name)
+{
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        if (cell(grid, row, 0) == name)
+            return row;
+    }
+    return -1;
+}
+
+void trigger(QDialog &dialog, const QString &action)
+{
+    dialog.findChild<QAction *>(action)->trigger();
+}
+
+void click(QDialog &dialog, const QString &button)
+{
+    QTest::mouseClick(dialog.findChild<QPushButton *>(button), Qt::LeftButton);
+}
+
+}  // namespace
+
+class TestCalculatorDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<ProgramFolderFixture>();
+        QVERIFY(!StartupSequence(m_fixture->dm()).run(m_fixture->appPath(), m_fixture->documentsPath()).has_value());
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void editorLoadsTermsAndReturnsTheEditedSum()
+    {
+        TfrmJSS editor;
+        editor.Formula = u"[2*3]+[4]"_s;
+        editor.Descriptions = u"坑 一,槽"_s;
+        editor.LoadFormula();
+        QTableWidget *grid = editor.grJSS;
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(cell(grid, 0, TfrmJSS::ColSM), u"坑 一"_s);
+        QCOMPARE(cell(grid, 0, TfrmJSS::ColSZ), u"6"_s);
+        QCOMPARE(editor.lbSum->text(), u"10.000"_s);
+
+        setCell(grid, 1, TfrmJSS::ColSR, u"5*5"_s);
+        QCOMPARE(cell(grid, 1, TfrmJSS::ColSZ), u"25"_s);
+        setCell(grid, 0, TfrmJSS::ColSR, u"2*"_s);
+        QCOMPARE(cell(grid, 0, TfrmJSS::ColSZ), QString());
+        click(editor, u"btnOK"_s);
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QCOMPARE(editor.Formula, u"[2*]+[5*5]"_s);
+        QCOMPARE(editor.Descriptions, u"坑 一,槽"_s);
+        QCOMPARE(editor.Result, 25.0);
+    }
+
+    void deletingDownToOneTermDropsTheBrackets()
+    {
+        TfrmJSS editor;
+        editor.Formula = u"[1.25]+[4]"_s;
+        editor.LoadFormula();
+        editor.grJSS->setCurrentCell(1, TfrmJSS::ColSR);
+        trigger(editor, u"acDelete"_s);
+        QCOMPARE(editor.grJSS->rowCount(), 1);
+        click(editor, u"btnOK"_s);
+        QCOMPARE(editor.Formula, u"1.25"_s);
+        QCOMPARE(editor.Result, 1.25);
+    }
+
+    void cancelChangesNothing()
+    {
+        TfrmJSS editor;
+        editor.Formula = u"[1]+[2]"_s;
+        editor.LoadFormula();
+        trigger(editor, u"acAdd"_s);
+        QCOMPARE(editor.grJSS->rowCount(), 3);
+        click(editor, u"btnCancel"_s);
+        QCOMPARE(editor.result(), int(QDialog::Rejected));
+        QCOMPARE(editor.Formula, u"[1]+[2]"_s);
+        QCOMPARE(editor.Result, 0.0);
+    }
+
+    void calculatorTermFillsTheCurrentRowOrANewOne()
+    {
+        TfrmJSS editor;
+        editor.QuotaCode = u"JX2-1"_s;
+        QString askedFor;
+        editor.openShapeCalculator = [&askedFor](QWidget *, const QString &code) {
+            askedFor = code;
+            return std::optional<CalculatedTerm>(CalculatedTerm{u"基坑"_s, u"(2*3)*1"_s, 6});
+        };
+        editor.openHardwareCalculator = [](QWidget *, const QString &) { return std::optional<CalculatedTerm>(); };
+        editor.LoadFormula();
+        trigger(editor, u"acShape"_s);
+        QCOMPARE(askedFor, u"JX2-1"_s);
+        QCOMPARE(editor.grJSS->rowCount(), 1);
+        trigger(editor, u"acHardware"_s);
+        QCOMPARE(editor.grJSS->rowCount(), 1);
+        click(editor, u"btnOK"_s);
+        QCOMPARE(editor.Formula, u"(2*3)*1"_s);
+        QCOMPARE(editor.Descriptions, u"基坑"_s);
+        QCOMPARE(editor.Result, 6.0);
+    }
+
+    void shapeCalculatorPreselectsAndMultipliesByTheCount()
+    {
+        TfrmTXSL calculator;
+        calculator.QuotaCode = u"JX2-70"_s;
+        QVERIFY(calculator.LoadShapes());
+        QCOMPARE(calculator.tvShapes->currentItem()->text(0), u"基槽开挖(双面放边坡)"_s);
+        QTableWidget *grid = calculator.grParams;
+        QCOMPARE(grid->rowCount(), 5);
+        QCOMPARE(cell(grid, rowNamed(grid, u"c"_s), TfrmTXSL::ColCSZ), u"0.3"_s);
+        setCell(grid, rowNamed(grid, u"b"_s), TfrmTXSL::ColCSZ, u"1"_s);
+        setCell(grid, rowNamed(grid, u"h"_s), TfrmTXSL::ColCSZ, u"2"_s);
+        setCell(grid, rowNamed(grid, u"L"_s), TfrmTXSL::ColCSZ, u"10"_s);
+        calculator.seCount->setValue(2);
+        click(calculator, u"btnOK"_s);
+        // (1 + 2*0.3 + 0.33*2) * 2 * 10 = 45.2, two trenches: 90.4
+        QCOMPARE(calculator.Formula, u"((1+2*0.3+0.33*2)*2*10)*2"_s);
+        QVERIFY(qAbs(calculator.Result - 90.4) < 1e-9);
+        QCOMPARE(calculator.ShapeName, u"基槽开挖(双面放边坡)"_s);
+    }
+
+    void shapeCalculatorOnACategoryGivesNothing()
+    {
+        TfrmTXSL calculator;
+        calculator.QuotaCode = u"JX9-1"_s;
+        QVERIFY(calculator.LoadShapes());
+        QCOMPARE(calculator.tvShapes->currentItem()->text(0), u"土方开挖"_s);
+        QCOMPARE(calculator.grParams->rowCount(), 0);
+        click(calculator, u"btnOK"_s);
+        QVERIFY(calculator.ShapeName.isEmpty());
+        QCOMPARE(calculator.Result, 0.0);
+    }
+
+    void hardwareCalculatorComputesTheWeightAndPicksModels()
+    {
+        TfrmWJJS calculator;
+        calculator.QuotaCode = u"JD7-6"_s;
+        QVERIFY(calculator.LoadItems());
+        QCOMPARE(calculator.tvItems->currentItem()->text(0), u"钢芯铝绞线"_s);
+        QTableWidget *grid = calculator.grParams;
+        const int weightRow = rowNamed(grid, u"理论重量"_s);
+        QVERIFY(!(grid->item(weightRow, TfrmWJJS::ColCSZ)->flags() & Qt::ItemIsEditable));
+        setCell(grid, rowNamed(grid, u"铝截面"_s), TfrmWJJS::ColCSZ, u"100"_s);
+        setCell(grid, rowNamed(grid, u"钢截面"_s), TfrmWJJS::ColCSZ, u"10"_s);
+        // 100 * 2.703 + 10 * 7.8 = 348.3 kg/km
+        QCOMPARE(cell(grid, weightRow, TfrmWJJS::ColCSZ), u"348.3"_s);
+        QCOMPARE(calculator.edJSS->text(), u"348.3"_s);
+        QCOMPARE(calculator.edResult->text(), u"348.3"_s);
+
+        QCOMPARE(calculator.PickColumn, u"L3"_s);
+        QCOMPARE(calculator.grModels->rowCount(), 2);
+        emit calculator.grModels->cellDoubleClicked(1, 0);
+        QCOMPARE(calculator.edJSS->text(), u"732.6"_s);
+        click(calculator, u"btnOK"_s);
+        QCOMPARE(calculator.ItemName, u"钢芯铝绞线"_s);
+        QCOMPARE(calculator.Formula, u"732.6"_s);
+        QCOMPARE(calculator.Result, 732.6);
+    }
+
+    void hardwareWeightOfZeroClearsTheFormulaBox()
+    {
+        TfrmWJJS calculator;
+        calculator.QuotaCode = u"JD7-18"_s;
+        QVERIFY(calculator.LoadItems());
+        QCOMPARE(calculator.tvItems->currentItem()->text(0), u"圆钢"_s);
+        QCOMPARE(calculator.PickColumn, u"L2"_s);
+        QVERIFY(!calculator.grModels->isColumnHidden(1));
+        QVERIFY(calculator.grModels->isColumnHidden(2));
+        QTableWidget *grid = calculator.grParams;
+        const int diameter = rowNamed(grid, u"直径"_s);
+        setCell(grid, diameter, TfrmWJJS::ColCSZ, u"10"_s);
+        QCOMPARE(calculator.edJSS->text(), u"0.617"_s);
+        setCell(grid, diameter, TfrmWJJS::ColCSZ, u"0"_s);
+        QVERIFY(calculator.edJSS->text().isEmpty());
+        QCOMPARE(calculator.edResult->text(), u"0"_s);
+    }
+
+private:
+    std::unique_ptr<ProgramFolderFixture> m_fixture;
+};
+
+QTEST_MAIN(TestCalculatorDialogs)
+#include "test_calculator_dialogs.moc"
