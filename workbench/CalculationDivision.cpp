@@ -2,7 +2,6 @@
 // quota, material, fee and subtotal rows.
 #include "workbench/CalculationEngine.h"
 
-#include "core/SqlTransaction.h"
 #include "core/uDM.h"
 
 namespace {
@@ -16,30 +15,16 @@ QString flagColumn(int number)
 
 bool CalculationEngine::calcDivision(int zlb, QString *error)
 {
-    if (zlb < 1 || zlb > 3) {
-        *error = QStringLiteral("未知的工程量表：%1").arg(zlb);
-        return false;
-    }
-    SqlTransaction transaction(m_context.connection);
-    if (!transaction.isActive()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    try {
-        run(QStringLiteral("delete from pYSB where GCID={g} and ZLB={z} and (SJLB between 0 and 9)"), zlb);
-        if (m_context.sheetShown.at(static_cast<std::size_t>(zlb))) {
-            const WaitScope wait(m_dm, QStringLiteral("正在计算项目划分，请稍候..."));
-            insertDivisionRows(zlb);
-        }
-    } catch (const DatabaseError &failure) {
-        *error = failure.text();
-        return false;
-    }
-    if (!transaction.commit()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    return true;
+    return runSheetStep(
+        zlb,
+        [&] {
+            run(QStringLiteral("delete from pYSB where GCID={g} and ZLB={z} and (SJLB between 0 and 9)"), zlb);
+            if (m_context.sheetShown.at(static_cast<std::size_t>(zlb))) {
+                const WaitScope wait(m_dm, QStringLiteral("正在计算项目划分，请稍候..."));
+                insertDivisionRows(zlb);
+            }
+        },
+        error);
 }
 
 // Demolition takes the divisions that hold its quota rows. Building and installation also take

@@ -1,5 +1,7 @@
 #include "workbench/CalculationEngine.h"
 
+#include "core/SqlTransaction.h"
+
 #include "core/uDM.h"
 
 #include <QRegularExpression>
@@ -105,4 +107,33 @@ bool CalculationEngine::settingOn(const QString &name) const
     bool numeric = false;
     const double value = text.toDouble(&numeric);
     return numeric && value != 0.0;
+}
+
+bool CalculationEngine::runInTransaction(const std::function<void()> &statements, QString *error) const
+{
+    SqlTransaction transaction(m_context.connection);
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    try {
+        statements();
+    } catch (const DatabaseError &failure) {
+        *error = failure.text();
+        return false;
+    }
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool CalculationEngine::runSheetStep(int zlb, const std::function<void()> &statements, QString *error) const
+{
+    if (zlb < 1 || zlb > 3) {
+        *error = QStringLiteral("未知的工程量表：%1").arg(zlb);
+        return false;
+    }
+    return runInTransaction(statements, error);
 }

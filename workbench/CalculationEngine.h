@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -131,6 +133,10 @@ public:
 private:
     // Runs one statement on the project connection; throws DatabaseError.
     void run(const QString &statement, int zlb = 0, const QVariantList &extra = {}) const;
+    // Runs a step's statements in one transaction: a DatabaseError rolls them all back and its
+    // text goes to error. runSheetStep first refuses a sheet kind other than 1, 2 or 3.
+    bool runInTransaction(const std::function<void()> &statements, QString *error) const;
+    bool runSheetStep(int zlb, const std::function<void()> &statements, QString *error) const;
     bool settingOn(const QString &name) const;
 
     void insertDivisionRows(int zlb) const;

@@ -5,7 +5,6 @@
 #include "workbench/CalculationEngine.h"
 
 #include "core/FormulaEvaluator.h"
-#include "core/SqlTransaction.h"
 #include "core/uDM.h"
 
 #include <QSqlQuery>
@@ -312,30 +311,16 @@ private:
 
 bool CalculationEngine::calcMainMaterials(int zlb, QString *error)
 {
-    if (zlb < 1 || zlb > 3) {
-        *error = QStringLiteral("未知的工程量表：%1").arg(zlb);
-        return false;
-    }
-    SqlTransaction transaction(m_context.connection);
-    if (!transaction.isActive()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    try {
-        run(QStringLiteral("delete from pZCSB where GCID={g} and ZLB={z}"), zlb);
-        if (m_context.sheetShown.at(static_cast<std::size_t>(zlb)) && zlb != 3) {
+    return runSheetStep(
+        zlb,
+        [&] {
+            run(QStringLiteral("delete from pZCSB where GCID={g} and ZLB={z}"), zlb);
+            if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb)) || zlb == 3)
+                return;
             const MainMaterialSheet sheet(m_dm, *this, m_context, zlb, settingOn(QStringLiteral("cjJGYG")));
             const WaitScope wait(m_dm, m_context.maintenanceProject ? QStringLiteral("正在计算配件，请稍候...")
                                                                     : QStringLiteral("正在计算主材及设备，请稍候..."));
             sheet.build();
-        }
-    } catch (const DatabaseError &failure) {
-        *error = failure.text();
-        return false;
-    }
-    if (!transaction.commit()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    return true;
+        },
+        error);
 }

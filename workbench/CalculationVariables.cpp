@@ -2,8 +2,9 @@
 // and the reports refer to by name.
 #include "workbench/CalculationEngine.h"
 
-#include "core/SqlTransaction.h"
 #include "core/uDM.h"
+
+#include <map>
 
 namespace {
 
@@ -15,33 +16,25 @@ const QString sheetWordSql = QStringLiteral("(CASE ZLB WHEN 1 THEN {K1} WHEN 2 T
 
 bool CalculationEngine::buildVariables(int blType, QString *error)
 {
-    SqlTransaction transaction(m_context.connection);
-    if (!transaction.isActive()) {
-        *error = transaction.lastError();
+    const std::map<int, void (CalculationEngine::*)() const> builders = {
+        {VariableKind::ProjectCost, &CalculationEngine::buildProjectCost},
+        {VariableKind::SheetFees, &CalculationEngine::buildSheetFees},
+        {VariableKind::MainMaterials, &CalculationEngine::buildMainMaterials},
+        {VariableKind::QuotaTotals, &CalculationEngine::buildQuotaTotals},
+        {VariableKind::PriceDifference, &CalculationEngine::buildPriceDifference},
+        {VariableKind::OtherCosts, &CalculationEngine::buildOtherCosts},
+    };
+    const auto builder = builders.find(blType);
+    if (builder == builders.end()) {
+        *error = QStringLiteral("未知的变量类型：%1").arg(blType);
         return false;
     }
-    try {
-        run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0, {blType});
-        switch (blType) {
-        case VariableKind::ProjectCost: buildProjectCost(); break;
-        case VariableKind::SheetFees: buildSheetFees(); break;
-        case VariableKind::MainMaterials: buildMainMaterials(); break;
-        case VariableKind::QuotaTotals: buildQuotaTotals(); break;
-        case VariableKind::PriceDifference: buildPriceDifference(); break;
-        case VariableKind::OtherCosts: buildOtherCosts(); break;
-        default:
-            *error = QStringLiteral("未知的变量类型：%1").arg(blType);
-            return false;
-        }
-    } catch (const DatabaseError &failure) {
-        *error = failure.text();
-        return false;
-    }
-    if (!transaction.commit()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    return true;
+    return runInTransaction(
+        [&] {
+            run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0, {blType});
+            (this->*builder->second)();
+        },
+        error);
 }
 
 void CalculationEngine::buildProjectCost() const

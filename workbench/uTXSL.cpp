@@ -1,6 +1,7 @@
 #include "workbench/uTXSL.h"
 
 #include "core/uDM.h"
+#include "workbench/CatalogueDialogLayout.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -74,16 +75,7 @@ TfrmTXSL::TfrmTXSL(QWidget *parent)
     right->addWidget(imPicture);
     right->addWidget(grParams, 1);
     right->addLayout(formulaRow);
-    auto *body = new QHBoxLayout;
-    body->addWidget(tvShapes, 1);
-    body->addLayout(right, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body);
-    layout->addLayout(buttons);
+    layOutCatalogueDialog(this, tvShapes, right, 2, ok, cancel);
 }
 
 std::optional<CalculatedTerm> TfrmTXSL::calculate(QWidget *parent, const QString &quotaCode)

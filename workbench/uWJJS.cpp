@@ -1,6 +1,7 @@
 #include "workbench/uWJJS.h"
 
 #include "core/uDM.h"
+#include "workbench/CatalogueDialogLayout.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -97,16 +98,7 @@ void TfrmWJJS::arrangeWidgets()
     right->addLayout(top, 1);
     right->addLayout(formulaRow);
     right->addWidget(grModels, 1);
-    auto *body = new QHBoxLayout;
-    body->addWidget(tvItems, 1);
-    body->addLayout(right, 3);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body);
-    layout->addLayout(buttons);
+    layOutCatalogueDialog(this, tvItems, right, 3, ok, cancel);
 }
 
 std::optional<CalculatedTerm> TfrmWJJS::calculate(QWidget *parent, const QString &quotaCode)

@@ -4,7 +4,7 @@
 #include "core/uDM.h"
 #include "workbench/CalculationEngine.h"
 
-#include "TestSupport.h"
+#include "ProjectCopyTest.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -18,39 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString connectionName = u"calculation_engine_test"_s;
 
-class CalculationEngineTest : public ::testing::Test
+class CalculationEngineTest : public ProjectCopyTest
 {
 protected:
-    void SetUp() override
-    {
-        UserDataPath = fixture.userDataPath();
-        QDir().mkpath(UserDataPath);
-        const QString workingCopy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
-        ASSERT_FALSE(workingCopy.isEmpty());
-        QString error;
-        db = openSqliteConnection(connectionName, workingCopy, &error);
-        ASSERT_TRUE(db.isOpen()) << error.toStdString();
-        context.connection = db;
-        context.gcid = 7;
-        context.sheetShown = {false, true, true, true};
-    }
-
-    void TearDown() override
-    {
-        db = QSqlDatabase();
-        closeSqliteConnection(connectionName);
-    }
-
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(db);
-        ASSERT_TRUE(query.prepare(sql)) << sql.toStdString();
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ASSERT_TRUE(query.exec()) << sql.toStdString();
-    }
 
     // A division row of the quantity sheets: code, parent, number, name, level, order, leaf,
     // remark and the flags HFSJ1..3.
@@ -134,9 +105,6 @@ protected:
         mirror(u"HF04"_s, u"HF"_s, u"四"_s, u"基础"_s, 1, 4, u""_s, {0, 0, 1, 0});
     }
 
-    ProgramFolderFixture fixture;
-    QSqlDatabase db;
-    CalculationContext context;
 };
 
 TEST_F(CalculationEngineTest, PlaceholdersBecomeBoundValuesInOrder)

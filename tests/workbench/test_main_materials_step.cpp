@@ -5,7 +5,7 @@
 #include "core/uDM.h"
 #include "workbench/CalculationEngine.h"
 
-#include "TestSupport.h"
+#include "ProjectCopyTest.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -16,7 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString connectionName = u"main_materials_step_test"_s;
 
 struct Item {
     int kind; // 33 main material, 43 equipment
@@ -32,39 +31,15 @@ struct Item {
     int order;
 };
 
-class MainMaterialsStepTest : public ::testing::Test
+class MainMaterialsStepTest : public ProjectCopyTest
 {
 protected:
     void SetUp() override
     {
-        UserDataPath = fixture.userDataPath();
-        QDir().mkpath(UserDataPath);
-        const QString workingCopy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
-        ASSERT_FALSE(workingCopy.isEmpty());
-        QString error;
-        db = openSqliteConnection(connectionName, workingCopy, &error);
-        ASSERT_TRUE(db.isOpen()) << error.toStdString();
-        context.connection = db;
-        context.gcid = 7;
-        context.sheetShown = {false, true, true, true};
+        ProjectCopyTest::SetUp();
         context.amountDecimals = 2;
     }
 
-    void TearDown() override
-    {
-        context.connection = QSqlDatabase();
-        db = QSqlDatabase();
-        closeSqliteConnection(connectionName);
-    }
-
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(db);
-        ASSERT_TRUE(query.prepare(sql)) << sql.toStdString();
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ASSERT_TRUE(query.exec()) << sql.toStdString();
-    }
 
     // A division mirror of ZCSB with the flags HFSJ1..4 (建筑主材, 安装主材, 建筑设备, 安装设备).
     void mirror(const QString &zlid, const QString &flid, int level, int order, bool leaf, std::array<int, 4> flags,
@@ -142,9 +117,6 @@ protected:
         return result;
     }
 
-    ProgramFolderFixture fixture;
-    QSqlDatabase db;
-    CalculationContext context;
 };
 
 // Two decimals of amounts, no supplier split.
