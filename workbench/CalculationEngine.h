@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/BoundStatement.h"
+
 #include <functional>
 
 #include <QSqlDatabase>
@@ -98,12 +100,6 @@ struct CalculationContext {
     std::array<bool, 4> sheetShown{}; // by sheet kind 1..3: the quantity page is visible
     int amountDecimals = 0;
     int priceDecimals = 2;
-};
-
-// A statement with its values in binding order.
-struct BoundStatement {
-    QString sql;
-    QVariantList values;
 };
 
 // Builds the computed tables of one sub-project. Each step runs in one transaction: it deletes

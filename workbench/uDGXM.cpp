@@ -70,6 +70,7 @@ TfrmDGXM::TfrmDGXM(QWidget *parent)
     m_pcDGXM = new QTabWidget(splitter);
     m_pcDGXM->setObjectName(QStringLiteral("pcDGXM"));
     createPages();
+    connect(m_pcDGXM, &QTabWidget::currentChanged, this, &TfrmDGXM::pageSwitched);
     splitter->setStretchFactor(1, 1);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -155,6 +156,7 @@ bool TfrmDGXM::OpenProject()
         m_basicInfo->markFirstSetup();
     }
     Busy = false;
+    pcDGXMChange(m_pcDGXM->currentIndex());
     return true;
 }
 
@@ -243,9 +245,9 @@ void TfrmDGXM::tvGCGLChange(QTreeWidgetItem *node)
     if (chosen == GCID)
         return;
     SaveProject(1);
-    leaveCurrentPage();
+    pcDGXMChanging(m_pcDGXM->currentIndex());
     GCID = chosen;
-    showCurrentSubProject();
+    enterSubProject();
 }
 
 void TfrmDGXM::RxSpeedButton1Click(int tag)
@@ -310,7 +312,7 @@ void TfrmDGXM::deleteSubProject()
     QStringList remaining = GCIDList;
     remaining.removeAt(position);
     reloadTree(remaining.value(std::min(position, remaining.size() - 1)));
-    showCurrentSubProject();
+    enterSubProject();
 }
 
 void TfrmDGXM::moveSubProject(int offset)

@@ -2,16 +2,21 @@
 
 #include "core/FrameChild.h"
 #include "workbench/CalculationEngine.h"
+#include "workbench/PageDispatch.h"
 #include "workbench/ProjectDocument.h"
+#include "workbench/ProjectPageForm.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantList>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <memory>
 
 class BasicInfoPage;
+struct PropagationInput;
 struct PropagationMarks;
 class QLabel;
 class QTabWidget;
@@ -37,6 +42,8 @@ public:
     using SaveAsker = std::function<Answer(const QString &question)>;
     // A save dialog: title, proposed path, filter; the chosen path or "" for Cancel.
     using FileChooser = std::function<QString(const QString &title, const QString &proposed, const QString &filter)>;
+    // Creates the form of a page (1 to 7) on the given page widget; null for a page without one.
+    using PageFormCreator = std::function<std::unique_ptr<ProjectPageForm>(int page, QWidget *parent)>;
 
     explicit TfrmDGXM(QWidget *parent = nullptr);
     ~TfrmDGXM() override;
@@ -85,6 +92,12 @@ public:
     // page 0 is left: for another page, for another sub-project and on closing.
     PropagationMarks PropagateParameters();
 
+    // Page protocol (uDGXMPages.cpp); both do nothing while Busy. Entering a page shows the
+    // current sub-project on it; leaving a page frees its form and runs the calculation steps
+    // that its change marks require. The sub-project switch and closing leave the current page.
+    void pcDGXMChange(int page);
+    void pcDGXMChanging(int page);
+
     // Calculation steps of the current sub-project (uDGXMCalc.cpp); a failure is shown.
     // The division rows of pYSB for sheet kind ZLB ("1", "2" or "3").
     void CalcDivision(const QString &ZLB);
@@ -95,6 +108,7 @@ public:
     void setAsker(Asker asker) { m_asker = std::move(asker); }
     void setSaveAsker(SaveAsker asker) { m_saveAsker = std::move(asker); }
     void setSaveChooser(FileChooser chooser) { m_saveChooser = std::move(chooser); }
+    void setPageFormCreator(PageFormCreator creator) { m_pageFormCreator = std::move(creator); }
 
     bool closeForExit() override;
     QString helpTopic() const override;
@@ -103,9 +117,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // What leaving the current page requires: for the basic-information page, the templates and
-    // rates that follow its changed parameters (the sub-project's fields are saved first).
-    void leaveCurrentPage();
+    // Page protocol (uDGXMPages.cpp).
+    void pageSwitched(int page);
+    void enterFormPage(int page);
+    PageFormInput pageFormInput(int page) const;
+    PageFormChanges closePageForm(int page);
+    void leaveBasicInfo();
+    void normalizeTerrain();
+    void leaveQuantityPage(int zlb, const PageFormChanges &changes);
+    void runSteps(const StepList &steps);
+    // Shows the sub-project that just became current on the current page (page 2 when the
+    // current page is hidden for it) and runs the page entry.
+    void enterSubProject();
+    PropagationInput propagationInput() const;
     void createTreePane(QWidget *pane);
     void createPages();
     QTreeWidgetItem *subProjectNode(qsizetype position) const;
@@ -140,6 +164,10 @@ private:
     Asker m_asker;
     SaveAsker m_saveAsker;
     FileChooser m_saveChooser;
+    PageFormCreator m_pageFormCreator;
+    // A page form stays on its page when the page is left while Busy, and is reused.
+    std::array<std::unique_ptr<ProjectPageForm>, PageYLDY + 1> m_pageForms;
+    int m_shownPage = PageJBXX; // the page shown before the last page change
     BasicInfoPage *m_basicInfo = nullptr;
     bool m_closing = false; // a save for closing packs whatever page is current
     bool m_closed = false;

@@ -30,9 +30,7 @@ PropagationMarks TfrmDGXM::PropagateParameters()
     marks.category = tagOf("cbGCLB") == 7;
     marks.specialArea = tagOf("cbTSDQ") == 7;
     marks.terrain = tagOf("blBD") == 7;
-    const PropagationInput input{GCID.toInt(), m_basicInfo->fields(), m_basicInfo->parameters(), QuotaLibPath,
-                                 UseProvince};
-    ParameterPropagation propagation(*DM, acPub(), input);
+    ParameterPropagation propagation(*DM, acPub(), propagationInput());
     propagation.apply(marks);
     for (const QString &message : propagation.messages())
         DM->ShowMessage(message);
@@ -43,8 +41,7 @@ PropagationMarks TfrmDGXM::PropagateParameters()
     return marks;
 }
 
-void TfrmDGXM::leaveCurrentPage()
+PropagationInput TfrmDGXM::propagationInput() const
 {
-    if (m_pcDGXM->currentIndex() == PageJBXX)
-        PropagateParameters();
+    return {GCID.toInt(), m_basicInfo->fields(), m_basicInfo->parameters(), QuotaLibPath, UseProvince};
 }

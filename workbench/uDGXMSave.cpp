@@ -228,9 +228,14 @@ bool TfrmDGXM::FormClose()
                              + QStringLiteral("］已修改，是否保存？"));
     if (answer == Answer::Cancel)
         return false;
+    // Kept or saved, the working copy gets what leaving the current page computes.
+    SaveProject(1);
+    pcDGXMChanging(m_pcDGXM->currentIndex());
     if (answer == Answer::Yes && !saveAndRemoveWorkingCopy()) {
         DM->ShowMessage(QStringLiteral("工程［") + m_basicInfo->header().name.trimmed()
                         + QStringLiteral("］没有保存，窗口不关闭。"));
+        // The window stays: the page left above gets its form back.
+        pcDGXMChange(m_pcDGXM->currentIndex());
         return false;
     }
     m_document.close();
@@ -240,8 +245,6 @@ bool TfrmDGXM::FormClose()
 
 bool TfrmDGXM::saveAndRemoveWorkingCopy()
 {
-    SaveProject(1);
-    leaveCurrentPage();
     m_closing = true;
     const bool saved = SaveProject(0);
     m_closing = false;

@@ -1,0 +1,249 @@
+// The equipment-material picker over the sample library, in its pick and add modes.
+#include "core/StartupSequence.h"
+#include "core/uDM.h"
+#include "workbench/ProjectDocument.h"
+#include "workbench/uTHZS.h"
+
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Stands for the quantity sheet: sub-project 7, current quota row order 3.
+class SheetOwner : public EquipmentPickerOwner
+{
+public:
+    qint64 subProjectId() const override { return 7; }
+    qint64 currentQuotaOrder() const override { return 3; }
+    void mainMaterialsAdded(const std::optional<AddedMainMaterial> &added) override
+    {
+        ++requeries;
+        if (added)
+            last = *added;
+    }
+
+    int requeries = 0;
+    AddedMainMaterial last;
+};
+
+} // namespace
+
+class TestEquipmentPicker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void modeTwoListsEquipmentOnly();
+    void classesAndWordsFilterInPickMode();
+    void okHandsBackTheLocatedRow();
+    void okOnAnEmptyListSaysSo();
+    void sortedListHandsBackTheRowShown();
+    void addModeAddsWithZeroOrTypedQuantity();
+
+private:
+    std::unique_ptr<TfrmTHZS> picker(int mode);
+    QStringList codes(const TfrmTHZS &window) const;
+    QVariantList sheetRow(int sjlb, int px);
+    void choose(QComboBox *combo, const QString &text);
+
+    std::unique_ptr<ProgramFolderFixture> fixture;
+    std::unique_ptr<ProjectDocument> document;
+};
+
+void TestEquipmentPicker::init()
+{
+    fixture = std::make_unique<ProgramFolderFixture>();
+    QVERIFY(!StartupSequence(fixture->dm()).run(fixture->appPath(), fixture->documentsPath()).has_value());
+    document = std::make_unique<ProjectDocument>();
+    QString error;
+    QVERIFY2(document->open(fixture->dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s), SysDBFile, &error),
+             qPrintable(error));
+    const QString library =
+        fixture->dm().DecDataFile(QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/2008华中送电装材.jgsc"));
+    QVERIFY(!library.isEmpty());
+    fixture->dm().LinkTable(document->connection(), u"SC"_s + library);
+}
+
+void TestEquipmentPicker::cleanup()
+{
+    document.reset();
+    fixture.reset();
+}
+
+std::unique_ptr<TfrmTHZS> TestEquipmentPicker::picker(int mode)
+{
+    auto window = std::make_unique<TfrmTHZS>(document->connection());
+    window->Mode = mode;
+    window->ItemWord = u"设备"_s;
+    return window;
+}
+
+QStringList TestEquipmentPicker::codes(const TfrmTHZS &window) const
+{
+    QStringList result;
+    for (int row = 0; row < window.qrSBCL->rowCount(); ++row)
+        result << window.qrSBCL->item(row, TfrmTHZS::ColDH)->text();
+    return result;
+}
+
+QVariantList TestEquipmentPicker::sheetRow(int sjlb, int px)
+{
+    QSqlQuery query(document->connection());
+    query.prepare(u"select DH, SL, FLID, ZLB, HFPX, GCID from ZCSB where SJLB=? and PX=?"_s);
+    query.addBindValue(sjlb);
+    query.addBindValue(px);
+    QVariantList result;
+    if (query.exec() && query.next()) {
+        for (int i = 0; i < 6; ++i)
+            result << query.value(i);
+    }
+    return result;
+}
+
+void TestEquipmentPicker::choose(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text);
+    QVERIFY(index >= 0);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+void TestEquipmentPicker::modeTwoListsEquipmentOnly()
+{
+    auto window = picker(2);
+    window->show();
+    const QStringList equipment{u"S0101"_s, u"S0201"_s};
+    QCOMPARE(codes(*window), equipment);
+    QVERIFY(window->ehSBCL->isColumnHidden(TfrmTHZS::ColSL));
+    choose(window->cbFL, u"塔材"_s);
+    QVERIFY(codes(*window).isEmpty());
+    choose(window->cbZL, u"全部"_s);
+    QCOMPARE(codes(*window), equipment);
+    QTest::keyClicks(window->beSXCL, u"pdbyq"_s);
+    QTest::keyClick(window->beSXCL, Qt::Key_Return);
+    QCOMPARE(codes(*window), QStringList{u"S0201"_s});
+}
+
+void TestEquipmentPicker::classesAndWordsFilterInPickMode()
+{
+    auto window = picker(1);
+    window->show();
+    QCOMPARE(window->rowCount(), 9);
+    choose(window->cbFL, u"线材"_s);
+    QCOMPARE(codes(*window), (QStringList{u"C0101"_s, u"C0102"_s, u"C0201"_s}));
+    choose(window->cbZL, u"导线"_s);
+    QCOMPARE(window->cbFL->currentText(), u"全部"_s);
+    QCOMPARE(codes(*window), (QStringList{u"C0101"_s, u"C0102"_s}));
+    QTest::keyClicks(window->beSXCL, u"100%"_s);
+    QTest::keyClick(window->beSXCL, Qt::Key_Return);
+    QCOMPARE(window->cbZL->currentText(), u"全部"_s);
+    QVERIFY(codes(*window).isEmpty());
+    QTest::mouseDClick(window->beSXCL, Qt::LeftButton);
+    QVERIFY(window->beSXCL->text().isEmpty());
+    QCOMPARE(window->rowCount(), 9);
+}
+
+void TestEquipmentPicker::okHandsBackTheLocatedRow()
+{
+    auto window = picker(4);
+    window->LocateMC = u"钢芯铝绞线"_s;
+    window->LocateGG = u"LGJ-185/25"_s;
+    window->show();
+    QCOMPARE(window->currentRow(), 1);
+    QTest::mouseClick(window->RzBB_OK, Qt::LeftButton);
+    QCOMPARE(window->result(), int(QDialog::Accepted));
+    QCOMPARE(window->pickedRow().value(u"DH"_s).toString(), u"C0102"_s);
+    QCOMPARE(window->pickedRow().value(u"SCJG"_s).toDouble(), 16500.0);
+
+    auto unknown = picker(1);
+    unknown->LocateMC = u"不存在"_s;
+    unknown->show();
+    QCOMPARE(unknown->currentRow(), 0);
+    QTest::mouseClick(unknown->RzBB_Cancel, Qt::LeftButton);
+    QCOMPARE(unknown->result(), int(QDialog::Rejected));
+    QVERIFY(unknown->pickedRow().isEmpty());
+}
+
+void TestEquipmentPicker::okOnAnEmptyListSaysSo()
+{
+    auto window = picker(2);
+    window->show();
+    choose(window->cbFL, u"线材"_s);
+    QTest::mouseClick(window->RzBB_OK, Qt::LeftButton);
+    auto *box = window->findChild<QMessageBox *>();
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->text(), u"没有要操作的设备。"_s);
+    QCOMPARE(box->windowTitle(), u"提示"_s);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->pickedRow().isEmpty());
+}
+
+void TestEquipmentPicker::sortedListHandsBackTheRowShown()
+{
+    auto window = picker(1);
+    window->show();
+    QHeaderView *header = window->ehSBCL->horizontalHeader();
+    const QStringList before = codes(*window);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(TfrmTHZS::ColGG) + 5, 5));
+    QCOMPARE(codes(*window), before);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(TfrmTHZS::ColSCJG) + 5, 5));
+    QCOMPARE(codes(*window).first(), u"C0301"_s);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(TfrmTHZS::ColSCJG) + 5, 5));
+    QCOMPARE(codes(*window).first(), u"S0201"_s);
+    window->ehSBCL->setCurrentIndex(window->qrSBCL->index(0, 0));
+    QTest::mouseClick(window->RzBB_OK, Qt::LeftButton);
+    QCOMPARE(window->pickedRow().value(u"MC"_s).toString(), u"配电变压器"_s);
+}
+
+void TestEquipmentPicker::addModeAddsWithZeroOrTypedQuantity()
+{
+    SheetOwner owner;
+    auto *window = new TfrmTHZS(document->connection());
+    window->Mode = 3;
+    window->ZLB = 2;
+    window->ParentID = u"HF01"_s;
+    window->Owner = &owner;
+    window->LocateMC = u"柱上断路器"_s;
+    window->show();
+    QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!window->isModal());
+    QVERIFY(!window->ehSBCL->isColumnHidden(TfrmTHZS::ColSL));
+    QCOMPARE(window->ehSBCL->currentIndex().column(), int(TfrmTHZS::ColSL));
+    QTest::mouseClick(window->RzBB_OK, Qt::LeftButton);
+    QCOMPARE(sheetRow(43, 1), (QVariantList{u"S0101"_s, 0.0, u"HF01"_s, 2, 3, 7}));
+
+    window->qrSBCL->item(0, TfrmTHZS::ColSL)->setText(u"12.5"_s);
+    QCOMPARE(owner.last.sjlb, 33);
+    QCOMPARE(owner.last.px, 1);
+    QCOMPARE(sheetRow(33, 1).value(0).toString(), u"C0101"_s);
+    QCOMPARE(sheetRow(33, 1).value(1).toDouble(), 12.5);
+    window->qrSBCL->item(1, TfrmTHZS::ColSL)->setText(u"abc"_s);
+    QVERIFY(sheetRow(33, 2).isEmpty());
+    QCOMPARE(owner.requeries, 2);
+    QVERIFY(window->isVisible());
+
+    QPointer<TfrmTHZS> guard(window);
+    QTest::mouseClick(window->RzBB_Cancel, Qt::LeftButton);
+    QTRY_VERIFY(guard.isNull());
+}
+
+QTEST_MAIN(TestEquipmentPicker)
+#include "test_equipment_picker.moc"

@@ -1,0 +1,250 @@
+// The project window's pages: what entering and leaving them hands over and recalculates.
+#include "core/StartupSequence.h"
+#include "core/uDM.h"
+#include "core/uDMWidgets.h"
+#include "workbench/ProjectPageForm.h"
+#include "workbench/uDGXM.h"
+
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <map>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the fake page forms were handed and what they report when their page is left.
+struct FormLog {
+    QStringList events;
+    std::map<int, PageFormChanges> changes;
+    std::map<int, QPointer<QWidget>> forms;
+};
+
+class FakePageForm : public QWidget, public ProjectPageForm
+{
+public:
+    FakePageForm(int page, QWidget *parent, FormLog &log)
+        : QWidget(parent)
+        , m_page(page)
+        , m_log(log)
+    {
+    }
+    QWidget *widget() override { return this; }
+    void load(const PageFormInput &input) override
+    {
+        m_log.events.append(u"load %1 GCID=%2 LastZLB=%3"_s.arg(m_page).arg(input.GCID).arg(input.LastZLB));
+    }
+    PageFormChanges close() override
+    {
+        m_log.events.append(u"close %1"_s.arg(m_page));
+        return m_log.changes[m_page];
+    }
+
+private:
+    int m_page;
+    FormLog &m_log;
+};
+
+bool startProgram(ProgramFolderFixture &fixture)
+{
+    CurUserName = u"张工"_s;
+    return !StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value();
+}
+
+// A project outside the register whose sub-projects (keys 2, 3, ...) have the engineering
+// kinds given, with one quota row under the division HF0101 of the building sheet.
+QString projectWithKinds(ProgramFolderFixture &fixture, const QStringList &kinds)
+{
+    const QString copy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
+    ProjectDocument document;
+    QString error;
+    if (!document.open(copy, SysDBFile, &error) || !document.createNewProject(u"工程"_s, &error))
+        return {};
+    for (qsizetype i = 1; i < kinds.size(); ++i)
+        document.addSubProject(2, &error);
+    QSqlQuery query(document.connection());
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        query.prepare(u"update JBXX set GCLX=? where ID=?"_s);
+        query.addBindValue(kinds.at(i));
+        query.addBindValue(i + 2);
+        query.exec();
+    }
+    query.exec(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(2,1,33,'DE1','HF0101','定额行')"_s);
+    return copy;
+}
+
+std::unique_ptr<TfrmDGXM> openWindow(int xmid, const QString &workingCopy)
+{
+    auto window = std::make_unique<TfrmDGXM>();
+    window->XMID = xmid;
+    window->JYLJ = workingCopy;
+    window->setWindowTitle(u"新建工程001"_s);
+    window->setAsker([](const QString &) { return true; });
+    window->show();
+    return window;
+}
+
+QString text(TfrmDGXM &window, const QString &sql)
+{
+    QSqlQuery query(window.acPub());
+    query.exec(sql);
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+QTabWidget *pages(TfrmDGXM &window)
+{
+    return window.findChild<QTabWidget *>(u"pcDGXM"_s);
+}
+
+void logForms(TfrmDGXM &window, FormLog &log)
+{
+    window.setPageFormCreator([&log](int page, QWidget *parent) -> std::unique_ptr<ProjectPageForm> {
+        auto form = std::make_unique<FakePageForm>(page, parent, log);
+        log.forms[page] = form.get();
+        return form;
+    });
+}
+
+const QString DivisionRows = u"select count(*) from GCL where GCID=2 and SJLB between 0 and 9"_s;
+const QString BuildingRows = u"select group_concat(ZLID) from (select ZLID from pYSB where GCID=2 and ZLB=1 "
+                             "and SJLB between 0 and 9 order by HFPX,ZLID)"_s;
+
+} // namespace
+
+class TestPageSwitching : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void leavingBasicInformationRecalculatesOnlyAfterAParameterChange();
+    void newProjectIsNeverRecalculatedOnLeavingBasicInformation();
+    void hiddenPageGivesWayToTheInstallationPage();
+    void pageFormsAreHandedTheSheetKindAndFreedOnLeaving();
+};
+
+void TestPageSwitching::leavingBasicInformationRecalculatesOnlyAfterAParameterChange()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    const QString copy = projectWithKinds(fixture, {u"架空线路"_s});
+    QVERIFY(!copy.isEmpty());
+    auto window = openWindow(-2, copy);
+    QVERIFY(window->OpenProject());
+    QCOMPARE(pages(*window)->currentIndex(), 2);
+    pages(*window)->setCurrentIndex(0);
+
+    window->findChild<QPlainTextEdit *>(u"meGCMS"_s)->setPlainText(u"只改描述"_s);
+    pages(*window)->setCurrentIndex(2);
+    QCOMPARE(text(*window, DivisionRows), u"0"_s);
+    QCOMPARE(text(*window, u"select GCMS from JBXX where ID=2"_s), u"只改描述"_s);
+
+    pages(*window)->setCurrentIndex(0);
+    auto *kind = window->findChild<QComboBox *>(u"cbGCLX"_s);
+    kind->setCurrentText(u"通信工程"_s);
+    QCOMPARE(widgetTag(kind), 7);
+    QCOMPARE(text(*window, BuildingRows), QString());
+    pages(*window)->setCurrentIndex(1);
+    // The divisions of the new kind were loaded and the building sheet got the division rows
+    // above its quota row.
+    QVERIFY(text(*window, DivisionRows).toInt() > 0);
+    QVERIFY(text(*window, BuildingRows).startsWith(u"HF01,HF0101"_s));
+    QCOMPARE(widgetTag(kind), 0);
+    QCOMPARE(window->LastZLB, 0);
+    pages(*window)->setCurrentIndex(4);
+    QCOMPARE(window->LastZLB, 1);
+
+    // A quantity sheet whose root division row is missing is recalculated even without an edit.
+    QVERIFY(QSqlQuery(window->acPub()).exec(u"delete from pYSB"_s));
+    pages(*window)->setCurrentIndex(1);
+    pages(*window)->setCurrentIndex(4);
+    QVERIFY(text(*window, BuildingRows).startsWith(u"HF01,HF0101"_s));
+}
+
+void TestPageSwitching::newProjectIsNeverRecalculatedOnLeavingBasicInformation()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    QVERIFY(window->OpenProject());
+    QCOMPARE(pages(*window)->currentIndex(), 0);
+    QCOMPARE(widgetTag(pages(*window)->widget(0)), 9);
+    window->findChild<QComboBox *>(u"cbGCLX"_s)->setCurrentText(u"通信工程"_s);
+    QVERIFY(QSqlQuery(window->acPub())
+                .exec(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(2,1,33,'DE1','HF0101','定额行')"_s));
+    pages(*window)->setCurrentIndex(4);
+    QVERIFY(text(*window, DivisionRows).toInt() > 0);
+    QCOMPARE(text(*window, u"select count(*) from pYSB"_s), u"0"_s);
+    QCOMPARE(widgetTag(pages(*window)->widget(0)), 0);
+}
+
+void TestPageSwitching::hiddenPageGivesWayToTheInstallationPage()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    const QString copy = projectWithKinds(fixture, {u"通信工程"_s, u"架空线路"_s});
+    QVERIFY(!copy.isEmpty());
+    auto window = openWindow(-2, copy);
+    FormLog log;
+    logForms(*window, log);
+    QVERIFY(window->OpenProject());
+    QCOMPARE(window->GCID, u"2"_s);
+    pages(*window)->setCurrentIndex(1);
+    QVERIFY(pages(*window)->isTabVisible(1));
+
+    auto *tree = window->findChild<QTreeWidget *>(u"tvGCGL"_s);
+    log.events.clear();
+    tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+    QCOMPARE(window->GCID, u"3"_s);
+    QVERIFY(!pages(*window)->isTabVisible(1));
+    QCOMPARE(pages(*window)->currentIndex(), 2);
+    QCOMPARE(log.events, (QStringList{u"close 1"_s, u"load 2 GCID=3 LastZLB=1"_s}));
+    QVERIFY(log.forms[1].isNull());
+
+    // Asking for the hidden page leaves the installation page current.
+    pages(*window)->setCurrentIndex(1);
+    QCOMPARE(pages(*window)->currentIndex(), 2);
+}
+
+void TestPageSwitching::pageFormsAreHandedTheSheetKindAndFreedOnLeaving()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    const QString copy = projectWithKinds(fixture, {u"变电工程"_s});
+    QVERIFY(!copy.isEmpty());
+    auto window = openWindow(-2, copy);
+    FormLog log;
+    logForms(*window, log);
+    log.changes[4].LastZLB = 3;
+    QVERIFY(window->OpenProject());
+    QCOMPARE(log.events, QStringList{u"load 2 GCID=2 LastZLB=0"_s});
+
+    pages(*window)->setCurrentIndex(4);
+    QCOMPARE(log.events.mid(1), (QStringList{u"close 2"_s, u"load 4 GCID=2 LastZLB=2"_s}));
+    QVERIFY(log.forms[2].isNull());
+
+    // A change made while Busy runs neither handler: the form stays and is reused.
+    window->Busy = true;
+    pages(*window)->setCurrentIndex(5);
+    window->Busy = false;
+    QVERIFY(!log.forms[4].isNull());
+    const QPointer<QWidget> summary = log.forms[4];
+    pages(*window)->setCurrentIndex(4);
+    QCOMPARE(log.forms[4], summary);
+    QCOMPARE(log.events.mid(3), QStringList{u"load 4 GCID=2 LastZLB=0"_s});
+
+    pages(*window)->setCurrentIndex(6);
+    QCOMPARE(window->LastZLB, 3);
+    QVERIFY(summary.isNull());
+}
+
+QTEST_MAIN(TestPageSwitching)
+#include "test_page_switching.moc"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// What the project window hands a page form before calling its load operation.
+struct PageFormInput {
+    QSqlDatabase connection; // the project connection, for all the form's queries
+    int page = 0;            // the page index; on a quantity page also its sheet kind
+    int projectKind = 0;     // index of the project kind (技改工程, 检修工程)
+    int engineeringKind = 0; // index of the engineering kind
+    QString GCID;
+    QString JYLJ;
+    QString SBCLK;             // the equipment-material library of the sub-project
+    int LastZLB = 0;           // the sheet kind the material-summary and fee pages open on
+    bool buildingShown = true; // the 建筑 and 拆除 quantity pages are shown
+    bool demolitionShown = true;
+    const QStringList *GCIDList = nullptr; // lent for the form's lifetime, not copied
+};
+
+// What a page form marked as changed, read back when its page is left.
+struct PageFormChanges {
+    int tag = 0;                   // the form's Tag: 7 changed; on the material summary 8, 9
+    bool materialsChanged = false; // quantity sheet: main materials or equipment changed
+    QString changedZLB;            // material summary and fee table: sheet kinds changed
+    int LastZLB = 0;               // material summary and fee table: the sheet kind shown last
+};
+
+// A form that lives on a page of the project window from entering the page to leaving it.
+class ProjectPageForm
+{
+public:
+    virtual ~ProjectPageForm() = default;
+    // The widget that is put on the page.
+    virtual QWidget *widget() = 0;
+    // Connects the form to the project and shows the current sub-project.
+    virtual void load(const PageFormInput &input) = 0;
+    // Closes the form (posting what it still edits) and returns its change marks.
+    virtual PageFormChanges close() = 0;
+};
