@@ -1,8 +1,8 @@
 #include "core/ConfigSettings.h"
 
-#include "core/SqlTransaction.h"
-
 #include "core/IniFile.h"
+#include "core/SqlTransaction.h"
+#include "core/SqliteConnection.h"
 #include "core/uDM.h"
 
 #include <QSqlError>
@@ -15,19 +15,6 @@ namespace {
 using namespace ConfigKeys;
 
 // Runs one statement with bound values; false with the driver's text.
-bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error)
-{
-    bool done = query.prepare(sql);
-    if (done) {
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        done = query.exec();
-    }
-    if (!done && error != nullptr)
-        *error = query.lastError().text();
-    return done;
-}
-
 } // namespace
 
 QString ConfigSettings::filePath(const QString &appPath)

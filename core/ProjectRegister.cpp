@@ -61,19 +61,6 @@ bool isTyped(RegisterFilterKind kind)
            || kind == RegisterFilterKind::CompilingUnit || kind == RegisterFilterKind::Compiler;
 }
 
-bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error)
-{
-    bool done = query.prepare(sql);
-    if (done) {
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        done = query.exec();
-    }
-    if (!done)
-        *error = query.lastError().text();
-    return done;
-}
-
 // Runs statements that belong together in one transaction and saves the system database.
 bool runTogether(TDM &dm, const QList<RegisterStatement> &statements, QString *error)
 {
@@ -83,7 +70,7 @@ bool runTogether(TDM &dm, const QList<RegisterStatement> &statements, QString *e
         QSqlQuery query(dm.acSys());
         done = transaction.isActive();
         for (const RegisterStatement &statement : statements)
-            done = done && run(query, statement.sql, statement.values, error);
+            done = done && runStatement(query, statement.sql, statement.values, error);
         if (done && !transaction.commit()) {
             *error = transaction.lastError();
             done = false;
@@ -104,8 +91,8 @@ bool writeBatchInto(const QString &database, int jbxxId, const QVariant &batch, 
         QSqlDatabase connection = openSqliteConnection(name, database, error);
         if (connection.isOpen()) {
             QSqlQuery query(connection);
-            done = jbxxId == 0 ? run(query, QStringLiteral("update JBXX set GCPC=? where XM<>0"), {batch}, error)
-                               : run(query, QStringLiteral("update JBXX set GCPC=? where ID=? and XM=0"),
+            done = jbxxId == 0 ? runStatement(query, QStringLiteral("update JBXX set GCPC=? where XM<>0"), {batch}, error)
+                               : runStatement(query, QStringLiteral("update JBXX set GCPC=? where ID=? and XM=0"),
                                      {batch, jbxxId}, error);
         }
     }
@@ -207,7 +194,7 @@ bool markProjects(TDM &dm, const QList<int> &ids, bool clearOthers, QString *err
 bool swapProjects(TDM &dm, const QString &projectKey, const QString &otherKey, QString *error)
 {
     QSqlQuery query(dm.acSys());
-    if (!run(query, QStringLiteral("select FLID,PX from glXMGL where ZLID=FLID and FLID in (?,?)"),
+    if (!runStatement(query, QStringLiteral("select FLID,PX from glXMGL where ZLID=FLID and FLID in (?,?)"),
              {projectKey, otherKey}, error))
         return false;
     QHash<QString, QVariant> orders;
@@ -236,7 +223,7 @@ bool writeBatchToProject(TDM &dm, const QString &projectPath, int jbxxId, const 
         return false;
     }
     QSqlQuery query(dm.acSys());
-    if (!run(query, QStringLiteral("select JYLJ from glOpenList where XMLJ=?"), {projectPath}, error))
+    if (!runStatement(query, QStringLiteral("select JYLJ from glOpenList where XMLJ=?"), {projectPath}, error))
         return false;
     while (query.next()) {
         const QString workingCopy = query.value(0).toString();

@@ -1,6 +1,7 @@
 #include "core/ProjectRegister.h"
 
 #include "core/SqlTransaction.h"
+#include "core/SqliteConnection.h"
 #include "core/uDM.h"
 
 #include <QDir>
@@ -33,19 +34,6 @@ struct ItemFile {
     QList<ItemRow> subProjects;
 };
 
-bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error)
-{
-    bool done = query.prepare(sql);
-    if (done) {
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        done = query.exec();
-    }
-    if (!done)
-        *error = query.lastError().text();
-    return done;
-}
-
 // Reads the JBXX rows of an extracted working copy through an attached database; false when
 // the copy holds no header row or cannot be read.
 bool readRows(const QSqlDatabase &system, const QString &copy, ItemFile *item)
@@ -59,7 +47,7 @@ bool readRows(const QSqlDatabase &system, const QString &copy, ItemFile *item)
         query.setForwardOnly(true);
         const QString sql = QStringLiteral("select XM,ID,PX,%1 from %2.JBXX order by XM desc,PX,ID")
                                 .arg(CopiedColumns, ReloadAlias);
-        if (run(query, sql, {}, &error)) {
+        if (runStatement(query, sql, {}, &error)) {
             while (query.next()) {
                 ItemRow row{query.value(1).toInt(), query.value(2), {}};
                 for (int i = 0; i < CopiedCount; ++i)
@@ -154,8 +142,8 @@ bool writeRegister(TDM &dm, const QList<ItemFile> &items, int folderId, QString 
     SqlTransaction transaction(dm.acSys());
     QSqlQuery query(dm.acSys());
     if (!transaction.isActive()
-        || !run(query, QStringLiteral("update glGZML set MR=case when ID=? then 1 else 0 end"), {folderId}, error)
-        || !run(query, QStringLiteral("delete from glXMGL"), {}, error))
+        || !runStatement(query, QStringLiteral("update glGZML set MR=case when ID=? then 1 else 0 end"), {folderId}, error)
+        || !runStatement(query, QStringLiteral("delete from glXMGL"), {}, error))
         return false;
     QSqlQuery insert(dm.acSys());
     QSqlQuery rekey(dm.acSys());
@@ -193,7 +181,7 @@ ReloadResult switchDefaultFolder(TDM &dm, int folderId, const ReloadProgress &pr
 {
     ReloadResult result;
     QSqlQuery query(dm.acSys());
-    if (!run(query, SelectFolders + QStringLiteral(" where ID=?"), {folderId}, &result.error))
+    if (!runStatement(query, SelectFolders + QStringLiteral(" where ID=?"), {folderId}, &result.error))
         return result;
     if (!query.next()) {
         result.error = QStringLiteral("目录不存在");
@@ -215,7 +203,7 @@ QList<WorkFolder> workFolders(TDM &dm, QString *error)
 {
     QList<WorkFolder> folders;
     QSqlQuery query(dm.acSys());
-    if (!run(query, SelectFolders + QStringLiteral(" order by ID"), {}, error))
+    if (!runStatement(query, SelectFolders + QStringLiteral(" order by ID"), {}, error))
         return folders;
     while (query.next())
         folders.append(folderOf(query));
@@ -223,7 +211,7 @@ QList<WorkFolder> workFolders(TDM &dm, QString *error)
     SqlTransaction transaction(dm.acSys());
     for (WorkFolder &folder : folders) {
         folder.exists = QFileInfo(TDM::XDToZD(folder.path)).isDir();
-        if (!run(query, QStringLiteral("update glGZML set YX=? where ID=?"), {folder.exists ? 1 : 0, folder.id}, error))
+        if (!runStatement(query, QStringLiteral("update glGZML set YX=? where ID=?"), {folder.exists ? 1 : 0, folder.id}, error))
             return {};
     }
     if (!transaction.commit()) {
@@ -240,12 +228,12 @@ QString addWorkFolder(TDM &dm, const QString &chosenPath, QString *error)
         return {};
     const QString path = TDM::GetSaveItemPath(chosenPath);
     QSqlQuery query(dm.acSys());
-    if (!run(query, QStringLiteral("select 1 from glGZML where ML=?"), {path}, error))
+    if (!runStatement(query, QStringLiteral("select 1 from glGZML where ML=?"), {path}, error))
         return {};
     if (query.next())
         return QStringLiteral("目录［%1］已经存在。").arg(path);
     query.finish();
-    if (run(query,
+    if (runStatement(query,
             QStringLiteral("insert into glGZML(ML,YX,PX) values(?,1,(select coalesce(max(PX),0)+1 from glGZML))"),
             {path}, error))
         dm.SaveSystemDatabaseIfChanged();
@@ -273,7 +261,7 @@ QString switchRefusal(const WorkFolder &folder)
 bool deleteWorkFolder(TDM &dm, int folderId, QString *error)
 {
     QSqlQuery query(dm.acSys());
-    if (!run(query, QStringLiteral("delete from glGZML where ID=? and MR=0 and PX<>1"), {folderId}, error))
+    if (!runStatement(query, QStringLiteral("delete from glGZML where ID=? and MR=0 and PX<>1"), {folderId}, error))
         return false;
     dm.SaveSystemDatabaseIfChanged();
     return true;

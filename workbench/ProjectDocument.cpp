@@ -83,23 +83,12 @@ QSqlDatabase ProjectDocument::connection() const
     return m_database;
 }
 
-bool ProjectDocument::run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error) const
-{
-    bool ok = query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
-    if (!ok)
-        *error = query.lastError().text();
-    return ok;
-}
-
 bool ProjectDocument::createNewProject(const QString &projectName, QString *error)
 {
     SqlTransaction transaction(m_database);
     QSqlQuery query(m_database);
     const bool ok = transaction.isActive()
-                    && run(query, QStringLiteral("insert into JBXX(GCMC,YSLX,XM,PX) values(?,'预算',1,0)"),
+                    && runStatement(query, QStringLiteral("insert into JBXX(GCMC,YSLX,XM,PX) values(?,'预算',1,0)"),
                            {projectName}, error)
                     && insertFirstSubProject(error);
     if (!ok)
@@ -114,19 +103,19 @@ bool ProjectDocument::createNewProject(const QString &projectName, QString *erro
 bool ProjectDocument::insertFirstSubProject(QString *error)
 {
     QSqlQuery query(m_database);
-    if (!run(query, QStringLiteral("select max(ID) from sys.glXMGL where ZLID<>FLID"), {}, error))
+    if (!runStatement(query, QStringLiteral("select max(ID) from sys.glXMGL where ZLID<>FLID"), {}, error))
         return false;
     const QVariant lastRegistered = query.next() ? query.value(0) : QVariant();
     query.finish();
     if (!lastRegistered.isNull()) {
-        return run(query,
+        return runStatement(query,
                    QStringLiteral("insert into JBXX(GCPC,GCMC,GCBH,YSLX,GCXZ,GCLX,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,"
                                   "SHR,SHZH,BZR,BZZH,BZRQ,SBCLK,PX,WJBB1) "
                                   "select GCPC,'技改工程','',YSLX,GCXZ,GCLX,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,"
                                   "SHR,SHZH,?,BZZH,?,SBCLK,1,? from sys.glXMGL where ID=?"),
                    {CurUserName, now(), AppVersion, lastRegistered}, error);
     }
-    return run(query,
+    return runStatement(query,
                QStringLiteral("insert into JBXX(GCMC,YSLX,GCLX,BZR,BZRQ,SBCLK,PX,WJBB1) "
                               "values('技改工程','预算','架空线路',?,?,?,1,?)"),
                {CurUserName, now(), DefEquipLib, AppVersion}, error);
@@ -136,7 +125,7 @@ QString ProjectDocument::projectName() const
 {
     QSqlQuery query(m_database);
     QString error;
-    if (run(query, QStringLiteral("select GCMC from JBXX where XM<>0 order by ID"), {}, &error) && query.next())
+    if (runStatement(query, QStringLiteral("select GCMC from JBXX where XM<>0 order by ID"), {}, &error) && query.next())
         return query.value(0).toString();
     return {};
 }
@@ -145,7 +134,7 @@ QList<SubProjectRow> ProjectDocument::subProjects(QString *error) const
 {
     QSqlQuery query(m_database);
     QList<SubProjectRow> rows;
-    if (!run(query, QStringLiteral("select ID,GCMC,GCLX,PX from JBXX where XM=0 order by PX,ID"), {}, error))
+    if (!runStatement(query, QStringLiteral("select ID,GCMC,GCLX,PX from JBXX where XM=0 order by PX,ID"), {}, error))
         return rows;
     while (query.next())
         rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
@@ -158,12 +147,12 @@ std::optional<int> ProjectDocument::addSubProject(int sourceId, QString *error)
     SqlTransaction transaction(m_database);
     QSqlQuery query(m_database);
     if (!transaction.isActive()
-        || !run(query, QStringLiteral("select coalesce(max(PX),0)+1 from JBXX where XM=0"), {}, error)
+        || !runStatement(query, QStringLiteral("select coalesce(max(PX),0)+1 from JBXX where XM=0"), {}, error)
         || !query.next())
         return std::nullopt;
     const int px = query.value(0).toInt();
     query.finish();
-    if (!run(query,
+    if (!runStatement(query,
              QStringLiteral("insert into JBXX(GCPC,GCMC,GCBH,YSLX,GCXZ,GCLX,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,SHR,"
                             "SHZH,BZR,BZZH,BZRQ,SBCLK,PX,WJBB1) "
                             "select GCPC,'','',YSLX,GCXZ,GCLX,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,SHR,SHZH,BZR,BZZH,"
@@ -175,7 +164,7 @@ std::optional<int> ProjectDocument::addSubProject(int sourceId, QString *error)
         return std::nullopt;
     }
     const int id = query.lastInsertId().toInt();
-    if (!run(query,
+    if (!runStatement(query,
              QStringLiteral("insert into GCCS(GCID,csName,csValue) select ?,csName,csValue from GCCS where GCID=?"),
              {id, sourceId}, error))
         return std::nullopt;
@@ -202,9 +191,9 @@ bool ProjectDocument::deleteSubProject(int id, QString *error)
     SqlTransaction transaction(m_database);
     QSqlQuery query(m_database);
     bool ok = transaction.isActive()
-              && run(query, QStringLiteral("delete from JBXX where ID=? and XM=0"), {id}, error);
+              && runStatement(query, QStringLiteral("delete from JBXX where ID=? and XM=0"), {id}, error);
     for (const QString &table : SubProjectTables)
-        ok = ok && run(query, QStringLiteral("delete from %1 where GCID=?").arg(table), {id}, error);
+        ok = ok && runStatement(query, QStringLiteral("delete from %1 where GCID=?").arg(table), {id}, error);
     // Closing the gap by renumbering, not by PX-1 from a remembered PX, so that the order
     // stays 1..n whatever the rows held before.
     ok = ok && renumber(remaining, error);
@@ -243,7 +232,7 @@ bool ProjectDocument::renumber(const QList<int> &ids, QString *error)
 {
     QSqlQuery query(m_database);
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (!run(query, QStringLiteral("update JBXX set PX=? where ID=? and PX<>?"), {i + 1, ids.at(i), i + 1},
+        if (!runStatement(query, QStringLiteral("update JBXX set PX=? where ID=? and PX<>?"), {i + 1, ids.at(i), i + 1},
                  error))
             return false;
     }
@@ -259,7 +248,7 @@ QStringList ProjectDocument::registerValues(const QString &column, QString *erro
     }
     QSqlQuery query(m_database);
     // The column name comes from the fixed list above, never from input.
-    if (!run(query, QStringLiteral("select distinct %1 from sys.glXMGL where %1 is not null and %1<>'' order by 1")
+    if (!runStatement(query, QStringLiteral("select distinct %1 from sys.glXMGL where %1 is not null and %1<>'' order by 1")
                         .arg(column),
              {}, error))
         return values;
@@ -275,7 +264,7 @@ QStringList ProjectDocument::priceAdjustmentDocuments(const QString &province, Q
         return documents;
     QSqlQuery query(m_database);
     // SF lists the provinces a document applies to, so the province is looked for in SF.
-    if (!run(query,
+    if (!runStatement(query,
              QStringLiteral("select WJH from sys.glRGTZ where instr(SF,?)>0 group by WJH order by max(ID)"),
              {province}, error))
         return documents;

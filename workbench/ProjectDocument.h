@@ -73,7 +73,6 @@ public:
     static QStringList equipmentLibraries(TDM &dm, const QString &appPath);
 
 private:
-    bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error) const;
     bool insertFirstSubProject(QString *error);
     bool renumber(const QList<int> &ids, QString *error);
 

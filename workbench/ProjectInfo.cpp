@@ -3,6 +3,7 @@
 #include "core/IniFile.h"
 #include "core/SafeFileWrite.h"
 #include "core/SqlTransaction.h"
+#include "core/SqliteConnection.h"
 #include "core/uDM.h"
 
 #include <QDir>
@@ -14,17 +15,6 @@
 
 namespace {
 
-bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error)
-{
-    bool ok = query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
-    if (!ok)
-        *error = query.lastError().text();
-    return ok;
-}
-
 QString trimmedText(const QVariant &value)
 {
     return value.toString().trimmed();
@@ -32,8 +22,8 @@ QString trimmedText(const QVariant &value)
 
 bool saveParameter(QSqlQuery &query, int gcid, const QString &name, const QString &value, QString *error)
 {
-    return run(query, QStringLiteral("delete from GCCS where GCID=? and csName=?"), {gcid, name}, error)
-           && run(query, QStringLiteral("insert into GCCS(GCID,csName,csValue) values(?,?,?)"), {gcid, name, value},
+    return runStatement(query, QStringLiteral("delete from GCCS where GCID=? and csName=?"), {gcid, name}, error)
+           && runStatement(query, QStringLiteral("insert into GCCS(GCID,csName,csValue) values(?,?,?)"), {gcid, name, value},
                   error);
 }
 
@@ -90,7 +80,7 @@ namespace ProjectInfo {
 std::optional<HeaderFields> loadHeader(const QSqlDatabase &project, QString *error)
 {
     QSqlQuery query(project);
-    if (!run(query, QStringLiteral("select GCPC,GCMC,GCBH,YSLX from JBXX where XM<>0 order by ID limit 1"), {},
+    if (!runStatement(query, QStringLiteral("select GCPC,GCMC,GCBH,YSLX from JBXX where XM<>0 order by ID limit 1"), {},
              error))
         return std::nullopt;
     if (!query.next()) {
@@ -104,7 +94,7 @@ std::optional<HeaderFields> loadHeader(const QSqlDatabase &project, QString *err
 std::optional<SubProjectFields> loadFields(const QSqlDatabase &project, int gcid, QString *error)
 {
     QSqlQuery query(project);
-    if (!run(query,
+    if (!runStatement(query,
              QStringLiteral("select GCMC,GCLX,GCMS,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,SHR,SHZH,BZR,BZZH,BZRQ,SBCLK "
                             "from JBXX where ID=?"),
              {gcid}, error))
@@ -129,7 +119,7 @@ std::optional<SubProjectFields> loadFields(const QSqlDatabase &project, int gcid
 bool saveFields(const QSqlDatabase &project, int gcid, const SubProjectFields &fields, QString *error)
 {
     QSqlQuery query(project);
-    return run(query,
+    return runStatement(query,
                QStringLiteral("update JBXX set GCMC=?,GCLX=?,GCMS=?,JSDW=?,SGDW=?,BZDW=?,SJDW=?,SJFZ=?,SJZH=?,SHR=?,"
                               "SHZH=?,BZR=?,BZZH=?,BZRQ=?,SBCLK=?,WJBB2=? where ID=?"),
                {trimmedText(fields.kind), trimmedText(fields.engineering), trimmedText(fields.description),
@@ -145,7 +135,7 @@ SubProjectParameters loadParameters(const QSqlDatabase &project, int gcid, QStri
 {
     SubProjectParameters parameters;
     QSqlQuery query(project);
-    if (!run(query, QStringLiteral("select csName,csValue from GCCS where GCID=? order by ID"), {gcid}, error))
+    if (!runStatement(query, QStringLiteral("select csName,csValue from GCCS where GCID=? order by ID"), {gcid}, error))
         return parameters;
     while (query.next())
         applyParameter(parameters, query.value(0).toString(), query.value(1).toString());
@@ -194,7 +184,7 @@ QList<AttachmentRow> attachments(const QSqlDatabase &project, int gcid, QString 
 {
     QList<AttachmentRow> rows;
     QSqlQuery query(project);
-    if (!run(query, QStringLiteral("select ID,FName,FSize,AddTime from GCFJ where GCID=? order by ID"), {gcid}, error))
+    if (!runStatement(query, QStringLiteral("select ID,FName,FSize,AddTime from GCFJ where GCID=? order by ID"), {gcid}, error))
         return rows;
     while (query.next())
         rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
@@ -213,7 +203,7 @@ std::optional<int> addAttachment(const QSqlDatabase &project, int gcid, const QS
     const QString size = QString::number(TDM::GetFileSize(file)) + QStringLiteral("KB");
     const QString added = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QSqlQuery query(project);
-    if (!run(query, QStringLiteral("insert into GCFJ(GCID,FName,FSize,AddTime,FCont) values(?,?,?,?,?)"),
+    if (!runStatement(query, QStringLiteral("insert into GCFJ(GCID,FName,FSize,AddTime,FCont) values(?,?,?,?,?)"),
              {gcid, QFileInfo(file).fileName(), size, added, bytes}, error))
         return std::nullopt;
     return query.lastInsertId().toInt();
@@ -222,7 +212,7 @@ std::optional<int> addAttachment(const QSqlDatabase &project, int gcid, const QS
 std::optional<QByteArray> attachmentBytes(const QSqlDatabase &project, int id, QString *error)
 {
     QSqlQuery query(project);
-    if (!run(query, QStringLiteral("select FCont from GCFJ where ID=?"), {id}, error))
+    if (!runStatement(query, QStringLiteral("select FCont from GCFJ where ID=?"), {id}, error))
         return std::nullopt;
     if (!query.next()) {
         *error = QStringLiteral("附件［%1］不存在").arg(id);
@@ -234,7 +224,7 @@ std::optional<QByteArray> attachmentBytes(const QSqlDatabase &project, int id, Q
 bool deleteAttachment(const QSqlDatabase &project, int id, QString *error)
 {
     QSqlQuery query(project);
-    return run(query, QStringLiteral("delete from GCFJ where ID=?"), {id}, error);
+    return runStatement(query, QStringLiteral("delete from GCFJ where ID=?"), {id}, error);
 }
 
 bool isRunnable(const QString &name, const QByteArray &bytes)

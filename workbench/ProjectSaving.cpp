@@ -1,6 +1,7 @@
 #include "workbench/ProjectSaving.h"
 
 #include "core/SqlTransaction.h"
+#include "core/SqliteConnection.h"
 #include "core/uDM.h"
 
 #include <QDir>
@@ -31,21 +32,10 @@ QString assignments(const QStringList &columns)
     return parts.join(QLatin1Char(','));
 }
 
-bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error)
-{
-    bool ok = query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
-    if (!ok)
-        *error = query.lastError().text();
-    return ok;
-}
-
 bool run(const QSqlDatabase &database, const QString &sql, const QVariantList &values, QString *error)
 {
     QSqlQuery query(database);
-    return run(query, sql, values, error);
+    return runStatement(query, sql, values, error);
 }
 
 // The working copy attached to the system connection for the life of the object.
@@ -108,14 +98,14 @@ bool syncRegisteredRows(const QSqlDatabase &system, const Registration &registra
 std::optional<Registration> insertProjectRow(const QSqlDatabase &system, const QString &file, QString *error)
 {
     QSqlQuery query(system);
-    if (!run(query, QStringLiteral("select coalesce(max(PX),0)+1 from glXMGL where ZLID=FLID"), {}, error)
+    if (!runStatement(query, QStringLiteral("select coalesce(max(PX),0)+1 from glXMGL where ZLID=FLID"), {}, error)
         || !query.next())
         return std::nullopt;
     Registration registration;
     registration.regPX = query.value(0).toInt();
     query.finish();
     const QString columns = CopiedColumns.join(QLatin1Char(','));
-    if (!run(query,
+    if (!runStatement(query,
              QStringLiteral("insert into glXMGL(ZLID,FLID,%1,PX,FXPX,XMLJ,WJBB1) "
                             "select '','',%1,?,PX,?,WJBB1 from item.JBXX where XM<>0 order by ID limit 1")
                  .arg(columns),
@@ -127,7 +117,7 @@ std::optional<Registration> insertProjectRow(const QSqlDatabase &system, const Q
     }
     registration.xmid = query.lastInsertId().toInt();
     registration.xmKey = QStringLiteral("%1").arg(registration.xmid, 5, 10, QLatin1Char('0'));
-    if (!run(query, QStringLiteral("update glXMGL set ZLID=?,FLID=? where ID=?"),
+    if (!runStatement(query, QStringLiteral("update glXMGL set ZLID=?,FLID=? where ID=?"),
              {registration.xmKey, registration.xmKey, registration.xmid}, error))
         return std::nullopt;
     return registration;
