@@ -93,14 +93,13 @@ void CalculationEngine::run(const QString &statement, int zlb, const QVariantLis
         throw DatabaseError(query.lastError().text().toStdString());
 }
 
-// A setting of the sub-project stored as text: "-1" or "True" is on, a missing row off.
-bool CalculationEngine::settingOn(const QString &name) const
+bool CalculationEngine::settingOn(const QString &name, bool whenMissing) const
 {
     QSqlQuery query(m_context.connection);
     m_dm.OpenSql(query, QStringLiteral("select csValue from GCCS where GCID=? and csName=? order by ID"),
                  {m_context.gcid, name});
     if (!query.next())
-        return false;
+        return whenMissing;
     const QString text = query.value(0).toString().trimmed();
     if (text.compare(u"true", Qt::CaseInsensitive) == 0)
         return true;

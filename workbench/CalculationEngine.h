@@ -123,6 +123,12 @@ public:
     bool calcDivision(int zlb, QString *error);
     // The main-material and equipment sheet pZCSB for sheet kind zlb (1, 2 or 3; 3 gets none).
     bool calcMainMaterials(int zlb, QString *error);
+    // The year price difference BZJC of sheet kind zlb (1, 2 or 3), then the GCBL values of kind 51.
+    bool calcPriceDifference(int zlb, QString *error);
+    // The other costs QTF of the sub-project, then the GCBL values of kind 52.
+    bool calcOtherFees(QString *error);
+    // The material and machine summary pCLJX for sheet kind zlb (1, 2 or 3), with ZMCJ.SL.
+    bool calcMaterialsMachines(int zlb, QString *error);
     // The named values of GCBL of one kind (1, 2, 41, 42, 51 or 52).
     bool buildVariables(int blType, QString *error);
 
@@ -133,9 +139,12 @@ private:
     // text goes to error. runSheetStep first refuses a sheet kind other than 1, 2 or 3.
     bool runInTransaction(const std::function<void()> &statements, QString *error) const;
     bool runSheetStep(int zlb, const std::function<void()> &statements, QString *error) const;
-    bool settingOn(const QString &name) const;
+    // A setting of the sub-project stored as text: "-1" or "True" is on; whenMissing without a row.
+    bool settingOn(const QString &name, bool whenMissing = false) const;
 
     void insertDivisionRows(int zlb) const;
+    void splitMixRows(int zlb) const;
+    void summariseMaterialsMachines(int zlb) const;
     void buildProjectCost() const;
     void buildSheetFees() const;
     void buildMainMaterials() const;

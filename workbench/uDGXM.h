@@ -102,6 +102,9 @@ public:
     // The division rows of pYSB for sheet kind ZLB ("1", "2" or "3").
     void CalcDivision(const QString &ZLB);
     void CalcMainMaterials(const QString &ZLB); // the main-material and equipment sheet pZCSB
+    void CalcPriceDifference(const QString &ZLB); // the year price difference BZJC
+    void CalcOtherFees(); // the other costs QTF
+    void CalcMaterialsMachines(const QString &ZLB); // the material and machine summary pCLJX
     // The named values of GCBL of kind blType (1, 2, 41, 42, 51 or 52).
     void BuildVariables(int blType);
 

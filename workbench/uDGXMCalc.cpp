@@ -39,6 +39,27 @@ void TfrmDGXM::CalcMainMaterials(const QString &ZLB)
         DM->ShowMessage(error);
 }
 
+void TfrmDGXM::CalcMaterialsMachines(const QString &ZLB)
+{
+    QString error;
+    if (!CalculationEngine(*DM, calculationContext()).calcMaterialsMachines(ZLB.toInt(), &error))
+        DM->ShowMessage(error);
+}
+
+void TfrmDGXM::CalcPriceDifference(const QString &ZLB)
+{
+    QString error;
+    if (!CalculationEngine(*DM, calculationContext()).calcPriceDifference(ZLB.toInt(), &error))
+        DM->ShowMessage(error);
+}
+
+void TfrmDGXM::CalcOtherFees()
+{
+    QString error;
+    if (!CalculationEngine(*DM, calculationContext()).calcOtherFees(&error))
+        DM->ShowMessage(error);
+}
+
 void TfrmDGXM::BuildVariables(int blType)
 {
     QString error;

@@ -179,16 +179,22 @@ void TfrmDGXM::runSteps(const StepList &steps)
         case CalculationStep::MainMaterials:
             CalcMainMaterials(sheet);
             break;
+        case CalculationStep::MaterialsMachines:
+            CalcMaterialsMachines(sheet);
+            break;
+        case CalculationStep::PriceDifference:
+            CalcPriceDifference(sheet);
+            break;
+        case CalculationStep::OtherFees:
+            CalcOtherFees();
+            break;
         case CalculationStep::MaterialAndQuotaVariables:
             BuildVariables(call.argument);
             break;
         // Steps whose units are not part of the program yet.
-        case CalculationStep::MaterialsMachines:
         case CalculationStep::Quotas:
         case CalculationStep::Fees:
         case CalculationStep::FeeSummary:
-        case CalculationStep::PriceDifference:
-        case CalculationStep::OtherFees:
         case CalculationStep::Summary:
             break;
         }

@@ -1,0 +1,214 @@
+// The material and machine summary: consumptions, mixes split into parts, grouping by name,
+// specification, unit and budget price, amounts, differences and the totals 39 and 59.
+#include "core/uDM.h"
+#include "workbench/CalculationEngine.h"
+
+#include "ProjectCopyTest.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Component {
+    int quota;
+    QString code;
+    QString name;
+    QVariant spec;
+    QString unit;
+    double perUnit;
+    double price;
+    double marketPrice;
+    int kind; // 1 labour, 2 mix, 3 material, 5 machine
+};
+
+class MaterialsMachinesStepTest : public ProjectCopyTest
+{
+protected:
+    // Quota rows: 1001 (2.5) and 1002 (4) on the installation sheet, 1003 (10) on the building
+    // sheet. The library splits the mix P001 into 0.25 t cement and 1.1 m3 sand per m3; sand is
+    // listed under two versions and must count once.
+    void SetUp() override
+    {
+        ProjectCopyTest::SetUp();
+        context.amountDecimals = 2;
+        context.priceDecimals = 2;
+        for (const auto &[id, sheet, quantity] : {std::tuple{1001, 2, 2.5}, {1002, 2, 4.0}, {1003, 1, 10.0}})
+            exec(u"insert into GCL(ID,GCID,ZLB,SJLB,SL) values(?,7,?,33,?)"_s, {id, sheet, quantity});
+        exec(u"create temp table dePJF(zDH text,fDH text,DWYL real)"_s);
+        exec(u"create temp table deRCJ(ID integer primary key,DH text,MC text,GG text,DW text,JG real,SCJG real,"
+             "LY text,BeiZhu text,BZ integer)"_s);
+        exec(u"insert into dePJF values('P001','C01',0.25),('P001','C02',1.1)"_s);
+        exec(u"insert into deRCJ(DH,MC,GG,DW,JG,SCJG,LY,BZ) values('C01','水泥','32.5','t',300,320,'A',0),"
+             "('C02','砂',null,'m3',60,70,'A',0),('C02','砂',null,'m3',60,70,'B',0)"_s);
+    }
+
+    void add(const Component &c)
+    {
+        exec(u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB,DEPX) values(7,?,?,?,?,?,?,?,?,?,?)"_s,
+             {c.quota, c.code, c.name, c.spec, c.unit, c.perUnit, c.price, c.marketPrice, c.kind, c.quota});
+    }
+
+    // Consumptions: 钢筋 2.5*0.1234=0.3085 and 4*0.05=0.2 (same group, sum 0.5085); 铁丝 with a
+    // missing and an empty specification 2.5*1.2=3 and 4*0.3=1.2 (one group, 4.2); 铁丝 at
+    // another price 4*0.5=2; mix 2.5*0.4=1; machine 2.5*0.2=0.5; labour 2.5*3=7.5.
+    void addInstallationComponents()
+    {
+        add({1001, u"R01"_s, u"人工"_s, QVariant(), u"工日"_s, 3, 80, 90, 1});
+        add({1001, u"M01"_s, u"钢筋"_s, u"Φ10"_s, u"t"_s, 0.1234, 3500, 3800, 3});
+        add({1002, u"M01"_s, u"钢筋"_s, u"Φ10"_s, u"t"_s, 0.05, 3500, 3900, 3});
+        add({1001, u"M02"_s, u"铁丝"_s, QVariant(), u"kg"_s, 1.2, 5.5, 5.5, 3});
+        add({1002, u"M02"_s, u"铁丝"_s, u""_s, u"kg"_s, 0.3, 5.5, 5.5, 3});
+        add({1002, u"M03"_s, u"铁丝"_s, u""_s, u"kg"_s, 0.5, 6, 6.5, 3});
+        add({1001, u"P001"_s, u"砂浆M5"_s, QVariant(), u"m3"_s, 0.4, 200, 210, 2});
+        add({1001, u"J01"_s, u"搅拌机"_s, QVariant(), u"台班"_s, 0.2, 150.333, 160, 5});
+    }
+
+    bool calc(int zlb = 2)
+    {
+        QString error;
+        const bool ok = CalculationEngine(fixture.dm(), context).calcMaterialsMachines(zlb, &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
+    }
+
+    // Rows of pCLJX as "CJLB|DH|MC|GG|DW|SL|JG|SCJG|HJG|HSCJG|JDJ|JHJ", by kind and code.
+    QStringList rows(int zlb = 2, int gcid = 7)
+    {
+        QStringList result;
+        QSqlQuery query(db);
+        query.prepare(u"select CJLB,DH,MC,GG,DW,SL,JG,SCJG,HJG,HSCJG,JDJ,JHJ from pCLJX where GCID=? and ZLB=? "
+                      "order by CJLB,DH,JG"_s);
+        query.addBindValue(gcid);
+        query.addBindValue(zlb);
+        EXPECT_TRUE(query.exec());
+        while (query.next()) {
+            QStringList fields;
+            for (int i = 0; i < 12; ++i) {
+                const QVariant value = query.value(i);
+                fields.append(value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 12)
+                                                                  : value.toString());
+            }
+            result.append(fields.join(u'|'));
+        }
+        return result;
+    }
+
+    QStringList consumptions()
+    {
+        QStringList result;
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(u"select SL from ZMCJ where GCID=7 order by ID"_s));
+        while (query.next())
+            result.append(QString::number(query.value(0).toDouble(), 'g', 12));
+        return result;
+    }
+};
+
+// Amounts with 2 decimals:
+//   钢筋   0.5085*3500=1779.75, 0.5085*3800=1932.3 (first market price), JDJ 300, JHJ 152.55
+//   水泥   0.25*300=75, 0.25*320=80, JDJ 20, JHJ 5        (part of the mix, 1*0.25)
+//   砂     1.1*60=66, 1.1*70=77, JDJ 10, JHJ 11           (part of the mix, 1*1.1)
+//   铁丝   4.2*5.5=23.1 both, JDJ 0, JHJ 0; at 6: 2*6=12, 2*6.5=13, JDJ 0.5, JHJ 1
+//   搅拌机 0.5*150.333=75.1665 -> 75.17, 0.5*160=80, JDJ 9.667 -> 9.67, JHJ 80-75.17=4.83
+//   39: 1779.75+75+66+23.1+12=1955.85, 1932.3+80+77+23.1+13=2125.4, 152.55+5+11+0+1=169.55
+const QStringList expectedInstallation = {
+    u"3|C01|水泥|32.5|t|0.25|300|320|75|80|20|5"_s,
+    u"3|C02|砂||m3|1.1|60|70|66|77|10|11"_s,
+    u"3|M01|钢筋|Φ10|t|0.5085|3500|3800|1779.75|1932.3|300|152.55"_s,
+    u"3|M02|铁丝||kg|4.2|5.5|5.5|23.1|23.1|0|0"_s,
+    u"3|M03|铁丝||kg|2|6|6.5|12|13|0.5|1"_s,
+    u"5|J01|搅拌机||台班|0.5|150.333|160|75.17|80|9.67|4.83"_s,
+    u"39||合计|||0|0|0|1955.85|2125.4|0|169.55"_s,
+    u"59||合计|||0|0|0|75.17|80|0|4.83"_s,
+};
+
+TEST_F(MaterialsMachinesStepTest, BuildsGroupedRowsAmountsAndTotals)
+{
+    addInstallationComponents();
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(rows(), expectedInstallation);
+    EXPECT_EQ(consumptions(), (QStringList{u"7.5"_s, u"0.3085"_s, u"0.2"_s, u"3"_s, u"1.2"_s, u"2"_s, u"1"_s,
+                                           u"0.5"_s}));
+}
+
+TEST_F(MaterialsMachinesStepTest, SecondRunGivesTheSameRowsAndKeepsPartPrices)
+{
+    addInstallationComponents();
+    ASSERT_TRUE(calc());
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(rows(), expectedInstallation);
+
+    // The user prices cement at 330: 0.25*330=82.5, JDJ 30, JHJ 7.5; 39 becomes 2127.9 and 172.05.
+    exec(u"update pCLJX set SCJG=330 where GCID=7 and ZLB=2 and CJLB=3 and MC='水泥'"_s);
+    ASSERT_TRUE(calc());
+    const QStringList result = rows();
+    EXPECT_TRUE(result.contains(u"3|C01|水泥|32.5|t|0.25|300|330|75|82.5|30|7.5"_s));
+    EXPECT_TRUE(result.contains(u"39||合计|||0|0|0|1955.85|2127.9|0|172.05"_s));
+}
+
+// Split off, the mix is a material at its own price: 1*200=200, 1*210=210, JDJ 10, JHJ 10.
+TEST_F(MaterialsMachinesStepTest, MixesStayMaterialsWhenSplitIsOff)
+{
+    add({1001, u"P001"_s, u"砂浆M5"_s, QVariant(), u"m3"_s, 0.4, 200, 210, 2});
+    exec(u"insert into GCCS(GCID,csName,csValue) values(7,'cjFJPB','0')"_s);
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(rows(), (QStringList{u"3|P001|砂浆M5||m3|1|200|210|200|210|10|10"_s,
+                                   u"39||合计|||0|0|0|200|210|0|10"_s}));
+}
+
+// A mix the library does not split stays in the summary: 10*0.3=3, 3*180=540, 3*200=600.
+// The building sheet has no machines, so it gets no total 59.
+TEST_F(MaterialsMachinesStepTest, MixWithoutPartsIsKeptAndNoMachineTotal)
+{
+    add({1003, u"P009"_s, u"灰浆"_s, QVariant(), u"m3"_s, 0.3, 180, 200, 2});
+    ASSERT_TRUE(calc(1));
+    EXPECT_EQ(rows(1), (QStringList{u"3|P009|灰浆||m3|3|180|200|540|600|20|60"_s,
+                                    u"39||合计|||0|0|0|540|600|0|60"_s}));
+}
+
+TEST_F(MaterialsMachinesStepTest, LeavesOtherSheetsAndSubProjectsAlone)
+{
+    addInstallationComponents();
+    add({1003, u"M09"_s, u"水泥"_s, QVariant(), u"t"_s, 0.1, 300, 300, 3});
+    exec(u"insert into pCLJX(GCID,ZLB,CJLB,MC,SL) values(8,2,3,'别的工程',1),(7,1,3,'建筑材料',2)"_s);
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(rows(2, 8), QStringList{u"3||别的工程|||1|0|0|0|0|0|0"_s});
+    EXPECT_EQ(rows(1), QStringList{u"3||建筑材料|||2|0|0|0|0|0|0"_s});
+    EXPECT_EQ(consumptions().last(), u"0"_s); // the building sheet's component is not recomputed
+}
+
+TEST_F(MaterialsMachinesStepTest, HiddenSheetKeepsItsRows)
+{
+    addInstallationComponents();
+    exec(u"insert into pCLJX(GCID,ZLB,CJLB,MC,SL) values(7,2,3,'上次',1)"_s);
+    context.sheetShown = {false, true, false, true};
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(rows(), QStringList{u"3||上次|||1|0|0|0|0|0|0"_s});
+    EXPECT_EQ(consumptions().at(1), u"0"_s);
+}
+
+// Without the library the split fails: the step reports it and the previous summary stays whole,
+// with no working rows left behind.
+TEST_F(MaterialsMachinesStepTest, MissingLibraryKeepsThePreviousSummary)
+{
+    addInstallationComponents();
+    ASSERT_TRUE(calc());
+    exec(u"drop table temp.dePJF"_s);
+    QString error;
+    EXPECT_FALSE(CalculationEngine(fixture.dm(), context).calcMaterialsMachines(2, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(rows(), expectedInstallation);
+}
+
+TEST_F(MaterialsMachinesStepTest, RefusesAnUnknownSheet)
+{
+    QString error;
+    EXPECT_FALSE(CalculationEngine(fixture.dm(), context).calcMaterialsMachines(4, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
