@@ -432,3 +432,24 @@ TEST_F(ParameterPropagationTest, AFailedStatementLeavesTheDivisionRowsAsTheyWere
 }
 
 } // namespace
+
+namespace {
+
+// The program folder holds a sample template for every name the propagation looks for.
+TEST(SampleTemplates, EveryKindOfProjectFindsItsTemplates)
+{
+    const QString folder = QStringLiteral(KOVA_PROGRAM_DIR "/定额库/标准费用/");
+    for (int projectKind = 0; projectKind < 2; ++projectKind) {
+        for (int engineering = 0; engineering < 4; ++engineering) {
+            for (const QString &name : ParameterPropagation::feeTemplateNames(projectKind, engineering)) {
+                if (name.isEmpty())
+                    continue;
+                EXPECT_TRUE(QFileInfo::exists(folder + u"取费文件/"_s + name + u".bqf"_s)) << name.toStdString();
+            }
+            const QString other = ParameterPropagation::otherFeeTemplateName(projectKind, engineering);
+            EXPECT_TRUE(QFileInfo::exists(folder + u"其他费文件/"_s + other + u".btf"_s)) << other.toStdString();
+        }
+    }
+}
+
+} // namespace
