@@ -1,6 +1,6 @@
 // The material and machine summary (pCLJX) of a sheet: the consumptions of the quota rows'
 // components, mixes split into their parts through the library, items grouped by name,
-// specification, unit and budget price, amounts, differences and one total per kind.
+// model (规格), unit and budget price, amounts, differences and one total per kind.
 #include "workbench/CalculationEngine.h"
 
 #include "core/uDM.h"

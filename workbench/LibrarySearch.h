@@ -23,7 +23,7 @@ public:
     static BoundStatement resourcesOfBook(const QString &keyword);
     // Those of one kind (CJLB); kind 0 is the category of every kind.
     static BoundStatement resourcesOfKind(const QString &keyword, int kind);
-    // Those whose name, blank and specification or initials hold every word of the text; the
+    // Those whose name, blank and model (规格) or initials hold every word of the text; the
     // whole list when the text holds no word.
     static BoundStatement resourcesMatching(const QString &keyword, const QString &text);
 

@@ -85,7 +85,7 @@ TEST_F(LibrarySearchTest, WordSearchOverResourcesOfABook)
         QStringList codes;
     } cases[] = {
         {u"10技改"_s, u"水泥"_s, {u"C003"_s}},
-        {u"10技改"_s, u"汽车 8t"_s, {u"J001"_s}},           // name, blank, specification
+        {u"10技改"_s, u"汽车 8t"_s, {u"J001"_s}},           // name, blank, model (规格)
         {u"10技改"_s, u"汽车,5t"_s, {u"J002"_s}},
         {u"10技改"_s, u"qc"_s, {u"J001"_s, u"J002"_s}},     // initials, upper-cased
         {u"10技改"_s, u"c20"_s, {u"P001"_s}},

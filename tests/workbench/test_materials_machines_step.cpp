@@ -1,5 +1,5 @@
 // The material and machine summary: consumptions, mixes split into parts, grouping by name,
-// specification, unit and budget price, amounts, differences and the totals 39 and 59.
+// model (规格), unit and budget price, amounts, differences and the totals 39 and 59.
 #include "core/uDM.h"
 #include "workbench/CalculationEngine.h"
 
@@ -53,7 +53,7 @@ protected:
     }
 
     // Consumptions: 钢筋 2.5*0.1234=0.3085 and 4*0.05=0.2 (same group, sum 0.5085); 铁丝 with a
-    // missing and an empty specification 2.5*1.2=3 and 4*0.3=1.2 (one group, 4.2); 铁丝 at
+    // missing and an empty model (规格) 2.5*1.2=3 and 4*0.3=1.2 (one group, 4.2); 铁丝 at
     // another price 4*0.5=2; mix 2.5*0.4=1; machine 2.5*0.2=0.5; labour 2.5*3=7.5.
     void addInstallationComponents()
     {
