@@ -1,6 +1,7 @@
 #include "core/GridKit.h"
 
 #include "core/Rounding.h"
+#include "core/SqliteConnection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -276,28 +277,7 @@ bool GridTableModel::reselect()
     m_rows.clear();
     m_fields.clear();
     m_lastError.clear();
-    QSqlQuery query(m_database);
-    query.setForwardOnly(true);
-    bool done = query.prepare(m_sql);
-    if (done) {
-        for (const QVariant &value : std::as_const(m_values))
-            query.addBindValue(value);
-        done = query.exec();
-    }
-    if (done) {
-        const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i)
-            m_fields.append(record.fieldName(i));
-        while (query.next()) {
-            QVariantList row;
-            row.reserve(record.count());
-            for (int i = 0; i < record.count(); ++i)
-                row.append(query.value(i));
-            m_rows.push_back(std::move(row));
-        }
-    } else {
-        m_lastError = query.lastError().text();
-    }
+    const bool done = readStatementRows(m_database, m_sql, m_values, &m_fields, &m_rows, &m_lastError);
     endResetModel();
     return done;
 }
@@ -382,5 +362,25 @@ bool GridTableModel::setData(const QModelIndex &index, const QVariant &newValue,
     }
     cell = *stored;
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
+}
+
+bool readStatementRows(const QSqlDatabase &database, const QString &sql, const QVariantList &values,
+                       QStringList *fields, std::vector<QVariantList> *rows, QString *error)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!runStatement(query, sql, values, error))
+        return false;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        fields->append(record.fieldName(i));
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            row.append(query.value(i));
+        rows->push_back(std::move(row));
+    }
     return true;
 }

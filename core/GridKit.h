@@ -82,6 +82,11 @@ bool writeGridField(const QSqlDatabase &database, const QString &table, const QS
 // Colours and hints by cell: returns the value for the role, or an invalid QVariant.
 using GridRoleHook = std::function<QVariant(const QModelIndex &index, int role)>;
 
+// The rows of a statement with bound values and the names of its fields; false with the
+// database's message in error. Both grid models read their rows through it.
+bool readStatementRows(const QSqlDatabase &database, const QString &sql, const QVariantList &values,
+                       QStringList *fields, std::vector<QVariantList> *rows, QString *error);
+
 // Column behaviour shared by the table and the tree model.
 class GridColumnSet
 {

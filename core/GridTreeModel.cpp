@@ -1,9 +1,6 @@
 #include "core/GridKit.h"
 
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -55,29 +52,10 @@ bool GridTreeModel::reselect()
     m_root = std::make_unique<Node>();
     m_fields.clear();
     m_lastError.clear();
-    QSqlQuery query(m_database);
-    query.setForwardOnly(true);
-    bool done = query.prepare(m_sql);
-    if (done) {
-        for (const QVariant &value : std::as_const(m_values))
-            query.addBindValue(value);
-        done = query.exec();
-    }
-    if (done) {
-        const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i)
-            m_fields.append(record.fieldName(i));
-        std::vector<QVariantList> rows;
-        while (query.next()) {
-            QVariantList row;
-            for (int i = 0; i < record.count(); ++i)
-                row.append(query.value(i));
-            rows.push_back(std::move(row));
-        }
+    std::vector<QVariantList> rows;
+    const bool done = readStatementRows(m_database, m_sql, m_values, &m_fields, &rows, &m_lastError);
+    if (done)
         buildTree(std::move(rows));
-    } else {
-        m_lastError = query.lastError().text();
-    }
     endResetModel();
     return done;
 }
