@@ -1,7 +1,7 @@
 // Packs and extracts a 50 MB SQLite database through the data-file container and compares the
 // times with `gzip -1` and `gzip -d` of the same file, measured in the same run.
 // Goal: each within 1.3 times gzip.
-#include "core/DataFileContainer.h"
+#include "core/data/DataFileContainer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Evaluates 100,000 fee formulas, each with 30 named values in front of it, the way the fee
 // step does (normalise the formula, write the definitions, evaluate), and prints the rate.
 // Goal: at least 50,000 formulas a second on one core.
-#include "core/FormulaEvaluator.h"
+#include "core/formula/ScriptEvaluator.h"
 
 #include <QStringList>
 

@@ -2,9 +2,9 @@
 // filters it by a condition on the project row and one on the sub-project rows; prints each
 // time as a ratio to a bare SELECT that reads every value of the whole register's rows.
 // Goal: each within 5 times.
-#include "core/GridKit.h"
-#include "core/ProjectRegister.h"
-#include "core/SqliteConnection.h"
+#include "core/gridkit/GridKit.h"
+#include "core/register/ProjectRegister.h"
+#include "core/data/SqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -40,7 +40,7 @@ bool writeTable(const std::vector<Entry> &entries, const char *path)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << "// Generated at build time by tools/Gb2312TableGenerator.cpp; do not edit.\n"
-           "#include \"core/Gb2312Table.h\"\n\n"
+           "#include \"core/formula/Gb2312Table.h\"\n\n"
            "const std::array<Gb2312Char, "
         << entries.size() << "> gb2312FirstLevel = {{\n";
     char line[32];

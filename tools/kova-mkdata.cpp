@@ -3,8 +3,8 @@
 //   kova-mkdata background <file.bmp>
 //   kova-mkdata logo <file.ico>
 //   kova-mkdata encipher <key> <text>       (to maintain datakeys.ini)
-#include "core/DataFileContainer.h"
-#include "core/uEncrypt.h"
+#include "core/data/DataFileContainer.h"
+#include "core/data/uEncrypt.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 // Project files for register tests, made from the built project template.
 
-#include "core/SqliteConnection.h"
-#include "core/uDM.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
 
 #include <QFile>
 #include <QSqlQuery>

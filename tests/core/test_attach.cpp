@@ -1,5 +1,5 @@
-#include "core/SqliteConnection.h"
-#include "core/uDM.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "core/IniFile.h"
-#include "core/SqliteConnection.h"
-#include "core/uConfig.h"
-#include "core/uDM.h"
+#include "core/settings/IniFile.h"
+#include "core/data/SqliteConnection.h"
+#include "core/settings/uConfig.h"
+#include "core/data/uDM.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "core/ConfigSettings.h"
-#include "core/IniFile.h"
-#include "core/SqliteConnection.h"
-#include "core/uDM.h"
+#include "core/settings/ConfigSettings.h"
+#include "core/settings/IniFile.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
 
 #include "TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "core/DataFileContainer.h"
-#include "core/SqliteConnection.h"
+#include "core/data/DataFileContainer.h"
+#include "core/data/SqliteConnection.h"
 
 #include "TestSupport.h"
 

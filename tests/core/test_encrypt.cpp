@@ -1,5 +1,5 @@
-#include "core/DataFileContainer.h"
-#include "core/uEncrypt.h"
+#include "core/data/DataFileContainer.h"
+#include "core/data/uEncrypt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/FileAssociation.h"
+#include "core/frame/FileAssociation.h"
 
 #include "TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "core/GridKit.h"
-#include "core/SqliteConnection.h"
+#include "core/gridkit/GridKit.h"
+#include "core/data/SqliteConnection.h"
 
 #include "TestSupport.h"
 

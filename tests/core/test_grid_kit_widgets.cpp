@@ -1,7 +1,7 @@
-#include "core/GridKit.h"
-#include "core/GridKitWidgets.h"
-#include "core/SqliteConnection.h"
-#include "core/uDMWidgets.h"
+#include "core/gridkit/GridKit.h"
+#include "core/gridkit/GridKitWidgets.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDMWidgets.h"
 
 #include "TestSupport.h"
 

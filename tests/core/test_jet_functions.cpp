@@ -1,5 +1,5 @@
-#include "core/Rounding.h"
-#include "core/SqliteConnection.h"
+#include "core/formula/Rounding.h"
+#include "core/data/SqliteConnection.h"
 
 #include "TestSupport.h"
 

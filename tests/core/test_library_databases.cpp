@@ -1,8 +1,8 @@
 // Structure, kinds and sample contents of the library and template databases: the quota books,
 // the labour/material/machine library, the fee and other-cost templates, the equipment-material
 // libraries and the empty export database, checked against the SQL text and the built files.
-#include "core/DataFileContainer.h"
-#include "core/SqliteConnection.h"
+#include "core/data/DataFileContainer.h"
+#include "core/data/SqliteConnection.h"
 
 #include "SchemaExpectations.h"
 #include "TestSupport.h"

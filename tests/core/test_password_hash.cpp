@@ -1,4 +1,4 @@
-#include "core/PasswordHash.h"
+#include "core/accounts/PasswordHash.h"
 
 #include <gtest/gtest.h>
 

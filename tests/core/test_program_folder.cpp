@@ -1,4 +1,4 @@
-#include "core/ProgramFolder.h"
+#include "core/startup/ProgramFolder.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Structure and defaults of the project database, checked against the SQL text that the build
 // turns into the project template BZ/XM.bxm, and the built template itself.
-#include "core/SqliteConnection.h"
-#include "core/uDM.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
 
 #include "SchemaExpectations.h"
 #include "TestSupport.h"

@@ -1,9 +1,9 @@
 // Opening a project file: register lookup, the offer of an unsaved working copy, the
 // conversion of older files and the rows of the open-projects list.
-#include "core/ProjectOpening.h"
-#include "core/SqliteConnection.h"
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
+#include "core/frame/ProjectOpening.h"
+#include "core/data/SqliteConnection.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "core/ProjectRegister.h"
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
+#include "core/register/ProjectRegister.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
 
 #include "ProjectFileMaker.h"
 #include "TestSupport.h"

@@ -1,5 +1,5 @@
-#include "core/RecentProjects.h"
-#include "core/uDM.h"
+#include "core/frame/RecentProjects.h"
+#include "core/data/uDM.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "core/SqlTransaction.h"
-#include "core/SqliteConnection.h"
-#include "core/StartupSequence.h"
+#include "core/data/SqlTransaction.h"
+#include "core/data/SqliteConnection.h"
+#include "core/startup/StartupSequence.h"
 
 #include "TestSupport.h"
 

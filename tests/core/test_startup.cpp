@@ -1,5 +1,5 @@
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
 
 #include "TestSupport.h"
 

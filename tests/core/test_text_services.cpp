@@ -1,4 +1,4 @@
-#include "core/uDM.h"
+#include "core/data/uDM.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "core/PasswordHash.h"
-#include "core/StartupSequence.h"
-#include "core/UserAccounts.h"
-#include "core/uDM.h"
+#include "core/accounts/PasswordHash.h"
+#include "core/startup/StartupSequence.h"
+#include "core/accounts/UserAccounts.h"
+#include "core/data/uDM.h"
 
 #include "TestSupport.h"
 

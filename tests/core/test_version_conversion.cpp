@@ -1,8 +1,8 @@
-#include "core/PasswordHash.h"
-#include "core/SqliteConnection.h"
-#include "core/StartupSequence.h"
-#include "core/VersionConversion.h"
-#include "core/uDM.h"
+#include "core/accounts/PasswordHash.h"
+#include "core/data/SqliteConnection.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/VersionConversion.h"
+#include "core/data/uDM.h"
 
 #include "TestSupport.h"
 

@@ -1,8 +1,8 @@
 // The arithmetic parser: values, failures with their error code and position, nesting depth,
 // the variable and error events, and number literals under a comma-decimal locale.
 #include "CommaDecimalLocale.h"
-#include "core/FormulaEvaluator.h"
-#include "core/Parser.h"
+#include "core/formula/ScriptEvaluator.h"
+#include "core/formula/Parser.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Money in capital numerals and numbers in ordinary Chinese numerals.
 #include "CommaDecimalLocale.h"
-#include "core/NumberWords.h"
+#include "core/formula/NumberWords.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

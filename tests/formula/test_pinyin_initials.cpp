@@ -1,5 +1,5 @@
 // Pinyin initials of texts for the mnemonic column.
-#include "core/PinyinInitials.h"
+#include "core/formula/PinyinInitials.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

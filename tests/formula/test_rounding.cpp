@@ -1,6 +1,6 @@
 // The program's rounding rule: a value that prints as an exact half rounds away from zero,
 // until the magnitude is so large that the nudge no longer changes the double.
-#include "core/Rounding.h"
+#include "core/formula/Rounding.h"
 
 #include <gtest/gtest.h>
 

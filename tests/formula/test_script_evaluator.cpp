@@ -1,7 +1,7 @@
 // Formula normalisation, the named-value definitions and the script evaluator: values, errors,
 // isolation between evaluations, and formulas that run away.
 #include "CommaDecimalLocale.h"
-#include "core/FormulaEvaluator.h"
+#include "core/formula/ScriptEvaluator.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ProjectCopyTest.h"
 
-#include "core/SqliteConnection.h"
+#include "core/data/SqliteConnection.h"
 
 #include <QDir>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
-#include "workbench/CalculationEngine.h"
+#include "workbench/engine/CalculationEngine.h"
 
 #include <QSqlDatabase>
 #include <QVariantList>

@@ -1,6 +1,6 @@
 #include "SchemaExpectations.h"
 
-#include "core/SqliteConnection.h"
+#include "core/data/SqliteConnection.h"
 
 #include "TestSupport.h"
 

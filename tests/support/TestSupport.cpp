@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "core/ProgramFolder.h"
+#include "core/startup/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/uDM.h"
+#include "core/data/uDM.h"
 
 #include <QTemporaryDir>
 

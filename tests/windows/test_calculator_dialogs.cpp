@@ -1,9 +1,9 @@
 // The formula editor and the shape and hardware calculators, driven as a user would.
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "workbench/uJSS.h"
-#include "workbench/uTXSL.h"
-#include "workbench/uWJJS.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "workbench/quantity/uJSS.h"
+#include "workbench/calculators/uTXSL.h"
+#include "workbench/calculators/uWJJS.h"
 
 #include "TestSupport.h"
 

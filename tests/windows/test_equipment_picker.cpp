@@ -1,8 +1,8 @@
 // The equipment-material picker over the sample library, in its pick and add modes.
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "workbench/ProjectDocument.h"
-#include "workbench/uTHZS.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "workbench/project/ProjectDocument.h"
+#include "workbench/pickers/uTHZS.h"
 
 #include "TestSupport.h"
 

@@ -1,9 +1,9 @@
 // The project window's pages: what entering and leaving them hands over and recalculates.
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "core/uDMWidgets.h"
-#include "workbench/ProjectPageForm.h"
-#include "workbench/uDGXM.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
+#include "workbench/project/ProjectPageForm.h"
+#include "workbench/project/uDGXM.h"
 
 #include "TestSupport.h"
 

@@ -1,10 +1,10 @@
 // The labour/material/machine picker and the quota replacement picker, driven as a user would
 // over the sample libraries built with the program.
-#include "core/GridKit.h"
-#include "core/SqliteConnection.h"
-#include "core/uDM.h"
-#include "workbench/uDERCJ.h"
-#include "workbench/uTHDE.h"
+#include "core/gridkit/GridKit.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
+#include "workbench/pickers/uDERCJ.h"
+#include "workbench/pickers/uTHDE.h"
 
 #include "TestSupport.h"
 

@@ -1,11 +1,11 @@
 // The frame's project commands end to end: a new project saved into the work folder, closed,
 // opened again from the recent list, and the offer of a working copy left unsaved.
-#include "core/FrameTabBar.h"
-#include "core/Main.h"
-#include "core/ProjectOpening.h"
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "workbench/uDGXM.h"
+#include "core/frame/FrameTabBar.h"
+#include "core/frame/Main.h"
+#include "core/frame/ProjectOpening.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "workbench/project/uDGXM.h"
 
 #include "TestSupport.h"
 

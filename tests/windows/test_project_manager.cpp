@@ -1,13 +1,13 @@
-#include "core/FrameTabBar.h"
-#include "core/GridKit.h"
-#include "core/Main.h"
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "core/uXMGL.h"
+#include "core/frame/FrameTabBar.h"
+#include "core/gridkit/GridKit.h"
+#include "core/frame/Main.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "core/register/uXMGL.h"
 
 #include "../core/ProjectFileMaker.h"
-#include "workbench/BasicInfoPage.h"
-#include "workbench/uDGXM.h"
+#include "workbench/project/BasicInfoPage.h"
+#include "workbench/project/uDGXM.h"
 
 #include "TestSupport.h"
 

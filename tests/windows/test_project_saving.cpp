@@ -1,12 +1,12 @@
 // The project window's basic-information page, saving and closing, end to end on the
 // offscreen platform.
-#include "core/ProgramFolder.h"
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "core/uDMWidgets.h"
-#include "workbench/BasicInfoPage.h"
-#include "workbench/ProjectInfo.h"
-#include "workbench/uDGXM.h"
+#include "core/startup/ProgramFolder.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
+#include "workbench/project/BasicInfoPage.h"
+#include "workbench/project/ProjectInfo.h"
+#include "workbench/project/uDGXM.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 // The project window: opening a project and the buttons of the sub-project tree.
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "workbench/uDGXM.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "workbench/project/uDGXM.h"
 
 #include "TestSupport.h"
 

@@ -1,8 +1,8 @@
 // The calculation engine: the statement placeholders, the order of the steps, the division
 // rows of the budget table and the named values of a sub-project.
-#include "core/SqliteConnection.h"
-#include "core/uDM.h"
-#include "workbench/CalculationEngine.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
+#include "workbench/engine/CalculationEngine.h"
 
 #include "ProjectCopyTest.h"
 

@@ -1,9 +1,9 @@
 // The word search, class filters and additions of the equipment-material picker, over the
 // sample library linked into a project working copy.
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "workbench/EquipmentSearch.h"
-#include "workbench/ProjectDocument.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "workbench/pickers/EquipmentSearch.h"
+#include "workbench/project/ProjectDocument.h"
 
 #include "TestSupport.h"
 

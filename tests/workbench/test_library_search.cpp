@@ -1,8 +1,8 @@
 // The word search and look-ups of the labour/material/machine and quota pickers, run over the
 // sample libraries built with the program.
-#include "core/SqliteConnection.h"
-#include "core/uDM.h"
-#include "workbench/LibrarySearch.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
+#include "workbench/pickers/LibrarySearch.h"
 
 #include "TestSupport.h"
 

@@ -1,9 +1,9 @@
 // The main-material and equipment sheet: item amounts, division subtotals with adjustment
 // lines, totals up the division tree, merged items and sheet-wide rows, with and without the
 // supplier split.
-#include "core/SqliteConnection.h"
-#include "core/uDM.h"
-#include "workbench/CalculationEngine.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
+#include "workbench/engine/CalculationEngine.h"
 
 #include "ProjectCopyTest.h"
 

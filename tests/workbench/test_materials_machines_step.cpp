@@ -1,7 +1,7 @@
 // The material and machine summary: consumptions, mixes split into parts, grouping by name,
 // model (规格), unit and budget price, amounts, differences and the totals 39 and 59.
-#include "core/uDM.h"
-#include "workbench/CalculationEngine.h"
+#include "core/data/uDM.h"
+#include "workbench/engine/CalculationEngine.h"
 
 #include "ProjectCopyTest.h"
 

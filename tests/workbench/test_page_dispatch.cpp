@@ -1,7 +1,7 @@
 // Which calculation steps leaving each page of the project window runs, in which order.
-#include "core/SqliteConnection.h"
-#include "workbench/PageDispatch.h"
-#include "workbench/ParameterPropagation.h"
+#include "core/data/SqliteConnection.h"
+#include "workbench/engine/PageDispatch.h"
+#include "workbench/engine/ParameterPropagation.h"
 
 #include "TestSupport.h"
 

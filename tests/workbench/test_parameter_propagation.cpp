@@ -1,9 +1,9 @@
 // Template rows and rates that a sub-project takes when its parameters change.
-#include "core/SqliteConnection.h"
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "workbench/ParameterPropagation.h"
-#include "workbench/ProjectDocument.h"
+#include "core/data/SqliteConnection.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "workbench/engine/ParameterPropagation.h"
+#include "workbench/project/ProjectDocument.h"
 
 #include "TestSupport.h"
 

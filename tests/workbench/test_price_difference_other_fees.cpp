@@ -1,7 +1,7 @@
 // The year price difference and the other costs: line formulas with the step's names, range
 // sums, rates, rounding, the named values they leave, repeat runs and formula errors.
-#include "core/uDM.h"
-#include "workbench/CalculationEngine.h"
+#include "core/data/uDM.h"
+#include "workbench/engine/CalculationEngine.h"
 
 #include "ProjectCopyTest.h"
 

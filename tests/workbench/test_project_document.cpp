@@ -1,8 +1,8 @@
 // The open project: the first rows of a new project, the sub-projects and their order, the
 // deletion of a sub-project's rows and the lists read from the system database.
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "workbench/ProjectDocument.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "workbench/project/ProjectDocument.h"
 
 #include "TestSupport.h"
 

@@ -1,9 +1,9 @@
 // The basic information of a project: fields and parameters with their defaults, the pages
 // that the kinds show, attachments and description templates.
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "workbench/ProjectDocument.h"
-#include "workbench/ProjectInfo.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "workbench/project/ProjectDocument.h"
+#include "workbench/project/ProjectInfo.h"
 
 #include "../formula/CommaDecimalLocale.h"
 #include "TestSupport.h"

@@ -1,9 +1,9 @@
 // Saving a project: the header row, the register rows of a new and of a registered project,
 // the open-projects row and the work-folder test.
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "workbench/ProjectDocument.h"
-#include "workbench/ProjectSaving.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "workbench/project/ProjectDocument.h"
+#include "workbench/project/ProjectSaving.h"
 
 #include "TestSupport.h"
 

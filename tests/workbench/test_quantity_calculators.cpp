@@ -1,11 +1,11 @@
 // Quantity formulas edited term by term, shape quantities and hardware weights.
-#include "core/FormulaEvaluator.h"
-#include "core/Parser.h"
-#include "core/StartupSequence.h"
-#include "core/uDM.h"
-#include "workbench/HardwareCalculator.h"
-#include "workbench/QuantityFormula.h"
-#include "workbench/ShapeCalculator.h"
+#include "core/formula/ScriptEvaluator.h"
+#include "core/formula/Parser.h"
+#include "core/startup/StartupSequence.h"
+#include "core/data/uDM.h"
+#include "workbench/calculators/HardwareCalculator.h"
+#include "workbench/quantity/QuantityFormula.h"
+#include "workbench/calculators/ShapeCalculator.h"
 
 #include "TestSupport.h"
 

@@ -1,0 +1,206 @@
+#include "core/accounts/UserAccounts.h"
+
+#include "core/data/SqlTransaction.h"
+
+#include "core/accounts/PasswordHash.h"
+#include "core/data/uDM.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString currentTimeText()
+{
+    return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+// Runs one bound statement; a failure is shown and gives false.
+bool runStatement(TDM &dm, QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    try {
+        dm.OpenSql(query, sql, values);
+        return true;
+    } catch (const DatabaseError &error) {
+        dm.ShowMessage(error.text());
+        return false;
+    }
+}
+
+qint64 countOf(TDM &dm, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(dm.acSys());
+    dm.OpenSql(query, sql, values);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+// The change codes a release lists in the software information, as a comma-delimited list.
+QStringList changeCodesOf(TDM &dm, const QString &version)
+{
+    QSqlQuery query(dm.acSoftInfo());
+    dm.OpenSql(query, u"select GXNR from Ver where BBH=?"_s, {version});
+    if (!query.next())
+        return {};
+    static const QRegularExpression separators(u"[,\\s]+"_s);
+    return query.value(0).toString().split(separators, Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+UserAccounts::UserAccounts(TDM &dm)
+    : m_dm(dm)
+{
+}
+
+QList<UserRow> UserAccounts::users() const
+{
+    QSqlQuery query(m_dm.acSys());
+    m_dm.OpenSql(query, u"select ID,YHM,CJRQ,MRYH<>0 from glYHGL order by ID"_s);
+    QList<UserRow> rows;
+    while (query.next())
+        rows.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                     query.value(3).toBool()});
+    return rows;
+}
+
+std::optional<UserRow> UserAccounts::defaultUser() const
+{
+    std::optional<UserRow> found;
+    for (const UserRow &row : users()) {
+        if (row.isDefault)
+            found = row;
+    }
+    return found;
+}
+
+std::optional<UserRow> UserAccounts::findByName(const QString &name) const
+{
+    for (const UserRow &row : users()) {
+        if (row.name.compare(name, Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return std::nullopt;
+}
+
+bool UserAccounts::verify(qint64 id, const QString &password)
+{
+    QSqlQuery query(m_dm.acSys());
+    m_dm.OpenSql(query, u"select MM from glYHGL where ID=?"_s, {id});
+    if (!query.next())
+        return false;
+    const QString stored = query.value(0).toString();
+    query.finish();
+    if (isPasswordHash(stored))
+        return verifyPassword(stored, password);
+    if (stored != password)
+        return false;
+    const QString hash = hashPassword(password);
+    if (!hash.isEmpty())
+        m_dm.ExecSQL(m_dm.acSys(), u"update glYHGL set MM=? where ID=?"_s, {hash, id});
+    return true;
+}
+
+std::optional<qint64> UserAccounts::createFirstUser(const QString &name, const QString &password)
+{
+    return insertUser(u"insert into glYHGL(YHM,MM,CJRQ,MRYH) select ?,?,?,? "
+                      "where not exists (select 1 from glYHGL)"_s,
+                      name, password, true);
+}
+
+bool UserAccounts::setDefaultUser(qint64 id)
+{
+    return m_dm.ExecSQL(m_dm.acSys(), u"update glYHGL set MRYH=(ID=?)"_s, {id});
+}
+
+std::optional<qint64> UserAccounts::addUser(const QString &name, const QString &password, bool isDefault)
+{
+    return insertUser(u"insert into glYHGL(YHM,MM,CJRQ,MRYH) values(?,?,?,?)"_s, name, password, isDefault);
+}
+
+bool UserAccounts::changeUser(qint64 id, const QString &name, const QString &password, bool isDefault)
+{
+    const QString trimmed = name.trimmed();
+    const QString hash = hashPassword(password);
+    if (trimmed.isEmpty() || hash.isEmpty())
+        return false;
+    return runInTransaction([&] {
+        QSqlQuery query(m_dm.acSys());
+        if (!runStatement(m_dm, query, u"update glYHGL set YHM=?,MM=?,MRYH=? where ID=?"_s,
+                          {trimmed, hash, isDefault ? 1 : 0, id})
+            || query.numRowsAffected() != 1)
+            return false;
+        return !isDefault
+            || runStatement(m_dm, query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id});
+    });
+}
+
+bool UserAccounts::deleteUser(qint64 id)
+{
+    return m_dm.ExecSQL(m_dm.acSys(), u"delete from glYHGL where ID=?"_s, {id});
+}
+
+std::optional<qint64> UserAccounts::insertUser(const QString &sql, const QString &name, const QString &password,
+                                               bool isDefault)
+{
+    const QString trimmed = name.trimmed();
+    const QString hash = hashPassword(password);
+    if (trimmed.isEmpty() || hash.isEmpty())
+        return std::nullopt;
+    qint64 id = 0;
+    const bool ok = runInTransaction([&] {
+        QSqlQuery query(m_dm.acSys());
+        if (!runStatement(m_dm, query, sql, {trimmed, hash, currentTimeText(), isDefault ? 1 : 0})
+            || query.numRowsAffected() != 1)
+            return false;
+        id = query.lastInsertId().toLongLong();
+        return !isDefault
+            || runStatement(m_dm, query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id});
+    });
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+bool UserAccounts::runInTransaction(const std::function<bool()> &statements)
+{
+    SqlTransaction transaction(m_dm.acSys());
+    if (!transaction.isActive()) {
+        m_dm.ShowMessage(transaction.lastError());
+        return false;
+    }
+    if (!statements())
+        return false;
+    if (!transaction.commit()) {
+        m_dm.ShowMessage(transaction.lastError());
+        return false;
+    }
+    m_dm.SaveSystemDatabaseIfChanged();
+    return true;
+}
+
+ReleaseCheckResult checkRelease(TDM &dm, const QString &version, const SystemConversion &convert)
+{
+    try {
+        QSqlQuery query(dm.acSys());
+        if (countOf(dm, u"select count(1) from glVer"_s, {}) == 0) {
+            dm.OpenSql(query, u"insert into glVer(BBH) values(?)"_s, {version});
+            dm.SaveSystemDatabaseIfChanged();
+            return {ReleaseCheck::Recorded, {}};
+        }
+        if (countOf(dm, u"select count(1) from glVer where BBH=?"_s, {version}) != 0)
+            return {ReleaseCheck::Current, {}};
+        if (!changeCodesOf(dm, version).contains(u"0"_s))
+            return {ReleaseCheck::NoConversion, {}};
+        QString error;
+        if (!convert(&error))
+            return {ReleaseCheck::Failed, error};
+        dm.OpenSql(query, u"update glVer set BBH=?"_s, {version});
+        dm.SaveSystemDatabaseIfChanged();
+        return {ReleaseCheck::Converted, {}};
+    } catch (const DatabaseError &error) {
+        return {ReleaseCheck::Failed, error.text()};
+    }
+}

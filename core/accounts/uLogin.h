@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/accounts/UserAccounts.h"
+
+#include <QDialog>
+#include <QPoint>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TfrmMain;
+
+// The login dialog, the last step of the start: checks the user against the users table,
+// creates the first user of a new installation, brings the system database up to the running
+// release and creates the main window. Accepted after a successful login.
+class TfrmLogin : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmLogin(SystemConversion convertSystemDatabase, QWidget *parent = nullptr);
+    ~TfrmLogin() override;
+
+    // The main window created by the login; the caller owns it from here.
+    std::unique_ptr<TfrmMain> takeMainWindow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *createPicture();
+    void loadUsers();
+    void okClicked();
+    void logInExistingUser();
+    void logInFirstUser();
+    void logIn(qint64 id, const QString &name);
+    static void showMessage(const QString &text);
+
+    SystemConversion m_convertSystemDatabase;
+    bool m_hasUsers = false;
+    QPoint m_dragOffset;
+    std::unique_ptr<TfrmMain> m_mainWindow;
+    QWidget *m_picture;
+    QComboBox *cbYHM;
+    QLineEdit *edMM;
+    QLabel *lbLogin;
+    QPushButton *btnOK;
+    QPushButton *btnCancel;
+};

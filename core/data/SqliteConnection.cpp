@@ -1,0 +1,65 @@
+#include "core/data/SqliteConnection.h"
+
+#include "core/data/JetFunctions.h"
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+sqlite3 *nativeHandle(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+QSqlDatabase openSqliteConnection(const QString &connectionName, const QString &path, QString *error)
+{
+    closeSqliteConnection(connectionName);
+    // The driver would otherwise create an empty database in place of a missing file.
+    if (!QFileInfo(path).isFile()) {
+        *error = QStringLiteral("文件［%1］不存在").arg(path);
+        return {};
+    }
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    database.setDatabaseName(path);
+    if (!database.open()) {
+        *error = database.lastError().text();
+        return {};
+    }
+    sqlite3 *handle = nativeHandle(database);
+    if (handle == nullptr || !prepareJetConnection(handle, error)) {
+        database.close();
+        return {};
+    }
+    return database;
+}
+
+void closeSqliteConnection(const QString &connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase database = QSqlDatabase::database(connectionName, false);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error)
+{
+    bool done = query.prepare(sql);
+    if (done) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        done = query.exec();
+    }
+    if (!done)
+        *error = query.lastError().text();
+    return done;
+}

@@ -1,0 +1,79 @@
+#include "core/data/uDMWidgets.h"
+
+#include "core/gridkit/GridKit.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTreeView>
+
+#include <algorithm>
+#include <QPalette>
+#include <QVariant>
+
+namespace {
+
+constexpr int HintTag = 9;
+const char *const TagProperty = "Tag";
+
+} // namespace
+
+int widgetTag(const QWidget *widget)
+{
+    return widget->property(TagProperty).toInt();
+}
+
+void setWidgetTag(QWidget *widget, int tag)
+{
+    widget->setProperty(TagProperty, tag);
+}
+
+void LockUpdate(QWidget *widget)
+{
+    widget->setUpdatesEnabled(false);
+}
+
+void unLockUpdate(QWidget *widget)
+{
+    widget->setUpdatesEnabled(true);
+    widget->update();
+}
+
+void RefGridAndQuery(QTreeView *view, GridTreeModel *model, const QString &keyField, int scrollAdjust,
+                     const QVariant &keyValue)
+{
+    QScrollBar *scroll = view->verticalScrollBar();
+    const int line = view->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+        ? 1
+        : std::max(1, view->sizeHintForRow(0));
+    int position = scroll->value();
+    if (position > 0)
+        position += scrollAdjust * line;
+    view->setUpdatesEnabled(false);
+    model->reselect();
+    view->expandAll();
+    const QModelIndex found = model->indexOfValue(keyField, keyValue);
+    if (found.isValid())
+        view->setCurrentIndex(found);
+    scroll->setValue(position > 0 ? position : 0);
+    view->setUpdatesEnabled(true);
+}
+
+void EnterEditText(QLineEdit *edit)
+{
+    if (widgetTag(edit) != HintTag)
+        return;
+    edit->clear();
+    edit->setPalette(QPalette());
+    setWidgetTag(edit, 0);
+}
+
+void ExitEditText(QLineEdit *edit, const QString &hint)
+{
+    if (!edit->text().trimmed().isEmpty())
+        return;
+    edit->setText(hint);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, QColor(0x99, 0x99, 0x99));
+    edit->setPalette(palette);
+    setWidgetTag(edit, HintTag);
+}

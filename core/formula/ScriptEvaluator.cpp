@@ -1,0 +1,431 @@
+#include "core/formula/ScriptEvaluator.h"
+
+#include "core/formula/Parser.h"
+
+#include <duktape.h>
+#include <kova_duk_hooks.h>
+
+#include <QLocale>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
+
+QString asciiFormula(const QString &formula)
+{
+    QString text = formula.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("0");
+    static const std::pair<QChar, QString> replacements[] = {
+        {u'＋', QStringLiteral("+")}, {u'－', QStringLiteral("-")}, {u'×', QStringLiteral("*")},
+        {u'÷', QStringLiteral("/")},  {u'／', QStringLiteral("/")}, {u'（', QStringLiteral("(")},
+        {u'）', QStringLiteral(")")}, {u'％', QStringLiteral("*0.01")}, {u'%', QStringLiteral("*0.01")},
+    };
+    for (const auto &[from, to] : replacements)
+        text.replace(from, to);
+    return text;
+}
+
+namespace {
+
+bool isReservedWord(QStringView name)
+{
+    static const QStringView words[] = {
+        u"break", u"case", u"catch", u"class", u"const", u"continue", u"debugger", u"default",
+        u"delete", u"do", u"else", u"enum", u"export", u"extends", u"false", u"finally",
+        u"for", u"function", u"if", u"import", u"in", u"instanceof", u"new", u"null",
+        u"return", u"super", u"switch", u"this", u"throw", u"true", u"try", u"typeof",
+        u"var", u"void", u"while", u"with", u"let",
+    };
+    if (name.isEmpty() || name.front() < u'a' || name.front() > u'z')
+        return false;
+    return std::find(std::begin(words), std::end(words), name) != std::end(words);
+}
+
+bool isCjkIdeograph(QChar c)
+{
+    return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5;
+}
+
+bool isIdentifierStart(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'$';
+    return isCjkIdeograph(c) || c.isLetter() || c.category() == QChar::Number_Letter;
+}
+
+bool isIdentifierPart(QChar c)
+{
+    if (c.unicode() < 0x80 || isCjkIdeograph(c))
+        return isIdentifierStart(c) || (c >= u'0' && c <= u'9');
+    switch (c.category()) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Number_DecimalDigit:
+    case QChar::Punctuation_Connector:
+        return true;
+    default:
+        return isIdentifierStart(c);
+    }
+}
+
+bool isScriptIdentifier(QStringView name)
+{
+    if (name.isEmpty() || !isIdentifierStart(name.front()) || isReservedWord(name))
+        return false;
+    return std::all_of(name.begin() + 1, name.end(), isIdentifierPart);
+}
+
+// A number as script text: "." as decimal point, as short as reads back the same double.
+QString scriptNumber(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+QString scriptDefinitions(const QList<NamedValue> &values)
+{
+    QString text;
+    for (const NamedValue &named : values) {
+        if (!isScriptIdentifier(named.name))
+            continue;
+        if (!text.isEmpty())
+            text += u';';
+        text += named.name % u'=' % scriptNumber(named.value);
+    }
+    return text;
+}
+
+namespace {
+
+// A named value bound straight into the script's global names.
+struct BoundValue {
+    QByteArray name;  // UTF-8
+    double value;
+};
+
+// A script numeric literal with an optional sign: "12", "-0.5", ".5", "3.", "1e-3". Not hex,
+// not the legacy octal "010", nor words such as "Infinity": those are left to the engine.
+std::optional<double> signedDecimalLiteral(QStringView text)
+{
+    qsizetype i = 0;
+    const auto skipDigits = [&text, &i] {
+        const qsizetype start = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        return i - start;
+    };
+    const bool negative = !text.isEmpty() && text[0] == u'-';
+    if (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+'))
+        ++i;
+    const qsizetype start = i;
+    const qsizetype wholeDigits = skipDigits();
+    if (wholeDigits > 1 && text[start] == u'0')
+        return std::nullopt;
+    qsizetype fractionDigits = 0;
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        fractionDigits = skipDigits();
+    }
+    if (wholeDigits + fractionDigits == 0)
+        return std::nullopt;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        if (skipDigits() == 0)
+            return std::nullopt;
+    }
+    if (i != text.size())
+        return std::nullopt;
+    const QByteArray ascii = text.mid(start).toLatin1();
+    double value = 0;
+    const auto [end, ec] = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), value);
+    if (ec != std::errc() || end != ascii.constData() + ascii.size())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+// Words and blanks, not starting with a keyword: a name, or one that has a blank in it, but
+// no statement ("var a", "a+", "a\nb").
+bool isNameOfWords(QStringView name)
+{
+    const bool words = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+        if (c.unicode() >= 0x80)
+            return !c.isSpace();
+        return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u' ';
+    });
+    return words && !isReservedWord(name.left(name.indexOf(u' ')));
+}
+
+// Reads definitions of the form the calculation steps write, "name=number" joined by ";", so
+// that they are bound without compiling them (which costs the engine about a microsecond a
+// statement). A name of words and blanks that is no identifier defines nothing. Any other
+// text gives nothing and is evaluated as script.
+std::optional<std::vector<BoundValue>> simpleDefinitions(QStringView text)
+{
+    std::vector<BoundValue> values;
+    for (QStringView statement : text.tokenize(u';')) {
+        statement = statement.trimmed();
+        if (statement.isEmpty())
+            continue;
+        const qsizetype equals = statement.indexOf(u'=');
+        if (equals < 0)
+            return std::nullopt;
+        const QStringView name = statement.left(equals).trimmed();
+        const std::optional<double> value = signedDecimalLiteral(statement.mid(equals + 1).trimmed());
+        if (!value || !isNameOfWords(name))
+            return std::nullopt;
+        if (isScriptIdentifier(name))
+            values.push_back({name.toUtf8(), *value});
+    }
+    return values;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// What the engine's allocator and timeout hook see through the heap's user data.
+struct HeapBudget {
+    std::size_t limitBytes = 0;
+    std::size_t usedBytes = 0;
+    // No script may run outside an evaluation: the deadline is then long past.
+    Clock::time_point deadline = Clock::time_point::min();
+};
+
+// Every block carries its size in front, so that the total in use can be kept.
+constexpr std::size_t blockHeader = alignof(std::max_align_t);
+
+std::size_t blockSize(const char *block)
+{
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    return size;
+}
+
+void *budgetedRealloc(void *udata, void *ptr, duk_size_t size);
+
+void *budgetedAlloc(void *udata, duk_size_t size)
+{
+    return budgetedRealloc(udata, nullptr, size);
+}
+
+void budgetedFree(void *udata, void *ptr)
+{
+    if (ptr == nullptr)
+        return;
+    char *block = static_cast<char *>(ptr) - blockHeader;
+    static_cast<HeapBudget *>(udata)->usedBytes -= blockSize(block);
+    std::free(block);
+}
+
+void *budgetedRealloc(void *udata, void *ptr, duk_size_t size)
+{
+    if (size == 0) {
+        budgetedFree(udata, ptr);
+        return nullptr;
+    }
+    auto *budget = static_cast<HeapBudget *>(udata);
+    char *block = ptr == nullptr ? nullptr : static_cast<char *>(ptr) - blockHeader;
+    const std::size_t oldSize = block == nullptr ? 0 : blockSize(block);
+    if (size > oldSize && size - oldSize > budget->limitBytes - budget->usedBytes)
+        return nullptr;
+    void *grown = std::realloc(block, blockHeader + size);
+    if (grown == nullptr)
+        return nullptr;
+    budget->usedBytes = budget->usedBytes - oldSize + size;
+    std::memcpy(grown, &size, sizeof size);
+    return static_cast<char *>(grown) + blockHeader;
+}
+
+// Run once per heap, before any formula. Removes the built-ins that can run unbounded inside
+// one native call, where the time limit cannot reach: iteration over an array's length
+// (which a sparse array sets without using memory), string searches and regular-expression
+// matching; formulas are arithmetic and need none of them. Removes the engine's own
+// "Duktape" object, and freezes every built-in object so that no formula can change what a
+// later formula sees. Written without the methods it removes.
+constexpr char prepareGlobals[] = R"JS(
+(function (global) {
+    var unbounded = {
+        Array: ['toLocaleString', 'concat', 'join', 'reverse', 'shift', 'slice', 'sort',
+                'splice', 'unshift', 'indexOf', 'lastIndexOf', 'every', 'some', 'forEach',
+                'map', 'filter', 'reduce', 'reduceRight'],
+        String: ['indexOf', 'lastIndexOf', 'includes', 'split', 'replace', 'match', 'search'],
+        RegExp: ['exec', 'test']
+    };
+    for (var name in unbounded) {
+        for (var i = 0; i < unbounded[name].length; ++i)
+            delete global[name].prototype[unbounded[name][i]];
+    }
+    delete global.Duktape;
+    var seen = [];
+    function freeze(o) {
+        if (o === null || (typeof o !== 'object' && typeof o !== 'function'))
+            return;
+        for (var i = 0; i < seen.length; ++i) {
+            if (seen[i] === o)
+                return;
+        }
+        seen.push(o);
+        var names = Object.getOwnPropertyNames(o);
+        for (var k = 0; k < names.length; ++k) {
+            var d = Object.getOwnPropertyDescriptor(o, names[k]);
+            freeze(d.value);
+            freeze(d.get);
+            freeze(d.set);
+        }
+        freeze(Object.getPrototypeOf(o));
+        Object.freeze(o);
+    }
+    freeze(global);
+})(this)
+)JS";
+
+struct EvaluationJob {
+    std::vector<BoundValue> values;
+    QByteArray source;  // UTF-8
+};
+
+// Protected body of an evaluation. Stack in: the pristine global object. A fresh global
+// object inheriting from it takes the bound values and the names the script defines, so they
+// are forgotten with it.
+duk_ret_t evaluateInFreshGlobal(duk_context *ctx, void *udata)
+{
+    const auto *job = static_cast<const EvaluationJob *>(udata);
+    const duk_idx_t pristine = duk_get_top_index(ctx);  // the caller's frame goes on below
+    const duk_idx_t fresh = duk_push_object(ctx);
+    duk_dup(ctx, pristine);
+    duk_set_prototype(ctx, fresh);
+    for (const BoundValue &bound : job->values) {
+        duk_push_lstring(ctx, bound.name.constData(), static_cast<duk_size_t>(bound.name.size()));
+        duk_push_number(ctx, bound.value);
+        duk_def_prop(ctx, fresh, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WEC);
+    }
+    duk_set_global_object(ctx);
+    duk_eval_lstring(ctx, job->source.constData(), static_cast<duk_size_t>(job->source.size()));
+    duk_to_number(ctx, -1);
+    return 1;
+}
+
+} // namespace
+
+extern "C" int kova_script_time_is_up(void *heap_udata)
+{
+    return Clock::now() >= static_cast<const HeapBudget *>(heap_udata)->deadline ? 1 : 0;
+}
+
+extern "C" int kova_parse_decimal(const char *literal, double *value)
+{
+    const char *end = literal + std::strlen(literal);
+    const auto [stop, ec] = std::from_chars(literal, end, *value);
+    return ec == std::errc() && stop == end ? 1 : 0;
+}
+
+struct ScriptEvaluator::Engine {
+    Limits limits;
+    HeapBudget budget;
+    duk_context *ctx = nullptr;
+
+    explicit Engine(Limits engineLimits) : limits(engineLimits)
+    {
+        budget.limitBytes = limits.memoryBytes;
+        ctx = duk_create_heap(budgetedAlloc, budgetedRealloc, budgetedFree, &budget, nullptr);
+        if (ctx == nullptr)
+            return;
+        budget.deadline = Clock::now() + limits.timePerEvaluation;
+        const bool prepared = duk_peval_string(ctx, prepareGlobals) == DUK_EXEC_SUCCESS;
+        budget.deadline = Clock::time_point::min();
+        duk_pop(ctx);
+        if (!prepared) {
+            duk_destroy_heap(ctx);
+            ctx = nullptr;
+            return;
+        }
+        duk_push_global_object(ctx);  // stays at index 0: the pristine global object
+    }
+
+    ~Engine()
+    {
+        if (ctx != nullptr)
+            duk_destroy_heap(ctx);
+    }
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+
+    FormulaResult run(EvaluationJob job)
+    {
+        FormulaResult result;
+        budget.deadline = Clock::now() + limits.timePerEvaluation;
+        duk_dup(ctx, 0);
+        const duk_int_t rc = duk_safe_call(ctx, evaluateInFreshGlobal, &job, 1, 1);
+        if (rc != DUK_EXEC_SUCCESS) {
+            result.error = QString::fromUtf8(duk_safe_to_string(ctx, -1));
+        } else if (const double value = duk_get_number(ctx, -1); std::isfinite(value)) {
+            result.value = value;
+        } else {
+            result.error = u"计算结果不是有限数值：" % QString::fromUtf8(duk_safe_to_string(ctx, -1));
+        }
+        duk_pop(ctx);
+        budget.deadline = Clock::time_point::min();
+        return result;
+    }
+};
+
+ScriptEvaluator::ScriptEvaluator() : ScriptEvaluator(Limits{}) {}
+
+ScriptEvaluator::ScriptEvaluator(Limits limits) : m_engine(std::make_unique<Engine>(limits)) {}
+
+ScriptEvaluator::~ScriptEvaluator() = default;
+
+FormulaResult ScriptEvaluator::evaluate(const QString &expression, const QString &definitions)
+{
+    if (expression.trimmed().isEmpty())
+        return {};
+    if (m_engine->ctx == nullptr)
+        return {0.0, QStringLiteral("公式计算引擎无法启动")};
+    if (std::optional<std::vector<BoundValue>> values = simpleDefinitions(definitions))
+        return m_engine->run({std::move(*values), expression.toUtf8()});
+    return m_engine->run({{}, QString(definitions % u';' % expression).toUtf8()});
+}
+
+namespace {
+
+QString arithmeticErrorText(const TMathParser &parser)
+{
+    switch (parser.ErrorCode()) {
+    case 0:
+        return QStringLiteral("算式无法计算（除数为零或超出函数的定义范围）");
+    case TMathParser::StackFull:
+        return QStringLiteral("算式嵌套过深");
+    case TMathParser::BadNumber:
+        return QStringLiteral("算式第 %1 个字符处的数字无效").arg(parser.Position());
+    default:
+        return QStringLiteral("算式第 %1 个字符处有误").arg(parser.Position());
+    }
+}
+
+} // namespace
+
+FormulaResult evaluateArithmetic(TMathParser &parser, const QString &expression)
+{
+    if (expression.trimmed().isEmpty())
+        return {};
+    parser.ParseString = expression;
+    parser.Parse();
+    if (parser.Failed())
+        return {0.0, arithmeticErrorText(parser)};
+    const auto value = static_cast<double>(parser.ParseValue());
+    if (!std::isfinite(value))
+        return {0.0, QStringLiteral("算式的结果超出数值范围")};
+    return {value, {}};
+}

@@ -1,0 +1,178 @@
+#include "core/frame/Main.h"
+
+#include "core/settings/ConfigSettings.h"
+#include "core/frame/FileAssociation.h"
+#include "core/frame/FrameTabBar.h"
+#include "core/data/uDM.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString QuotaEdition = QStringLiteral("电网技术改造、拆除、检修工程预算2010定额");
+const QString SupportContact = QStringLiteral("技术支持：请联系软件供应商");
+
+bool askYesNo(QWidget *parent, const QString &question)
+{
+    return QMessageBox::question(parent, QStringLiteral("提示"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+QString chooseProjectFile(QWidget *parent)
+{
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("打开工程"), TDM::XDToZD(DefWorkPath),
+                                        QStringLiteral("Ostrel技改检修工程文件(*.kova)"));
+}
+
+// The first value of a statement's first row; empty when there is none or it fails.
+QVariant firstValue(QSqlDatabase connection, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(connection);
+    try {
+        DM->OpenSql(query, sql, values);
+    } catch (const DatabaseError &) {
+        return {};
+    }
+    return query.next() ? query.value(0) : QVariant();
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget *parent)
+    : QMainWindow(parent)
+    , m_mdiArea(new QMdiArea(this))
+    , m_asker([this](const QString &question) { return askYesNo(this, question); })
+    , m_fileChooser([this] { return chooseProjectFile(this); })
+{
+    frmMain = this;
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    HelpFileName = AppPath + QStringLiteral("help");
+    DocFileName = AppPath + QStringLiteral("技改检修文件汇编.html");
+    DesktopPath = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    m_mdiArea->setViewMode(QMdiArea::SubWindowView);
+    if (DM != nullptr && !DM->PicClip1.isNull()) {
+        m_mdiArea->setBackground(QBrush(QPixmap::fromImage(DM->PicClip1)));
+        DM->PicClip1 = QImage();
+    }
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(createTabStrip());
+    layout->addWidget(m_mdiArea, 1);
+    setCentralWidget(central);
+    createStatusBar();
+    createMenus();
+    createToolBar();
+    readVersionAndWorkFolder();
+    m_recent.load(RecentProjects::fileName(AppPath));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    resize(std::min(1280, screen.width()), std::min(800, screen.height()));
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+QLabel *TfrmMain::statusPanel(int number) const
+{
+    return m_panels.at(number - 1);
+}
+
+void TfrmMain::createStatusBar()
+{
+    const QList<int> widths = {170, 260, 300, 70, 161, 0};
+    for (int i = 0; i < widths.size(); ++i) {
+        auto *panel = new QLabel(statusBar());
+        panel->setObjectName(QStringLiteral("sbMainPanel%1").arg(i + 1));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (widths.at(i) > 0) {
+            panel->setFixedWidth(widths.at(i));
+            statusBar()->addWidget(panel);
+        } else {
+            // The selected project's caption may be long; it gives way to the fixed panels.
+            panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            statusBar()->addWidget(panel, 1);
+        }
+        m_panels.append(panel);
+    }
+    statusPanel(2)->setText(QuotaEdition);
+    statusPanel(4)->setText(QStringLiteral("<img src=\"%1\" width=12 height=12>在线升级")
+                                .arg(AppPath + QStringLiteral("image/logo.ico")));
+    statusPanel(5)->setText(SupportContact);
+}
+
+void TfrmMain::readVersionAndWorkFolder()
+{
+    if (DM == nullptr)
+        return;
+    const QVariant date = firstValue(DM->acSoftInfo(), QStringLiteral("select BBRQ from Ver where BBH=?"), {AppVersion});
+    VersionDate = date.toDateTime();
+    statusPanel(3)->setText(QStringLiteral("  Ver") + AppVersion + QStringLiteral("  ")
+                            + VersionDate.toString(QStringLiteral("yyyy年MM月dd日")));
+    DefWorkPath = firstValue(DM->acSys(), QStringLiteral("select ML from glGZML where MR<>0")).toString();
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+// The first showing: recent list, settings, quota folder, the file association and the project
+// named on the command line.
+void TfrmMain::FormShow()
+{
+    m_recent.dropMissing();
+    refreshRecentMenu();
+    ConfigSettings::load(ConfigSettings::filePath(AppPath)).applyToGlobals();
+    refreshRegionPanel();
+    readQuotaFolder();
+    registerFileType();
+    showProjectManager();
+    openProjectFromArgument();
+}
+
+void TfrmMain::refreshRegionPanel()
+{
+    statusPanel(1)->setText(QStringLiteral("使用地区：") + UseProvince + QLatin1Char('-') + UseCity);
+}
+
+void TfrmMain::readQuotaFolder()
+{
+    if (DM == nullptr)
+        return;
+    const QString folder = firstValue(DM->acSys(), QStringLiteral("select LJ from glDEBB")).toString();
+    QuotaLibPath = folder.isEmpty() ? QString() : QFileInfo(TDM::XDToZD(folder)).absolutePath() + QLatin1Char('/');
+    StdFeeName = QStringLiteral("标准费用");
+    RCJLibFile = QuotaLibPath + QStringLiteral("RCJ.bde");
+}
+
+// Associates ".kova" files with this program for the user; the frame opens whatever happens.
+void TfrmMain::registerFileType()
+{
+    FileAssociation association(QCoreApplication::applicationFilePath(), QDir::cleanPath(AppPath),
+                                FileAssociation::defaultDataHome());
+    QString error;
+    if (!association.update(&error) && DM != nullptr)
+        DM->ShowMessage(error);
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "core/frame/RecentProjects.h"
+#include "core/register/RegisterEntry.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <functional>
+#include <optional>
+
+class FrameChild;
+class FrameTabBar;
+class QAction;
+class QKeySequence;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTextBrowser;
+class QToolBar;
+class QWidget;
+class TfrmDGXM;
+struct OpenedProject;
+
+// The main window: an MDI frame with a tab strip of its children above them, menus, a toolbar,
+// a status bar, the recent-project list and the exit that writes the system database back.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Tab tags: the project manager, a project file outside the register and a new project;
+    // any other tag is the register ID of the project.
+    static constexpr int ManagerTag = -1;
+    static constexpr int UnregisteredTag = -2;
+    static constexpr int NewProjectTag = -3;
+
+    // Yes/No question; true for Yes. Replaced by tests.
+    using Asker = std::function<bool(const QString &question)>;
+    // The project file chosen in the open dialog; empty when cancelled. Replaced by tests.
+    using FileChooser = std::function<QString()>;
+    // Prepares each project window the frame creates, before it opens. Used by tests to
+    // install the window's own question and file choosers.
+    using ProjectWindowSetup = std::function<void(TfrmDGXM &window)>;
+
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    QMdiArea *mdiArea() const { return m_mdiArea; }
+    FrameTabBar *tcMain() const { return m_tcMain; }
+    QLabel *statusPanel(int number) const;
+    void setAsker(Asker asker) { m_asker = std::move(asker); }
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+    void setProjectWindowSetup(ProjectWindowSetup setup) { m_projectWindowSetup = std::move(setup); }
+
+    // Projects. NewItem creates a project from the template and runs the save command for it.
+    // OpenItem opens a project file (absolute or "./"-relative) or selects its window when it
+    // is open; fromManager carries the register row the project manager opens it from.
+    bool NewItem();
+    bool OpenItem(const QString &path, const std::optional<RegisterEntry> &fromManager = std::nullopt);
+    // Packs a working copy into a project file; "保存工程失败，请检查。" and false on failure.
+    bool SaveItemFile(const QString &file, const QString &workingCopy);
+    // Tab index of the project window holding the file path (any form of it), -1 when none.
+    int FindItemWindow(const QString &path) const;
+    void setTabCaption(int tabId, const QString &caption);
+
+    // Children and their tabs. window must derive from FrameChild; it gets its tab's ID, and
+    // its tab is added and selected.
+    QMdiSubWindow *AddChildWindow(QWidget *window, const QString &caption, int tag);
+    int FindTabIndex(int tabId) const;
+    int tabTag(int index) const;
+    QMdiSubWindow *childOfTab(int index) const;
+    // Closes the child of the selected tab (关闭当前工程); false when it stayed open.
+    bool closeActiveChild();
+
+    // Recent projects.
+    void AddRecentItem(const QString &path);
+    const RecentProjects &recentProjects() const { return m_recent; }
+
+    // Arrangements of the 窗口 menu.
+    void tileHorizontally();
+    void tileVertically();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Creation and first showing.
+    void readVersionAndWorkFolder();
+    void createStatusBar();
+    void createMenus();
+    QAction *addCommand(QMenu *menu, const QString &caption, void (TfrmMain::*slot)() = nullptr,
+                        const QKeySequence &shortcut = {});
+    void createToolBar();
+    QWidget *createTabStrip();
+    void FormShow();
+    void readQuotaFolder();
+    void registerFileType();
+    void refreshRegionPanel();
+
+    // Tab strip.
+    void tabChanged(int index);
+    void childClosed(int tabId);
+    void showTabList();
+
+    // Recent list.
+    void refreshRecentMenu();
+
+    // Project commands.
+    void newProject();
+    void openProject();
+    void saveActiveProject();
+    void saveActiveProjectAs();
+    void openProjectFromArgument();
+    void showProjectManager();
+    TfrmDGXM *activeProjectWindow() const;
+    TfrmDGXM *addProjectWindow(const OpenedProject &project, const QString &caption);
+
+    // Commands.
+    void createHelpMenu();
+    void exitProgram();
+    void closeActiveProject();
+    void closeAllProjects();
+    void runCalculator();
+    void openDocumentCollection();
+    void showHelp();
+    void showHelpPage(const QString &file);
+    void showTeachingDemo();
+    void showReleaseNotes();
+    void showSettings();
+    void showUsers();
+    void showAbout();
+
+    // Exit.
+    bool closeChildrenForExit();
+    void writeBackAtExit();
+
+    QMdiArea *m_mdiArea = nullptr;
+    FrameTabBar *m_tcMain = nullptr;
+    QWidget *m_tabStrip = nullptr;
+    QList<QLabel *> m_panels;
+    QHash<QString, QAction *> m_commands;   // menu commands by caption
+    QMenu *m_recentMenu = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QTextBrowser *m_helpBrowser = nullptr;
+    RecentProjects m_recent;
+    Asker m_asker;
+    FileChooser m_fileChooser;
+    ProjectWindowSetup m_projectWindowSetup;
+    int m_nextTabId = 1;
+    bool m_shown = false;
+    bool m_closed = false;
+};
+
+// The main window of the running program; set while it exists.
+inline TfrmMain *frmMain = nullptr;

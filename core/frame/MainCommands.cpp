@@ -1,0 +1,275 @@
+#include "core/frame/FrameChild.h"
+#include "core/frame/FrameTabBar.h"
+#include "core/frame/Main.h"
+#include "core/frame/uAbout.h"
+#include "core/settings/uConfig.h"
+#include "core/data/uDM.h"
+#include "core/accounts/uUser.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Calculators of the common desktops, in the order they are looked for.
+const QStringList Calculators = {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
+                                 QStringLiteral("galculator"), QStringLiteral("mate-calc"),
+                                 QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
+
+const QUrl SupportMail(QStringLiteral("mailto:support@example.com"));
+const QUrl SupportSite(QStringLiteral("https://www.example.com/"));
+
+void showInformation(const QString &text)
+{
+    if (DM != nullptr)
+        DM->ShowMessage(text);
+}
+
+} // namespace
+
+QAction *TfrmMain::addCommand(QMenu *menu, const QString &caption, void (TfrmMain::*slot)(),
+                              const QKeySequence &shortcut)
+{
+    QAction *action = menu->addAction(caption);
+    action->setShortcut(shortcut);
+    if (slot != nullptr)
+        connect(action, &QAction::triggered, this, slot);
+    else
+        action->setEnabled(false);
+    m_commands.insert(caption, action);
+    return action;
+}
+
+void TfrmMain::createMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    addCommand(file, QStringLiteral("新建工程..."), &TfrmMain::newProject, QKeySequence(QStringLiteral("Ctrl+N")));
+    addCommand(file, QStringLiteral("打开工程..."), &TfrmMain::openProject, QKeySequence(QStringLiteral("Ctrl+O")));
+    addCommand(file, QStringLiteral("关闭工程"), &TfrmMain::closeActiveProject);
+    addCommand(file, QStringLiteral("关闭所有工程"), &TfrmMain::closeAllProjects);
+    file->addSeparator();
+    addCommand(file, QStringLiteral("保存"), &TfrmMain::saveActiveProject, QKeySequence(QStringLiteral("Ctrl+S")));
+    addCommand(file, QStringLiteral("另存为..."), &TfrmMain::saveActiveProjectAs);
+    file->addSeparator();
+    addCommand(file, QStringLiteral("工程管理"), &TfrmMain::showProjectManager);
+    m_recentMenu = file->addMenu(QStringLiteral("最近打开的工程"));
+    file->addSeparator();
+    addCommand(file, QStringLiteral("退出"), &TfrmMain::exitProgram);
+
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
+    addCommand(tools, QStringLiteral("系统计算器"), &TfrmMain::runCalculator);
+    addCommand(tools, QStringLiteral("文件汇编"), &TfrmMain::openDocumentCollection);
+    addCommand(tools, QStringLiteral("修复工程文件"));
+
+    QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(D)"));
+    for (const QString &caption : {QStringLiteral("维护设备材料库"), QStringLiteral("维护定额库"),
+                                   QStringLiteral("维护材机库"), QStringLiteral("维护取费表"),
+                                   QStringLiteral("维护其他费")})
+        addCommand(maintenance, caption);
+
+    QMenu *system = menuBar()->addMenu(QStringLiteral("系统维护(S)"));
+    addCommand(system, QStringLiteral("参数设置"), &TfrmMain::showSettings);
+    addCommand(system, QStringLiteral("用户管理"), &TfrmMain::showUsers);
+    addCommand(system, QStringLiteral("转换低版本工程"));
+
+    QMenu *window = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
+    connect(window->addAction(QStringLiteral("层叠窗口")), &QAction::triggered, m_mdiArea,
+            &QMdiArea::cascadeSubWindows);
+    addCommand(window, QStringLiteral("水平平铺"), &TfrmMain::tileHorizontally);
+    addCommand(window, QStringLiteral("垂直平铺"), &TfrmMain::tileVertically);
+
+    createHelpMenu();
+}
+
+void TfrmMain::createHelpMenu()
+{
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    addCommand(help, QStringLiteral("使用帮助"), &TfrmMain::showHelp, QKeySequence(Qt::Key_F1));
+    addCommand(help, QStringLiteral("教学演示"), &TfrmMain::showTeachingDemo);
+    addCommand(help, QStringLiteral("升级说明"), &TfrmMain::showReleaseNotes);
+    help->addAction(QStringLiteral("在线升级"));
+    help->addSeparator();
+    connect(help->addAction(QStringLiteral("技术支持邮件")), &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(SupportMail); });
+    m_commands.insert(QStringLiteral("公司网站"), help->addAction(QStringLiteral("公司网站")));
+    connect(m_commands.value(QStringLiteral("公司网站")), &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(SupportSite); });
+    help->addSeparator();
+    addCommand(help, QStringLiteral("关于本系统"), &TfrmMain::showAbout);
+}
+
+void TfrmMain::createToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("工具栏"));
+    m_toolBar->setObjectName(QStringLiteral("tbMain"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const auto add = [this](const QString &text, QStyle::StandardPixmap icon, const QString &command) {
+        QAction *action = m_toolBar->addAction(style()->standardIcon(icon), text);
+        if (QAction *menuAction = m_commands.value(command)) {
+            action->setEnabled(menuAction->isEnabled());
+            connect(action, &QAction::triggered, menuAction, &QAction::trigger);
+        }
+        return action;
+    };
+    add(QStringLiteral("新建"), QStyle::SP_FileIcon, QStringLiteral("新建工程..."));
+    QAction *open = add(QStringLiteral("打开"), QStyle::SP_DialogOpenButton, QStringLiteral("打开工程..."));
+    open->setMenu(m_recentMenu);
+    add(QStringLiteral("保存"), QStyle::SP_DialogSaveButton, QStringLiteral("保存"));
+    add(QStringLiteral("工程管理"), QStyle::SP_DirHomeIcon, QStringLiteral("工程管理"));
+    add(QStringLiteral("关闭工程"), QStyle::SP_DialogCloseButton, QStringLiteral("关闭工程"));
+    m_toolBar->addSeparator();
+    add(QStringLiteral("计算器"), QStyle::SP_ComputerIcon, QStringLiteral("系统计算器"));
+    add(QStringLiteral("文件汇编"), QStyle::SP_FileDialogContentsView, QStringLiteral("文件汇编"));
+    add(QStringLiteral("参数设置"), QStyle::SP_FileDialogDetailedView, QStringLiteral("参数设置"));
+    add(QStringLiteral("使用帮助"), QStyle::SP_DialogHelpButton, QStringLiteral("使用帮助"));
+    add(QStringLiteral("教学演示"), QStyle::SP_MediaPlay, {});
+    add(QStringLiteral("公司网站"), QStyle::SP_DriveNetIcon, QStringLiteral("公司网站"));
+    m_toolBar->addSeparator();
+    add(QStringLiteral("退出系统"), QStyle::SP_BrowserStop, QStringLiteral("退出"));
+    m_toolBar->hide();
+}
+
+void TfrmMain::exitProgram()
+{
+    close();
+}
+
+void TfrmMain::closeActiveProject()
+{
+    const int index = m_tcMain->currentIndex();
+    if (index >= 0 && m_tcMain->tag(index) != ManagerTag)
+        closeActiveChild();
+}
+
+// From the last tab to the first, each project window closes (one that stays open stays).
+void TfrmMain::closeAllProjects()
+{
+    for (int index = m_tcMain->count() - 1; index >= 0; --index) {
+        if (m_tcMain->tag(index) == ManagerTag)
+            continue;
+        if (QMdiSubWindow *subWindow = childOfTab(index))
+            subWindow->close();
+    }
+}
+
+void TfrmMain::tileHorizontally()
+{
+    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    const QRect area = m_mdiArea->viewport()->rect();
+    const int height = area.height() / static_cast<int>(windows.size());
+    for (int i = 0; i < windows.size(); ++i) {
+        windows.at(i)->showNormal();
+        windows.at(i)->setGeometry(0, i * height, area.width(), height);
+    }
+}
+
+void TfrmMain::tileVertically()
+{
+    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    const QRect area = m_mdiArea->viewport()->rect();
+    const int width = area.width() / static_cast<int>(windows.size());
+    for (int i = 0; i < windows.size(); ++i) {
+        windows.at(i)->showNormal();
+        windows.at(i)->setGeometry(i * width, 0, width, area.height());
+    }
+}
+
+void TfrmMain::runCalculator()
+{
+    for (const QString &name : Calculators) {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (!program.isEmpty() && TDM::AppRunExe(program, {}))
+            return;
+    }
+    showInformation(QStringLiteral("系统计算器不存在！"));
+}
+
+void TfrmMain::openDocumentCollection()
+{
+    if (QFileInfo::exists(DocFileName))
+        showHelpPage(DocFileName);
+}
+
+// The page for the active child, or the introduction when none is open.
+void TfrmMain::showHelp()
+{
+    if (!QFileInfo(HelpFileName).isDir()) {
+        showInformation(QStringLiteral("帮助文件不存在！"));
+        return;
+    }
+    QString topic = QStringLiteral("软件介绍.html");
+    const int index = m_tcMain->currentIndex();
+    if (QMdiSubWindow *subWindow = index >= 0 ? childOfTab(index) : nullptr) {
+        if (const auto *child = dynamic_cast<FrameChild *>(subWindow->widget()))
+            topic = child->helpTopic();
+    }
+    const QString page = HelpFileName + QLatin1Char('/') + topic;
+    showHelpPage(QFileInfo::exists(page) ? page : HelpFileName + QStringLiteral("/软件介绍.html"));
+}
+
+void TfrmMain::showHelpPage(const QString &file)
+{
+    if (m_helpBrowser == nullptr) {
+        m_helpBrowser = new QTextBrowser(this);
+        m_helpBrowser->setObjectName(QStringLiteral("helpBrowser"));
+        m_helpBrowser->setWindowFlag(Qt::Window);
+        m_helpBrowser->setOpenExternalLinks(true);
+        m_helpBrowser->resize(800, 600);
+    }
+    m_helpBrowser->setWindowTitle(QFileInfo(file).completeBaseName());
+    m_helpBrowser->setSource(QUrl::fromLocalFile(file));
+    m_helpBrowser->show();
+    m_helpBrowser->raise();
+}
+
+void TfrmMain::showTeachingDemo()
+{
+    const QString demo = AppPath + QStringLiteral("技改检修教学.mp4");
+    if (QFileInfo::exists(demo))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(demo));
+    else
+        showInformation(QStringLiteral("请将教学软件安装到") + AppPath + QStringLiteral("下！"));
+}
+
+void TfrmMain::showReleaseNotes()
+{
+    const QString notes = AppPath + QStringLiteral("升级说明.txt");
+    if (QFileInfo::exists(notes))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(notes));
+}
+
+void TfrmMain::showSettings()
+{
+    TfrmConfig dialog(DM->acSys());
+    dialog.LoadSettings();
+    if (dialog.exec() == QDialog::Accepted)
+        refreshRegionPanel();
+}
+
+void TfrmMain::showUsers()
+{
+    TfrmUser dialog;
+    dialog.exec();
+}
+
+void TfrmMain::showAbout()
+{
+    TfrmAbout dialog;
+    dialog.exec();
+}

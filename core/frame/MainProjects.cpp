@@ -1,0 +1,208 @@
+#include "core/frame/FrameTabBar.h"
+#include "core/frame/Main.h"
+#include "core/frame/ProjectOpening.h"
+#include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
+#include "core/register/uXMGL.h"
+#include "workbench/project/uDGXM.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace {
+
+const QString OpeningWait = QStringLiteral("正在打开工程，请稍候...");
+const QString CreatingWait = QStringLiteral("正在创建项目，请稍候...");
+const int SaveCommandTag = 9;
+const int BatchTag = 999;
+
+TfrmDGXM *projectWindowOf(const QMdiSubWindow *subWindow)
+{
+    return subWindow != nullptr ? qobject_cast<TfrmDGXM *>(subWindow->widget()) : nullptr;
+}
+
+} // namespace
+
+bool TfrmMain::SaveItemFile(const QString &file, const QString &workingCopy)
+{
+    QString error;
+    if (DM->EncDataFile(workingCopy, file, false, &error))
+        return true;
+    DM->ShowMessage(QStringLiteral("保存工程失败，请检查。"));
+    return false;
+}
+
+// Windows are told apart by their project file, whatever form of its path each side holds.
+int TfrmMain::FindItemWindow(const QString &path) const
+{
+    const QString wanted = ProjectOpening::canonicalProjectPath(path);
+    for (int index = 0; index < m_tcMain->count(); ++index) {
+        const TfrmDGXM *window = projectWindowOf(childOfTab(index));
+        if (window != nullptr && !window->XMLJ.isEmpty()
+            && ProjectOpening::canonicalProjectPath(window->XMLJ) == wanted)
+            return index;
+    }
+    return -1;
+}
+
+void TfrmMain::setTabCaption(int tabId, const QString &caption)
+{
+    const int index = FindTabIndex(tabId);
+    if (index < 0)
+        return;
+    m_tcMain->setTabText(index, caption);
+    if (index == m_tcMain->currentIndex())
+        statusPanel(6)->setText(QLatin1Char(' ') + caption);
+}
+
+TfrmDGXM *TfrmMain::activeProjectWindow() const
+{
+    const int index = m_tcMain->currentIndex();
+    return index >= 0 ? projectWindowOf(childOfTab(index)) : nullptr;
+}
+
+TfrmDGXM *TfrmMain::addProjectWindow(const OpenedProject &project, const QString &caption)
+{
+    auto *window = new TfrmDGXM;
+    window->XMID = project.number;
+    window->XMLJ = project.storedPath;
+    window->JYLJ = project.workingCopy;
+    window->StartItem = project.startItem;
+    window->setWindowTitle(caption);
+    if (m_projectWindowSetup)
+        m_projectWindowSetup(*window);
+    AddChildWindow(window, project.name, project.number);
+    return window;
+}
+
+bool TfrmMain::NewItem()
+{
+    ProjectOpening opening(*DM, m_asker);
+    OpenedProject project;
+    project.number = NewProjectTag;
+    project.workingCopy = opening.newProjectCopy();
+    if (project.workingCopy.isEmpty()) {
+        DM->ShowMessage(QStringLiteral("新项目失败，请检查。"));
+        return false;
+    }
+    DM->ShowWaite(CreatingWait);
+    LockUpdate(this);
+    project.name = opening.newProjectCaption();
+    TfrmDGXM *created = addProjectWindow(project, project.name);
+    const QPointer<TfrmDGXM> window = created;
+    const bool opened = created->OpenProject();
+    unLockUpdate(this);
+    DM->CloseWaite();
+    if (!opened)
+        return false;
+    saveActiveProject();
+    const TfrmDGXM *saved = window.data();
+    if (saved == nullptr || saved->XMLJ.isEmpty())
+        return true;
+    if (auto *name = saved->findChild<QLineEdit *>(QStringLiteral("edGCMC")))
+        name->setText(QFileInfo(TDM::XDToZD(saved->XMLJ)).completeBaseName().trimmed());
+    return true;
+}
+
+bool TfrmMain::OpenItem(const QString &path, const std::optional<RegisterEntry> &fromManager)
+{
+    const int open = FindItemWindow(path);
+    if (open >= 0) {
+        m_tcMain->setCurrentIndex(open);
+        return true;
+    }
+    const bool batch = widgetTag(this) == BatchTag;
+    if (!batch)
+        DM->ShowWaite(OpeningWait);
+    LockUpdate(this);
+    // The question must not hide behind the wait window.
+    ProjectOpening opening(*DM, [this, batch](const QString &question) {
+        if (!batch)
+            DM->CloseWaite();
+        const bool yes = m_asker(question);
+        if (!batch)
+            DM->ShowWaite(OpeningWait);
+        return yes;
+    });
+    QString error;
+    const std::optional<OpenedProject> project = opening.open(path, fromManager, &error);
+    bool opened = false;
+    if (project) {
+        const QString absolute = ProjectOpening::canonicalProjectPath(path);
+        AddRecentItem(absolute);
+        opened = addProjectWindow(*project, absolute)->OpenProject();
+    }
+    unLockUpdate(this);
+    if (!batch)
+        DM->CloseWaite();
+    if (!error.isEmpty())
+        DM->ShowMessage(error);
+    update();
+    m_tcMain->update();
+    return opened;
+}
+
+void TfrmMain::newProject()
+{
+    NewItem();
+}
+
+void TfrmMain::openProject()
+{
+    const QString file = m_fileChooser();
+    if (!file.isEmpty())
+        OpenItem(file);
+}
+
+// The project window keeps its connection open while the frame's save command runs.
+void TfrmMain::saveActiveProject()
+{
+    TfrmDGXM *window = activeProjectWindow();
+    if (window == nullptr)
+        return;
+    setWidgetTag(window, SaveCommandTag);
+    window->SaveProject(1);
+    window->SaveProject(0);
+    setWidgetTag(window, 0);
+}
+
+void TfrmMain::saveActiveProjectAs()
+{
+    if (TfrmDGXM *window = activeProjectWindow())
+        window->SaveProjectAs();
+}
+
+// 工程管理: at most one manager; an open one is brought forward.
+void TfrmMain::showProjectManager()
+{
+    LockUpdate(this);
+    if (frmXMGL == nullptr) {
+        AddChildWindow(new TfrmXMGL, QStringLiteral("工程管理"), ManagerTag);
+    } else {
+        for (int index = 0; index < m_tcMain->count(); ++index) {
+            if (m_tcMain->tag(index) == ManagerTag) {
+                m_tcMain->setCurrentIndex(index);
+                break;
+            }
+        }
+    }
+    unLockUpdate(this);
+}
+
+// A project named on the command line opens at the first showing.
+void TfrmMain::openProjectFromArgument()
+{
+    const QString argument = QCoreApplication::arguments().value(1);
+    if (argument.isEmpty() || !QFileInfo(TDM::XDToZD(argument)).isFile())
+        return;
+    showMinimized();
+    if (OpenItem(argument) && m_tcMain->currentIndex() >= 0) {
+        if (QMdiSubWindow *subWindow = childOfTab(m_tcMain->currentIndex()))
+            subWindow->showMaximized();
+    }
+    showMaximized();
+}

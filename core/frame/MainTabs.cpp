@@ -1,0 +1,311 @@
+#include "core/frame/FrameChild.h"
+#include "core/frame/FrameTabBar.h"
+#include "core/frame/Main.h"
+#include "core/data/uDMWidgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace {
+
+const QColor StripColour(0xa3, 0xb2, 0xcc);
+const QColor HotFill(0xe6, 0xe9, 0xf0);
+const QColor HotPen(0x0a, 0x24, 0x6a);
+const QString ManagerCaption = QStringLiteral("工程管理");
+
+// A sub-window that tells the frame when it really closed, so that its tab goes at once.
+class FrameSubWindow : public QMdiSubWindow
+{
+public:
+    FrameSubWindow(int tabId, std::function<void(int)> closed)
+        : m_tabId(tabId)
+        , m_closed(std::move(closed))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        QMdiSubWindow::closeEvent(event);
+        if (event->isAccepted() && m_closed) {
+            m_closed(m_tabId);
+            m_closed = nullptr;
+        }
+    }
+
+private:
+    int m_tabId;
+    std::function<void(int)> m_closed;
+};
+
+} // namespace
+
+FrameTabBar::FrameTabBar(QWidget *parent)
+    : QTabBar(parent)
+{
+    setObjectName(QStringLiteral("tcMain"));
+    setMovable(true);
+    setExpanding(false);
+    setDrawBase(false);
+    setMouseTracking(true);
+    setFixedHeight(21);
+    setSelectionBehaviorOnRemove(QTabBar::SelectLeftTab);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+int FrameTabBar::addFrameTab(const QString &caption, int tabId, int tag)
+{
+    const int index = addTab(caption);
+    setTabData(index, tabId);
+    m_tags.insert(tabId, tag);
+    return index;
+}
+
+int FrameTabBar::tabId(int index) const
+{
+    return tabData(index).toInt();
+}
+
+int FrameTabBar::tag(int index) const
+{
+    return m_tags.value(tabId(index), 0);
+}
+
+int FrameTabBar::indexOfTabId(int id) const
+{
+    for (int index = 0; index < count(); ++index) {
+        if (tabId(index) == id)
+            return index;
+    }
+    return -1;
+}
+
+QRect FrameTabBar::closeBoxRect(int index) const
+{
+    const QRect tab = tabRect(index);
+    return {QPoint(tab.right() - 16, tab.top() + 4), QPoint(tab.right() - 3, tab.bottom() - 3)};
+}
+
+QSize FrameTabBar::tabSizeHint(int index) const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    return {QFontMetrics(bold).horizontalAdvance(tabText(index)) + 34, 21};
+}
+
+void FrameTabBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, StripColour.lighter(115));
+    gradient.setColorAt(1, StripColour);
+    painter.fillRect(rect(), gradient);
+    for (int index = 0; index < count(); ++index)
+        paintTab(painter, index);
+}
+
+void FrameTabBar::paintTab(QPainter &painter, int index) const
+{
+    const QRect tab = tabRect(index).adjusted(1, 2, -1, 0);
+    const bool selected = index == currentIndex();
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(tab).adjusted(0.5, 0.5, -0.5, 4), 4, 4);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(tab);
+    painter.fillPath(outline, selected ? QBrush(Qt::white) : QBrush(Qt::NoBrush));
+    painter.setPen(StripColour.darker(130));
+    painter.drawPath(outline);
+    painter.restore();
+
+    QFont font = painter.font();
+    font.setBold(selected);
+    painter.setFont(font);
+    const bool hot = tab.contains(m_mousePosition);
+    painter.setPen(selected || hot ? QColor(Qt::blue) : QColor(Qt::black));
+    painter.drawText(tab.adjusted(6, 0, selected ? -18 : -6, 0), Qt::AlignVCenter | Qt::AlignLeft, tabText(index));
+    if (!selected)
+        return;
+    const QRect box = closeBoxRect(index);
+    if (box.contains(m_mousePosition)) {
+        painter.setPen(HotPen);
+        painter.setBrush(HotFill);
+        painter.drawRect(box);
+    }
+    painter.setPen(QPen(HotPen, 1.5));
+    const QRect cross = box.adjusted(4, 3, -3, -3);
+    painter.drawLine(cross.topLeft(), cross.bottomRight());
+    painter.drawLine(cross.bottomLeft(), cross.topRight());
+}
+
+void FrameTabBar::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && currentIndex() >= 0
+        && closeBoxRect(currentIndex()).contains(event->position().toPoint())) {
+        emit closeRequested();
+        return;
+    }
+    QTabBar::mousePressEvent(event);
+}
+
+void FrameTabBar::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && tabAt(event->position().toPoint()) >= 0) {
+        emit closeRequested();
+        return;
+    }
+    QTabBar::mouseDoubleClickEvent(event);
+}
+
+void FrameTabBar::mouseMoveEvent(QMouseEvent *event)
+{
+    m_mousePosition = event->position().toPoint();
+    update();
+    QTabBar::mouseMoveEvent(event);
+}
+
+void FrameTabBar::leaveEvent(QEvent *event)
+{
+    m_mousePosition = {-1, -1};
+    update();
+    QTabBar::leaveEvent(event);
+}
+
+QWidget *TfrmMain::createTabStrip()
+{
+    m_tabStrip = new QWidget(this);
+    m_tabStrip->setAutoFillBackground(true);
+    QPalette palette = m_tabStrip->palette();
+    palette.setColor(QPalette::Window, StripColour);
+    m_tabStrip->setPalette(palette);
+    m_tcMain = new FrameTabBar(m_tabStrip);
+    auto *closeCurrent = new QAction(QStringLiteral("关闭当前工程"), m_tcMain);
+    m_tcMain->addAction(closeCurrent);
+    connect(closeCurrent, &QAction::triggered, this, &TfrmMain::closeActiveChild);
+    connect(m_tcMain, &FrameTabBar::closeRequested, this, &TfrmMain::closeActiveChild);
+    connect(m_tcMain, &QTabBar::currentChanged, this, &TfrmMain::tabChanged);
+
+    auto *list = new QToolButton(m_tabStrip);
+    list->setObjectName(QStringLiteral("btnTabList"));
+    list->setArrowType(Qt::DownArrow);
+    list->setAutoRaise(true);
+    list->setToolTip(QStringLiteral("打开的窗口"));
+    connect(list, &QToolButton::clicked, this, &TfrmMain::showTabList);
+    auto *close = new QToolButton(m_tabStrip);
+    close->setObjectName(QStringLiteral("btnTabClose"));
+    close->setText(QStringLiteral("×"));
+    close->setAutoRaise(true);
+    close->setToolTip(QStringLiteral("关闭当前工程"));
+    connect(close, &QToolButton::clicked, this, &TfrmMain::closeActiveChild);
+
+    auto *layout = new QHBoxLayout(m_tabStrip);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_tcMain, 1);
+    layout->addWidget(list);
+    layout->addWidget(close);
+    m_tabStrip->setFixedHeight(21);
+    m_tabStrip->hide();
+    return m_tabStrip;
+}
+
+QMdiSubWindow *TfrmMain::AddChildWindow(QWidget *window, const QString &caption, int tag)
+{
+    auto *child = dynamic_cast<FrameChild *>(window);
+    Q_ASSERT(child != nullptr);
+    const int tabId = m_nextTabId++;
+    child->TabID = tabId;
+    auto *subWindow = new FrameSubWindow(tabId, [this](int id) { childClosed(id); });
+    subWindow->setWidget(window);
+    subWindow->setWindowTitle(window->windowTitle().isEmpty() ? caption : window->windowTitle());
+    m_mdiArea->addSubWindow(subWindow);
+    // Children fill the frame; the 窗口 menu can still cascade or tile them.
+    subWindow->showMaximized();
+    m_tabStrip->show();
+    const QSignalBlocker blocker(m_tcMain);
+    const int index = m_tcMain->addFrameTab(caption, tabId, tag);
+    m_tcMain->setCurrentIndex(index);
+    tabChanged(index);
+    return subWindow;
+}
+
+int TfrmMain::FindTabIndex(int tabId) const
+{
+    return m_tcMain->indexOfTabId(tabId);
+}
+
+int TfrmMain::tabTag(int index) const
+{
+    return m_tcMain->tag(index);
+}
+
+QMdiSubWindow *TfrmMain::childOfTab(int index) const
+{
+    const int tabId = m_tcMain->tabId(index);
+    for (QMdiSubWindow *subWindow : m_mdiArea->subWindowList()) {
+        const auto *child = dynamic_cast<FrameChild *>(subWindow->widget());
+        if (child != nullptr && child->TabID == tabId)
+            return subWindow;
+    }
+    return nullptr;
+}
+
+bool TfrmMain::closeActiveChild()
+{
+    QMdiSubWindow *subWindow = m_tcMain->currentIndex() >= 0 ? childOfTab(m_tcMain->currentIndex()) : nullptr;
+    return subWindow == nullptr || subWindow->close();
+}
+
+// Shows the child of the selected tab; with no tab left the strip hides.
+void TfrmMain::tabChanged(int index)
+{
+    if (index < 0 || m_tcMain->count() == 0) {
+        m_tabStrip->hide();
+        return;
+    }
+    LockUpdate(this);
+    if (QMdiSubWindow *subWindow = childOfTab(index)) {
+        subWindow->show();
+        m_mdiArea->setActiveSubWindow(subWindow);
+        if (subWindow->widget() != nullptr)
+            subWindow->widget()->setFocus();
+    }
+    if (m_tcMain->tabText(index) != ManagerCaption)
+        statusPanel(6)->setText(QLatin1Char(' ') + m_tcMain->tabText(index));
+    unLockUpdate(this);
+    m_tcMain->update();
+}
+
+// A child closed: its tab goes, and the selection moves one tab back when it was at or after it.
+void TfrmMain::childClosed(int tabId)
+{
+    const int index = m_tcMain->indexOfTabId(tabId);
+    if (index < 0)
+        return;
+    {
+        const QSignalBlocker blocker(m_tcMain);
+        m_tcMain->removeTab(index);
+    }
+    tabChanged(m_tcMain->currentIndex());
+}
+
+void TfrmMain::showTabList()
+{
+    QMenu menu(this);
+    for (int index = 0; index < m_tcMain->count(); ++index) {
+        QAction *action = menu.addAction(m_tcMain->tabText(index));
+        action->setCheckable(true);
+        action->setChecked(index == m_tcMain->currentIndex());
+        connect(action, &QAction::triggered, m_tcMain, [this, index] { m_tcMain->setCurrentIndex(index); });
+    }
+    menu.exec(m_tabStrip->mapToGlobal(m_tabStrip->rect().bottomRight()));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/register/RegisterEntry.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class TDM;
+
+// What the frame hands a project window it opens: the register key (-2 outside the register),
+// the tab's caption, the sub-project to show first, the file as the register keeps it and the
+// working copy to edit.
+struct OpenedProject {
+    int number = -2;
+    QString name;
+    QString startItem;
+    QString storedPath;
+    QString workingCopy;
+};
+
+// The decisions of opening a project file and of creating a new project: the register lookup,
+// the offer of a working copy left unsaved, the conversion of an older file and the rows of
+// the open-projects list. Unsaved edits are never thrown away: an offered working copy that
+// is taken is converted itself when it is older, and one that is declined stays where it is.
+class ProjectOpening
+{
+public:
+    static constexpr int Unregistered = -2;
+    static inline const QString NewProjectPrefix = QStringLiteral("新建工程");
+    static inline const QString OpenFailed = QStringLiteral("打开工程失败，请检查。");
+
+    // Yes/No question; true for Yes.
+    using Asker = std::function<bool(const QString &question)>;
+
+    ProjectOpening(TDM &dm, Asker asker);
+
+    // Prepares the opening of path (absolute or "./"-relative). Nothing with an empty error
+    // when the file does not exist; nothing with the error to show when it cannot be opened.
+    std::optional<OpenedProject> open(const QString &path, const std::optional<RegisterEntry> &fromManager,
+                                      QString *error);
+
+    // "新建工程" + (number of register projects + 1) as three digits.
+    QString newProjectCaption() const;
+    // A working copy of the project template, listed among the open projects; empty on failure.
+    QString newProjectCopy() const;
+
+    // The canonical absolute form of a project path (absolute or "./"-relative), also for a
+    // file that does not exist yet.
+    static QString canonicalProjectPath(const QString &path);
+    static QString recoveryQuestion(const QString &name);
+
+private:
+    struct PendingCopy {
+        int row = 0;
+        QString workingCopy;
+    };
+
+    void lookUp(OpenedProject &project, const QString &absolutePath, std::optional<QString> *version) const;
+    static void takeManagerEntry(OpenedProject &project, const RegisterEntry &entry,
+                                 std::optional<QString> *version);
+    std::optional<PendingCopy> pendingCopy(const QString &storedPath, const QString &absolutePath) const;
+    std::optional<QString> headerVersion(const QString &workingCopy) const;
+    QString freshCopy(const QString &absolutePath, const std::optional<QString> &registerVersion,
+                      QString *error) const;
+    QString convertedCopy(const PendingCopy &pending, QString *error) const;
+    void recordOpening(const OpenedProject &project, const std::optional<PendingCopy> &pending) const;
+
+    TDM &m_dm;
+    Asker m_asker;
+};

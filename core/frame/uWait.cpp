@@ -1,0 +1,53 @@
+#include "core/frame/uWait.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+TfrmWait::TfrmWait(QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+    , m_lbWait(new QLabel(this))
+{
+    setFixedSize(324, 94);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(QStringLiteral("TfrmWait { background: #f4f7fb; border: 1px solid #6d8fb8; }"));
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(QStringLiteral("系统等待窗口"), this);
+    title->setStyleSheet(QStringLiteral("color: #4a5a70;"));
+    m_lbWait->setStyleSheet(QStringLiteral("color: blue; font-weight: bold; font-size: 14px;"));
+    m_lbWait->setText(QStringLiteral("正在打开项目，请稍候..."));
+    layout->addWidget(title);
+    layout->addWidget(m_lbWait, 1, Qt::AlignCenter);
+}
+
+void TfrmWait::setText(const QString &text)
+{
+    m_lbWait->setText(text + QStringLiteral("  "));
+}
+
+QString TfrmWait::text() const
+{
+    return m_lbWait->text().trimmed();
+}
+
+void WidgetNotifier::showMessage(const QString &text, const QString &caption)
+{
+    QMessageBox::information(QApplication::activeWindow(), caption, text);
+}
+
+void WidgetNotifier::showWait(const QString &text)
+{
+    if (m_frmWait.isNull())
+        m_frmWait = new TfrmWait;
+    m_frmWait->setText(text);
+    m_frmWait->show();
+    m_frmWait->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WidgetNotifier::closeWait()
+{
+    if (!m_frmWait.isNull())
+        m_frmWait->close();
+}

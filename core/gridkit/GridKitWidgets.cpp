@@ -1,0 +1,182 @@
+#include "core/gridkit/GridKitWidgets.h"
+
+#include "core/gridkit/GridKit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+QString groupOf(const QString &title)
+{
+    const qsizetype bar = title.indexOf(u'|');
+    return bar < 0 ? QString() : title.left(bar);
+}
+
+QString subTitleOf(const QString &title)
+{
+    const qsizetype bar = title.indexOf(u'|');
+    return bar < 0 ? title : title.mid(bar + 1);
+}
+
+} // namespace
+
+TwoRowHeaderView::TwoRowHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+QString TwoRowHeaderView::titleOf(int logicalIndex) const
+{
+    return model() == nullptr ? QString() : model()->headerData(logicalIndex, orientation()).toString();
+}
+
+bool TwoRowHeaderView::hasGroups() const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (titleOf(i).contains(u'|'))
+            return true;
+    }
+    return false;
+}
+
+std::pair<int, int> TwoRowHeaderView::groupSpan(int logicalIndex) const
+{
+    const int position = visualIndex(logicalIndex);
+    const QString group = groupOf(titleOf(logicalIndex));
+    if (group.isEmpty())
+        return {position, position};
+    const auto sameGroup = [&](int visual) {
+        return visual >= 0 && visual < count() && groupOf(titleOf(this->logicalIndex(visual))) == group;
+    };
+    int first = position;
+    while (sameGroup(first - 1))
+        --first;
+    int last = position;
+    while (sameGroup(last + 1))
+        ++last;
+    return {first, last};
+}
+
+void TwoRowHeaderView::paintCell(QPainter *painter, const QRect &rect, const QString &text, int logicalIndex) const
+{
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = rect;
+    option.section = logicalIndex;
+    option.text = text;
+    option.textAlignment = Qt::AlignCenter;
+    option.position = QStyleOptionHeader::Middle;
+    style()->drawControl(QStyle::CE_Header, &option, painter, this);
+}
+
+void TwoRowHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    const QString title = titleOf(logicalIndex);
+    const QString group = groupOf(title);
+    if (group.isEmpty()) {
+        paintCell(painter, rect, title, logicalIndex);
+        return;
+    }
+    const int half = rect.height() / 2;
+    const auto [first, last] = groupSpan(logicalIndex);
+    const int left = sectionViewportPosition(this->logicalIndex(first));
+    const int right = sectionViewportPosition(this->logicalIndex(last)) + sectionSize(this->logicalIndex(last));
+    const QRect groupRect(left, rect.top(), right - left, half);
+    // Each section paints its slice of the shared group cell, so the cell reads as one.
+    painter->save();
+    painter->setClipRect(QRect(rect.left(), rect.top(), rect.width(), half));
+    paintCell(painter, groupRect, group, logicalIndex);
+    painter->restore();
+    paintCell(painter, QRect(rect.left(), rect.top() + half, rect.width(), rect.height() - half),
+              subTitleOf(title), logicalIndex);
+}
+
+QSize TwoRowHeaderView::sizeHint() const
+{
+    QSize size = QHeaderView::sizeHint();
+    if (hasGroups())
+        size.setHeight(size.height() * 2);
+    return size;
+}
+
+QWidget *PickListDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    const QStringList texts = index.data(GridRole::PickTextsRole).toStringList();
+    if (texts.isEmpty())
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto *combo = new QComboBox(parent);
+    combo->addItems(texts);
+    return combo;
+}
+
+void PickListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (combo == nullptr) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    const QVariantList values = index.data(GridRole::PickValuesRole).toList();
+    const QVariant current = index.data(Qt::EditRole);
+    int found = -1;
+    for (int i = 0; i < values.size() && found < 0; ++i) {
+        if (values.at(i).toString() == current.toString())
+            found = i;
+    }
+    combo->setCurrentIndex(found);
+}
+
+void PickListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (combo == nullptr) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QVariantList values = index.data(GridRole::PickValuesRole).toList();
+    if (combo->currentIndex() >= 0 && combo->currentIndex() < values.size())
+        model->setData(index, values.at(combo->currentIndex()), Qt::EditRole);
+}
+
+void CheckBoxDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    cell.text.clear();
+    const QStyle *style = cell.widget != nullptr ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+
+    QStyleOptionViewItem box = option;
+    const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, cell.widget);
+    box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator.size(), option.rect);
+    box.state = option.state & ~QStyle::State_HasFocus;
+    box.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, cell.widget);
+}
+
+bool CheckBoxDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    if (!(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled))
+        return false;
+    bool toggle = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        toggle = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
+    } else if (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress) {
+        return option.rect.contains(static_cast<QMouseEvent *>(event)->position().toPoint());
+    } else if (event->type() == QEvent::KeyPress) {
+        toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+    }
+    if (!toggle)
+        return false;
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}

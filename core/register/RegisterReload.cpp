@@ -1,0 +1,270 @@
+#include "core/register/ProjectRegister.h"
+
+#include "core/data/SqlTransaction.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+// The JBXX columns the register copies under the same names.
+const QString CopiedColumns = QStringLiteral(
+    "GCPC,GCMC,GCBH,YSLX,GCXZ,GCZJ,GCLX,GCMS,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,SHR,SHZH,BZR,BZZH,BZRQ,SBCLK,WJBB1,WJBB2");
+constexpr int CopiedCount = 22;
+const QString ReloadAlias = QStringLiteral("reload_item");
+
+// One JBXX row: its ID, order and the copied columns.
+struct ItemRow {
+    int id = 0;
+    QVariant px;
+    QVariantList values;
+};
+
+// A project file as read: its stored path, header row and sub-project rows.
+struct ItemFile {
+    QString storedPath;
+    ItemRow header;
+    QList<ItemRow> subProjects;
+};
+
+// Reads the JBXX rows of an extracted working copy through an attached database; false when
+// the copy holds no header row or cannot be read.
+bool readRows(const QSqlDatabase &system, const QString &copy, ItemFile *item)
+{
+    QString error;
+    if (!TDM::AttachDatabase(system, copy, ReloadAlias, &error))
+        return false;
+    bool haveHeader = false;
+    {
+        QSqlQuery query(system);
+        query.setForwardOnly(true);
+        const QString sql = QStringLiteral("select XM,ID,PX,%1 from %2.JBXX order by XM desc,PX,ID")
+                                .arg(CopiedColumns, ReloadAlias);
+        if (runStatement(query, sql, {}, &error)) {
+            while (query.next()) {
+                ItemRow row{query.value(1).toInt(), query.value(2), {}};
+                for (int i = 0; i < CopiedCount; ++i)
+                    row.values.append(query.value(3 + i));
+                if (query.value(0).toInt() == 0) {
+                    item->subProjects.append(row);
+                } else if (!haveHeader) {
+                    item->header = row;
+                    haveHeader = true;
+                }
+            }
+        }
+    }
+    TDM::DetachDatabase(system, ReloadAlias, &error);
+    return haveHeader;
+}
+
+// The project files directly in the folder, in name order.
+QStringList projectFiles(TDM &dm, const QString &folder)
+{
+    dm.TraDir(folder, QStringLiteral("*.kova"), true);
+    QStringList files;
+    for (const QString &name : std::as_const(dm.TraDirList)) {
+        if (QFileInfo(QDir(folder).filePath(name)).isFile())
+            files.append(name);
+    }
+    dm.TraDirList.clear();
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Reads every project file of the folder; working copies are removed as soon as they are read.
+QList<ItemFile> readFolder(TDM &dm, const QString &folder, const ReloadProgress &progress, QStringList *skipped)
+{
+    const QStringList files = projectFiles(dm, folder);
+    QList<ItemFile> items;
+    for (qsizetype n = 0; n < files.size(); ++n) {
+        if (progress)
+            progress(static_cast<int>(n + 1), static_cast<int>(files.size()));
+        const QString path = QDir(folder).filePath(files.at(n));
+        ItemFile item{TDM::GetSaveItemPath(path), {}, {}};
+        const QString copy = dm.DecDataFile(path);
+        const bool read = !copy.isEmpty() && readRows(dm.acSys(), copy, &item);
+        if (!copy.isEmpty())
+            QFile::remove(copy);
+        if (read)
+            items.append(item);
+        else
+            skipped->append(files.at(n));
+    }
+    return items;
+}
+
+// Inserts one project's rows with order px: the project row under a provisional key first,
+// then keyed by its new ID, then the sub-project rows under that key.
+bool insertProject(QSqlQuery &insert, QSqlQuery &rekey, const ItemFile &item, int px, QString *error)
+{
+    const auto insertRow = [&](const QString &zlid, const QString &flid, const ItemRow &row, const QString &path) {
+        insert.addBindValue(zlid);
+        insert.addBindValue(flid);
+        insert.addBindValue(px);
+        insert.addBindValue(row.px);
+        insert.addBindValue(path);
+        for (const QVariant &value : row.values)
+            insert.addBindValue(value);
+        const bool done = insert.exec();
+        if (!done)
+            *error = insert.lastError().text();
+        return done;
+    };
+    const QString provisional = QString::number(px);
+    if (!insertRow(provisional, provisional, item.header, item.storedPath))
+        return false;
+    const QString key = ProjectRegister::projectKey(insert.lastInsertId().toInt());
+    rekey.addBindValue(key);
+    rekey.addBindValue(key);
+    rekey.addBindValue(insert.lastInsertId());
+    if (!rekey.exec()) {
+        *error = rekey.lastError().text();
+        return false;
+    }
+    for (const ItemRow &row : item.subProjects) {
+        if (!insertRow(ProjectRegister::subProjectKey(key, row.id), key, row, QString()))
+            return false;
+    }
+    return true;
+}
+
+// Replaces the register and makes the folder the default one, all in one transaction.
+bool writeRegister(TDM &dm, const QList<ItemFile> &items, int folderId, QString *error)
+{
+    SqlTransaction transaction(dm.acSys());
+    QSqlQuery query(dm.acSys());
+    if (!transaction.isActive()
+        || !runStatement(query, QStringLiteral("update glGZML set MR=case when ID=? then 1 else 0 end"), {folderId}, error)
+        || !runStatement(query, QStringLiteral("delete from glXMGL"), {}, error))
+        return false;
+    QSqlQuery insert(dm.acSys());
+    QSqlQuery rekey(dm.acSys());
+    const QString placeholders = QStringLiteral(",?").repeated(CopiedCount);
+    if (!insert.prepare(QStringLiteral("insert into glXMGL(ZLID,FLID,PX,FXPX,XMLJ,%1) values(?,?,?,?,?%2)")
+                            .arg(CopiedColumns, placeholders))
+        || !rekey.prepare(QStringLiteral("update glXMGL set ZLID=?,FLID=? where ID=?"))) {
+        *error = insert.lastError().text() + rekey.lastError().text();
+        return false;
+    }
+    for (qsizetype n = 0; n < items.size(); ++n) {
+        if (!insertProject(insert, rekey, items.at(n), static_cast<int>(n + 1), error))
+            return false;
+    }
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    return true;
+}
+
+WorkFolder folderOf(const QSqlQuery &query)
+{
+    return {query.value(0).toInt(),        query.value(1).toString(), query.value(2).toString(),
+            query.value(3).toInt() != 0, query.value(4).toInt() != 0, query.value(5).toInt()};
+}
+
+const QString SelectFolders = QStringLiteral("select ID,ML,BZ,MR,YX,PX from glGZML");
+
+} // namespace
+
+namespace ProjectRegister {
+
+ReloadResult switchDefaultFolder(TDM &dm, int folderId, const ReloadProgress &progress)
+{
+    ReloadResult result;
+    QSqlQuery query(dm.acSys());
+    if (!runStatement(query, SelectFolders + QStringLiteral(" where ID=?"), {folderId}, &result.error))
+        return result;
+    if (!query.next()) {
+        result.error = QStringLiteral("目录不存在");
+        return result;
+    }
+    const WorkFolder folder = folderOf(query);
+    query.finish();
+    const QList<ItemFile> items = readFolder(dm, TDM::XDToZD(folder.path), progress, &result.skipped);
+    result.done = writeRegister(dm, items, folderId, &result.error);
+    if (result.done) {
+        result.loaded = static_cast<int>(items.size());
+        DefWorkPath = folder.path;
+        dm.SaveSystemDatabaseIfChanged();
+    }
+    return result;
+}
+
+QList<WorkFolder> workFolders(TDM &dm, QString *error)
+{
+    QList<WorkFolder> folders;
+    QSqlQuery query(dm.acSys());
+    if (!runStatement(query, SelectFolders + QStringLiteral(" order by ID"), {}, error))
+        return folders;
+    while (query.next())
+        folders.append(folderOf(query));
+    query.finish();
+    SqlTransaction transaction(dm.acSys());
+    for (WorkFolder &folder : folders) {
+        folder.exists = QFileInfo(TDM::XDToZD(folder.path)).isDir();
+        if (!runStatement(query, QStringLiteral("update glGZML set YX=? where ID=?"), {folder.exists ? 1 : 0, folder.id}, error))
+            return {};
+    }
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return {};
+    }
+    dm.SaveSystemDatabaseIfChanged();
+    return folders;
+}
+
+QString addWorkFolder(TDM &dm, const QString &chosenPath, QString *error)
+{
+    if (chosenPath.isEmpty())
+        return {};
+    const QString path = TDM::GetSaveItemPath(chosenPath);
+    QSqlQuery query(dm.acSys());
+    if (!runStatement(query, QStringLiteral("select 1 from glGZML where ML=?"), {path}, error))
+        return {};
+    if (query.next())
+        return QStringLiteral("目录［%1］已经存在。").arg(path);
+    query.finish();
+    if (runStatement(query,
+            QStringLiteral("insert into glGZML(ML,YX,PX) values(?,1,(select coalesce(max(PX),0)+1 from glGZML))"),
+            {path}, error))
+        dm.SaveSystemDatabaseIfChanged();
+    return {};
+}
+
+QString deleteRefusal(const WorkFolder &folder)
+{
+    if (folder.isDefault)
+        return QStringLiteral("不能删除默认目录。");
+    if (folder.px == 1)
+        return QStringLiteral("系统目录不能删除。");
+    return {};
+}
+
+QString switchRefusal(const WorkFolder &folder)
+{
+    if (folder.isDefault)
+        return QStringLiteral("此项已为默认目录。");
+    if (!folder.exists)
+        return QStringLiteral("此目录不存在，请检查。");
+    return {};
+}
+
+bool deleteWorkFolder(TDM &dm, int folderId, QString *error)
+{
+    QSqlQuery query(dm.acSys());
+    if (!runStatement(query, QStringLiteral("delete from glGZML where ID=? and MR=0 and PX<>1"), {folderId}, error))
+        return false;
+    dm.SaveSystemDatabaseIfChanged();
+    return true;
+}
+
+} // namespace ProjectRegister

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/frame/FrameChild.h"
+#include "core/register/ProjectRegister.h"
+#include "core/register/RegisterEntry.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class GridTableModel;
+class GridTreeModel;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QTableView;
+class QToolBar;
+class QTreeView;
+
+// The project manager: the register of projects as a tree of projects and their sub-projects,
+// the work folders, the filter bar and the commands that order and open projects. At most one
+// exists, `frmXMGL`.
+class TfrmXMGL : public QWidget, public FrameChild
+{
+    Q_OBJECT
+
+public:
+    // Yes/No question (true for Yes), the folder chosen for "添加目录" ("" when cancelled),
+    // the opening of a project file from a register row, and the showing of a folder in the
+    // file manager. Replaced by tests.
+    using Asker = std::function<bool(const QString &question)>;
+    using FolderPicker = std::function<QString()>;
+    using Opener = std::function<bool(const QString &path, const RegisterEntry &entry)>;
+    using FolderShower = std::function<void(const QString &folder)>;
+
+    explicit TfrmXMGL(QWidget *parent = nullptr);
+    ~TfrmXMGL() override;
+
+    // Reads the register again (filtered as the filter bar says) and keeps the focused row.
+    void RefreshRegister();
+    // Focuses the register row with this ZLID.
+    void LocateRegisterRow(const QString &zlid);
+
+    bool closeForExit() override;
+    QString helpTopic() const override;
+
+    void setAsker(Asker asker) { m_asker = std::move(asker); }
+    void setFolderPicker(FolderPicker picker) { m_pickFolder = std::move(picker); }
+    void setOpener(Opener opener) { m_opener = std::move(opener); }
+    void setFolderShower(FolderShower shower) { m_showFolder = std::move(shower); }
+
+    GridTreeModel *registerModel() const { return m_register; }
+    GridTableModel *folderModel() const { return m_folders; }
+
+    // Commands.
+    bool openFocusedProject();
+    void moveProject(bool up);
+    void runFilter();
+    void selectAllProjects();
+    void addFolder();
+    void deleteFolder();
+    void switchDefaultFolder();
+
+    // The window's parts, named as the commands and tests refer to them.
+    QTreeView *dtXMGL;
+    QWidget *pDir;
+    QTableView *dtGZML;
+    QPushButton *btnAddDir;
+    QPushButton *btnDeleteDir;
+    QWidget *pFind;
+    QComboBox *cbSXLX;
+    QComboBox *cbSXZ1;
+    QLineEdit *edSXZ2;
+    QDateEdit *dpKS;
+    QDateEdit *dpJS;
+    QPushButton *btnFind;
+    QAction *actFolders;
+    QAction *actFilter;
+    QAction *actMoveUp;
+    QAction *actMoveDown;
+    QAction *actSelectAll;
+    QAction *actExpandAll;
+    QAction *actCollapseAll;
+
+private:
+    // Register tree (uXMGL.cpp).
+    QToolBar *createToolBar();
+    void createRegisterTree();
+    QVariant registerRole(const QModelIndex &index, int role) const;
+    void focusLastOpened();
+    void openRegister(const RegisterStatement &statement, const QVariant &focusId);
+    QModelIndex projectIndexOf(const QModelIndex &index) const;
+    void focusedRowChanged();
+    void selectionChanged();
+    void showPopup(const QPoint &position);
+    void markFocusedProject(const QModelIndex &index, bool clearOthers);
+    void widenColumns();
+    void showError(const QString &error) const;
+
+    // Folder panel (uXMGLFolders.cpp).
+    QWidget *createFolderPanel();
+    void showFolders(bool visible);
+    void reloadFolders(int focusId);
+    WorkFolder currentFolder() const;
+    void folderClicked(const QModelIndex &index);
+    void folderDoubleClicked(const QModelIndex &index);
+
+    // Filter panel (uXMGLFilter.cpp).
+    QWidget *createFilterPanel();
+    void showFilter(bool visible);
+    void filterKindChanged(int kind);
+    RegisterFilter currentFilter() const;
+
+    GridTreeModel *m_register = nullptr;
+    GridTableModel *m_folders = nullptr;
+    RegisterStatement m_statement;
+    bool m_selecting = false;
+    Asker m_asker;
+    FolderPicker m_pickFolder;
+    Opener m_opener;
+    FolderShower m_showFolder;
+};
+
+// The project manager while it is open.
+inline TfrmXMGL *frmXMGL = nullptr;

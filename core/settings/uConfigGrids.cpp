@@ -1,0 +1,139 @@
+// The settings dialog's grids: adjustment lines and the report catalogue.
+#include "core/settings/uConfig.h"
+
+#include "core/gridkit/GridKit.h"
+#include "core/gridkit/GridKitWidgets.h"
+
+#include <QBrush>
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+
+namespace {
+
+enum AdjustmentColumn { colLX, colTZ, colXM, colGX };
+enum ReportColumn { colMC, colSZ };
+
+// The "changed against standard" background, $9DFFFF.
+const QColor ChangedColour(0xFF, 0xFF, 0x9D);
+
+void prepareView(QTableView *view, GridTableModel *model)
+{
+    view->setModel(model);
+    view->setHorizontalHeader(new TwoRowHeaderView(view));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                          | QAbstractItemView::AnyKeyPressed);
+    view->verticalHeader()->setDefaultSectionSize(22);
+    view->horizontalHeader()->setStretchLastSection(true);
+}
+
+} // namespace
+
+void TfrmConfig::setUpAdjustmentGrid()
+{
+    m_adjustments = new GridTableModel(
+        m_system,
+        {GridColumn::lookupOf(QStringLiteral("LX"), QStringLiteral("类型"),
+                              {{1, QStringLiteral("主材")}, {2, QStringLiteral("设备")}, {3, QStringLiteral("配件")}}),
+         GridColumn::check(QStringLiteral("TZ"), QStringLiteral("调")),
+         GridColumn::text(QStringLiteral("XM"), QStringLiteral("项目"), true),
+         GridColumn::text(QStringLiteral("GX"), QStringLiteral("计算式"), true)},
+        QStringLiteral("glZSTZ"), QStringLiteral("ID"), this);
+    m_adjustments->setRoleHook([this](const QModelIndex &index, int role) -> QVariant {
+        if (index.column() != colGX || !isChangedFormula(index.row()))
+            return {};
+        if (role == Qt::BackgroundRole)
+            return QBrush(ChangedColour);
+        if (role == Qt::ToolTipRole)
+            return QString(QStringLiteral("标准：") + m_adjustments->value(index.row(), QStringLiteral("bzGX")).toString()
+                           + QStringLiteral("\n提示：双击则还原成标准。"));
+        return {};
+    });
+    connect(m_adjustments, &GridTableModel::writeFailed, this, &TfrmConfig::showMessage);
+    prepareView(ehZSTZ, m_adjustments);
+    ehZSTZ->setItemDelegateForColumn(colTZ, new CheckBoxDelegate(ehZSTZ));
+    ehZSTZ->setColumnWidth(colLX, 60);
+    ehZSTZ->setColumnWidth(colTZ, 30);
+    ehZSTZ->setColumnWidth(colXM, 160);
+    connect(ehZSTZ->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmConfig::ehZSTZTitleClick);
+    connect(ehZSTZ, &QTableView::doubleClicked, this, &TfrmConfig::ehZSTZDblClick);
+}
+
+void TfrmConfig::setUpReportGrid()
+{
+    m_reports = new GridTableModel(m_system,
+                                   {GridColumn::text(QStringLiteral("MC"), QStringLiteral("报表名称")),
+                                    GridColumn::check(QStringLiteral("SZ"), QStringLiteral("打印"))},
+                                   QStringLiteral("glBGBH"), QStringLiteral("ID"), this);
+    connect(m_reports, &GridTableModel::writeFailed, this, &TfrmConfig::showMessage);
+    prepareView(ehBGBH, m_reports);
+    ehBGBH->setItemDelegateForColumn(colSZ, new CheckBoxDelegate(ehBGBH));
+    ehBGBH->setColumnWidth(colMC, 320);
+    connect(ehBGBH, &QTableView::doubleClicked, this, &TfrmConfig::ehBGBHDblClick);
+}
+
+bool TfrmConfig::isChangedFormula(int row) const
+{
+    return m_adjustments->value(row, QStringLiteral("BZTZ")).toInt() != 0
+           && m_adjustments->value(row, QStringLiteral("GX")).toString()
+                  != m_adjustments->value(row, QStringLiteral("bzGX")).toString();
+}
+
+void TfrmConfig::cbFXMCChange()
+{
+    if (!m_reports->select(QStringLiteral("select * from glBGBH where LB=? order by ID"), {cbFXMC->currentIndex()}))
+        showMessage(m_reports->lastError());
+}
+
+// Fee summary and the three material detail reports print apart or not, in both project kinds.
+void TfrmConfig::ckdyDLQFClick()
+{
+    const int row = ehBGBH->currentIndex().row();
+    QSqlQuery query(m_system);
+    query.prepare(QStringLiteral("update glBGBH set SZ=? where instr(GZBM,?)>0 or instr(GZBM,?)>0"
+                                 " or instr(GZBM,?)>0 or instr(GZBM,?)>0"));
+    query.addBindValue(ckdyDLQF->isChecked() ? 1 : 0);
+    for (const QString &report : {QStringLiteral("取费汇总表"), QStringLiteral("主材明细表"),
+                                  QStringLiteral("设备明细表"), QStringLiteral("配件明细表")})
+        query.addBindValue(report);
+    if (!query.exec())
+        showMessage(query.lastError().text());
+    if (!m_reports->reselect())
+        showMessage(m_reports->lastError());
+    if (row >= 0 && row < m_reports->rowCount())
+        ehBGBH->setCurrentIndex(m_reports->index(row, colMC));
+}
+
+// A click on the title 调 turns every line to the opposite of the first line.
+void TfrmConfig::ehZSTZTitleClick(int section)
+{
+    if (section != colTZ || m_adjustments->rowCount() == 0)
+        return;
+    const bool adjust = m_adjustments->value(0, QStringLiteral("TZ")).toInt() == 0;
+    QSqlQuery query(m_system);
+    query.prepare(QStringLiteral("update glZSTZ set TZ=?"));
+    query.addBindValue(adjust ? 1 : 0);
+    if (!query.exec())
+        showMessage(query.lastError().text());
+    if (!m_adjustments->reselect())
+        showMessage(m_adjustments->lastError());
+}
+
+void TfrmConfig::ehZSTZDblClick(const QModelIndex &index)
+{
+    if (index.column() != colGX || !isChangedFormula(index.row()))
+        return;
+    m_adjustments->setData(index, m_adjustments->value(index.row(), QStringLiteral("bzGX")));
+}
+
+void TfrmConfig::ehBGBHDblClick(const QModelIndex &index)
+{
+    if (index.column() == colMC)
+        showMessage(QStringLiteral("报表设计器尚未提供，暂时不能编辑报表。"));
+}

@@ -1,0 +1,73 @@
+#include "core/startup/SingleInstance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace {
+
+const QString InstanceName = QStringLiteral("XQSOFT_KOVA");
+constexpr int WaitMilliseconds = 2000;
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &folder, QObject *parent)
+    : QObject(parent)
+    , m_folder(folder)
+    , m_lock(QDir(folder).filePath(InstanceName + QStringLiteral(".lock")))
+{
+    // A lock is stale only when its process is gone, however long an instance runs.
+    m_lock.setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+bool SingleInstance::tryLock()
+{
+    QDir().mkpath(m_folder);
+    return m_lock.tryLock(10);
+}
+
+bool SingleInstance::listen()
+{
+    const QString socketPath = QDir(m_folder).filePath(InstanceName + QStringLiteral(".socket"));
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // The lock is ours, so a socket file left there belongs to a run that is gone.
+    QLocalServer::removeServer(socketPath);
+    if (!m_server->listen(socketPath))
+        return false;
+    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::readConnection);
+    return true;
+}
+
+void SingleInstance::readConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine())
+                return;
+            emit argumentReceived(QString::fromUtf8(socket->readLine()).trimmed());
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+bool SingleInstance::sendToRunning(const QString &argument) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(QDir(m_folder).filePath(InstanceName + QStringLiteral(".socket")));
+    if (!socket.waitForConnected(WaitMilliseconds))
+        return false;
+    socket.write(argument.toUtf8() + '\n');
+    const bool written = socket.waitForBytesWritten(WaitMilliseconds);
+    socket.disconnectFromServer();
+    return written;
+}

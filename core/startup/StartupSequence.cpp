@@ -1,0 +1,166 @@
+#include "core/startup/StartupSequence.h"
+
+#include "core/data/SafeFileWrite.h"
+#include "core/data/uDM.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString WarningCaption = QStringLiteral("警告");
+
+struct FolderToCreate {
+    const char16_t *name;
+    const char16_t *failure;
+};
+
+constexpr FolderToCreate ProgramFolders[] = {
+    {u"Data", u"\"Data\"文件夹无法创建,系统将关闭！"},
+    {u"工程文件", u"\"工程文件\"文件夹无法创建！"},
+    {u"相关文件", u"\"相关文件\"文件夹无法创建！"},
+    {u"回收站", u"\"回收站\"文件夹无法创建！"},
+    {u"temp", u"\"temp\"文件夹无法创建！"},
+};
+
+std::optional<StartupFailure> makeFolder(const QString &path, const char16_t *failure)
+{
+    if (QDir().mkpath(path))
+        return std::nullopt;
+    return StartupFailure{QString::fromUtf16(failure), WarningCaption, true};
+}
+
+void copyIfMissing(const QString &target, const QString &source)
+{
+    if (QFileInfo::exists(target))
+        return;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::copy(source, target);
+}
+
+} // namespace
+
+StartupSequence::StartupSequence(TDM &dm)
+    : m_dm(dm)
+{
+}
+
+std::optional<StartupFailure> StartupSequence::run(const QString &appPath, const QString &documentsPath)
+{
+    AppPath = appPath;
+    AppVersion = QStringLiteral(KOVA_VERSION);
+    if (auto failure = createProgramFolders(appPath))
+        return failure;
+    if (auto failure = createUserFolders(documentsPath))
+        return failure;
+    copyMissingTemplates();
+    if (auto failure = openSystemDatabases())
+        return failure;
+    removeLeftovers();
+    return std::nullopt;
+}
+
+std::optional<StartupFailure> StartupSequence::createProgramFolders(const QString &appPath)
+{
+    for (const FolderToCreate &folder : ProgramFolders) {
+        if (auto failure = makeFolder(QDir(appPath).filePath(QString::fromUtf16(folder.name)), folder.failure))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+std::optional<StartupFailure> StartupSequence::createUserFolders(const QString &documentsPath)
+{
+    const QString company = QDir(documentsPath).filePath(QStringLiteral("XQSoft"));
+    if (auto failure = makeFolder(company, u"\"XQSoft\"文件夹无法创建！"))
+        return failure;
+    const QString user = QDir(company).filePath(QStringLiteral("DEVARU"));
+    if (auto failure = makeFolder(user, u"\"DEVARU\"文件夹无法创建！"))
+        return failure;
+    UserDataPath = user + QLatin1Char('/');
+    return std::nullopt;
+}
+
+void StartupSequence::copyMissingTemplates()
+{
+    copyIfMissing(AppPath + QStringLiteral("Data/GL.xgl"), AppPath + QStringLiteral("BZ/GL.bgl"));
+    copyIfMissing(AppPath + QStringLiteral("image/desktop.bmp"), AppPath + QStringLiteral("BZ/desktop.bmp"));
+    m_dm.PicClip1.load(AppPath + QStringLiteral("image/desktop.bmp"));
+}
+
+QString StartupSequence::freshWorkingCopy(const QString &container, const QString &fixedName)
+{
+    const QString path = UserDataPath + fixedName;
+    removeDatabaseFile(path);
+    if (QFileInfo::exists(path))
+        return path;
+    const QString extracted = m_dm.DecDataFile(container);
+    if (!extracted.isEmpty())
+        QFile::rename(extracted, path);
+    return path;
+}
+
+// A working copy that an earlier run of this program folder could not pack goes into the
+// container first; when that fails again it is opened as it is, so nothing is lost.
+bool StartupSequence::keepUnsavedSystemDatabase()
+{
+    const QString mark = TDM::UnsavedSystemMark();
+    const QString copy = UserDataPath + QStringLiteral("temp_GL.lsdt");
+    QFile markFile(mark);
+    if (!QFileInfo::exists(copy) || !markFile.open(QIODevice::ReadOnly) || QString::fromUtf8(markFile.readAll()) != AppPath)
+        return false;
+    QString error;
+    if (m_dm.container().pack(copy, AppPath + QStringLiteral("Data/GL.xgl"), false, &error)) {
+        QFile::remove(mark);
+        return false;
+    }
+    m_dm.ShowMessage(QStringLiteral("系统数据库上次未能保存，继续使用其工作副本［") + copy + QStringLiteral("］。\n") + error);
+    return true;
+}
+
+std::optional<StartupFailure> StartupSequence::openSystemDatabases()
+{
+    SysDBFile = keepUnsavedSystemDatabase()
+        ? UserDataPath + QStringLiteral("temp_GL.lsdt")
+        : freshWorkingCopy(AppPath + QStringLiteral("Data/GL.xgl"), QStringLiteral("temp_GL.lsdt"));
+    InfoDBFile = freshWorkingCopy(AppPath + QStringLiteral("BZ/SoftInfo.bxx"), QStringLiteral("temp_XX.lsdt"));
+    QString error;
+    if (m_dm.OpenSystemDatabase(SysDBFile, &error) && m_dm.OpenSoftInfoDatabase(InfoDBFile, &error))
+        return std::nullopt;
+    m_dm.CloseSystemDatabases();
+    return StartupFailure{QStringLiteral("连接数据库失败，请检查。"), QStringLiteral("提示"), false};
+}
+
+void StartupSequence::removeLeftovers()
+{
+    TDM::DelFile(UserDataPath, QStringLiteral("*.ldb"));
+    m_dm.TraDir(UserDataPath, QStringLiteral("*.lsdt"), true);
+    QStringList leftovers = m_dm.TraDirList;
+    leftovers.removeAll(QStringLiteral("temp_GL.lsdt"));
+    leftovers.removeAll(QStringLiteral("temp_XX.lsdt"));
+
+    QVariantList goneRows;
+    QSqlQuery &query = m_dm.qrTemp();
+    try {
+        m_dm.OpenSql(query, QStringLiteral("select ID,JYLJ from glOpenList"));
+    } catch (const DatabaseError &error) {
+        // Without the list no working copy can be told apart: keep them all.
+        m_dm.ShowMessage(error.text());
+        return;
+    }
+    while (query.next()) {
+        const QString workingCopy = query.value(1).toString();
+        if (leftovers.removeAll(QFileInfo(workingCopy).fileName()) == 0 && !QFileInfo::exists(workingCopy))
+            goneRows.append(query.value(0));
+    }
+    query.finish();
+    if (!goneRows.isEmpty()) {
+        const QString placeholders = QStringList(goneRows.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        m_dm.ExecSQL(m_dm.acSys(), QStringLiteral("delete from glOpenList where ID in (") + placeholders
+                                       + QLatin1Char(')'), goneRows);
+    }
+    for (const QString &name : std::as_const(leftovers))
+        removeDatabaseFile(UserDataPath + name);
+    m_dm.TraDirList.clear();
+}

@@ -1,0 +1,112 @@
+#include "core/settings/IniFile.h"
+#include "core/frame/Main.h"
+#include "core/startup/ProgramFolder.h"
+#include "core/startup/SingleInstance.h"
+#include "core/startup/StartupSequence.h"
+#include "core/accounts/uLogin.h"
+#include "core/data/uDM.h"
+#include "core/frame/uWait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+namespace {
+
+const QString AppTitle = QStringLiteral("电网技改检修工程预算");
+
+// A second start: the argument goes to the running instance, or the user is told it runs.
+int handOverToRunningInstance(const SingleInstance &instance, const QString &appPath, const QStringList &arguments)
+{
+    if (arguments.isEmpty()) {
+        QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("系统已经在本机运行。"));
+        return 0;
+    }
+    if (!appPath.isEmpty()) {
+        IniFile config(appPath + QStringLiteral("config.ini"));
+        config.load();
+        config.writeString(QStringLiteral("综合设置"), QStringLiteral("ExtItemPath"), arguments.first());
+        config.save();
+    }
+    instance.sendToRunning(arguments.first());
+    return 0;
+}
+
+void showFailure(const StartupFailure &failure)
+{
+    if (failure.warning)
+        QMessageBox::warning(nullptr, failure.caption, failure.message);
+    else
+        QMessageBox::information(nullptr, failure.caption, failure.message);
+}
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+// Without a main window (the login was cancelled) the system database is written back here;
+// otherwise the main window's exit does it.
+void shutDownWithoutMainWindow(TDM &dm)
+{
+    dm.SaveSystemDatabaseIfChanged();
+    dm.CloseSystemDatabases();
+    QFile::remove(InfoDBFile);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kova"));
+    QApplication::setOrganizationName(QStringLiteral("XQSoft"));
+    QApplication::setApplicationDisplayName(AppTitle);
+    const QStringList arguments = QApplication::arguments().mid(1);
+
+    QString error;
+    const QString appPath = resolveProgramFolder(QApplication::applicationDirPath(), &error);
+    SingleInstance instance(SingleInstance::defaultFolder());
+    if (!instance.tryLock())
+        return handOverToRunningInstance(instance, appPath, arguments);
+    instance.listen();
+
+    std::unique_ptr<TDM> dm = appPath.isEmpty() ? nullptr : TDM::create(appPath, &error);
+    if (!dm) {
+        QMessageBox::warning(nullptr, QStringLiteral("警告"), error);
+        return 1;
+    }
+    DM = dm.get();
+    WidgetNotifier notifier;
+    dm->setNotifier(&notifier);
+
+    if (const auto failure = StartupSequence(*dm).run(appPath, documentsFolder())) {
+        showFailure(*failure);
+        return 1;
+    }
+    QApplication::setWindowIcon(QIcon(AppPath + QStringLiteral("image/logo.ico")));
+
+    // The system-database conversion the login runs when the running release asks for one.
+    // It shows its own message when it fails.
+    const SystemConversion convertSystemDatabase = [&dm](QString *) { return dm->UpgradeManageDBA(false); };
+    std::unique_ptr<TfrmMain> mainWindow;
+    {
+        TfrmLogin login(convertSystemDatabase);
+        if (login.exec() == QDialog::Accepted)
+            mainWindow = login.takeMainWindow();
+    }
+    int result = 0;
+    if (mainWindow) {
+        mainWindow->setWindowTitle(AppTitle);
+        mainWindow->show();
+        result = QApplication::exec();
+        mainWindow.reset();
+    } else {
+        shutDownWithoutMainWindow(*dm);
+    }
+    DM = nullptr;
+    return result;
+}

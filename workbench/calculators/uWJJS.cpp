@@ -1,0 +1,225 @@
+#include "workbench/calculators/uWJJS.h"
+
+#include "core/data/uDM.h"
+#include "workbench/pickers/CatalogueDialogLayout.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int ItemRole = Qt::UserRole;
+constexpr int ModelColumns = 12;
+
+QTableWidgetItem *readOnlyItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+double evaluate(const QString &expression)
+{
+    return DM->JSGS(expression);
+}
+
+}  // namespace
+
+TfrmWJJS::TfrmWJJS(QWidget *parent)
+    : QDialog(parent)
+    , tvItems(new QTreeWidget(this))
+    , grParams(new QTableWidget(0, 3, this))
+    , grModels(new QTableWidget(0, ModelColumns, this))
+    , lbFormula(new QLabel(this))
+    , edJSS(new QLineEdit(this))
+    , edResult(new QLineEdit(this))
+    , imPicture(new QLabel(this))
+{
+    setObjectName(u"frmWJJS"_s);
+    setWindowTitle(u"五金计算"_s);
+    setToolTip(u"钢材理论重量(G)的单位为“kg/m”线材计算重量单位为“kg/km”，可双击主材参数数据选择五金参数。"_s);
+    resize(820, 560);
+    tvItems->setObjectName(u"tvItems"_s);
+    tvItems->setHeaderHidden(true);
+    grParams->setObjectName(u"grParams"_s);
+    grParams->setHorizontalHeaderLabels({u"名称"_s, u"数量"_s, u"说明"_s});
+    grParams->horizontalHeader()->setSectionResizeMode(ColMS, QHeaderView::Stretch);
+    grModels->setObjectName(u"grModels"_s);
+    grModels->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grModels->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lbFormula->setObjectName(u"lbFormula"_s);
+    edJSS->setObjectName(u"edJSS"_s);
+    edResult->setObjectName(u"edResult"_s);
+    edResult->setReadOnly(true);
+    imPicture->setObjectName(u"imPicture"_s);
+    imPicture->setMinimumSize(160, 120);
+    connect(tvItems, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
+        itemChanged(current);
+    });
+    connect(grParams, &QTableWidget::itemChanged, this, &TfrmWJJS::quantityChanged);
+    connect(grModels, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { pickModel(row); });
+    connect(edJSS, &QLineEdit::textChanged, this, [this](const QString &text) {
+        edResult->setText(QString::number(evaluate(text), 'g', 15));
+    });
+
+    arrangeWidgets();
+}
+
+void TfrmWJJS::arrangeWidgets()
+{
+    auto *ok = new QPushButton(u"确 定"_s, this);
+    ok->setObjectName(u"btnOK"_s);
+    auto *cancel = new QPushButton(u"取 消"_s, this);
+    cancel->setObjectName(u"btnCancel"_s);
+    connect(ok, &QPushButton::clicked, this, &TfrmWJJS::accept);
+    connect(cancel, &QPushButton::clicked, this, &TfrmWJJS::reject);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(grParams, 2);
+    top->addWidget(imPicture, 1);
+    auto *formulaRow = new QHBoxLayout;
+    formulaRow->addWidget(lbFormula, 1);
+    formulaRow->addWidget(new QLabel(u"计算式"_s, this));
+    formulaRow->addWidget(edJSS, 1);
+    formulaRow->addWidget(new QLabel(u"＝"_s, this));
+    formulaRow->addWidget(edResult);
+    auto *right = new QVBoxLayout;
+    right->addLayout(top, 1);
+    right->addLayout(formulaRow);
+    right->addWidget(grModels, 1);
+    layOutCatalogueDialog(this, tvItems, right, 3, ok, cancel);
+}
+
+std::optional<CalculatedTerm> TfrmWJJS::calculate(QWidget *parent, const QString &quotaCode)
+{
+    TfrmWJJS calculator(parent);
+    calculator.QuotaCode = quotaCode;
+    if (!calculator.LoadItems() || calculator.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return CalculatedTerm{calculator.ItemName, calculator.Formula, calculator.Result};
+}
+
+bool TfrmWJJS::LoadItems()
+{
+    QString error;
+    if (!m_catalogue.load(DM->acSys(), &error)) {
+        DM->ShowMessage(error);
+        return false;
+    }
+    const QSignalBlocker blocker(tvItems);
+    tvItems->clear();
+    QTreeWidgetItem *preselected = nullptr;
+    const QString wanted = preselectedHardwareName(QuotaCode);
+    for (qsizetype i = 0; i < m_catalogue.items().size(); ++i) {
+        const HardwareItem &item = m_catalogue.items().at(i);
+        const QList<QTreeWidgetItem *> found = tvItems->findItems(item.category, Qt::MatchExactly);
+        QTreeWidgetItem *category = found.isEmpty() ? new QTreeWidgetItem(tvItems, {item.category}) : found.first();
+        auto *node = new QTreeWidgetItem(category, {item.name});
+        node->setData(0, ItemRole, static_cast<int>(i));
+        if (preselected == nullptr && !wanted.isEmpty() && item.name == wanted)
+            preselected = node;
+    }
+    tvItems->expandAll();
+    tvItems->setCurrentItem(preselected != nullptr ? preselected : tvItems->topLevelItem(0));
+    itemChanged(tvItems->currentItem());
+    return true;
+}
+
+void TfrmWJJS::itemChanged(QTreeWidgetItem *current)
+{
+    const QVariant index = current != nullptr ? current->data(0, ItemRole) : QVariant();
+    m_item = index.isValid() ? m_catalogue.items().at(index.toInt()) : HardwareItem{};
+    QPixmap picture;
+    picture.loadFromData(m_item.picture);
+    imPicture->setPixmap(picture);
+    grParams->setColumnHidden(ColCSZ, !m_item.enterQuantities);
+    fillParameters(m_item);
+    fillModels(m_item);
+    lbFormula->setText(m_item.formula);
+    edJSS->clear();
+}
+
+void TfrmWJJS::fillParameters(const HardwareItem &item)
+{
+    const QSignalBlocker blocker(grParams);
+    grParams->setRowCount(0);
+    QString error;
+    if (!HardwareCatalogue::loadParameters(DM->acSys(), item, &m_parameters, &error))
+        DM->ShowMessage(error);
+    for (const HardwareParameter &parameter : std::as_const(m_parameters)) {
+        const int row = grParams->rowCount();
+        grParams->insertRow(row);
+        grParams->setItem(row, ColCSM, readOnlyItem(parameter.name));
+        auto *quantity = parameter.isWeight() ? readOnlyItem(u"0"_s) : new QTableWidgetItem(u"0"_s);
+        grParams->setItem(row, ColCSZ, quantity);
+        grParams->setItem(row, ColMS, readOnlyItem(parameter.description));
+    }
+    if (grParams->rowCount() > 0 && item.enterQuantities)
+        grParams->setCurrentCell(0, ColCSZ);
+}
+
+void TfrmWJJS::fillModels(const HardwareItem &item)
+{
+    QList<ModelRow> rows;
+    QString error;
+    if (!HardwareCatalogue::loadModelRows(DM->acSys(), item, &rows, &error))
+        DM->ShowMessage(error);
+    const auto titles = static_cast<int>(item.columnTitles.size());
+    grModels->setRowCount(0);
+    for (int column = 0; column < ModelColumns; ++column) {
+        grModels->setColumnHidden(column, column >= titles);
+        grModels->setHorizontalHeaderItem(column,
+                                          new QTableWidgetItem(column < titles ? item.columnTitles.at(column) : QString()));
+    }
+    for (const ModelRow &model : std::as_const(rows)) {
+        const int row = grModels->rowCount();
+        grModels->insertRow(row);
+        for (int column = 0; column < model.values.size() && column < ModelColumns; ++column)
+            grModels->setItem(row, column, new QTableWidgetItem(model.values.at(column)));
+    }
+    PickColumn = hardwarePickColumn(item, rows.size());
+}
+
+void TfrmWJJS::quantityChanged(QTableWidgetItem *cell)
+{
+    if (cell->column() != ColCSZ || cell->row() >= m_parameters.size())
+        return;
+    const QSignalBlocker blocker(grParams);
+    m_parameters[cell->row()].quantity = QLocale::c().toDouble(cell->text().trimmed());
+    const double weight = theoreticalWeight(m_item.formula, m_parameters, &evaluate);
+    for (int row = 0; row < m_parameters.size(); ++row) {
+        if (m_parameters.at(row).isWeight()) {
+            m_parameters[row].quantity = weight;
+            grParams->item(row, ColCSZ)->setText(QString::number(weight, 'g', 15));
+        }
+    }
+    edJSS->setText(weight == 0 ? QString() : QString::number(weight, 'g', 15));
+}
+
+void TfrmWJJS::pickModel(int row)
+{
+    const int column = PickColumn.mid(1).toInt() - 1;
+    const QTableWidgetItem *cell = column >= 0 ? grModels->item(row, column) : nullptr;
+    if (cell != nullptr)
+        edJSS->setText(cell->text());
+}
+
+void TfrmWJJS::accept()
+{
+    const QTreeWidgetItem *current = tvItems->currentItem();
+    Result = evaluate(edJSS->text());
+    Formula = edJSS->text();
+    ItemName = current != nullptr ? current->text(0) : QString();
+    QDialog::accept();
+}

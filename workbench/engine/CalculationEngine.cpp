@@ -1,0 +1,138 @@
+#include "workbench/engine/CalculationEngine.h"
+
+#include "core/data/SqlTransaction.h"
+
+#include "core/data/uDM.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <utility>
+
+QString divisionRowKeySql(int kind)
+{
+    return QStringLiteral("(? || printf('%02d',HFPX) || '") + QString::number(kind) + QStringLiteral("')");
+}
+
+std::vector<CalculationStep> stepsInOrder(std::initializer_list<CalculationStep> required)
+{
+    std::vector<CalculationStep> steps(required);
+    std::sort(steps.begin(), steps.end());
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    return steps;
+}
+
+CalculationEngine::CalculationEngine(TDM &dm, CalculationContext context)
+    : m_dm(dm)
+    , m_context(std::move(context))
+{
+}
+
+QString CalculationEngine::sheetWord(int zlb) const
+{
+    switch (zlb) {
+    case 1:
+        return QStringLiteral("建筑");
+    case 2:
+        return m_context.maintenanceProject ? QStringLiteral("检修") : QStringLiteral("安装");
+    case 3:
+        return QStringLiteral("拆除");
+    default:
+        return {};
+    }
+}
+
+QString CalculationEngine::equipmentWord() const
+{
+    return m_context.maintenanceProject ? QStringLiteral("配件") : QStringLiteral("设备");
+}
+
+BoundStatement CalculationEngine::bind(const QString &statement, int zlb, const QVariantList &extra) const
+{
+    static const QRegularExpression placeholder(QStringLiteral(R"(\{(g|z|A|P|K1|K2|K3|W)\}|\?)"));
+    BoundStatement bound;
+    qsizetype nextExtra = 0;
+    qsizetype copied = 0;
+    auto matches = placeholder.globalMatch(statement);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        bound.sql += QStringView(statement).mid(copied, match.capturedStart() - copied);
+        bound.sql += QLatin1Char('?');
+        copied = match.capturedEnd();
+        const QString name = match.captured(1);
+        if (name.isEmpty())
+            bound.values.append(nextExtra < extra.size() ? extra.at(nextExtra++) : QVariant());
+        else if (name == u"g")
+            bound.values.append(m_context.gcid);
+        else if (name == u"z")
+            bound.values.append(zlb);
+        else if (name == u"A")
+            bound.values.append(m_context.amountDecimals);
+        else if (name == u"P")
+            bound.values.append(m_context.priceDecimals);
+        else if (name == u"W")
+            bound.values.append(equipmentWord());
+        else
+            bound.values.append(sheetWord(name.back().digitValue()));
+    }
+    bound.sql += QStringView(statement).mid(copied);
+    return bound;
+}
+
+void CalculationEngine::run(const QString &statement, int zlb, const QVariantList &extra) const
+{
+    const BoundStatement bound = bind(statement, zlb, extra);
+    QSqlQuery query(m_context.connection);
+    if (!query.prepare(bound.sql))
+        throw DatabaseError(query.lastError().text().toStdString());
+    for (const QVariant &value : bound.values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text().toStdString());
+}
+
+bool CalculationEngine::settingOn(const QString &name, bool whenMissing) const
+{
+    QSqlQuery query(m_context.connection);
+    m_dm.OpenSql(query, QStringLiteral("select csValue from GCCS where GCID=? and csName=? order by ID"),
+                 {m_context.gcid, name});
+    if (!query.next())
+        return whenMissing;
+    const QString text = query.value(0).toString().trimmed();
+    if (text.compare(u"true", Qt::CaseInsensitive) == 0)
+        return true;
+    bool numeric = false;
+    const double value = text.toDouble(&numeric);
+    return numeric && value != 0.0;
+}
+
+bool CalculationEngine::runInTransaction(const std::function<void()> &statements, QString *error) const
+{
+    SqlTransaction transaction(m_context.connection);
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    try {
+        statements();
+    } catch (const DatabaseError &failure) {
+        *error = failure.text();
+        return false;
+    }
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool CalculationEngine::runSheetStep(int zlb, const std::function<void()> &statements, QString *error) const
+{
+    if (zlb < 1 || zlb > 3) {
+        *error = QStringLiteral("未知的工程量表：%1").arg(zlb);
+        return false;
+    }
+    return runInTransaction(statements, error);
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "core/data/BoundStatement.h"
+
+#include <functional>
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <array>
+#include <initializer_list>
+#include <vector>
+
+class TDM;
+
+// Row kinds (SJLB, for pCLJX CJLB) of the computed tables. Each step owns its kinds; together
+// they give one order of a sheet's rows by HFPX, then PX.
+namespace RowKind {
+// pYSB
+inline constexpr int DivisionFirst = 0; // division rows: the level is the kind
+inline constexpr int DivisionLast = 9;
+inline constexpr int QuotaLine = 33;
+inline constexpr int QuotaSubtotal = 36;
+inline constexpr int QuotaAdjustment = 37;
+inline constexpr int MainMaterialTitle = 41;
+inline constexpr int EquipmentTitle = 51;
+inline constexpr int DivisionSubtotal = 66;
+inline constexpr int FeeTitle = 71;
+inline constexpr int FeeLine = 73;
+inline constexpr int FeeTotal = 78;
+// pCLJX
+inline constexpr int Material = 3;
+inline constexpr int Machine = 5;
+inline constexpr int MaterialTotal = 39;
+inline constexpr int MachineTotal = 59;
+// pZCSB
+inline constexpr int MainMaterialItem = 33;
+inline constexpr int EquipmentItem = 43;
+inline constexpr int MergedItem = 93;
+inline constexpr int SheetSubtotal = 96;
+inline constexpr int SheetAdjustment = 97;
+inline constexpr int SheetTotal = 98;
+// HZB
+inline constexpr int SubProjectCost = 38;
+// BZJC
+inline constexpr int PriceDifferenceHeader = 1;
+inline constexpr int PriceDifferenceTotal = 8;
+} // namespace RowKind
+
+// PX bands of a division's computed rows in pYSB.
+namespace OrderBand {
+inline constexpr int QuotaSubtotal = 60000;
+inline constexpr int Adjustment = 70000;
+inline constexpr int Total = 80000;
+inline constexpr int MaterialBandWidth = 100000;
+inline constexpr int MainMaterial = 400000;
+inline constexpr int Equipment = 500000;
+inline constexpr int DivisionSubtotal = 600000;
+inline constexpr int Fees = 700000;
+} // namespace OrderBand
+
+// Kinds of the named values in GCBL.
+namespace VariableKind {
+inline constexpr int ProjectCost = 1;
+inline constexpr int SheetFees = 2;
+inline constexpr int MainMaterials = 41;
+inline constexpr int QuotaTotals = 42;
+inline constexpr int PriceDifference = 51;
+inline constexpr int OtherCosts = 52;
+} // namespace VariableKind
+
+// The SQL expression of a division row key: prefix, the division's HFPX with at least two
+// digits, the row kind ("DLXJ" + "05" + "66"). The prefix is bound where the expression is used.
+QString divisionRowKeySql(int kind);
+
+// The steps of a sub-project's calculation, in the order in which they depend on each other.
+enum class CalculationStep {
+    Division,
+    MaterialsMachines,
+    MainMaterials,
+    Quotas,
+    Fees,
+    FeeSummary,
+    PriceDifference,
+    MaterialAndQuotaVariables,
+    OtherFees,
+    Summary,
+};
+
+// The steps that a change requires, in the full order, each once.
+std::vector<CalculationStep> stepsInOrder(std::initializer_list<CalculationStep> required);
+
+// What every step reads from the project window.
+struct CalculationContext {
+    QSqlDatabase connection; // the project connection
+    int gcid = 0;            // the current sub-project
+    bool maintenanceProject = false; // 检修工程; otherwise 技改工程
+    int engineeringKind = 0;         // 0 变电工程, 1 架空线路, 2 电缆线路, 3 通信工程
+    std::array<bool, 4> sheetShown{}; // by sheet kind 1..3: the quantity page is visible
+    int amountDecimals = 0;
+    int priceDecimals = 2;
+};
+
+// Builds the computed tables of one sub-project. Each step runs in one transaction: it deletes
+// its rows and rebuilds them, so a failure leaves the rows of the last good run.
+class CalculationEngine
+{
+public:
+    CalculationEngine(TDM &dm, CalculationContext context);
+
+    // The word of a sheet kind in names and captions: 建筑, 安装 or 检修, 拆除.
+    QString sheetWord(int zlb) const;
+    // The word of equipment: 设备, in maintenance projects 配件.
+    QString equipmentWord() const;
+
+    // Placeholders of a statement become bound values in the order they occur: {g} the
+    // sub-project, {z} the sheet kind, {A} and {P} the decimals of amounts and prices, {K1}
+    // {K2} {K3} the sheet words, {W} the equipment word; each "?" takes the next extra value.
+    BoundStatement bind(const QString &statement, int zlb, const QVariantList &extra = {}) const;
+
+    // The division rows of pYSB for sheet kind zlb (1, 2 or 3).
+    bool calcDivision(int zlb, QString *error);
+    // The main-material and equipment sheet pZCSB for sheet kind zlb (1, 2 or 3; 3 gets none).
+    bool calcMainMaterials(int zlb, QString *error);
+    // The year price difference BZJC of sheet kind zlb (1, 2 or 3), then the GCBL values of kind 51.
+    bool calcPriceDifference(int zlb, QString *error);
+    // The other costs QTF of the sub-project, then the GCBL values of kind 52.
+    bool calcOtherFees(QString *error);
+    // The material and machine summary pCLJX for sheet kind zlb (1, 2 or 3), with ZMCJ.SL.
+    bool calcMaterialsMachines(int zlb, QString *error);
+    // The named values of GCBL of one kind (1, 2, 41, 42, 51 or 52).
+    bool buildVariables(int blType, QString *error);
+
+private:
+    // Runs one statement on the project connection; throws DatabaseError.
+    void run(const QString &statement, int zlb = 0, const QVariantList &extra = {}) const;
+    // Runs a step's statements in one transaction: a DatabaseError rolls them all back and its
+    // text goes to error. runSheetStep first refuses a sheet kind other than 1, 2 or 3.
+    bool runInTransaction(const std::function<void()> &statements, QString *error) const;
+    bool runSheetStep(int zlb, const std::function<void()> &statements, QString *error) const;
+    // A setting of the sub-project stored as text: "-1" or "True" is on; whenMissing without a row.
+    bool settingOn(const QString &name, bool whenMissing = false) const;
+
+    void insertDivisionRows(int zlb) const;
+    void splitMixRows(int zlb) const;
+    void summariseMaterialsMachines(int zlb) const;
+    void buildProjectCost() const;
+    void buildSheetFees() const;
+    void buildMainMaterials() const;
+    void buildQuotaTotals() const;
+    void buildPriceDifference() const;
+    void buildOtherCosts() const;
+
+    TDM &m_dm;
+    CalculationContext m_context;
+};

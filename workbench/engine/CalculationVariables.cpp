@@ -1,0 +1,125 @@
+// The named values of a sub-project (GCBL), by kind: what the later formulas of other costs
+// and the reports refer to by name.
+#include "workbench/engine/CalculationEngine.h"
+
+#include "core/data/uDM.h"
+
+#include <map>
+
+namespace {
+
+const QString insertVariable = QStringLiteral("insert into GCBL(GCID,blName,blValue,blType) ");
+// The sheet word of the row's ZLB.
+const QString sheetWordSql = QStringLiteral("(CASE ZLB WHEN 1 THEN {K1} WHEN 2 THEN {K2} WHEN 3 THEN {K3} END)");
+
+} // namespace
+
+bool CalculationEngine::buildVariables(int blType, QString *error)
+{
+    const std::map<int, void (CalculationEngine::*)() const> builders = {
+        {VariableKind::ProjectCost, &CalculationEngine::buildProjectCost},
+        {VariableKind::SheetFees, &CalculationEngine::buildSheetFees},
+        {VariableKind::MainMaterials, &CalculationEngine::buildMainMaterials},
+        {VariableKind::QuotaTotals, &CalculationEngine::buildQuotaTotals},
+        {VariableKind::PriceDifference, &CalculationEngine::buildPriceDifference},
+        {VariableKind::OtherCosts, &CalculationEngine::buildOtherCosts},
+    };
+    const auto builder = builders.find(blType);
+    if (builder == builders.end()) {
+        *error = QStringLiteral("未知的变量类型：%1").arg(blType);
+        return false;
+    }
+    return runInTransaction(
+        [&] {
+            run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0, {blType});
+            (this->*builder->second)();
+        },
+        error);
+}
+
+void CalculationEngine::buildProjectCost() const
+{
+    run(insertVariable
+            + QStringLiteral("select {g},'工程造价',coalesce((select HJ from HZB where GCID={g} and SJLB=? "
+                             "order by ID limit 1),0),?"),
+        0, {RowKind::SubProjectCost, VariableKind::ProjectCost});
+}
+
+void CalculationEngine::buildSheetFees() const
+{
+    run(insertVariable + QStringLiteral("select {g},") + sheetWordSql
+            + QStringLiteral("||'工程费',coalesce(sum(FY),0),? from QFB where GCID={g} and XM='合计' "
+                             "and (ZLB between 1 and 3) group by ZLB order by ZLB"),
+        0, {VariableKind::SheetFees});
+}
+
+// Per sheet the totals of main materials and equipment (by supplier when the split is on),
+// then the two sums over them; with the split on and the Party-A supply not counted, only
+// the Party-B (乙供) totals enter the sums.
+void CalculationEngine::buildMainMaterials() const
+{
+    const bool split = settingOn(QStringLiteral("cjJGYG"));
+    const bool onlyPartyB = split && !settingOn(QStringLiteral("cjJQJGC"));
+    const QString supplier = split ? QStringLiteral("coalesce(LY,'')") : QStringLiteral("''");
+    run(insertVariable + QStringLiteral("select {g},") + sheetWordSql + QStringLiteral("||") + supplier
+            + QStringLiteral("||(CASE WHEN ZC<>0 THEN '主材' ELSE {W} END)||'合计',coalesce(sum(HJ),0),? "
+                             "from pZCSB where GCID={g} and SJLB=? and (ZLB between 1 and 3) "
+                             "group by ZLB,ZC<>0")
+            + (split ? QStringLiteral(",coalesce(LY,'')") : QString()) + QStringLiteral(" order by ZLB"),
+        0, {VariableKind::MainMaterials, RowKind::SheetTotal});
+    const QString restriction = onlyPartyB ? QStringLiteral(" and instr(blName,'乙供')>0") : QString();
+    run(insertVariable
+            + QStringLiteral("select {g},'主要材料费',coalesce(sum(blValue),0),? from GCBL where GCID={g} "
+                             "and blType=? and instr(blName,'主材合计')>0")
+            + restriction,
+        0, {VariableKind::MainMaterials, VariableKind::MainMaterials});
+    run(insertVariable
+            + QStringLiteral("select {g},{W}||'购置费',coalesce(sum(blValue),0),? from GCBL where GCID={g} "
+                             "and blType=? and instr(blName,{W}||'合计')>0")
+            + restriction,
+        0, {VariableKind::MainMaterials, VariableKind::MainMaterials});
+}
+
+void CalculationEngine::buildQuotaTotals() const
+{
+    const QString sums[][2] = {{QStringLiteral("HJ_QZGZ"), QStringLiteral("定额人工费")},
+                               {QStringLiteral("HJ_CL"), QStringLiteral("定额材料费")},
+                               {QStringLiteral("HJ_JX"), QStringLiteral("定额机械费")}};
+    for (const auto &sum : sums) {
+        run(insertVariable + QStringLiteral("select {g},") + sheetWordSql + QStringLiteral("||?,coalesce(sum(")
+                + sum[0]
+                + QStringLiteral("),0),? from pYSB where GCID={g} and SJLB=? and (ZLB between 1 and 3) "
+                                 "group by ZLB order by ZLB"),
+            0, {sum[1], VariableKind::QuotaTotals, RowKind::DivisionSubtotal});
+    }
+    run(insertVariable + QStringLiteral("select {g},") + sheetWordSql
+            + QStringLiteral("||'一笔性费用',coalesce(sum(HJ_FYJE),0),? from pYSB where GCID={g} and SJLB=? "
+                             "and YCFY<>0 and (ZLB between 1 and 3) group by ZLB order by ZLB"),
+        0, {VariableKind::QuotaTotals, RowKind::QuotaLine});
+}
+
+// The header row of each sheet's price difference, then the totals. A sub-project without
+// header rows gets totals of 0, not empty values that no formula could use.
+void CalculationEngine::buildPriceDifference() const
+{
+    run(insertVariable
+            + QStringLiteral("select {g},substr(XM,1,2)||'编制年价差',coalesce(FY,0),? from BZJC "
+                             "where GCID={g} and SJLB=? order by ZLB,PX,ID"),
+        0, {VariableKind::PriceDifference, RowKind::PriceDifferenceHeader});
+    const bool substationOrTelecom = m_context.engineeringKind == 0 || m_context.engineeringKind == 3;
+    if (!m_context.maintenanceProject && substationOrTelecom) {
+        run(insertVariable
+                + QStringLiteral("select {g},'建安编制年价差',coalesce(sum(FY),0),? from BZJC "
+                                 "where GCID={g} and SJLB=? and ZLB in (1,2)"),
+            0, {VariableKind::PriceDifference, RowKind::PriceDifferenceHeader});
+    }
+    run(insertVariable
+            + QStringLiteral("select {g},'编制年价差',coalesce(sum(FY),0),? from BZJC where GCID={g} and SJLB=?"),
+        0, {VariableKind::PriceDifference, RowKind::PriceDifferenceHeader});
+}
+
+void CalculationEngine::buildOtherCosts() const
+{
+    run(insertVariable + QStringLiteral("select {g},XM,FY,? from QTF where GCID={g} order by PX,ID"), 0,
+        {VariableKind::OtherCosts});
+}

@@ -1,0 +1,189 @@
+#include "workbench/engine/PageDispatch.h"
+
+#include "workbench/engine/ParameterPropagation.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cmath>
+#include <numeric>
+
+namespace PageDispatch {
+
+namespace {
+
+using Step = CalculationStep;
+
+void addForSheets(StepList &steps, Step step)
+{
+    for (int zlb : {1, 2, 3})
+        steps.push_back({step, zlb});
+}
+
+// The named values of main materials and quotas, the other costs and the cost summary.
+void addFromVariables(StepList &steps)
+{
+    steps.push_back({Step::MaterialAndQuotaVariables, VariableKind::MainMaterials});
+    steps.push_back({Step::MaterialAndQuotaVariables, VariableKind::QuotaTotals});
+    steps.push_back({Step::OtherFees, 0});
+    steps.push_back({Step::Summary, 0});
+}
+
+void addFromPriceDifference(StepList &steps)
+{
+    addForSheets(steps, Step::PriceDifference);
+    addFromVariables(steps);
+}
+
+void addFromFees(StepList &steps)
+{
+    addForSheets(steps, Step::Fees);
+    addForSheets(steps, Step::FeeSummary);
+    addFromPriceDifference(steps);
+}
+
+void addFromMainMaterials(StepList &steps)
+{
+    addForSheets(steps, Step::MainMaterials);
+    addForSheets(steps, Step::Quotas);
+    addFromFees(steps);
+}
+
+bool anyMarked(const PropagationMarks &marks)
+{
+    return marks.engineeringTag == 7 || marks.region || marks.voltage || marks.category || marks.specialArea
+           || marks.terrain;
+}
+
+} // namespace
+
+bool parametersRecalculate(int xmid, bool firstSetup)
+{
+    return (xmid > 0 || xmid == -2) && !firstSetup;
+}
+
+StepList afterBasicInfo(const PropagationMarks &marks, bool recalculate)
+{
+    StepList steps;
+    switch (marks.engineeringTag) {
+    case 21:
+        addFromFees(steps);
+        break;
+    case 22:
+        addFromVariables(steps);
+        break;
+    case 23:
+        addFromMainMaterials(steps);
+        break;
+    default:
+        break;
+    }
+    if (recalculate && anyMarked(marks)) {
+        addForSheets(steps, Step::Division);
+        addFromMainMaterials(steps);
+    }
+    return steps;
+}
+
+StepList afterQuantityPage(int zlb, bool quantitiesChanged, bool materialsChanged)
+{
+    StepList steps;
+    if (materialsChanged || quantitiesChanged)
+        steps.push_back({Step::Division, zlb});
+    if (materialsChanged) {
+        steps.push_back({Step::MainMaterials, zlb});
+        steps.push_back({Step::MaterialAndQuotaVariables, VariableKind::MainMaterials});
+    }
+    if (quantitiesChanged) {
+        if (!materialsChanged)
+            steps.push_back({Step::MaterialAndQuotaVariables, VariableKind::MainMaterials});
+        for (Step step : {Step::MaterialsMachines, Step::Quotas, Step::Fees, Step::FeeSummary, Step::PriceDifference})
+            steps.push_back({step, zlb});
+        steps.push_back({Step::MaterialAndQuotaVariables, VariableKind::QuotaTotals});
+        steps.push_back({Step::OtherFees, 0});
+        steps.push_back({Step::Summary, 0});
+    }
+    return steps;
+}
+
+StepList afterMaterialSummary(int tag, const QString &changedZLB)
+{
+    StepList steps;
+    std::vector<int> sheets;
+    if (tag == 7)
+        sheets = {1};
+    else if (tag == 8)
+        sheets = {2};
+    else if (tag == 9)
+        sheets = {1, 2};
+    for (Step step : {Step::Division, Step::MainMaterials, Step::Quotas}) {
+        for (int zlb : sheets)
+            steps.push_back({step, zlb});
+    }
+    for (int zlb : sheets) {
+        steps.push_back({Step::Fees, zlb});
+        steps.push_back({Step::FeeSummary, zlb});
+    }
+    for (int zlb : sheetKindsIn(changedZLB))
+        steps.push_back({Step::PriceDifference, zlb});
+    if (!sheets.empty() || !changedZLB.isEmpty()) {
+        steps.push_back({Step::MaterialAndQuotaVariables, VariableKind::MainMaterials});
+        steps.push_back({Step::OtherFees, 0});
+        steps.push_back({Step::Summary, 0});
+    }
+    return steps;
+}
+
+StepList afterFeeTable(const QString &changedZLB)
+{
+    StepList steps;
+    for (int zlb : sheetKindsIn(changedZLB))
+        steps.push_back({Step::FeeSummary, zlb});
+    if (!changedZLB.isEmpty()) {
+        steps.push_back({Step::OtherFees, 0});
+        steps.push_back({Step::Summary, 0});
+    }
+    return steps;
+}
+
+StepList afterOtherCosts(int tag)
+{
+    if (tag == 7)
+        return {{Step::Summary, 0}};
+    return {};
+}
+
+std::vector<int> sheetKindsIn(const QString &changedZLB)
+{
+    std::vector<int> kinds;
+    for (int zlb : {1, 2, 3}) {
+        if (changedZLB.contains(QString::number(zlb)))
+            kinds.push_back(zlb);
+    }
+    return kinds;
+}
+
+std::array<double, 8> normalizedTerrain(const std::array<double, 8> &terrain)
+{
+    const double sum = std::accumulate(terrain.begin(), terrain.end(), 0.0);
+    if (sum == 100.0 || sum == 0.0)
+        return terrain;
+    std::array<double, 8> scaled{};
+    for (std::size_t i = 0; i < terrain.size(); ++i)
+        scaled.at(i) = std::nearbyint(std::nearbyint(terrain.at(i) / sum * 10000.0) / 100.0);
+    return scaled;
+}
+
+bool sheetNeedsFullRecalculation(const QSqlDatabase &project, int gcid, int zlb)
+{
+    QSqlQuery query(project);
+    query.prepare(QStringLiteral("select count(1) as ct,sum(HJ_QZGZ) as sJE from pYSB where GCID=? and ZLB=? "
+                                 "and SJLB=0"));
+    query.addBindValue(gcid);
+    query.addBindValue(zlb);
+    if (!query.exec() || !query.next())
+        return true;
+    return query.value(0).toInt() == 0 || query.value(1).isNull() || query.value(1).toDouble() == 0.0;
+}
+
+} // namespace PageDispatch

@@ -1,0 +1,131 @@
+#include "workbench/pickers/EquipmentSearch.h"
+
+#include "core/data/SqlTransaction.h"
+#include "workbench/pickers/LibrarySearch.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Runs a prepared statement with its values; false with the driver's reason.
+bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error)
+{
+    if (query.prepare(sql)) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (query.exec())
+            return true;
+    }
+    *error = query.lastError().text();
+    return false;
+}
+
+} // namespace
+
+QStringList EquipmentSearch::transportClasses()
+{
+    return {u"全部"_s,  u"砼杆"_s,   u"砼预制品"_s, u"塔材"_s,    u"线材"_s,
+            u"金具"_s, u"绝缘子"_s, u"零星钢材"_s, u"建筑骨料"_s};
+}
+
+QStringList EquipmentSearch::categories(const QSqlDatabase &db)
+{
+    QStringList result{u"全部"_s};
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(u"select ZL, min(PX) as PX from SCB where ZL<>'' group by ZL order by PX, ZL"_s)) {
+        while (query.next())
+            result << query.value(0).toString();
+    }
+    return result;
+}
+
+BoundStatement EquipmentSearch::rowsStatement(const EquipmentFilter &filter)
+{
+    QStringList conditions;
+    QVariantList values;
+    if (filter.equipmentOnly)
+        conditions << u"SB<>0"_s;
+    if (!filter.transportClass.isEmpty()) {
+        conditions << u"YSFL=?"_s;
+        values << filter.transportClass;
+    }
+    if (!filter.category.isEmpty()) {
+        conditions << u"ZL=?"_s;
+        values << filter.category;
+    }
+    const QStringList words = LibrarySearch::splitWords(filter.words);
+    if (!words.isEmpty()) {
+        const auto wordConditions = LibrarySearch::wordConditions(words, u"MC"_s);
+        conditions << wordConditions.sql;
+        values << wordConditions.values;
+    }
+    QString sql = u"select *, 0.0 as SL from SCB"_s;
+    if (!conditions.isEmpty())
+        sql += u" where "_s + conditions.join(u" and "_s);
+    sql += u" order by PX, ID"_s;
+    return {sql, values};
+}
+
+namespace {
+
+// The order number after the last row of the kind in the sheet, 1 for an empty one.
+std::optional<int> nextOrder(const QSqlDatabase &db, const MainMaterialTarget &target, int sjlb, QString *error)
+{
+    QSqlQuery query(db);
+    if (!run(query, u"select coalesce(max(PX), 0) + 1 from ZCSB where GCID=? and ZLB=? and SJLB=?"_s,
+             {target.gcid, target.zlb, sjlb}, error))
+        return std::nullopt;
+    query.next();
+    return query.value(0).toInt();
+}
+
+// The kind the library row becomes: 43 for equipment, 33 for main material.
+std::optional<int> rowKind(const QSqlDatabase &db, qint64 libraryId, QString *error)
+{
+    QSqlQuery query(db);
+    if (!run(query, u"select SB from SCB where ID=?"_s, {libraryId}, error))
+        return std::nullopt;
+    if (!query.next()) {
+        *error = u"设备材料库中没有这一行。"_s;
+        return std::nullopt;
+    }
+    return query.value(0).toInt() != 0 ? 43 : 33;
+}
+
+} // namespace
+
+std::optional<AddedMainMaterial> addLibraryRowToMainMaterials(const QSqlDatabase &db,
+                                                              const MainMaterialTarget &target,
+                                                              qint64 libraryId, double quantity,
+                                                              QString *error)
+{
+    SqlTransaction transaction(db);
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return std::nullopt;
+    }
+    const std::optional<int> sjlb = rowKind(db, libraryId, error);
+    const std::optional<int> px = sjlb ? nextOrder(db, target, *sjlb, error) : std::nullopt;
+    if (!px)
+        return std::nullopt;
+    QSqlQuery insert(db);
+    if (!run(insert,
+             u"insert into ZCSB(GCID,ZLB,FLID,HFPX,PX,SJLB,DH,MC,GG,DW,SL,SCJG,DZ,BZXS,YSFL,XHXS,LY,ZL,CLYT,"
+             "Ini,ppbz,BeiZhu) select ?,?,?,?,?,?,DH,MC,GG,DW,?,SCJG,DZ,BZXS,YSFL,XHXS,LY,ZL,CLYT,Ini,ppbz,"
+             "BeiZhu from SCB where ID=?"_s,
+             {target.gcid, target.zlb, target.parentId, target.hfpx, *px, *sjlb, quantity, libraryId}, error))
+        return std::nullopt;
+    QSqlQuery code(db);
+    if (!run(code, u"update ZCSB set ZLID=printf('%05d', ID) where ID=?"_s, {insert.lastInsertId()}, error))
+        return std::nullopt;
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return std::nullopt;
+    }
+    return AddedMainMaterial{*sjlb, *px};
+}

@@ -1,0 +1,243 @@
+#include "workbench/project/ProjectSaving.h"
+
+#include "core/data/SqlTransaction.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariantList>
+
+namespace {
+
+// Alias of the working copy on the system connection while the register is brought in step.
+const QString ItemAlias = QStringLiteral("item");
+
+// Columns that the register copies from the project's rows.
+const QStringList CopiedColumns = {
+    QStringLiteral("GCPC"), QStringLiteral("GCMC"), QStringLiteral("GCBH"), QStringLiteral("YSLX"),
+    QStringLiteral("GCZJ"), QStringLiteral("GCXZ"), QStringLiteral("GCMS"), QStringLiteral("JSDW"),
+    QStringLiteral("SGDW"), QStringLiteral("BZDW"), QStringLiteral("SJDW"), QStringLiteral("SJFZ"),
+    QStringLiteral("SJZH"), QStringLiteral("SHR"),  QStringLiteral("SHZH"), QStringLiteral("BZR"),
+    QStringLiteral("BZZH"), QStringLiteral("BZRQ"), QStringLiteral("SBCLK"), QStringLiteral("WJBB2")};
+
+// "C1=b.C1,C2=b.C2,..." over the given columns.
+QString assignments(const QStringList &columns)
+{
+    QStringList parts;
+    for (const QString &column : columns)
+        parts.append(column + QStringLiteral("=b.") + column);
+    return parts.join(QLatin1Char(','));
+}
+
+bool run(const QSqlDatabase &database, const QString &sql, const QVariantList &values, QString *error)
+{
+    QSqlQuery query(database);
+    return runStatement(query, sql, values, error);
+}
+
+// The working copy attached to the system connection for the life of the object.
+class AttachedWorkingCopy
+{
+public:
+    AttachedWorkingCopy(const QSqlDatabase &system, const QString &workingCopy, QString *error)
+        : m_system(system)
+        , m_attached(TDM::AttachDatabase(system, workingCopy, ItemAlias, error))
+    {
+    }
+    ~AttachedWorkingCopy()
+    {
+        QString ignored;
+        if (m_attached)
+            TDM::DetachDatabase(m_system, ItemAlias, &ignored);
+    }
+    AttachedWorkingCopy(const AttachedWorkingCopy &) = delete;
+    AttachedWorkingCopy &operator=(const AttachedWorkingCopy &) = delete;
+    bool isAttached() const { return m_attached; }
+
+private:
+    QSqlDatabase m_system;
+    bool m_attached;
+};
+
+bool commit(SqlTransaction &transaction, QString *error)
+{
+    if (transaction.commit())
+        return true;
+    *error = transaction.lastError();
+    return false;
+}
+
+bool syncRegisteredRows(const QSqlDatabase &system, const Registration &registration, QString *error)
+{
+    const QString &key = registration.xmKey;
+    const QString copied = assignments(CopiedColumns);
+    return run(system,
+               QStringLiteral("insert into glXMGL(ZLID,FLID,PX) select ?||printf('%03d',b.ID),?,? from item.JBXX b "
+                              "where b.XM=0 and not exists(select 1 from glXMGL a where a.ZLID<>a.FLID "
+                              "and a.ZLID=?||printf('%03d',b.ID))"),
+               {key, key, registration.regPX, key}, error)
+           && run(system,
+                  QStringLiteral("delete from glXMGL where ZLID<>FLID and FLID=? and not exists(select 1 from "
+                                 "item.JBXX b where b.XM=0 and glXMGL.ZLID=?||printf('%03d',b.ID))"),
+                  {key, key}, error)
+           && run(system,
+                  QStringLiteral("update glXMGL as a set ") + copied
+                      + QStringLiteral(" from item.JBXX as b where a.ID=? and b.XM<>0"),
+                  {registration.xmid}, error)
+           && run(system,
+                  QStringLiteral("update glXMGL as a set ") + copied
+                      + QStringLiteral(",FXPX=b.PX,GCLX=b.GCLX from item.JBXX as b where b.XM=0 "
+                                       "and a.ZLID<>a.FLID and a.ZLID=?||printf('%03d',b.ID)"),
+                  {key}, error);
+}
+
+// Inserts the project row under a provisional key and gives it its real five-digit key.
+std::optional<Registration> insertProjectRow(const QSqlDatabase &system, const QString &file, QString *error)
+{
+    QSqlQuery query(system);
+    if (!runStatement(query, QStringLiteral("select coalesce(max(PX),0)+1 from glXMGL where ZLID=FLID"), {}, error)
+        || !query.next())
+        return std::nullopt;
+    Registration registration;
+    registration.regPX = query.value(0).toInt();
+    query.finish();
+    const QString columns = CopiedColumns.join(QLatin1Char(','));
+    if (!runStatement(query,
+             QStringLiteral("insert into glXMGL(ZLID,FLID,%1,PX,FXPX,XMLJ,WJBB1) "
+                            "select '','',%1,?,PX,?,WJBB1 from item.JBXX where XM<>0 order by ID limit 1")
+                 .arg(columns),
+             {registration.regPX, file}, error))
+        return std::nullopt;
+    if (query.numRowsAffected() != 1) {
+        *error = QStringLiteral("工程没有表头行。");
+        return std::nullopt;
+    }
+    registration.xmid = query.lastInsertId().toInt();
+    registration.xmKey = QStringLiteral("%1").arg(registration.xmid, 5, 10, QLatin1Char('0'));
+    if (!runStatement(query, QStringLiteral("update glXMGL set ZLID=?,FLID=? where ID=?"),
+             {registration.xmKey, registration.xmKey, registration.xmid}, error))
+        return std::nullopt;
+    return registration;
+}
+
+bool insertSubProjectRows(const QSqlDatabase &system, const Registration &registration, QString *error)
+{
+    const QString columns = CopiedColumns.join(QLatin1Char(','));
+    return run(system,
+               QStringLiteral("insert into glXMGL(ZLID,FLID,%1,GCLX,PX,FXPX,XMLJ,WJBB1) "
+                              "select ?||printf('%03d',ID),?,%1,GCLX,?,PX,'',WJBB1 from item.JBXX where XM=0")
+                   .arg(columns),
+               {registration.xmKey, registration.xmKey, registration.regPX}, error);
+}
+
+QString absoluteFolder(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(TDM::XDToZD(path)).absoluteFilePath());
+}
+
+} // namespace
+
+namespace ProjectSaving {
+
+bool updateHeaderRow(const QSqlDatabase &project, const HeaderFields &fields, bool withBatch, QString *error)
+{
+    const QStringList fromFirst = {
+        QStringLiteral("GCXZ"), QStringLiteral("GCMS"), QStringLiteral("JSDW"), QStringLiteral("SGDW"),
+        QStringLiteral("BZDW"), QStringLiteral("SJDW"), QStringLiteral("SJFZ"), QStringLiteral("SJZH"),
+        QStringLiteral("SHR"),  QStringLiteral("SHZH"), QStringLiteral("BZR"),  QStringLiteral("BZZH"),
+        QStringLiteral("BZRQ"), QStringLiteral("SBCLK"), QStringLiteral("WJBB2")};
+    QVariantList values = {fields.name.trimmed(), fields.number.trimmed(), fields.budgetKind.trimmed()};
+    QString batch;
+    if (withBatch) {
+        batch = QStringLiteral("GCPC=?,");
+        values.append(fields.batch.trimmed());
+    }
+    return run(project,
+               QStringLiteral("update JBXX as a set GCMC=?,GCBH=?,YSLX=?,") + batch
+                   + QStringLiteral("GCZJ=(select coalesce(sum(GCZJ),0) from JBXX where XM=0),") + assignments(fromFirst)
+                   + QStringLiteral(" from (select * from JBXX where XM=0 order by PX,ID limit 1) as b where a.XM<>0"),
+               values, error);
+}
+
+bool updateRegisteredProject(const QSqlDatabase &system, const QString &workingCopy, const Registration &registration,
+                             QString *error)
+{
+    const AttachedWorkingCopy attached(system, workingCopy, error);
+    if (!attached.isAttached())
+        return false;
+    SqlTransaction transaction(system);
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    return syncRegisteredRows(system, registration, error) && commit(transaction, error);
+}
+
+std::optional<Registration> registerNewProject(const QSqlDatabase &system, const QString &workingCopy,
+                                               const QString &file, QString *error)
+{
+    const AttachedWorkingCopy attached(system, workingCopy, error);
+    if (!attached.isAttached())
+        return std::nullopt;
+    SqlTransaction transaction(system);
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return std::nullopt;
+    }
+    const std::optional<Registration> registration = insertProjectRow(system, file, error);
+    if (!registration || !insertSubProjectRows(system, *registration, error)
+        || !run(system, QStringLiteral("update glOpenList set XMID=?,XMLJ=? where JYLJ=?"),
+                {registration->xmid, file, workingCopy}, error)
+        || !commit(transaction, error))
+        return std::nullopt;
+    return registration;
+}
+
+bool updateOpenListEntry(const QSqlDatabase &system, const QString &workingCopy, int xmid, const QString &file,
+                         QString *error)
+{
+    return run(system, QStringLiteral("update glOpenList set XMID=?,XMLJ=? where JYLJ=?"), {xmid, file, workingCopy},
+               error);
+}
+
+bool removeOpenListEntry(const QSqlDatabase &system, const QString &workingCopy, QString *error)
+{
+    return run(system, QStringLiteral("delete from glOpenList where JYLJ=?"), {workingCopy}, error);
+}
+
+bool markRegisterRow(const QSqlDatabase &system, const QString &column, const QString &zlid, QString *error)
+{
+    if (column != QLatin1String("ZHDK") && column != QLatin1String("SZ")) {
+        *error = QStringLiteral("未知的列［%1］").arg(column);
+        return false;
+    }
+    SqlTransaction transaction(system);
+    return transaction.isActive()
+           && run(system, QStringLiteral("update glXMGL set %1=0 where %1<>0").arg(column), {}, error)
+           && run(system, QStringLiteral("update glXMGL set %1=1 where ZLID=?").arg(column), {zlid}, error)
+           && commit(transaction, error);
+}
+
+QString subProjectCode(const QString &xmKey, const QString &gcid)
+{
+    return xmKey + QStringLiteral("%1").arg(gcid.toInt(), 3, 10, QLatin1Char('0'));
+}
+
+bool insideWorkFolder(const QString &file, const QString &workFolder)
+{
+    if (workFolder.isEmpty())
+        return false;
+    const QString folder = absoluteFolder(workFolder);
+    const QString fileFolder = QDir::cleanPath(QFileInfo(TDM::XDToZD(file)).absolutePath());
+    return fileFolder == folder || fileFolder.startsWith(folder + QLatin1Char('/'));
+}
+
+QString withProjectExtension(const QString &name)
+{
+    return name.endsWith(QLatin1String(".kova"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".kova");
+}
+
+} // namespace ProjectSaving

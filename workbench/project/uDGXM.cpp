@@ -1,0 +1,348 @@
+#include "workbench/project/uDGXM.h"
+
+#include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
+#include "workbench/project/BasicInfoPage.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Sets a flag for a scope and restores what it was.
+class BusyScope
+{
+public:
+    explicit BusyScope(bool &flag)
+        : m_flag(flag)
+        , m_previous(flag)
+    {
+        m_flag = true;
+    }
+    ~BusyScope() { m_flag = m_previous; }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_previous;
+};
+
+bool askYesNo(QWidget *parent, const QString &question)
+{
+    return QMessageBox::question(parent, QStringLiteral("提示"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+} // namespace
+
+TfrmDGXM::TfrmDGXM(QWidget *parent)
+    : QWidget(parent)
+    , m_asker([this](const QString &question) { return askYesNo(this, question); })
+    , m_saveAsker([this](const QString &question) {
+        const auto answer = QMessageBox::question(this, QStringLiteral("提示"), question,
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                  QMessageBox::Cancel);
+        return answer == QMessageBox::Yes ? Answer::Yes : answer == QMessageBox::No ? Answer::No : Answer::Cancel;
+    })
+    , m_saveChooser([this](const QString &title, const QString &proposed, const QString &filter) {
+        return QFileDialog::getSaveFileName(this, title, proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    })
+{
+    setObjectName(QStringLiteral("frmDGXM"));
+    setWindowTitle(QStringLiteral("单个工程"));
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    auto *pane = new QGroupBox(QStringLiteral("分项工程管理"), splitter);
+    createTreePane(pane);
+    m_pcDGXM = new QTabWidget(splitter);
+    m_pcDGXM->setObjectName(QStringLiteral("pcDGXM"));
+    createPages();
+    connect(m_pcDGXM, &QTabWidget::currentChanged, this, &TfrmDGXM::pageSwitched);
+    splitter->setStretchFactor(1, 1);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+}
+
+TfrmDGXM::~TfrmDGXM() = default;
+
+void TfrmDGXM::createTreePane(QWidget *pane)
+{
+    m_tvGCGL = new QTreeWidget(pane);
+    m_tvGCGL->setObjectName(QStringLiteral("tvGCGL"));
+    m_tvGCGL->setHeaderHidden(true);
+    connect(m_tvGCGL, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *node) { tvGCGLChange(node); });
+    auto *buttons = new QHBoxLayout;
+    const QStringList captions = {QStringLiteral("添加"), QStringLiteral("删除"), QStringLiteral("上移"),
+                                  QStringLiteral("下移")};
+    for (int tag = 0; tag < captions.size(); ++tag) {
+        auto *button = new QToolButton(pane);
+        button->setObjectName(QStringLiteral("RxSpeedButton%1").arg(tag + 1));
+        button->setText(captions.at(tag));
+        setWidgetTag(button, tag);
+        connect(button, &QToolButton::clicked, this, [this, tag] { RxSpeedButton1Click(tag); });
+        buttons->addWidget(button);
+    }
+    auto *layout = new QVBoxLayout(pane);
+    layout->addWidget(m_tvGCGL);
+    layout->addLayout(buttons);
+}
+
+void TfrmDGXM::createPages()
+{
+    struct PageName {
+        const char *object;
+        QString caption;
+    };
+    const PageName pages[] = {{"tsJBXX", QStringLiteral("基本信息")},  {"tsJZGCL", QStringLiteral("建筑工程量")},
+                              {"tsAZGCL", QStringLiteral("安装工程量")}, {"tsCCGCL", QStringLiteral("拆除工程量")},
+                              {"tsCJHZ", QStringLiteral("材机汇总")},    {"tsQFB", QStringLiteral("取费表")},
+                              {"tsQTF", QStringLiteral("其他费用")},     {"tsGCHZ", QStringLiteral("工程汇总")},
+                              {"tsYLDY", QStringLiteral("预览打印")}};
+    for (const PageName &page : pages) {
+        auto *widget = new QWidget(m_pcDGXM);
+        widget->setObjectName(QLatin1String(page.object));
+        m_pcDGXM->addTab(widget, page.caption);
+    }
+    // Above the fields, the page names the current sub-project.
+    m_lbCurrent = new QLabel(m_pcDGXM->widget(PageJBXX));
+    m_lbCurrent->setObjectName(QStringLiteral("lbCurrent"));
+    m_basicInfo = new BasicInfoPage(m_pcDGXM->widget(PageJBXX));
+    m_basicInfo->setObjectName(QStringLiteral("BasicInfoPage"));
+    connect(m_basicInfo, &BasicInfoPage::kindsChanged, this, &TfrmDGXM::applyPageLayout);
+    connect(m_basicInfo, &BasicInfoPage::projectNameEdited, this, &TfrmDGXM::projectNameEdited);
+    auto *layout = new QVBoxLayout(m_pcDGXM->widget(PageJBXX));
+    layout->addWidget(m_lbCurrent);
+    layout->addWidget(m_basicInfo, 1);
+}
+
+bool TfrmDGXM::OpenProject()
+{
+    Busy = true;
+    m_document.close();
+    QString error;
+    if (!m_document.open(JYLJ, SysDBFile, &error)) {
+        DM->ShowMessage(QStringLiteral("连接该工程数据库失败，请检查。"));
+        closeForExit();
+        return false;
+    }
+    if (XMID == -3) {
+        if (!m_document.createNewProject(windowTitle(), &error))
+            DM->ShowMessage(error);
+        m_pcDGXM->setCurrentIndex(PageJBXX);
+    } else {
+        m_pcDGXM->setCurrentIndex(PageAZGCL);
+    }
+    LoadTree();
+    LoadLists();
+    showCurrentSubProject();
+    LoadProjectInfo(0);
+    if (XMID == -3) {
+        setWidgetTag(m_pcDGXM->widget(PageJBXX), 9);
+        m_basicInfo->markFirstSetup();
+    }
+    Busy = false;
+    pcDGXMChange(m_pcDGXM->currentIndex());
+    return true;
+}
+
+bool TfrmDGXM::ExecSQL(const QString &sql, const QVariantList &values)
+{
+    return DM->ExecSQL(acPub(), sql, values);
+}
+
+QTreeWidgetItem *TfrmDGXM::subProjectNode(qsizetype position) const
+{
+    QTreeWidgetItem *root = m_tvGCGL->topLevelItem(0);
+    if (root == nullptr || position < 0 || position >= root->childCount())
+        return nullptr;
+    return root->child(static_cast<int>(position));
+}
+
+void TfrmDGXM::fillTree(const QList<SubProjectRow> &rows)
+{
+    const BusyScope busy(Busy);
+    m_tvGCGL->clear();
+    GCIDList.clear();
+    PXList.clear();
+    auto *root = new QTreeWidgetItem(m_tvGCGL, {m_document.projectName()});
+    for (const SubProjectRow &row : rows) {
+        new QTreeWidgetItem(root, {row.caption()});
+        GCIDList.append(QString::number(row.id));
+        PXList.append(QString::number(row.px));
+    }
+    m_tvGCGL->expandAll();
+}
+
+void TfrmDGXM::LoadTree()
+{
+    QString error;
+    const QList<SubProjectRow> rows = m_document.subProjects(&error);
+    if (!error.isEmpty())
+        DM->ShowMessage(error);
+    QString wanted;
+    if (!StartItem.isEmpty()) {
+        XMKey = StartItem.left(5);
+        wanted = StartItem.mid(5, 3);
+        RegPX = StartItem.mid(8);
+    }
+    qsizetype position = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (QStringLiteral("%1").arg(rows.at(i).id, 3, 10, QLatin1Char('0')) == wanted)
+            position = i;
+    }
+    // A sub-project that is no longer in the project falls back to the first one.
+    reloadTree(position < rows.size() ? QString::number(rows.at(position).id) : QString());
+}
+
+// Rebuilds the tree from the project and makes currentId the current sub-project (the first
+// when it is not there), without running the switch.
+void TfrmDGXM::reloadTree(const QString &currentId)
+{
+    QString error;
+    fillTree(m_document.subProjects(&error));
+    if (!error.isEmpty())
+        DM->ShowMessage(error);
+    const qsizetype position = std::max<qsizetype>(GCIDList.indexOf(currentId), 0);
+    GCID = GCIDList.value(position);
+    const BusyScope busy(Busy);
+    m_tvGCGL->setCurrentItem(subProjectNode(position));
+}
+
+void TfrmDGXM::showCurrentSubProject()
+{
+    LoadProjectInfo(1);
+    const QTreeWidgetItem *node = subProjectNode(GCIDList.indexOf(GCID));
+    m_lbCurrent->setText(node != nullptr ? QStringLiteral("当前工程：") + node->text(0) : QString());
+}
+
+void TfrmDGXM::tvGCGLChange(QTreeWidgetItem *node)
+{
+    if (Busy || node == nullptr)
+        return;
+    if (node->parent() == nullptr) {
+        if (node->childCount() == 0)
+            return;
+        const BusyScope busy(Busy);
+        node = node->child(0);
+        m_tvGCGL->setCurrentItem(node);
+    }
+    const QString chosen = GCIDList.value(node->parent()->indexOfChild(node));
+    if (chosen == GCID)
+        return;
+    SaveProject(1);
+    pcDGXMChanging(m_pcDGXM->currentIndex());
+    GCID = chosen;
+    enterSubProject();
+}
+
+void TfrmDGXM::RxSpeedButton1Click(int tag)
+{
+    if (Busy || GCID.isEmpty())
+        return;
+    switch (tag) {
+    case 0:
+        addSubProject();
+        break;
+    case 1:
+        deleteSubProject();
+        break;
+    case 2:
+        moveSubProject(-1);
+        break;
+    case 3:
+        moveSubProject(1);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmDGXM::addSubProject()
+{
+    QString error;
+    const std::optional<int> added = m_document.addSubProject(GCID.toInt(), &error);
+    if (!added) {
+        DM->ShowMessage(error);
+        return;
+    }
+    {
+        const BusyScope busy(Busy);
+        m_pcDGXM->setCurrentIndex(PageJBXX);
+    }
+    reloadTree(GCID);
+    // Selecting the new node is the user's switch to it.
+    m_tvGCGL->setCurrentItem(subProjectNode(GCIDList.indexOf(QString::number(*added))));
+    setWidgetTag(m_pcDGXM->widget(PageJBXX), 9);
+    m_basicInfo->markFirstSetup();
+    m_basicInfo->findChild<QWidget *>(QStringLiteral("edGCMC"))->setFocus();
+}
+
+void TfrmDGXM::deleteSubProject()
+{
+    if (GCIDList.size() <= 1) {
+        DM->ShowMessage(QStringLiteral("不能删除，至少保留一个工程。"));
+        return;
+    }
+    const qsizetype position = GCIDList.indexOf(GCID);
+    const QTreeWidgetItem *node = subProjectNode(position);
+    if (node == nullptr || !m_asker(QStringLiteral("确实要删除工程［") + node->text(0) + QStringLiteral("］吗？")))
+        return;
+    QString error;
+    if (!m_document.deleteSubProject(GCID.toInt(), &error)) {
+        DM->ShowMessage(error);
+        return;
+    }
+    // The sub-project that takes the deleted one's place (the previous one after the last)
+    // becomes current; the deleted one has nothing left to save.
+    QStringList remaining = GCIDList;
+    remaining.removeAt(position);
+    reloadTree(remaining.value(std::min(position, remaining.size() - 1)));
+    enterSubProject();
+}
+
+void TfrmDGXM::moveSubProject(int offset)
+{
+    const qsizetype target = GCIDList.indexOf(GCID) + offset;
+    if (target < 0 || target >= GCIDList.size())
+        return;
+    QString error;
+    if (!m_document.moveSubProject(GCID.toInt(), offset, &error)) {
+        DM->ShowMessage(error);
+        return;
+    }
+    reloadTree(GCID);
+}
+
+bool TfrmDGXM::closeForExit()
+{
+    auto *subWindow = qobject_cast<QMdiSubWindow *>(parentWidget());
+    return subWindow != nullptr ? subWindow->close() : close();
+}
+
+QString TfrmDGXM::helpTopic() const
+{
+    return QStringLiteral("工程编制/") + m_pcDGXM->tabText(m_pcDGXM->currentIndex()) + QStringLiteral(".html");
+}
+
+void TfrmDGXM::closeEvent(QCloseEvent *event)
+{
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "core/frame/FrameChild.h"
+#include "workbench/engine/CalculationEngine.h"
+#include "workbench/engine/PageDispatch.h"
+#include "workbench/project/ProjectDocument.h"
+#include "workbench/project/ProjectPageForm.h"
+
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariantList>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class BasicInfoPage;
+struct PropagationInput;
+struct PropagationMarks;
+class QLabel;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The window of one open project: the tree of its sub-projects on the left, the pages on the
+// right. The main window creates it, sets XMID, TabID, XMLJ, JYLJ, StartItem and the caption,
+// adds it as a child and calls OpenProject.
+class TfrmDGXM : public QWidget, public FrameChild
+{
+    Q_OBJECT
+
+public:
+    // Pages of pcDGXM.
+    enum Page { PageJBXX, PageJZGCL, PageAZGCL, PageCCGCL, PageCJHZ, PageQFB, PageQTF, PageGCHZ, PageYLDY };
+
+    // Yes/No question; true for Yes. Replaced by tests.
+    using Asker = std::function<bool(const QString &question)>;
+    // The save question on closing (Yes/No/Cancel). Replaced by tests.
+    enum class Answer { Yes, No, Cancel };
+    using SaveAsker = std::function<Answer(const QString &question)>;
+    // A save dialog: title, proposed path, filter; the chosen path or "" for Cancel.
+    using FileChooser = std::function<QString(const QString &title, const QString &proposed, const QString &filter)>;
+    // Creates the form of a page (1 to 7) on the given page widget; null for a page without one.
+    using PageFormCreator = std::function<std::unique_ptr<ProjectPageForm>(int page, QWidget *parent)>;
+
+    explicit TfrmDGXM(QWidget *parent = nullptr);
+    ~TfrmDGXM() override;
+
+    // Register key of the project: -3 a new project, -2 a project file outside the register.
+    int XMID = -3;
+    QString XMLJ;      // project file; empty for a new project
+    QString JYLJ;      // working copy
+    QString StartItem; // register code of the sub-project to show first, then the register order
+    QString XMKey;     // five-digit register key
+    QString RegPX;     // register order of the project
+    QString GCID;      // key of the current sub-project, as decimal text
+    QStringList GCIDList; // sub-project keys in tree order
+    QStringList PXList;   // their orders, by the same positions
+    int LastZLB = 0;      // last quantity page left
+    bool Busy = true;     // set while code changes pages, nodes or connections
+
+    // The project connection.
+    QSqlDatabase acPub() const { return m_document.connection(); }
+    ProjectDocument &document() { return m_document; }
+
+    // Connects to the working copy and fills the window; false after telling the user and
+    // closing the window when the project database does not open.
+    bool OpenProject();
+    // Fills the tree from the project and selects the sub-project of StartItem, else the first.
+    void LoadTree();
+    // Runs one statement on the project connection; a failure is shown and swallowed.
+    bool ExecSQL(const QString &sql, const QVariantList &values = {});
+    // Called after the settings dialog was confirmed; nothing here depends on the settings.
+    void ApplyConfig() {}
+
+    // 1: writes the current sub-project's fields and parameters. 0: brings the header row in
+    // step and writes the project to its file (asking for a name for a new project), then the
+    // register and the open-projects row; false when nothing reached the file.
+    bool SaveProject(int which);
+    // Writes the project to a new file outside the register; false when cancelled or failed.
+    bool SaveProjectAs();
+    // 1: the current sub-project's fields, parameters and attachments onto page 0; 0: the header.
+    void LoadProjectInfo(int which);
+    // The lists of page 0: register suggestions, libraries and price-adjustment documents.
+    void LoadLists();
+    BasicInfoPage *basicInfoPage() const { return m_basicInfo; }
+    // Loads into the current sub-project the templates and rates that the change marks of the
+    // basic-information page ask for, shows what failed, clears the marks and returns them, so
+    // that the caller can recalculate what they changed (uDGXMPropagation.cpp). Runs whenever
+    // page 0 is left: for another page, for another sub-project and on closing.
+    PropagationMarks PropagateParameters();
+
+    // Page protocol (uDGXMPages.cpp); both do nothing while Busy. Entering a page shows the
+    // current sub-project on it; leaving a page frees its form and runs the calculation steps
+    // that its change marks require. The sub-project switch and closing leave the current page.
+    void pcDGXMChange(int page);
+    void pcDGXMChanging(int page);
+
+    // Calculation steps of the current sub-project (uDGXMCalc.cpp); a failure is shown.
+    // The division rows of pYSB for sheet kind ZLB ("1", "2" or "3").
+    void CalcDivision(const QString &ZLB);
+    void CalcMainMaterials(const QString &ZLB); // the main-material and equipment sheet pZCSB
+    void CalcPriceDifference(const QString &ZLB); // the year price difference BZJC
+    void CalcOtherFees(); // the other costs QTF
+    void CalcMaterialsMachines(const QString &ZLB); // the material and machine summary pCLJX
+    // The named values of GCBL of kind blType (1, 2, 41, 42, 51 or 52).
+    void BuildVariables(int blType);
+
+    void setAsker(Asker asker) { m_asker = std::move(asker); }
+    void setSaveAsker(SaveAsker asker) { m_saveAsker = std::move(asker); }
+    void setSaveChooser(FileChooser chooser) { m_saveChooser = std::move(chooser); }
+    void setPageFormCreator(PageFormCreator creator) { m_pageFormCreator = std::move(creator); }
+
+    bool closeForExit() override;
+    QString helpTopic() const override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Page protocol (uDGXMPages.cpp).
+    void pageSwitched(int page);
+    void enterFormPage(int page);
+    PageFormInput pageFormInput(int page) const;
+    PageFormChanges closePageForm(int page);
+    void leaveBasicInfo();
+    void normalizeTerrain();
+    void leaveQuantityPage(int zlb, const PageFormChanges &changes);
+    void runSteps(const StepList &steps);
+    // Shows the sub-project that just became current on the current page (page 2 when the
+    // current page is hidden for it) and runs the page entry.
+    void enterSubProject();
+    PropagationInput propagationInput() const;
+    void createTreePane(QWidget *pane);
+    void createPages();
+    QTreeWidgetItem *subProjectNode(qsizetype position) const;
+    void fillTree(const QList<SubProjectRow> &rows);
+    void reloadTree(const QString &currentId);
+    void showCurrentSubProject();
+    bool FormClose();
+    bool saveAndRemoveWorkingCopy();
+
+    // Saving (uDGXMSave.cpp).
+    bool saveSubProject();
+    bool saveRegisteredProject();
+    bool saveNewProject();
+    bool packProject(const QString &file);
+    bool chooseProjectFile(const QString &title, QString proposed, bool checkWorkFolder, QString *file,
+                           bool *inside);
+    void refreshManager();
+    void showProjectName();
+
+    void applyPageLayout();
+    void projectNameEdited(const QString &name);
+
+    void RxSpeedButton1Click(int tag);
+    void addSubProject();
+    void deleteSubProject();
+    void moveSubProject(int offset);
+    void tvGCGLChange(QTreeWidgetItem *node);
+    // What the calculation steps read from the window (uDGXMCalc.cpp).
+    CalculationContext calculationContext() const;
+
+    ProjectDocument m_document;
+    Asker m_asker;
+    SaveAsker m_saveAsker;
+    FileChooser m_saveChooser;
+    PageFormCreator m_pageFormCreator;
+    // A page form stays on its page when the page is left while Busy, and is reused.
+    std::array<std::unique_ptr<ProjectPageForm>, PageYLDY + 1> m_pageForms;
+    int m_shownPage = PageJBXX; // the page shown before the last page change
+    BasicInfoPage *m_basicInfo = nullptr;
+    bool m_closing = false; // a save for closing packs whatever page is current
+    bool m_closed = false;
+    QTreeWidget *m_tvGCGL = nullptr;
+    QTabWidget *m_pcDGXM = nullptr;
+    QLabel *m_lbCurrent = nullptr;
+};

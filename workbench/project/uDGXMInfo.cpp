@@ -1,0 +1,74 @@
+// The project window's basic-information page: loading it and what its kinds and name change.
+#include "workbench/project/uDGXM.h"
+
+#include "core/frame/Main.h"
+#include "core/data/uDM.h"
+#include "workbench/project/BasicInfoPage.h"
+#include "workbench/project/ProjectInfo.h"
+
+#include <QTabWidget>
+#include <QTreeWidget>
+
+void TfrmDGXM::LoadLists()
+{
+    const QStringList columns = {QStringLiteral("JSDW"), QStringLiteral("SGDW"), QStringLiteral("BZDW"),
+                                 QStringLiteral("SJDW"), QStringLiteral("SJFZ"), QStringLiteral("SJZH"),
+                                 QStringLiteral("SHR"),  QStringLiteral("SHZH"), QStringLiteral("BZR"),
+                                 QStringLiteral("BZZH")};
+    QString error;
+    for (const QString &column : columns)
+        m_basicInfo->setSuggestions(column, m_document.registerValues(column, &error));
+    m_basicInfo->setLibraries(ProjectDocument::equipmentLibraries(*DM, AppPath));
+    m_basicInfo->setPriceAdjustments(m_document.priceAdjustmentDocuments(UseProvince, &error));
+    if (!error.isEmpty())
+        DM->ShowMessage(error);
+}
+
+void TfrmDGXM::LoadProjectInfo(int which)
+{
+    QString error;
+    if (which == 0) {
+        const std::optional<HeaderFields> header = ProjectInfo::loadHeader(acPub(), &error);
+        if (header)
+            m_basicInfo->setHeader(*header);
+    } else {
+        const int gcid = GCID.toInt();
+        const std::optional<SubProjectFields> fields = ProjectInfo::loadFields(acPub(), gcid, &error);
+        // A parameter that cannot be read keeps its default.
+        QString parameterError;
+        const SubProjectParameters parameters = ProjectInfo::loadParameters(acPub(), gcid, &parameterError);
+        if (fields)
+            m_basicInfo->setSubProject(*fields, parameters);
+        m_basicInfo->showAttachments(&m_document, gcid);
+    }
+    if (!error.isEmpty())
+        DM->ShowMessage(error);
+}
+
+void TfrmDGXM::applyPageLayout()
+{
+    const SubProjectFields fields = m_basicInfo->fields();
+    const PageLayout layout = pageLayout(fields.kind, fields.engineering);
+    m_pcDGXM->setTabVisible(PageJZGCL, layout.buildingPage);
+    m_pcDGXM->setTabVisible(PageCCGCL, layout.demolitionPage);
+    m_pcDGXM->setTabText(PageAZGCL, layout.installationCaption);
+    if (!m_pcDGXM->isTabVisible(m_pcDGXM->currentIndex())) {
+        const bool wasBusy = Busy;
+        Busy = true;
+        m_pcDGXM->setCurrentIndex(PageAZGCL);
+        Busy = wasBusy;
+    }
+    if (m_basicInfo->Loaded) {
+        QTreeWidgetItem *node = subProjectNode(GCIDList.indexOf(GCID));
+        if (node != nullptr)
+            node->setText(0, m_basicInfo->caption());
+    }
+}
+
+void TfrmDGXM::projectNameEdited(const QString &name)
+{
+    if (QTreeWidgetItem *root = m_tvGCGL->topLevelItem(0))
+        root->setText(0, name);
+    if (frmMain != nullptr)
+        frmMain->setTabCaption(TabID, name);
+}

@@ -1,0 +1,214 @@
+// The project window's page protocol: entering a page puts its form on it, leaving a page
+// frees the form and runs the calculation steps that its change marks require.
+#include "workbench/project/uDGXM.h"
+
+#include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
+#include "workbench/project/BasicInfoPage.h"
+#include "workbench/engine/ParameterPropagation.h"
+#include "workbench/project/ProjectInfo.h"
+
+#include <QDoubleSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The terrain percentages of the basic-information page, in the order of the parameter.
+const char *const TerrainBoxes[] = {"blBD", "blQL", "blSD", "blGS", "blJL", "blNZ", "blHW", "blSM"};
+
+} // namespace
+
+void TfrmDGXM::pageSwitched(int page)
+{
+    // A page change made by code while Busy runs neither handler; the page left keeps its form.
+    const int left = std::exchange(m_shownPage, page);
+    if (Busy)
+        return;
+    pcDGXMChanging(left);
+    pcDGXMChange(page);
+}
+
+void TfrmDGXM::pcDGXMChange(int page)
+{
+    if (Busy)
+        return;
+    // A page hidden for the current sub-project gives way to the installation page.
+    if (!m_pcDGXM->isTabVisible(page)) {
+        Busy = true;
+        m_pcDGXM->setCurrentIndex(PageAZGCL);
+        Busy = false;
+        page = PageAZGCL;
+    }
+    m_pcDGXM->setDocumentMode(page == PageCJHZ || page == PageGCHZ);
+    if (page == PageJBXX)
+        showCurrentSubProject();
+    else if (page == PageYLDY)
+        SaveProject(0); // with the report page current this only brings the header row up to date
+    else
+        enterFormPage(page);
+}
+
+void TfrmDGXM::enterFormPage(int page)
+{
+    std::unique_ptr<ProjectPageForm> &form = m_pageForms.at(static_cast<std::size_t>(page));
+    QWidget *card = m_pcDGXM->widget(page);
+    if (!form && m_pageFormCreator) {
+        form = m_pageFormCreator(page, card);
+        if (form) {
+            auto *layout = card->layout() != nullptr ? card->layout() : new QVBoxLayout(card);
+            layout->addWidget(form->widget());
+        }
+    }
+    if (!form)
+        return;
+    setUpdatesEnabled(false);
+    form->load(pageFormInput(page));
+    form->widget()->show();
+    setUpdatesEnabled(true);
+}
+
+PageFormInput TfrmDGXM::pageFormInput(int page) const
+{
+    const SubProjectFields fields = m_basicInfo->fields();
+    PageFormInput input;
+    input.connection = acPub();
+    input.page = page;
+    input.projectKind = static_cast<int>(std::max<qsizetype>(FXMCItems.indexOf(fields.kind), 0));
+    input.engineeringKind = static_cast<int>(std::max<qsizetype>(GCLXItems.indexOf(fields.engineering), 0));
+    input.GCID = GCID;
+    input.JYLJ = JYLJ;
+    input.SBCLK = fields.SBCLK;
+    input.LastZLB = LastZLB;
+    input.buildingShown = m_pcDGXM->isTabVisible(PageJZGCL);
+    input.demolitionShown = m_pcDGXM->isTabVisible(PageCCGCL);
+    input.GCIDList = &GCIDList;
+    return input;
+}
+
+PageFormChanges TfrmDGXM::closePageForm(int page)
+{
+    std::unique_ptr<ProjectPageForm> &form = m_pageForms.at(static_cast<std::size_t>(page));
+    if (!form)
+        return {};
+    const PageFormChanges changes = form->close();
+    form.reset();
+    return changes;
+}
+
+void TfrmDGXM::pcDGXMChanging(int page)
+{
+    if (Busy)
+        return;
+    const PageFormChanges changes = closePageForm(page);
+    LastZLB = 0;
+    if (GCID.isEmpty() || !m_document.isOpen())
+        return;
+    switch (page) {
+    case PageJBXX:
+        leaveBasicInfo();
+        break;
+    case PageJZGCL:
+    case PageAZGCL:
+    case PageCCGCL:
+        leaveQuantityPage(page, changes);
+        LastZLB = page;
+        break;
+    case PageCJHZ:
+        runSteps(PageDispatch::afterMaterialSummary(changes.tag, changes.changedZLB));
+        LastZLB = changes.LastZLB;
+        break;
+    case PageQFB:
+        runSteps(PageDispatch::afterFeeTable(changes.changedZLB));
+        LastZLB = changes.LastZLB;
+        break;
+    case PageQTF:
+        runSteps(PageDispatch::afterOtherCosts(changes.tag));
+        break;
+    default:
+        break;
+    }
+    setWidgetTag(m_pcDGXM->widget(page), 0);
+}
+
+void TfrmDGXM::leaveBasicInfo()
+{
+    normalizeTerrain();
+    SaveProject(1);
+    const PropagationMarks marks = PropagateParameters();
+    const bool firstSetup = widgetTag(m_pcDGXM->widget(PageJBXX)) == 9;
+    runSteps(PageDispatch::afterBasicInfo(marks, PageDispatch::parametersRecalculate(XMID, firstSetup)));
+}
+
+void TfrmDGXM::normalizeTerrain()
+{
+    const std::array<double, 8> terrain = PageDispatch::normalizedTerrain(m_basicInfo->parameters().terrain);
+    for (std::size_t i = 0; i < terrain.size(); ++i) {
+        if (auto *box = m_basicInfo->findChild<QDoubleSpinBox *>(QLatin1String(TerrainBoxes[i])))
+            box->setValue(terrain.at(i));
+    }
+}
+
+void TfrmDGXM::leaveQuantityPage(int zlb, const PageFormChanges &changes)
+{
+    bool quantitiesChanged = changes.tag == 7;
+    bool materialsChanged = changes.materialsChanged;
+    if (materialsChanged) {
+        ParameterPropagation propagation(*DM, acPub(), propagationInput());
+        propagation.setMaterialDivisionFlags();
+        for (const QString &message : propagation.messages())
+            DM->ShowMessage(message);
+    }
+    // A sheet without its root division rows, or with a wage total of 0, was never computed.
+    if (PageDispatch::sheetNeedsFullRecalculation(acPub(), GCID.toInt(), zlb))
+        quantitiesChanged = materialsChanged = true;
+    runSteps(PageDispatch::afterQuantityPage(zlb, quantitiesChanged, materialsChanged));
+}
+
+void TfrmDGXM::runSteps(const StepList &steps)
+{
+    for (const StepCall &call : steps) {
+        const QString sheet = QString::number(call.argument);
+        switch (call.step) {
+        case CalculationStep::Division:
+            CalcDivision(sheet);
+            break;
+        case CalculationStep::MainMaterials:
+            CalcMainMaterials(sheet);
+            break;
+        case CalculationStep::MaterialsMachines:
+            CalcMaterialsMachines(sheet);
+            break;
+        case CalculationStep::PriceDifference:
+            CalcPriceDifference(sheet);
+            break;
+        case CalculationStep::OtherFees:
+            CalcOtherFees();
+            break;
+        case CalculationStep::MaterialAndQuotaVariables:
+            BuildVariables(call.argument);
+            break;
+        // Steps whose units are not part of the program yet.
+        case CalculationStep::Quotas:
+        case CalculationStep::Fees:
+        case CalculationStep::FeeSummary:
+        case CalculationStep::Summary:
+            break;
+        }
+    }
+}
+
+void TfrmDGXM::enterSubProject()
+{
+    const bool wasBusy = std::exchange(Busy, true);
+    const int page = m_pcDGXM->currentIndex();
+    if (page != PageJBXX)
+        showCurrentSubProject();
+    if (!m_pcDGXM->isTabVisible(page))
+        m_pcDGXM->setCurrentIndex(PageAZGCL);
+    Busy = wasBusy;
+    pcDGXMChange(m_pcDGXM->currentIndex());
+}

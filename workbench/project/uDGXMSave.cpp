@@ -1,0 +1,261 @@
+// The project window: saving, save-as and closing.
+#include "workbench/project/uDGXM.h"
+
+#include "core/frame/Main.h"
+#include "core/data/SafeFileWrite.h"
+#include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
+#include "core/register/uXMGL.h"
+#include "workbench/project/BasicInfoPage.h"
+#include "workbench/project/ProjectInfo.h"
+#include "workbench/project/ProjectSaving.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTabWidget>
+
+namespace {
+
+const QString ProjectFilter = QStringLiteral("Ostrel技改检修工程文件(*.kova)");
+const QString WaitText = QStringLiteral("正在保存工程，请稍候...");
+
+QString workFolder()
+{
+    return QDir::cleanPath(TDM::XDToZD(DefWorkPath));
+}
+
+} // namespace
+
+bool TfrmDGXM::SaveProject(int which)
+{
+    if (which == 1)
+        return saveSubProject();
+    QString error;
+    if (!ProjectSaving::updateHeaderRow(acPub(), m_basicInfo->header(), true, &error))
+        DM->ShowMessage(error);
+    // Entering the report page only brings the header up to date.
+    if (m_pcDGXM->currentIndex() == PageYLDY && !m_closing)
+        return true;
+    bool saved = false;
+    if (XMID >= 1)
+        saved = saveRegisteredProject();
+    else if (XMID == -3)
+        saved = saveNewProject();
+    else
+        saved = packProject(XMLJ);
+    if (saved)
+        showProjectName();
+    return saved;
+}
+
+bool TfrmDGXM::saveSubProject()
+{
+    if (GCID.isEmpty() || !m_document.isOpen())
+        return false;
+    QString error;
+    const int gcid = GCID.toInt();
+    bool ok = ProjectInfo::saveFields(acPub(), gcid, m_basicInfo->fields(), &error);
+    if (!ok)
+        DM->ShowMessage(error);
+    if (!ProjectInfo::saveParameters(acPub(), gcid, m_basicInfo->parameters(), &error)) {
+        DM->ShowMessage(error);
+        ok = false;
+    }
+    if (!XMKey.isEmpty()) {
+        if (ProjectSaving::markRegisterRow(DM->acSys(), QStringLiteral("ZHDK"),
+                                           ProjectSaving::subProjectCode(XMKey, GCID), &error))
+            DM->SaveSystemDatabaseIfChanged();
+        else
+            DM->ShowMessage(error);
+    }
+    return ok;
+}
+
+// The register follows the file: it is brought in step only once the pack succeeded.
+bool TfrmDGXM::saveRegisteredProject()
+{
+    DM->ShowWaite(WaitText);
+    const bool packed = packProject(XMLJ);
+    if (packed) {
+        QString error;
+        if (ProjectSaving::updateRegisteredProject(DM->acSys(), JYLJ, {XMID, XMKey, RegPX.toInt()}, &error))
+            DM->SaveSystemDatabaseIfChanged();
+        else
+            DM->ShowMessage(error);
+        refreshManager();
+    }
+    DM->CloseWaite();
+    return packed;
+}
+
+bool TfrmDGXM::saveNewProject()
+{
+    QString file;
+    bool inside = false;
+    const QString proposed = workFolder() + QLatin1Char('/') + m_basicInfo->header().name.trimmed()
+                             + QStringLiteral(".kova");
+    if (!chooseProjectFile(QStringLiteral("保存工程"), proposed, true, &file, &inside))
+        return false;
+    DM->ShowWaite(WaitText);
+    if (!packProject(file)) {
+        DM->CloseWaite();
+        return false;
+    }
+    XMLJ = TDM::GetSaveItemPath(file);
+    QString error;
+    std::optional<Registration> registration;
+    if (inside && !(registration = ProjectSaving::registerNewProject(DM->acSys(), JYLJ, XMLJ, &error)))
+        DM->ShowMessage(error);
+    if (registration) {
+        XMID = registration->xmid;
+        XMKey = registration->xmKey;
+        RegPX = QString::number(registration->regPX);
+        setWindowTitle(TDM::XDToZD(XMLJ));
+        if (frmMain != nullptr)
+            frmMain->AddRecentItem(XMLJ);
+        refreshManager();
+    } else {
+        // Outside the work folder, or the register refused it: the file stays outside the register.
+        XMID = -2;
+        if (!ProjectSaving::updateOpenListEntry(DM->acSys(), JYLJ, XMID, XMLJ, &error))
+            DM->ShowMessage(error);
+    }
+    DM->SaveSystemDatabaseIfChanged();
+    DM->CloseWaite();
+    return true;
+}
+
+bool TfrmDGXM::packProject(const QString &file)
+{
+    if (frmMain != nullptr)
+        return frmMain->SaveItemFile(file, JYLJ);
+    QString error;
+    if (DM->EncDataFile(JYLJ, file, false, &error))
+        return true;
+    DM->ShowMessage(QStringLiteral("保存工程失败，请检查。"));
+    return false;
+}
+
+// Shows the save dialog until a name is accepted; false for Cancel. inside (when checking
+// the work folder) tells whether the file lies in the work folder.
+bool TfrmDGXM::chooseProjectFile(const QString &title, QString proposed, bool checkWorkFolder, QString *file,
+                                 bool *inside)
+{
+    for (;;) {
+        const QString chosen = m_saveChooser(title, proposed, ProjectFilter);
+        if (chosen.isEmpty())
+            return false;
+        *file = ProjectSaving::withProjectExtension(chosen);
+        proposed = *file;
+        if (QFileInfo::exists(*file)
+            && !m_asker(QStringLiteral("已有工程文件［") + QFileInfo(*file).completeBaseName()
+                        + QStringLiteral("］，是否进行覆盖？")))
+            continue;
+        if (!checkWorkFolder)
+            return true;
+        *inside = ProjectSaving::insideWorkFolder(*file, DefWorkPath);
+        if (*inside
+            || m_asker(QStringLiteral("工程文件不在当前工作目录下［") + DefWorkPath + QStringLiteral("］，是否继续？\n")
+                       + QStringLiteral("注：不在工作目录下的工程，“工程管理”窗口中看不到此工程。")))
+            return true;
+    }
+}
+
+void TfrmDGXM::refreshManager()
+{
+    if (frmXMGL == nullptr)
+        return;
+    if (widgetTag(this) == 999) {
+        frmXMGL->RefreshRegister();
+        return;
+    }
+    const QString code = ProjectSaving::subProjectCode(XMKey, GCID);
+    QString error;
+    if (ProjectSaving::markRegisterRow(DM->acSys(), QStringLiteral("SZ"), code, &error))
+        DM->SaveSystemDatabaseIfChanged();
+    else
+        DM->ShowMessage(error);
+    frmXMGL->RefreshRegister();
+    frmXMGL->LocateRegisterRow(code);
+}
+
+void TfrmDGXM::showProjectName()
+{
+    if (frmMain != nullptr)
+        frmMain->setTabCaption(TabID, m_basicInfo->header().name.trimmed());
+}
+
+bool TfrmDGXM::SaveProjectAs()
+{
+    SaveProject(1);
+    QString file;
+    const QString proposed = workFolder() + QLatin1Char('/') + m_basicInfo->header().name.trimmed()
+                             + QStringLiteral(".kova");
+    if (!chooseProjectFile(QStringLiteral("另存为工程"), proposed, false, &file, nullptr))
+        return false;
+    QString error;
+    if (!ProjectSaving::updateHeaderRow(acPub(), m_basicInfo->header(), false, &error))
+        DM->ShowMessage(error);
+    if (!DM->EncDataFile(JYLJ, file, false, &error)) {
+        DM->ShowMessage(QStringLiteral("另存为工程失败，请检查。"));
+        return false;
+    }
+    XMID = -2;
+    XMLJ = TDM::GetSaveItemPath(file);
+    // The working copy now belongs to the new file, also for an unsaved copy offered later.
+    if (ProjectSaving::updateOpenListEntry(DM->acSys(), JYLJ, XMID, XMLJ, &error))
+        DM->SaveSystemDatabaseIfChanged();
+    else
+        DM->ShowMessage(error);
+    setWindowTitle(TDM::XDToZD(XMLJ));
+    if (frmMain != nullptr)
+        frmMain->AddRecentItem(XMLJ);
+    showProjectName();
+    return true;
+}
+
+// The window's own closing; true when it may close. The working copy is removed only after
+// the project reached its file; otherwise it stays with its open-projects row.
+bool TfrmDGXM::FormClose()
+{
+    if (m_closed || !m_document.isOpen()) {
+        m_document.close();
+        return true;
+    }
+    Answer answer = Answer::Yes;
+    if (!AutoSave && widgetTag(this) != 999)
+        answer = m_saveAsker(QStringLiteral("项目［") + m_basicInfo->header().name.trimmed()
+                             + QStringLiteral("］已修改，是否保存？"));
+    if (answer == Answer::Cancel)
+        return false;
+    // Kept or saved, the working copy gets what leaving the current page computes.
+    SaveProject(1);
+    pcDGXMChanging(m_pcDGXM->currentIndex());
+    if (answer == Answer::Yes && !saveAndRemoveWorkingCopy()) {
+        DM->ShowMessage(QStringLiteral("工程［") + m_basicInfo->header().name.trimmed()
+                        + QStringLiteral("］没有保存，窗口不关闭。"));
+        // The window stays: the page left above gets its form back.
+        pcDGXMChange(m_pcDGXM->currentIndex());
+        return false;
+    }
+    m_document.close();
+    m_closed = true;
+    return true;
+}
+
+bool TfrmDGXM::saveAndRemoveWorkingCopy()
+{
+    m_closing = true;
+    const bool saved = SaveProject(0);
+    m_closing = false;
+    if (!saved)
+        return false;
+    m_document.close();
+    removeDatabaseFile(JYLJ);
+    QString error;
+    if (ProjectSaving::removeOpenListEntry(DM->acSys(), JYLJ, &error))
+        DM->SaveSystemDatabaseIfChanged();
+    else
+        DM->ShowMessage(error);
+    return true;
+}
