@@ -22,6 +22,7 @@ CalculationContext TfrmDGXM::calculationContext() const
         context.sheetShown.at(static_cast<std::size_t>(page)) = m_pcDGXM->isTabVisible(page);
     context.amountDecimals = AmountDecimals;
     context.priceDecimals = PriceDecimals;
+    context.resourceLibrary = RCJLibFile;
     return context;
 }
 
