@@ -10,6 +10,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// A step's result, its reason shown when it failed.
+bool shownOnFailure(bool ok, const QString &error)
+{
+    if (!ok)
+        DM->ShowMessage(error);
+    return ok;
+}
+
+} // namespace
+
 CalculationContext TfrmDGXM::calculationContext() const
 {
     const SubProjectFields fields = m_basicInfo->fields();
@@ -26,44 +38,39 @@ CalculationContext TfrmDGXM::calculationContext() const
     return context;
 }
 
-void TfrmDGXM::CalcDivision(const QString &ZLB)
+bool TfrmDGXM::CalcDivision(const QString &ZLB)
 {
     QString error;
-    if (!CalculationEngine(*DM, calculationContext()).calcDivision(ZLB.toInt(), &error))
-        DM->ShowMessage(error);
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcDivision(ZLB.toInt(), &error), error);
 }
 
-void TfrmDGXM::CalcMainMaterials(const QString &ZLB)
+bool TfrmDGXM::CalcMainMaterials(const QString &ZLB)
 {
     QString error;
-    if (!CalculationEngine(*DM, calculationContext()).calcMainMaterials(ZLB.toInt(), &error))
-        DM->ShowMessage(error);
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcMainMaterials(ZLB.toInt(), &error), error);
 }
 
-void TfrmDGXM::CalcMaterialsMachines(const QString &ZLB)
+bool TfrmDGXM::CalcMaterialsMachines(const QString &ZLB)
 {
     QString error;
-    if (!CalculationEngine(*DM, calculationContext()).calcMaterialsMachines(ZLB.toInt(), &error))
-        DM->ShowMessage(error);
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcMaterialsMachines(ZLB.toInt(), &error),
+                          error);
 }
 
-void TfrmDGXM::CalcPriceDifference(const QString &ZLB)
+bool TfrmDGXM::CalcPriceDifference(const QString &ZLB)
 {
     QString error;
-    if (!CalculationEngine(*DM, calculationContext()).calcPriceDifference(ZLB.toInt(), &error))
-        DM->ShowMessage(error);
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcPriceDifference(ZLB.toInt(), &error), error);
 }
 
-void TfrmDGXM::CalcOtherFees()
+bool TfrmDGXM::CalcOtherFees()
 {
     QString error;
-    if (!CalculationEngine(*DM, calculationContext()).calcOtherFees(&error))
-        DM->ShowMessage(error);
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcOtherFees(&error), error);
 }
 
-void TfrmDGXM::BuildVariables(int blType)
+bool TfrmDGXM::BuildVariables(int blType)
 {
     QString error;
-    if (!CalculationEngine(*DM, calculationContext()).buildVariables(blType, &error))
-        DM->ShowMessage(error);
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).buildVariables(blType, &error), error);
 }
