@@ -166,6 +166,7 @@ public:
 
     // Messages and the wait window.
     void setNotifier(UserNotifier *notifier) { m_notifier = notifier; }
+    UserNotifier *notifier() const { return m_notifier; }
     void ShowMessage(const QString &text, const QString &caption = QStringLiteral("提示"));
     void ShowWaite(const QString &message);
     void CloseWaite();

@@ -1,8 +1,10 @@
+#include "core/data/AttachedWorkingCopy.h"
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -26,6 +28,8 @@ protected:
         m_db = openSqliteConnection(QStringLiteral("project"), path(QStringLiteral("project.lsdt")), &error);
         ASSERT_TRUE(m_db.isOpen());
         m_dm.setNotifier(&m_notifier);
+        UserDataPath = path(QStringLiteral("work/"));
+        QDir().mkpath(UserDataPath);
     }
     void TearDown() override
     {
@@ -34,6 +38,8 @@ protected:
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QStringList workingCopies() const { return QDir(UserDataPath).entryList(QDir::Files); }
 
     QString firstValue(const QString &sql)
     {
@@ -82,6 +88,64 @@ TEST_F(AttachTest, DeleteLinkTableUnlinksEveryLibrary)
 TEST_F(AttachTest, LinkingAMissingLibraryThrows)
 {
     EXPECT_THROW(m_dm.LinkTable(m_db, path(QStringLiteral("none.bde"))), DatabaseError);
+}
+
+// A library is read through a working copy attached under an alias; when the guard ends the
+// alias is gone, the copy removed and the library file untouched.
+TEST_F(AttachTest, AttachedWorkingCopyReadsTheLibraryAndLeavesNothingBehind)
+{
+    const QString library = path(QStringLiteral("packed.bde"));
+    ASSERT_TRUE(m_dm.EncDataFile(path(QStringLiteral("o'quota.bde")), library, false));
+    const QByteArray packed = readFile(library);
+    {
+        const AttachedWorkingCopy copy(m_dm, m_db, library, QStringLiteral("book"));
+        ASSERT_TRUE(copy.attached()) << copy.error().toStdString();
+        EXPECT_EQ(firstValue(QStringLiteral("select BH from book.deB")), QStringLiteral("A1-1"));
+        EXPECT_EQ(workingCopies().size(), 1);
+    }
+    EXPECT_EQ(firstValue(QStringLiteral("select count(*) from pragma_database_list")), QStringLiteral("1"));
+    EXPECT_EQ(workingCopies(), QStringList());
+    EXPECT_EQ(readFile(library), packed);
+}
+
+// Whatever keeps the library from being attached is said, naming the file where the file is the
+// cause, and leaves no alias and no working copy.
+TEST_F(AttachTest, AttachedWorkingCopyThatCannotBeHadSaysWhy)
+{
+    const QString library = path(QStringLiteral("packed.bde"));
+    ASSERT_TRUE(m_dm.EncDataFile(path(QStringLiteral("o'quota.bde")), library, false));
+    const QString otherKind = path(QStringLiteral("packed.jgsc"));
+    ASSERT_TRUE(m_dm.EncDataFile(path(QStringLiteral("lib.jgsc")), otherKind, false));
+    ASSERT_TRUE(QFile::rename(otherKind, path(QStringLiteral("renamed.bde"))));
+    const struct {
+        const char *file;
+        bool aliasTaken;
+        const char *reason;
+    } cases[] = {{"none.bde", false, "不存在"},
+                 {"quota2.bde", false, "无法打开"},  // a database, not a packed library
+                 {"renamed.bde", false, "无法打开"}, // packed as another kind
+                 {"packed.bde", true, "already in use"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QString error;
+        if (c.aliasTaken) {
+            ASSERT_TRUE(TDM::AttachDatabase(m_db, path(QStringLiteral("lib.jgsc")), QStringLiteral("book"), &error));
+        }
+        {
+            const AttachedWorkingCopy copy(m_dm, m_db, path(QString::fromUtf8(c.file)), QStringLiteral("book"));
+            EXPECT_FALSE(copy.attached());
+            EXPECT_TRUE(copy.error().contains(QString::fromUtf8(c.reason))) << copy.error().toStdString();
+            if (!c.aliasTaken) {
+                EXPECT_TRUE(copy.error().contains(QString::fromUtf8(c.file))) << copy.error().toStdString();
+            }
+        }
+        EXPECT_EQ(workingCopies(), QStringList());
+        if (c.aliasTaken) {
+            EXPECT_EQ(firstValue(QStringLiteral("select MC from book.SCB")), QStringLiteral("钢芯铝绞线"));
+            ASSERT_TRUE(TDM::DetachDatabase(m_db, QStringLiteral("book"), &error));
+        }
+        EXPECT_EQ(firstValue(QStringLiteral("select count(*) from pragma_database_list")), QStringLiteral("1"));
+    }
 }
 
 TEST_F(AttachTest, FailingStatementIsShownAndReported)

@@ -129,6 +129,8 @@ private slots:
     void newProjectIsNeverRecalculatedOnLeavingBasicInformation();
     void hiddenPageGivesWayToTheInstallationPage();
     void pageFormsAreHandedTheSheetKindAndFreedOnLeaving();
+    void leavingAQuantityPageSplitsMixesAndShowsOneBox();
+    void aFailedStepStopsTheRecalculation();
 };
 
 void TestPageSwitching::leavingBasicInformationRecalculatesOnlyAfterAParameterChange()
@@ -244,6 +246,66 @@ void TestPageSwitching::pageFormsAreHandedTheSheetKindAndFreedOnLeaving()
     pages(*window)->setCurrentIndex(6);
     QCOMPARE(window->LastZLB, 3);
     QVERIFY(summary.isNull());
+}
+
+// A window on the building sheet of a 变电工程 sub-project whose quota row 900 (10 units) uses
+// 1.015 of the library's mix P001 per unit; leaving the sheet reports a quantity change.
+std::unique_ptr<TfrmDGXM> windowWithMix(ProgramFolderFixture &fixture, FormLog &log)
+{
+    const QString copy = projectWithKinds(fixture, {u"变电工程"_s});
+    if (copy.isEmpty())
+        return nullptr;
+    auto window = openWindow(-2, copy);
+    logForms(*window, log);
+    log.changes[1].tag = 7;
+    if (!window->OpenProject())
+        return nullptr;
+    QSqlQuery query(window->acPub());
+    query.exec(u"insert into GCL(ID,GCID,ZLB,SJLB,ZLID,FLID,XM,SL) values(900,2,1,33,'DE2','HF0101','浇筑',10)"_s);
+    query.exec(u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB) "
+               "values(2,900,'P001','混凝土','C20','m³',1.015,213.22,213.22,2)"_s);
+    pages(*window)->setCurrentIndex(1);
+    fixture.notifier().messages.clear();
+    return window;
+}
+
+const QString MaterialRows = u"select group_concat(DH) from (select DH from pCLJX where GCID=2 and ZLB=1 and CJLB=3 "
+                             "order by DH)"_s;
+
+// The mix is split through the library shipped with the program; everything the page change
+// reports is in one box: here the steps the program does not provide yet, each once.
+void TestPageSwitching::leavingAQuantityPageSplitsMixesAndShowsOneBox()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    RCJLibFile = QStringLiteral(KOVA_PROGRAM_DIR "/定额库/RCJ.bde");
+    FormLog log;
+    auto window = windowWithMix(fixture, log);
+    QVERIFY(window);
+    pages(*window)->setCurrentIndex(4);
+    QCOMPARE(text(*window, MaterialRows), u"C003,C004,C005,C006"_s);
+    QCOMPARE(fixture.notifier().messages,
+             QStringList{u"定额计算（尚未提供）\n取费计算（尚未提供）\n取费汇总（尚未提供）\n汇总计算（尚未提供）\n"
+                         "总汇总计算（尚未提供）"_s});
+}
+
+// Without the library the materials step fails and says so, and the steps after it do not run
+// on what it left.
+void TestPageSwitching::aFailedStepStopsTheRecalculation()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    RCJLibFile = fixture.appPath() + u"定额库/RCJ.bde"_s;
+    FormLog log;
+    auto window = windowWithMix(fixture, log);
+    QVERIFY(window);
+    pages(*window)->setCurrentIndex(4);
+    QCOMPARE(text(*window, MaterialRows), QString());
+    QCOMPARE(fixture.notifier().messages.size(), 1);
+    const QString box = fixture.notifier().messages.first();
+    QVERIFY2(box.startsWith(u"人材机库无法使用"_s) && box.contains(RCJLibFile), qPrintable(box));
+    QVERIFY2(box.endsWith(u"计算已中止，其后的步骤未进行。"_s), qPrintable(box));
+    QVERIFY2(!box.contains(u"定额计算"_s), qPrintable(box));
 }
 
 QTEST_MAIN(TestPageSwitching)

@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -20,6 +21,9 @@ class LibrarySearchTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Working copies go to this test's own folder, never to one that parallel tests share.
+        UserDataPath = fixture.userDataPath();
+        QDir().mkpath(UserDataPath);
         QString error;
         const QString resources = fixture.dm().DecDataFile(QStringLiteral(KOVA_PROGRAM_DIR "/定额库/RCJ.bde"));
         const QString book = fixture.dm().DecDataFile(QStringLiteral(KOVA_PROGRAM_DIR "/定额库/2010技改定额.bde"));

@@ -5,7 +5,10 @@
 
 #include "ProjectCopyTest.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -38,12 +41,24 @@ protected:
         context.priceDecimals = 2;
         for (const auto &[id, sheet, quantity] : {std::tuple{1001, 2, 2.5}, {1002, 2, 4.0}, {1003, 1, 10.0}})
             exec(u"insert into GCL(ID,GCID,ZLB,SJLB,SL) values(?,7,?,33,?)"_s, {id, sheet, quantity});
-        exec(u"create temp table dePJF(zDH text,fDH text,DWYL real)"_s);
-        exec(u"create temp table deRCJ(ID integer primary key,DH text,MC text,GG text,DW text,JG real,SCJG real,"
-             "LY text,BeiZhu text,BZ integer)"_s);
-        exec(u"insert into dePJF values('P001','C01',0.25),('P001','C02',1.1)"_s);
-        exec(u"insert into deRCJ(DH,MC,GG,DW,JG,SCJG,LY,BZ) values('C01','水泥','32.5','t',300,320,'A',0),"
-             "('C02','砂',null,'m3',60,70,'A',0),('C02','砂',null,'m3',60,70,'B',0)"_s);
+        context.resourceLibrary = makeLibrary(
+            {u"create table dePJF(zDH text,fDH text,DWYL real)"_s,
+             u"create table deRCJ(ID integer primary key,DH text,MC text,GG text,DW text,JG real,SCJG real,"
+             "LY text,BeiZhu text,BZ integer)"_s,
+             u"insert into dePJF values('P001','C01',0.25),('P001','C02',1.1)"_s,
+             u"insert into deRCJ(DH,MC,GG,DW,JG,SCJG,LY,BZ) values('C01','水泥','32.5','t',300,320,'A',0),"
+             "('C02','砂',null,'m3',60,70,'A',0),('C02','砂',null,'m3',60,70,'B',0)"_s});
+    }
+
+    // A library file packed as the program packs it, made from the statements.
+    QString makeLibrary(const QStringList &statements)
+    {
+        const QString database = m_libraryFolder.filePath(u"library.db"_s);
+        const QString library = m_libraryFolder.filePath(u"RCJ.bde"_s);
+        QFile::remove(database);
+        EXPECT_TRUE(makeDatabase(database, statements));
+        EXPECT_TRUE(fixture.dm().EncDataFile(database, library, true));
+        return library;
     }
 
     void add(const Component &c)
@@ -74,6 +89,26 @@ protected:
         EXPECT_TRUE(ok) << error.toStdString();
         return ok;
     }
+
+    // The step's failure; it must say why.
+    QString failure(int zlb = 2)
+    {
+        QString error;
+        EXPECT_FALSE(CalculationEngine(fixture.dm(), context).calcMaterialsMachines(zlb, &error));
+        EXPECT_FALSE(error.isEmpty());
+        return error;
+    }
+
+    // The library is attached for the step only and its working copy removed after it.
+    void expectLibraryReleased()
+    {
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(u"select group_concat(name) from pragma_database_list"_s) && query.next());
+        EXPECT_EQ(query.value(0).toString(), u"main"_s);
+        EXPECT_EQ(QDir(UserDataPath).entryList({u"*.lsdt"_s}, QDir::Files).size(), 1); // the project's own copy
+    }
+
+    QTemporaryDir m_libraryFolder;
 
     // Rows of pCLJX as "CJLB|DH|MC|GG|DW|SL|JG|SCJG|HJG|HSCJG|JDJ|JHJ", by kind and code.
     QStringList rows(int zlb = 2, int gcid = 7)
@@ -191,17 +226,37 @@ TEST_F(MaterialsMachinesStepTest, HiddenSheetKeepsItsRows)
     EXPECT_EQ(consumptions().at(1), u"0"_s);
 }
 
-// Without the library the split fails: the step reports it and the previous summary stays whole,
-// with no working rows left behind.
-TEST_F(MaterialsMachinesStepTest, MissingLibraryKeepsThePreviousSummary)
+// The step reads the library from its packed file, not from tables of the project connection.
+TEST_F(MaterialsMachinesStepTest, ReadsTheLibraryOnlyWhileTheStepRuns)
 {
     addInstallationComponents();
     ASSERT_TRUE(calc());
-    exec(u"drop table temp.dePJF"_s);
-    QString error;
-    EXPECT_FALSE(CalculationEngine(fixture.dm(), context).calcMaterialsMachines(2, &error));
-    EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(rows(), expectedInstallation);
+    expectLibraryReleased();
+}
+
+// A library that cannot be had fails the step, which says so; the previous summary stays whole,
+// with no working rows left behind. Without splitting, the library is not needed.
+TEST_F(MaterialsMachinesStepTest, MissingLibraryFailsAndKeepsThePreviousSummary)
+{
+    addInstallationComponents();
+    ASSERT_TRUE(calc());
+    const QString missing = m_libraryFolder.filePath(u"无此库.bde"_s);
+    const struct {
+        QString library;
+        const char *reason;
+    } cases[] = {{missing, "无此库.bde"},
+                 {makeLibrary({u"create table deRCJ(ID integer primary key,DH text)"_s}), "dePJF"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        context.resourceLibrary = c.library;
+        EXPECT_TRUE(failure().contains(QString::fromUtf8(c.reason)));
+        EXPECT_EQ(rows(), expectedInstallation);
+        expectLibraryReleased();
+    }
+    exec(u"insert into GCCS(GCID,csName,csValue) values(7,'cjFJPB','0')"_s);
+    context.resourceLibrary = missing;
+    EXPECT_TRUE(calc());
 }
 
 TEST_F(MaterialsMachinesStepTest, RefusesAnUnknownSheet)

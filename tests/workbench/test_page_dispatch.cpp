@@ -1,5 +1,6 @@
 // Which calculation steps leaving each page of the project window runs, in which order.
 #include "core/data/SqliteConnection.h"
+#include "workbench/engine/CollectedMessages.h"
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/engine/ParameterPropagation.h"
 
@@ -159,4 +160,36 @@ TEST(PageDispatch, SheetWithoutComputedRootDivisionNeedsAFullRecalculation)
         EXPECT_TRUE(PageDispatch::sheetNeedsFullRecalculation(db, 7, 1)); // unreadable: recalculate
     }
     closeSqliteConnection(u"dispatch"_s);
+}
+
+// One recalculation shows its problems once: one box with the messages in the order they
+// arose, a message repeated by several steps once; the wait window is not held back.
+TEST(CollectedMessagesTest, ShowsOneBoxWithEachMessageOnceInOrder)
+{
+    RecordingNotifier outer;
+    TDM dm(testPasswords());
+    dm.setNotifier(&outer);
+    {
+        CollectedMessages messages(dm);
+        dm.ShowMessage(u"第一条"_s);
+        dm.ShowWaite(u"正在计算，请稍候..."_s);
+        EXPECT_TRUE(outer.waitShown);
+        dm.CloseWaite();
+        dm.ShowMessage(u"第二条"_s, u"提示信息"_s);
+        dm.ShowMessage(u"第一条"_s);
+        {
+            CollectedMessages inner(dm);
+            dm.ShowMessage(u"里层"_s);
+        }
+        EXPECT_TRUE(outer.messages.isEmpty());
+    }
+    EXPECT_FALSE(outer.waitShown);
+    EXPECT_EQ(outer.messages, QStringList{u"第一条\n第二条\n里层"_s});
+    EXPECT_EQ(dm.notifier(), &outer);
+
+    outer.messages.clear();
+    {
+        CollectedMessages quiet(dm);
+    }
+    EXPECT_TRUE(outer.messages.isEmpty());
 }

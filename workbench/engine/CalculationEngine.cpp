@@ -128,11 +128,15 @@ bool CalculationEngine::runInTransaction(const std::function<void()> &statements
     return true;
 }
 
+bool CalculationEngine::knownSheet(int zlb, QString *error)
+{
+    if (zlb >= 1 && zlb <= 3)
+        return true;
+    *error = QStringLiteral("未知的工程量表：%1").arg(zlb);
+    return false;
+}
+
 bool CalculationEngine::runSheetStep(int zlb, const std::function<void()> &statements, QString *error) const
 {
-    if (zlb < 1 || zlb > 3) {
-        *error = QStringLiteral("未知的工程量表：%1").arg(zlb);
-        return false;
-    }
-    return runInTransaction(statements, error);
+    return knownSheet(zlb, error) && runInTransaction(statements, error);
 }

@@ -100,6 +100,7 @@ struct CalculationContext {
     std::array<bool, 4> sheetShown{}; // by sheet kind 1..3: the quantity page is visible
     int amountDecimals = 0;
     int priceDecimals = 2;
+    QString resourceLibrary; // the labour/material/machine library file, for splitting mixes
 };
 
 // Builds the computed tables of one sub-project. Each step runs in one transaction: it deletes
@@ -139,12 +140,14 @@ private:
     // text goes to error. runSheetStep first refuses a sheet kind other than 1, 2 or 3.
     bool runInTransaction(const std::function<void()> &statements, QString *error) const;
     bool runSheetStep(int zlb, const std::function<void()> &statements, QString *error) const;
+    // False, with the reason in error, for a sheet kind other than 1, 2 or 3.
+    static bool knownSheet(int zlb, QString *error);
     // A setting of the sub-project stored as text: "-1" or "True" is on; whenMissing without a row.
     bool settingOn(const QString &name, bool whenMissing = false) const;
 
     void insertDivisionRows(int zlb) const;
-    void splitMixRows(int zlb) const;
-    void summariseMaterialsMachines(int zlb) const;
+    void splitMixRows(int zlb, const QString &library) const;
+    void summariseMaterialsMachines(int zlb, const QString &library) const;
     void buildProjectCost() const;
     void buildSheetFees() const;
     void buildMainMaterials() const;

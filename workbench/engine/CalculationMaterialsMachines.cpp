@@ -3,9 +3,12 @@
 // model (规格), unit and budget price, amounts, differences and one total per kind.
 #include "workbench/engine/CalculationEngine.h"
 
+#include "core/data/AttachedWorkingCopy.h"
 #include "core/data/uDM.h"
 
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace {
 
@@ -16,24 +19,32 @@ constexpr int WorkPart = 8;
 
 const QString summaryColumns = QStringLiteral("GCID,ZLB,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ");
 const QString sheetRows = QStringLiteral("GCID={g} and ZLB={z}");
+// The alias under which the library's working copy is attached for the step.
+const QString LibraryAlias = QStringLiteral("rcjlib");
+
 // A library part row: one row per code, so that a code listed under several versions counts once.
-const QString libraryPart = QStringLiteral("c.ID=(select min(ID) from deRCJ where DH=b.fDH)");
+QString libraryPart(const QString &library)
+{
+    return QStringLiteral("c.ID=(select min(ID) from ") + library + QStringLiteral(".deRCJ where DH=b.fDH)");
+}
 
 } // namespace
 
 // Each part takes the mix quantity times its share and its prices from the library; a part the
 // user priced in the previous summary keeps that market price. A mix without parts in the
 // library stays a material at its own price rather than dropping out of the totals.
-void CalculationEngine::splitMixRows(int zlb) const
+void CalculationEngine::splitMixRows(int zlb, const QString &library) const
 {
+    const QString parts = library + QStringLiteral(".dePJF b join ") + library + QStringLiteral(".deRCJ c on ")
+                          + libraryPart(library);
     run(QStringLiteral("insert into pCLJX(") + summaryColumns
             + QStringLiteral(") select a.GCID,a.ZLB,c.DH,c.MC,c.GG,c.DW,wktround(a.SL*b.DWYL,4),c.JG,c.SCJG,?,c.LY,"
-                             "c.BeiZhu,c.BZ from pCLJX a join dePJF b on a.DH=b.zDH join deRCJ c on ")
-            + libraryPart + QStringLiteral(" where a.GCID={g} and a.ZLB={z} and a.CJLB=? order by a.ID,b.rowid"),
+                             "c.BeiZhu,c.BZ from pCLJX a join ")
+            + parts
+            + QStringLiteral(" where a.DH=b.zDH and a.GCID={g} and a.ZLB={z} and a.CJLB=? order by a.ID,b.rowid"),
         zlb, {WorkPart, WorkMix});
-    run(QStringLiteral("delete from pCLJX where ") + sheetRows
-            + QStringLiteral(" and CJLB=? and exists(select 1 from dePJF b join deRCJ c on ") + libraryPart
-            + QStringLiteral(" where b.zDH=pCLJX.DH)"),
+    run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB=? and exists(select 1 from ")
+            + parts + QStringLiteral(" where b.zDH=pCLJX.DH)"),
         zlb, {WorkMix});
     const QString samePreviousMaterial = QStringLiteral(
         "from pCLJX b where b.GCID={g} and b.ZLB={z} and b.CJLB=? and b.MC=pCLJX.MC and "
@@ -44,7 +55,8 @@ void CalculationEngine::splitMixRows(int zlb) const
         zlb, {RowKind::Material, WorkPart, RowKind::Material});
 }
 
-void CalculationEngine::summariseMaterialsMachines(int zlb) const
+// library: the alias of the attached library, empty when mixes are not split.
+void CalculationEngine::summariseMaterialsMachines(int zlb, const QString &library) const
 {
     run(QStringLiteral("update ZMCJ set SL=wktround(DWYL*(select b.SL from GCL b where b.ID=ZMCJ.DEID),4) "
                        "where GCID={g} and exists(select 1 from GCL b where b.GCID={g} and b.ZLB={z} and "
@@ -56,9 +68,8 @@ void CalculationEngine::summariseMaterialsMachines(int zlb) const
                              "where GCID={g} and CJLB in (2,3,5) and exists(select 1 from GCL b where b.GCID={g} "
                              "and b.ZLB={z} and b.SJLB=? and b.ID=a.DEID) order by a.DEPX,a.PX,a.ID"),
         zlb, {RowKind::QuotaLine});
-    // Mixes are split unless the sub-project switches it off.
-    if (settingOn(QStringLiteral("cjFJPB"), true))
-        splitMixRows(zlb);
+    if (!library.isEmpty())
+        splitMixRows(zlb, library);
     run(QStringLiteral("update pCLJX set CJLB=? where ") + sheetRows + QStringLiteral(" and CJLB in (?,?)"), zlb,
         {WorkMaterial, WorkMix, WorkPart});
     run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB in (3,5)"), zlb);
@@ -81,15 +92,27 @@ void CalculationEngine::summariseMaterialsMachines(int zlb) const
         zlb);
 }
 
+// Mixes are split unless the sub-project switches it off; their parts come from a working copy
+// of the library, attached for this step only. Without the library the step does nothing and
+// fails, so that the previous summary stays whole.
 bool CalculationEngine::calcMaterialsMachines(int zlb, QString *error)
 {
-    return runSheetStep(
-        zlb,
-        [&] {
-            if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb)))
-                return;
-            const WaitScope wait(m_dm, QStringLiteral("正在计算材料及机械，请稍候..."));
-            summariseMaterialsMachines(zlb);
-        },
-        error);
+    if (!knownSheet(zlb, error))
+        return false;
+    if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb)))
+        return true;
+    const WaitScope wait(m_dm, QStringLiteral("正在计算材料及机械，请稍候..."));
+    std::optional<AttachedWorkingCopy> library;
+    try {
+        if (settingOn(QStringLiteral("cjFJPB"), true))
+            library.emplace(m_dm, m_context.connection, m_context.resourceLibrary, LibraryAlias);
+    } catch (const DatabaseError &failure) {
+        *error = failure.text();
+        return false;
+    }
+    if (library && !library->attached()) {
+        *error = QStringLiteral("人材机库无法使用，材料及机械未计算。\n") + library->error();
+        return false;
+    }
+    return runInTransaction([&] { summariseMaterialsMachines(zlb, library ? library->alias() : QString()); }, error);
 }

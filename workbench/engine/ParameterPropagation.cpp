@@ -2,10 +2,10 @@
 // templates, the quota books and the price-difference template.
 #include "workbench/engine/ParameterPropagation.h"
 
+#include "core/data/AttachedWorkingCopy.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -15,44 +15,6 @@
 #include <vector>
 
 namespace {
-
-// A template or quota book extracted into a working copy and attached to the project
-// connection for as long as the object lives; the copy is removed afterwards.
-class AttachedCopy
-{
-public:
-    AttachedCopy(TDM &dm, const QSqlDatabase &project, const QString &file, QString alias)
-        : m_project(project), m_alias(std::move(alias))
-    {
-        m_copy = dm.DecDataFile(file);
-        if (m_copy.isEmpty()) {
-            m_error = QStringLiteral("文件［%1］无法打开。").arg(file);
-            return;
-        }
-        m_attached = TDM::AttachDatabase(m_project, m_copy, m_alias, &m_error);
-    }
-    ~AttachedCopy()
-    {
-        QString error;
-        if (m_attached)
-            TDM::DetachDatabase(m_project, m_alias, &error);
-        if (!m_copy.isEmpty())
-            QFile::remove(m_copy);
-    }
-    AttachedCopy(const AttachedCopy &) = delete;
-    AttachedCopy &operator=(const AttachedCopy &) = delete;
-
-    bool attached() const { return m_attached; }
-    QString error() const { return m_error; }
-    const QString &alias() const { return m_alias; }
-
-private:
-    QSqlDatabase m_project;
-    QString m_alias;
-    QString m_copy;
-    QString m_error;
-    bool m_attached = false;
-};
 
 // "?,?,?" for count values.
 QString placeholders(qsizetype count)
@@ -209,7 +171,7 @@ QList<int> ParameterPropagation::shownSheetKinds() const
 bool ParameterPropagation::importFeeTemplates()
 {
     const QStringList names = feeTemplateNames(m_projectKind, m_engineering);
-    std::vector<std::pair<int, std::unique_ptr<AttachedCopy>>> loaded;
+    std::vector<std::pair<int, std::unique_ptr<AttachedWorkingCopy>>> loaded;
     QList<int> kept; // sheet kinds whose template is missing keep their lines
     for (int kind = 1; kind <= 3; ++kind) {
         const QString &name = names.at(kind - 1);
@@ -221,7 +183,7 @@ bool ParameterPropagation::importFeeTemplates()
             kept.append(kind);
             continue;
         }
-        auto copy = std::make_unique<AttachedCopy>(m_dm, m_project, path, QStringLiteral("feetpl%1").arg(kind));
+        auto copy = std::make_unique<AttachedWorkingCopy>(m_dm, m_project, path, QStringLiteral("feetpl%1").arg(kind));
         if (!copy->attached()) {
             m_messages.append(copy->error());
             kept.append(kind);
@@ -254,7 +216,7 @@ bool ParameterPropagation::importOtherFeeTemplate(bool keepManagementLines)
         m_messages.append(QStringLiteral("其他费文件［") + path + QStringLiteral("］不存在，请检查。"));
         return false;
     }
-    const AttachedCopy copy(m_dm, m_project, path, QStringLiteral("othertpl"));
+    const AttachedWorkingCopy copy(m_dm, m_project, path, QStringLiteral("othertpl"));
     if (!copy.attached()) {
         m_messages.append(copy.error());
         return false;
@@ -363,7 +325,7 @@ bool ParameterPropagation::importQuotaAdjustments()
 {
     const QStringList keywords = renovation() ? QStringList{QStringLiteral("10技改"), QStringLiteral("10拆除")}
                                               : QStringList{QStringLiteral("10检修")};
-    std::vector<std::unique_ptr<AttachedCopy>> books;
+    std::vector<std::unique_ptr<AttachedWorkingCopy>> books;
     for (const QString &keyword : keywords) {
         QString file;
         try {
@@ -377,8 +339,8 @@ bool ParameterPropagation::importQuotaAdjustments()
                               + QStringLiteral("］不存在，请检查。"));
             return false;
         }
-        books.push_back(
-            std::make_unique<AttachedCopy>(m_dm, m_project, file, QStringLiteral("book%1").arg(books.size() + 1)));
+        books.push_back(std::make_unique<AttachedWorkingCopy>(m_dm, m_project, file,
+                                                              QStringLiteral("book%1").arg(books.size() + 1)));
         if (!books.back()->attached()) {
             m_messages.append(books.back()->error());
             return false;
@@ -386,7 +348,7 @@ bool ParameterPropagation::importQuotaAdjustments()
     }
     // (sheet kind, book) pairs: a renovation takes its building and installation lines from
     // the renovation book and its demolition lines from the demolition book.
-    std::vector<std::pair<int, const AttachedCopy *>> loads;
+    std::vector<std::pair<int, const AttachedWorkingCopy *>> loads;
     if (renovation()) {
         if (m_engineering == 0 || m_engineering == 3)
             loads.emplace_back(1, books.at(0).get());

@@ -98,15 +98,15 @@ public:
     void pcDGXMChange(int page);
     void pcDGXMChanging(int page);
 
-    // Calculation steps of the current sub-project (uDGXMCalc.cpp); a failure is shown.
-    // The division rows of pYSB for sheet kind ZLB ("1", "2" or "3").
-    void CalcDivision(const QString &ZLB);
-    void CalcMainMaterials(const QString &ZLB); // the main-material and equipment sheet pZCSB
-    void CalcPriceDifference(const QString &ZLB); // the year price difference BZJC
-    void CalcOtherFees(); // the other costs QTF
-    void CalcMaterialsMachines(const QString &ZLB); // the material and machine summary pCLJX
+    // Calculation steps of the current sub-project (uDGXMCalc.cpp); a failure is shown and
+    // gives false. The division rows of pYSB for sheet kind ZLB ("1", "2" or "3").
+    bool CalcDivision(const QString &ZLB);
+    bool CalcMainMaterials(const QString &ZLB); // the main-material and equipment sheet pZCSB
+    bool CalcPriceDifference(const QString &ZLB); // the year price difference BZJC
+    bool CalcOtherFees(); // the other costs QTF
+    bool CalcMaterialsMachines(const QString &ZLB); // the material and machine summary pCLJX
     // The named values of GCBL of kind blType (1, 2, 41, 42, 51 or 52).
-    void BuildVariables(int blType);
+    bool BuildVariables(int blType);
 
     void setAsker(Asker asker) { m_asker = std::move(asker); }
     void setSaveAsker(SaveAsker asker) { m_saveAsker = std::move(asker); }
@@ -128,7 +128,9 @@ private:
     void leaveBasicInfo();
     void normalizeTerrain();
     void leaveQuantityPage(int zlb, const PageFormChanges &changes);
+    // Runs the steps in order until one fails; a step the program does not provide yet is named.
     void runSteps(const StepList &steps);
+    bool runStep(const StepCall &call);
     // Shows the sub-project that just became current on the current page (page 2 when the
     // current page is hidden for it) and runs the page entry.
     void enterSubProject();

@@ -10,6 +10,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// A step's result, its reason shown when it failed.
+bool shownOnFailure(bool ok, const QString &error)
+{
+    if (!ok)
+        DM->ShowMessage(error);
+    return ok;
+}
+
+} // namespace
+
 CalculationContext TfrmDGXM::calculationContext() const
 {
     const SubProjectFields fields = m_basicInfo->fields();
@@ -22,47 +34,43 @@ CalculationContext TfrmDGXM::calculationContext() const
         context.sheetShown.at(static_cast<std::size_t>(page)) = m_pcDGXM->isTabVisible(page);
     context.amountDecimals = AmountDecimals;
     context.priceDecimals = PriceDecimals;
+    context.resourceLibrary = RCJLibFile;
     return context;
 }
 
-void TfrmDGXM::CalcDivision(const QString &ZLB)
+bool TfrmDGXM::CalcDivision(const QString &ZLB)
 {
     QString error;
-    if (!CalculationEngine(*DM, calculationContext()).calcDivision(ZLB.toInt(), &error))
-        DM->ShowMessage(error);
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcDivision(ZLB.toInt(), &error), error);
 }
 
-void TfrmDGXM::CalcMainMaterials(const QString &ZLB)
+bool TfrmDGXM::CalcMainMaterials(const QString &ZLB)
 {
     QString error;
-    if (!CalculationEngine(*DM, calculationContext()).calcMainMaterials(ZLB.toInt(), &error))
-        DM->ShowMessage(error);
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcMainMaterials(ZLB.toInt(), &error), error);
 }
 
-void TfrmDGXM::CalcMaterialsMachines(const QString &ZLB)
+bool TfrmDGXM::CalcMaterialsMachines(const QString &ZLB)
 {
     QString error;
-    if (!CalculationEngine(*DM, calculationContext()).calcMaterialsMachines(ZLB.toInt(), &error))
-        DM->ShowMessage(error);
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcMaterialsMachines(ZLB.toInt(), &error),
+                          error);
 }
 
-void TfrmDGXM::CalcPriceDifference(const QString &ZLB)
+bool TfrmDGXM::CalcPriceDifference(const QString &ZLB)
 {
     QString error;
-    if (!CalculationEngine(*DM, calculationContext()).calcPriceDifference(ZLB.toInt(), &error))
-        DM->ShowMessage(error);
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcPriceDifference(ZLB.toInt(), &error), error);
 }
 
-void TfrmDGXM::CalcOtherFees()
+bool TfrmDGXM::CalcOtherFees()
 {
     QString error;
-    if (!CalculationEngine(*DM, calculationContext()).calcOtherFees(&error))
-        DM->ShowMessage(error);
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcOtherFees(&error), error);
 }
 
-void TfrmDGXM::BuildVariables(int blType)
+bool TfrmDGXM::BuildVariables(int blType)
 {
     QString error;
-    if (!CalculationEngine(*DM, calculationContext()).buildVariables(blType, &error))
-        DM->ShowMessage(error);
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).buildVariables(blType, &error), error);
 }

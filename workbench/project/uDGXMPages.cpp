@@ -5,6 +5,7 @@
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "workbench/project/BasicInfoPage.h"
+#include "workbench/engine/CollectedMessages.h"
 #include "workbench/engine/ParameterPropagation.h"
 #include "workbench/project/ProjectInfo.h"
 
@@ -107,6 +108,8 @@ void TfrmDGXM::pcDGXMChanging(int page)
     LastZLB = 0;
     if (GCID.isEmpty() || !m_document.isOpen())
         return;
+    // Everything leaving the page reports is shown once, in one box, when it is done.
+    CollectedMessages messages(*DM);
     switch (page) {
     case PageJBXX:
         leaveBasicInfo();
@@ -171,34 +174,47 @@ void TfrmDGXM::leaveQuantityPage(int zlb, const PageFormChanges &changes)
 void TfrmDGXM::runSteps(const StepList &steps)
 {
     for (const StepCall &call : steps) {
-        const QString sheet = QString::number(call.argument);
-        switch (call.step) {
-        case CalculationStep::Division:
-            CalcDivision(sheet);
-            break;
-        case CalculationStep::MainMaterials:
-            CalcMainMaterials(sheet);
-            break;
-        case CalculationStep::MaterialsMachines:
-            CalcMaterialsMachines(sheet);
-            break;
-        case CalculationStep::PriceDifference:
-            CalcPriceDifference(sheet);
-            break;
-        case CalculationStep::OtherFees:
-            CalcOtherFees();
-            break;
-        case CalculationStep::MaterialAndQuotaVariables:
-            BuildVariables(call.argument);
-            break;
-        // Steps whose units are not part of the program yet.
-        case CalculationStep::Quotas:
-        case CalculationStep::Fees:
-        case CalculationStep::FeeSummary:
-        case CalculationStep::Summary:
-            break;
+        if (!runStep(call)) {
+            // Later steps read what this one should have written.
+            DM->ShowMessage(QStringLiteral("计算已中止，其后的步骤未进行。"));
+            return;
         }
     }
+}
+
+bool TfrmDGXM::runStep(const StepCall &call)
+{
+    const QString sheet = QString::number(call.argument);
+    switch (call.step) {
+    case CalculationStep::Division:
+        return CalcDivision(sheet);
+    case CalculationStep::MainMaterials:
+        return CalcMainMaterials(sheet);
+    case CalculationStep::MaterialsMachines:
+        return CalcMaterialsMachines(sheet);
+    case CalculationStep::PriceDifference:
+        return CalcPriceDifference(sheet);
+    case CalculationStep::OtherFees:
+        return CalcOtherFees();
+    case CalculationStep::MaterialAndQuotaVariables:
+        return BuildVariables(call.argument);
+    // Steps the program does not provide yet: said, so that nobody takes their old rows as
+    // current, and passed over.
+    case CalculationStep::Quotas:
+        DM->ShowMessage(QStringLiteral("定额计算（尚未提供）"));
+        return true;
+    case CalculationStep::Fees:
+        DM->ShowMessage(QStringLiteral("取费计算（尚未提供）"));
+        return true;
+    case CalculationStep::FeeSummary:
+        DM->ShowMessage(QStringLiteral("取费汇总（尚未提供）"));
+        return true;
+    case CalculationStep::Summary:
+        DM->ShowMessage(QStringLiteral("汇总计算（尚未提供）"));
+        DM->ShowMessage(QStringLiteral("总汇总计算（尚未提供）"));
+        return true;
+    }
+    return true;
 }
 
 void TfrmDGXM::enterSubProject()

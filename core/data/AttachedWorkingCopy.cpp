@@ -1,0 +1,33 @@
+#include "core/data/AttachedWorkingCopy.h"
+
+#include "core/data/uDM.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+AttachedWorkingCopy::AttachedWorkingCopy(const TDM &dm, QSqlDatabase connection, const QString &file, QString alias)
+    : m_connection(std::move(connection))
+    , m_alias(std::move(alias))
+{
+    if (file.isEmpty() || !QFileInfo(TDM::XDToZD(file)).isFile()) {
+        m_error = QStringLiteral("文件［%1］不存在。").arg(file);
+        return;
+    }
+    m_copy = dm.DecDataFile(file);
+    if (m_copy.isEmpty()) {
+        m_error = QStringLiteral("文件［%1］无法打开。").arg(file);
+        return;
+    }
+    m_attached = TDM::AttachDatabase(m_connection, m_copy, m_alias, &m_error);
+}
+
+AttachedWorkingCopy::~AttachedWorkingCopy()
+{
+    QString error;
+    if (m_attached)
+        TDM::DetachDatabase(m_connection, m_alias, &error);
+    if (!m_copy.isEmpty())
+        QFile::remove(m_copy);
+}
