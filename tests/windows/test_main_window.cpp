@@ -179,6 +179,7 @@ private slots:
     void inputDialogFileNameCheck_data();
     void inputDialogFileNameCheck();
     void enterInTheInputBoxIsOk();
+    void enterRefusesABadNameOnce();
     void progressWindowStaysOnTopAndFreesItself();
 };
 
@@ -409,6 +410,22 @@ void TestMainWindow::enterInTheInputBoxIsOk()
     QTest::keyClick(dialog.edIn, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
+}
+
+void TestMainWindow::enterRefusesABadNameOnce()
+{
+    ProgramFolderFixture fixture;
+    TfrmPubIn dialog;
+    dialog.setFileNameCheck(true);
+    dialog.show();
+    dialog.edIn->setText(u"a/b"_s);
+    QTest::keyClick(dialog.edIn, Qt::Key_Return);
+    QCOMPARE(fixture.notifier().messages.size(), 1);
+    QVERIFY(dialog.isVisible());
+    dialog.edIn->setText(u"a"_s);
+    QTest::keyClick(dialog.edIn, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(fixture.notifier().messages.size(), 1);
 }
 
 void TestMainWindow::progressWindowStaysOnTopAndFreesItself()
