@@ -1,6 +1,7 @@
 #include "core/IniFile.h"
 #include "core/Main.h"
 #include "core/ProgramFolder.h"
+#include "core/QtTranslations.h"
 #include "core/SingleInstance.h"
 #include "core/StartupSequence.h"
 #include "core/uLogin.h"
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("kova"));
     QApplication::setOrganizationName(QStringLiteral("XQSoft"));
     QApplication::setApplicationDisplayName(AppTitle);
+    installQtTranslations(app);
     const QStringList arguments = QApplication::arguments().mid(1);
 
     QString error;

@@ -3,6 +3,7 @@
 #include "core/Main.h"
 #include "core/RecentProjects.h"
 #include "core/SqliteConnection.h"
+#include "core/QtTranslations.h"
 #include "core/StartupSequence.h"
 #include "core/uDM.h"
 #include "core/uAbout.h"
@@ -12,12 +13,14 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -181,6 +184,7 @@ private slots:
     void enterInTheInputBoxIsOk();
     void enterRefusesABadNameOnce();
     void progressWindowStaysOnTopAndFreesItself();
+    void standardDialogsSpeakChinese();
 };
 
 void TestMainWindow::closingTheLastProjectSelectsTheManager()
@@ -441,6 +445,22 @@ void TestMainWindow::progressWindowStaysOnTopAndFreesItself()
     QCOMPARE(progress->RzPB_TS->maximum(), 4);
     progress->close();
     QTRY_VERIFY(progress.isNull());
+}
+
+void TestMainWindow::standardDialogsSpeakChinese()
+{
+    QVERIFY(installQtTranslations(*QCoreApplication::instance()));
+    QMessageBox box(QMessageBox::Question, u"提示"_s, u"继续？"_s,
+                    QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), u"确定"_s);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"取消"_s);
+    QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&'), u"是(Y)"_s);
+    QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&'), u"否(N)"_s);
+
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QCOMPARE(dialog.findChild<QLabel *>(u"lookInLabel"_s)->text(), u"查找范围："_s);
+    QCOMPARE(dialog.findChild<QLabel *>(u"fileTypeLabel"_s)->text(), u"文件类型："_s);
 }
 
 QTEST_MAIN(TestMainWindow)
