@@ -1,22 +1,30 @@
 // The frame's project commands end to end: a new project saved into the work folder, closed,
 // opened again from the recent list, and the offer of a working copy left unsaved.
 #include "core/FrameTabBar.h"
+#include "core/IniFile.h"
 #include "core/Main.h"
 #include "core/ProjectOpening.h"
 #include "core/StartupSequence.h"
+#include "core/uConfig.h"
 #include "core/uDM.h"
 #include "workbench/uDGXM.h"
 
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -109,6 +117,46 @@ struct StartedProgram {
     TfrmDGXM::Answer closingAnswer = TfrmDGXM::Answer::Yes;
 };
 
+// What the settings dialog showed when it opened; the dialog then sets 分解混凝土配比 and is confirmed.
+struct SettingsSeen {
+    int page = -1;
+    bool generalEnabled = true;
+    bool splitMixes = false;
+};
+
+SettingsSeen runSettings(const StartedProgram &program, bool splitMixes)
+{
+    SettingsSeen seen;
+    QTimer::singleShot(0, [&seen, splitMixes] {
+        auto *dialog = qobject_cast<TfrmConfig *>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        auto *pages = dialog->findChild<QTabWidget *>(u"tcConfig"_s);
+        auto *box = dialog->findChild<QCheckBox *>(u"ckcjFJPB"_s);
+        seen = {pages->currentIndex(), pages->isTabEnabled(TfrmConfig::pgGeneral), box->isChecked()};
+        box->setChecked(splitMixes);
+        dialog->findChild<QPushButton *>(u"RzBB_OK"_s)->click();
+    });
+    program.trigger(u"参数设置"_s);
+    return seen;
+}
+
+QString splitMixesOf(TfrmDGXM &window)
+{
+    QSqlQuery query(window.acPub());
+    query.prepare(u"select group_concat(csValue) from GCCS where GCID=? and csName='cjFJPB'"_s);
+    query.addBindValue(window.GCID.toInt());
+    query.exec();
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+QString splitMixesInConfig()
+{
+    IniFile file(AppPath + u"config.ini"_s);
+    file.load();
+    return file.readString(u"材机设置"_s, u"cjFJPB"_s);
+}
+
 // Four projects in the register, each with one sub-project.
 void registerFourProjects()
 {
@@ -130,6 +178,7 @@ private slots:
     void unsavedWorkingCopyIsOfferedOnce();
     void projectOutsideTheRegisterOpensWithItsFileName();
     void managerCommandKeepsOneManager();
+    void settingsFromAProjectWorkOnItsSubProject();
 };
 
 void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
@@ -242,6 +291,37 @@ void TestProjectCommands::managerCommandKeepsOneManager()
     QCOMPARE(program.frame->tcMain()->tabText(0), u"工程管理"_s);
     // A file that is not there opens nothing and says nothing.
     QVERIFY(!program.fixture.notifier().messages.contains(ProjectOpening::OpenFailed));
+}
+
+void TestProjectCommands::settingsFromAProjectWorkOnItsSubProject()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    program.fileToSave = TDM::XDToZD(DefWorkPath) + u"/配比.kova"_s;
+    program.trigger(u"新建工程..."_s);
+    TfrmDGXM *window = program.activeProject();
+    QVERIFY(window != nullptr && !window->GCID.isEmpty());
+    QVERIFY(window->ExecSQL(u"delete from GCCS where GCID=? and csName='cjFJPB'"_s, {window->GCID.toInt()}));
+    QVERIFY(window->ExecSQL(u"insert into GCCS(GCID,csName,csValue) values(?,'cjFJPB','0')"_s, {window->GCID.toInt()}));
+    window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageQFB);
+
+    // From the project: its fee page opens the fee settings, and the option is the project's.
+    SettingsSeen seen = runSettings(program, true);
+    QCOMPARE(seen.page, int(TfrmConfig::pgFees));
+    QVERIFY(!seen.generalEnabled);
+    QVERIFY(!seen.splitMixes);
+    QCOMPARE(splitMixesOf(*window), u"-1"_s);
+    QCOMPARE(splitMixesInConfig(), u"1"_s);
+
+    // From the manager while the project stays open: the general page stays locked and the
+    // option is the file's, which leaves the project's row alone.
+    program.trigger(u"工程管理"_s);
+    seen = runSettings(program, false);
+    QCOMPARE(seen.page, int(TfrmConfig::pgSummary));   // the first page that can be chosen
+    QVERIFY(!seen.generalEnabled);
+    QVERIFY(seen.splitMixes);
+    QCOMPARE(splitMixesInConfig(), u"0"_s);
+    QCOMPARE(splitMixesOf(*window), u"-1"_s);
 }
 
 QTEST_MAIN(TestProjectCommands)
