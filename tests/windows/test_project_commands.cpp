@@ -16,11 +16,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,6 +184,7 @@ private slots:
     void projectOutsideTheRegisterOpensWithItsFileName();
     void managerCommandKeepsOneManager();
     void settingsFromAProjectWorkOnItsSubProject();
+    void aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach();
 };
 
 void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
@@ -322,6 +328,45 @@ void TestProjectCommands::settingsFromAProjectWorkOnItsSubProject()
     QVERIFY(seen.splitMixes);
     QCOMPARE(splitMixesInConfig(), u"0"_s);
     QCOMPARE(splitMixesOf(*window), u"-1"_s);
+}
+
+void TestProjectCommands::aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    program.fileToSave = TDM::XDToZD(DefWorkPath) + u"/小窗口.kova"_s;
+    program.trigger(u"新建工程..."_s);
+    TfrmDGXM *window = program.activeProject();
+    QVERIFY(window != nullptr);
+    window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageJBXX);
+    TfrmMain &frame = *program.frame;
+
+    // At a common size every panel has the width it asks for.
+    frame.resize(1280, 800);
+    QTRY_COMPARE(frame.statusPanel(3)->width(), 300);
+    const QList<int> widths = {170, 260, 300, 70, 161};
+    for (int number = 1; number <= 5; ++number)
+        QCOMPARE(frame.statusPanel(number)->width(), widths.at(number - 1));
+
+    // Made as small as it goes, the frame stays big enough to work in.
+    frame.resize(100, 100);
+    QTRY_VERIFY(frame.width() > 100);
+    QVERIFY(frame.width() >= 640 && frame.height() >= 480);
+    const QRect bar = frame.statusBar()->rect();
+    for (int number = 1; number <= 6; ++number) {
+        const QRect panel = frame.statusPanel(number)->geometry();
+        QVERIFY2(bar.contains(panel), qPrintable(u"panel %1 leaves the status bar"_s.arg(number)));
+        for (int other = number + 1; other <= 6; ++other)
+            QVERIFY2(!panel.intersects(frame.statusPanel(other)->geometry()),
+                     qPrintable(u"panels %1 and %2 overlap"_s.arg(number).arg(other)));
+    }
+    // The maximised project window fits the frame; its basic information scrolls instead.
+    const QSize area = frame.mdiArea()->viewport()->size();
+    QTRY_VERIFY(window->parentWidget()->width() <= area.width());
+    QVERIFY(window->parentWidget()->height() <= area.height());
+    auto *scroll = window->findChild<QScrollArea *>(u"infoScroll"_s);
+    QVERIFY(scroll != nullptr && scroll->isVisible());
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
 }
 
 QTEST_MAIN(TestProjectCommands)
