@@ -103,6 +103,14 @@ struct StartedProgram {
         return subWindow != nullptr ? qobject_cast<TfrmDGXM *>(subWindow->widget()) : nullptr;
     }
 
+    // A new project saved as the given file of the work folder, in its window.
+    TfrmDGXM *newProject(const QString &fileName)
+    {
+        fileToSave = TDM::XDToZD(DefWorkPath) + u'/' + fileName;
+        trigger(u"新建工程..."_s);
+        return activeProject();
+    }
+
     QStringList subProjects() const
     {
         const QTreeWidgetItem *root = activeProject()->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0);
@@ -303,9 +311,7 @@ void TestProjectCommands::settingsFromAProjectWorkOnItsSubProject()
 {
     StartedProgram program;
     QVERIFY(program.started);
-    program.fileToSave = TDM::XDToZD(DefWorkPath) + u"/配比.kova"_s;
-    program.trigger(u"新建工程..."_s);
-    TfrmDGXM *window = program.activeProject();
+    TfrmDGXM *window = program.newProject(u"配比.kova"_s);
     QVERIFY(window != nullptr && !window->GCID.isEmpty());
     QVERIFY(window->ExecSQL(u"delete from GCCS where GCID=? and csName='cjFJPB'"_s, {window->GCID.toInt()}));
     QVERIFY(window->ExecSQL(u"insert into GCCS(GCID,csName,csValue) values(?,'cjFJPB','0')"_s, {window->GCID.toInt()}));
@@ -334,9 +340,7 @@ void TestProjectCommands::aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach
 {
     StartedProgram program;
     QVERIFY(program.started);
-    program.fileToSave = TDM::XDToZD(DefWorkPath) + u"/小窗口.kova"_s;
-    program.trigger(u"新建工程..."_s);
-    TfrmDGXM *window = program.activeProject();
+    TfrmDGXM *window = program.newProject(u"小窗口.kova"_s);
     QVERIFY(window != nullptr);
     window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageJBXX);
     TfrmMain &frame = *program.frame;
