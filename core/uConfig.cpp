@@ -76,7 +76,7 @@ TfrmConfig::TfrmConfig(QSqlDatabase system, QWidget *parent) : QDialog(parent), 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tcConfig);
     layout->addWidget(buttons);
-    resize(720, 620);
+    resize(720, 660);
     beginEdits();
     setUpAdjustmentGrid();
     setUpReportGrid();
