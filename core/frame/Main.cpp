@@ -49,6 +49,29 @@ QVariant firstValue(QSqlDatabase connection, const QString &sql, const QVariantL
     return query.next() ? query.value(0) : QVariant();
 }
 
+// A status-bar panel of a given width (0: whatever is left) that gives way when the frame is
+// narrow, down to a few characters, so that panels are clipped rather than drawn over each other.
+class StatusPanel : public QLabel
+{
+public:
+    StatusPanel(int width, QWidget *parent) : QLabel(parent), m_width(width)
+    {
+        setSizePolicy(width > 0 ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (width > 0)
+            setMaximumWidth(width);
+    }
+
+    QSize sizeHint() const override { return {m_width, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override
+    {
+        return {std::min(m_width, MinimumPanelWidth), QLabel::minimumSizeHint().height()};
+    }
+
+private:
+    static constexpr int MinimumPanelWidth = 40;
+    int m_width;
+};
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent)
@@ -82,6 +105,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     m_recent.load(RecentProjects::fileName(AppPath));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     resize(std::min(1280, screen.width()), std::min(800, screen.height()));
+    // Small enough for any screen, big enough that a project window can still be worked in.
+    setMinimumSize(640, 480);
 }
 
 TfrmMain::~TfrmMain()
@@ -99,17 +124,11 @@ void TfrmMain::createStatusBar()
 {
     const QList<int> widths = {170, 260, 300, 70, 161, 0};
     for (int i = 0; i < widths.size(); ++i) {
-        auto *panel = new QLabel(statusBar());
+        auto *panel = new StatusPanel(widths.at(i), statusBar());
         panel->setObjectName(QStringLiteral("sbMainPanel%1").arg(i + 1));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        if (widths.at(i) > 0) {
-            panel->setFixedWidth(widths.at(i));
-            statusBar()->addWidget(panel);
-        } else {
-            // The selected project's caption may be long; it gives way to the fixed panels.
-            panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            statusBar()->addWidget(panel, 1);
-        }
+        // The selected project's caption may be long; it takes what the other panels leave.
+        statusBar()->addWidget(panel, widths.at(i) > 0 ? 0 : 1);
         m_panels.append(panel);
     }
     statusPanel(2)->setText(QuotaEdition);

@@ -5,6 +5,7 @@
 #include "core/settings/uConfig.h"
 #include "core/data/uDM.h"
 #include "core/accounts/uUser.h"
+#include "workbench/project/uDGXM.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTextBrowser>
@@ -30,6 +32,15 @@ const QStringList Calculators = {QStringLiteral("gnome-calculator"), QStringLite
 
 const QUrl SupportMail(QStringLiteral("mailto:support@example.com"));
 const QUrl SupportSite(QStringLiteral("https://www.example.com/"));
+
+bool hasProjectTabs(const TfrmMain &frame)
+{
+    for (int index = 0; index < frame.tcMain()->count(); ++index) {
+        if (frame.tabTag(index) != TfrmMain::ManagerTag)
+            return true;
+    }
+    return false;
+}
 
 void showInformation(const QString &text)
 {
@@ -254,12 +265,25 @@ void TfrmMain::showReleaseNotes()
         QDesktopServices::openUrl(QUrl::fromLocalFile(notes));
 }
 
+// From a project window the dialog works on the window's current sub-project and opens on the
+// page that matches the window's page.
 void TfrmMain::showSettings()
 {
     TfrmConfig dialog(DM->acSys());
+    const QPointer<TfrmDGXM> project = activeProjectWindow();
+    dialog.ProjectsOpen = hasProjectTabs(*this);
+    if (project) {
+        dialog.HasItem = true;
+        dialog.GCID = project->GCID.toInt();
+        dialog.setProjectConnection(project->acPub());
+        dialog.showPage(TfrmConfig::PageOfProjectPage(project->currentPage()));
+    }
     dialog.LoadSettings();
-    if (dialog.exec() == QDialog::Accepted)
-        refreshRegionPanel();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    refreshRegionPanel();
+    if (project)
+        project->ApplyConfig();
 }
 
 void TfrmMain::showUsers()

@@ -25,7 +25,7 @@ TfrmPubIn::TfrmPubIn(QWidget *parent)
     cancel->setObjectName(QStringLiteral("btnCancel"));
     connect(ok, &QPushButton::clicked, this, &TfrmPubIn::accept);
     connect(cancel, &QPushButton::clicked, this, &TfrmPubIn::reject);
-    connect(edIn, &QLineEdit::returnPressed, this, &TfrmPubIn::accept);
+    // Enter in the box reaches the dialog, which presses the default button: OK runs once.
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -148,14 +148,15 @@ void CheckBoxDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
+    const QStyle *style = cell.widget != nullptr ? cell.widget->style() : QApplication::style();
+    // The style sizes the indicator only while the option says the cell has one.
+    const QSize indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, cell.widget).size();
     cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
     cell.text.clear();
-    const QStyle *style = cell.widget != nullptr ? cell.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
 
     QStyleOptionViewItem box = option;
-    const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, cell.widget);
-    box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator.size(), option.rect);
+    box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator, option.rect);
     box.state = option.state & ~QStyle::State_HasFocus;
     box.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, cell.widget);

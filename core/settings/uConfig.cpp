@@ -76,7 +76,7 @@ TfrmConfig::TfrmConfig(QSqlDatabase system, QWidget *parent) : QDialog(parent), 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tcConfig);
     layout->addWidget(buttons);
-    resize(720, 620);
+    resize(720, 660);
     beginEdits();
     setUpAdjustmentGrid();
     setUpReportGrid();
@@ -236,7 +236,7 @@ void TfrmConfig::LoadSettings()
     cbdyBBMB->setCurrentIndex(cbdyBBMB->findText(settings.templateSet));
     ckdyDYWL->setChecked(settings.printZeroMaterials);
     ckdyDLQF->setChecked(settings.separateFeeTables);
-    if (HasItem) {
+    if (HasItem || ProjectsOpen) {
         tcConfig->setTabText(pgGeneral, QStringLiteral("综合设置\n(需关闭所有工程)"));
         tcConfig->setTabEnabled(pgGeneral, false);
     }

@@ -36,6 +36,9 @@ public:
     // Set by the caller before LoadSettings: a project window is active, and its sub-project.
     bool HasItem = false;
     QVariant GCID;
+    // Set by the caller before LoadSettings: project windows are open, active or not. The
+    // general settings (decimals, region) stay as they are until every project is closed.
+    bool ProjectsOpen = false;
     void setProjectConnection(QSqlDatabase project) { m_project = std::move(project); }
 
     // The page to show first for the project window's current page (0 basic information ... 8 reports).

@@ -1,6 +1,7 @@
 #include "core/settings/IniFile.h"
 #include "core/frame/Main.h"
 #include "core/startup/ProgramFolder.h"
+#include "core/startup/QtTranslations.h"
 #include "core/startup/SingleInstance.h"
 #include "core/startup/StartupSequence.h"
 #include "core/accounts/uLogin.h"
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("kova"));
     QApplication::setOrganizationName(QStringLiteral("XQSoft"));
     QApplication::setApplicationDisplayName(AppTitle);
+    installQtTranslations(app);
     const QStringList arguments = QApplication::arguments().mid(1);
 
     QString error;

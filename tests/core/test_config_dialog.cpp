@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -210,6 +211,9 @@ private slots:
         QCOMPARE(tabs(dialog)->currentIndex(), int(TfrmConfig::pgFees));
         QVERIFY(!tabs(dialog)->isTabEnabled(TfrmConfig::pgGeneral));
         QVERIFY(tabs(dialog)->tabText(TfrmConfig::pgGeneral).contains(u"(需关闭所有工程)"_s));
+        dialog.show();
+        QTabBar *pageTabs = tabs(dialog)->tabBar();
+        QVERIFY(pageTabs->sizeHint().height() <= pageTabs->height());   // every page in sight, no scrolling
         QVERIFY(!check(dialog, "ckcjFJPB")->isChecked());               // the project's row, not the file
         check(dialog, "ckcjFJPB")->setChecked(true);
         dialog.accept();

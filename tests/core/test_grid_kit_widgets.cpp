@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -99,6 +101,22 @@ private slots:
         QCOMPARE(stored(u"SZ"_s).toInt(), 0);
     }
 
+    void checkBoxIsPaintedAsABoxOfTheStylesSize()
+    {
+        QTableView view;
+        view.setModel(m_model.get());
+        CheckBoxDelegate delegate;
+        const int indicator = view.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &view);
+        const QRect unchecked = paintedMark(view, delegate);
+        QVERIFY(m_model->setData(m_model->index(0, 2), Qt::Checked, Qt::CheckStateRole));
+        const QRect checked = paintedMark(view, delegate);
+        for (const QRect &mark : {unchecked, checked}) {
+            QVERIFY2(mark.width() >= indicator - 2 && mark.height() >= indicator - 2,
+                     qPrintable(u"mark %1x%2, indicator %3"_s.arg(mark.width()).arg(mark.height()).arg(indicator)));
+            QVERIFY(QRect(0, 0, 60, 24).contains(mark.center(), true));
+        }
+    }
+
     void requeryComesBackToTheRowAndTheScrollPosition()
     {
         QSqlQuery query(m_db);
@@ -126,6 +144,30 @@ private slots:
     }
 
 private:
+    // The bounding box of what the delegate paints over the cell's background in a 60x24 cell.
+    QRect paintedMark(const QTableView &view, CheckBoxDelegate &delegate)
+    {
+        QImage image(60, 24, QImage::Format_ARGB32);
+        image.fill(view.palette().color(QPalette::Base));
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.widget = &view;
+        option.rect = image.rect();
+        {
+            QPainter painter(&image);
+            delegate.paint(&painter, option, m_model->index(0, 2));
+        }
+        const QRgb background = image.pixel(0, 0);
+        QRect mark;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != background)
+                    mark |= QRect(x, y, 1, 1);
+            }
+        }
+        return mark;
+    }
+
     QVariant stored(const QString &field)
     {
         QSqlQuery query(m_db);

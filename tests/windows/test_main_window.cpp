@@ -3,6 +3,7 @@
 #include "core/frame/Main.h"
 #include "core/frame/RecentProjects.h"
 #include "core/data/SqliteConnection.h"
+#include "core/startup/QtTranslations.h"
 #include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "core/frame/uAbout.h"
@@ -12,12 +13,14 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -179,7 +182,9 @@ private slots:
     void inputDialogFileNameCheck_data();
     void inputDialogFileNameCheck();
     void enterInTheInputBoxIsOk();
+    void enterRefusesABadNameOnce();
     void progressWindowStaysOnTopAndFreesItself();
+    void standardDialogsSpeakChinese();
 };
 
 void TestMainWindow::closingTheLastProjectSelectsTheManager()
@@ -411,6 +416,22 @@ void TestMainWindow::enterInTheInputBoxIsOk()
     QVERIFY(!dialog.isVisible());
 }
 
+void TestMainWindow::enterRefusesABadNameOnce()
+{
+    ProgramFolderFixture fixture;
+    TfrmPubIn dialog;
+    dialog.setFileNameCheck(true);
+    dialog.show();
+    dialog.edIn->setText(u"a/b"_s);
+    QTest::keyClick(dialog.edIn, Qt::Key_Return);
+    QCOMPARE(fixture.notifier().messages.size(), 1);
+    QVERIFY(dialog.isVisible());
+    dialog.edIn->setText(u"a"_s);
+    QTest::keyClick(dialog.edIn, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(fixture.notifier().messages.size(), 1);
+}
+
 void TestMainWindow::progressWindowStaysOnTopAndFreesItself()
 {
     QPointer<TfrmJDT> progress = new TfrmJDT;
@@ -424,6 +445,22 @@ void TestMainWindow::progressWindowStaysOnTopAndFreesItself()
     QCOMPARE(progress->RzPB_TS->maximum(), 4);
     progress->close();
     QTRY_VERIFY(progress.isNull());
+}
+
+void TestMainWindow::standardDialogsSpeakChinese()
+{
+    QVERIFY(installQtTranslations(*QCoreApplication::instance()));
+    QMessageBox box(QMessageBox::Question, u"提示"_s, u"继续？"_s,
+                    QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), u"确定"_s);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"取消"_s);
+    QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&'), u"是(Y)"_s);
+    QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&'), u"否(N)"_s);
+
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QCOMPARE(dialog.findChild<QLabel *>(u"lookInLabel"_s)->text(), u"查找范围："_s);
+    QCOMPARE(dialog.findChild<QLabel *>(u"fileTypeLabel"_s)->text(), u"文件类型："_s);
 }
 
 QTEST_MAIN(TestMainWindow)

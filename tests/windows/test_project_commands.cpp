@@ -1,22 +1,35 @@
 // The frame's project commands end to end: a new project saved into the work folder, closed,
 // opened again from the recent list, and the offer of a working copy left unsaved.
 #include "core/frame/FrameTabBar.h"
+#include "core/settings/IniFile.h"
 #include "core/frame/Main.h"
 #include "core/frame/ProjectOpening.h"
 #include "core/startup/StartupSequence.h"
+#include "core/settings/uConfig.h"
 #include "core/data/uDM.h"
 #include "workbench/project/uDGXM.h"
 
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -90,6 +103,14 @@ struct StartedProgram {
         return subWindow != nullptr ? qobject_cast<TfrmDGXM *>(subWindow->widget()) : nullptr;
     }
 
+    // A new project saved as the given file of the work folder, in its window.
+    TfrmDGXM *newProject(const QString &fileName)
+    {
+        fileToSave = TDM::XDToZD(DefWorkPath) + u'/' + fileName;
+        trigger(u"新建工程..."_s);
+        return activeProject();
+    }
+
     QStringList subProjects() const
     {
         const QTreeWidgetItem *root = activeProject()->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0);
@@ -108,6 +129,46 @@ struct StartedProgram {
     QString fileToSave;
     TfrmDGXM::Answer closingAnswer = TfrmDGXM::Answer::Yes;
 };
+
+// What the settings dialog showed when it opened; the dialog then sets 分解混凝土配比 and is confirmed.
+struct SettingsSeen {
+    int page = -1;
+    bool generalEnabled = true;
+    bool splitMixes = false;
+};
+
+SettingsSeen runSettings(const StartedProgram &program, bool splitMixes)
+{
+    SettingsSeen seen;
+    QTimer::singleShot(0, [&seen, splitMixes] {
+        auto *dialog = qobject_cast<TfrmConfig *>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        auto *pages = dialog->findChild<QTabWidget *>(u"tcConfig"_s);
+        auto *box = dialog->findChild<QCheckBox *>(u"ckcjFJPB"_s);
+        seen = {pages->currentIndex(), pages->isTabEnabled(TfrmConfig::pgGeneral), box->isChecked()};
+        box->setChecked(splitMixes);
+        dialog->findChild<QPushButton *>(u"RzBB_OK"_s)->click();
+    });
+    program.trigger(u"参数设置"_s);
+    return seen;
+}
+
+QString splitMixesOf(TfrmDGXM &window)
+{
+    QSqlQuery query(window.acPub());
+    query.prepare(u"select group_concat(csValue) from GCCS where GCID=? and csName='cjFJPB'"_s);
+    query.addBindValue(window.GCID.toInt());
+    query.exec();
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+QString splitMixesInConfig()
+{
+    IniFile file(AppPath + u"config.ini"_s);
+    file.load();
+    return file.readString(u"材机设置"_s, u"cjFJPB"_s);
+}
 
 // Four projects in the register, each with one sub-project.
 void registerFourProjects()
@@ -130,6 +191,8 @@ private slots:
     void unsavedWorkingCopyIsOfferedOnce();
     void projectOutsideTheRegisterOpensWithItsFileName();
     void managerCommandKeepsOneManager();
+    void settingsFromAProjectWorkOnItsSubProject();
+    void aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach();
 };
 
 void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
@@ -242,6 +305,72 @@ void TestProjectCommands::managerCommandKeepsOneManager()
     QCOMPARE(program.frame->tcMain()->tabText(0), u"工程管理"_s);
     // A file that is not there opens nothing and says nothing.
     QVERIFY(!program.fixture.notifier().messages.contains(ProjectOpening::OpenFailed));
+}
+
+void TestProjectCommands::settingsFromAProjectWorkOnItsSubProject()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    TfrmDGXM *window = program.newProject(u"配比.kova"_s);
+    QVERIFY(window != nullptr && !window->GCID.isEmpty());
+    QVERIFY(window->ExecSQL(u"delete from GCCS where GCID=? and csName='cjFJPB'"_s, {window->GCID.toInt()}));
+    QVERIFY(window->ExecSQL(u"insert into GCCS(GCID,csName,csValue) values(?,'cjFJPB','0')"_s, {window->GCID.toInt()}));
+    window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageQFB);
+
+    // From the project: its fee page opens the fee settings, and the option is the project's.
+    SettingsSeen seen = runSettings(program, true);
+    QCOMPARE(seen.page, int(TfrmConfig::pgFees));
+    QVERIFY(!seen.generalEnabled);
+    QVERIFY(!seen.splitMixes);
+    QCOMPARE(splitMixesOf(*window), u"-1"_s);
+    QCOMPARE(splitMixesInConfig(), u"1"_s);
+
+    // From the manager while the project stays open: the general page stays locked and the
+    // option is the file's, which leaves the project's row alone.
+    program.trigger(u"工程管理"_s);
+    seen = runSettings(program, false);
+    QCOMPARE(seen.page, int(TfrmConfig::pgSummary));   // the first page that can be chosen
+    QVERIFY(!seen.generalEnabled);
+    QVERIFY(seen.splitMixes);
+    QCOMPARE(splitMixesInConfig(), u"0"_s);
+    QCOMPARE(splitMixesOf(*window), u"-1"_s);
+}
+
+void TestProjectCommands::aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    TfrmDGXM *window = program.newProject(u"小窗口.kova"_s);
+    QVERIFY(window != nullptr);
+    window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageJBXX);
+    TfrmMain &frame = *program.frame;
+
+    // At a common size every panel has the width it asks for.
+    frame.resize(1280, 800);
+    QTRY_COMPARE(frame.statusPanel(3)->width(), 300);
+    const QList<int> widths = {170, 260, 300, 70, 161};
+    for (int number = 1; number <= 5; ++number)
+        QCOMPARE(frame.statusPanel(number)->width(), widths.at(number - 1));
+
+    // Made as small as it goes, the frame stays big enough to work in.
+    frame.resize(100, 100);
+    QTRY_VERIFY(frame.width() > 100);
+    QVERIFY(frame.width() >= 640 && frame.height() >= 480);
+    const QRect bar = frame.statusBar()->rect();
+    for (int number = 1; number <= 6; ++number) {
+        const QRect panel = frame.statusPanel(number)->geometry();
+        QVERIFY2(bar.contains(panel), qPrintable(u"panel %1 leaves the status bar"_s.arg(number)));
+        for (int other = number + 1; other <= 6; ++other)
+            QVERIFY2(!panel.intersects(frame.statusPanel(other)->geometry()),
+                     qPrintable(u"panels %1 and %2 overlap"_s.arg(number).arg(other)));
+    }
+    // The maximised project window fits the frame; its basic information scrolls instead.
+    const QSize area = frame.mdiArea()->viewport()->size();
+    QTRY_VERIFY(window->parentWidget()->width() <= area.width());
+    QVERIFY(window->parentWidget()->height() <= area.height());
+    auto *scroll = window->findChild<QScrollArea *>(u"infoScroll"_s);
+    QVERIFY(scroll != nullptr && scroll->isVisible());
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
 }
 
 QTEST_MAIN(TestProjectCommands)

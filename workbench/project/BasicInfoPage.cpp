@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -79,7 +80,13 @@ BasicInfoPage::BasicInfoPage(QWidget *parent)
     auto *pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pcJBXX"));
     pages->setTabPosition(QTabWidget::West);
-    pages->addTab(createInfoPage(), QStringLiteral("工程信息"));
+    // The fields need more room than a small window has; they scroll rather than squeeze.
+    auto *infoScroll = new QScrollArea(pages);
+    infoScroll->setObjectName(QStringLiteral("infoScroll"));
+    infoScroll->setWidgetResizable(true);
+    infoScroll->setFrameShape(QFrame::NoFrame);
+    infoScroll->setWidget(createInfoPage());
+    pages->addTab(infoScroll, QStringLiteral("工程信息"));
     pages->addTab(createDescriptionPage(), QStringLiteral("工程描述"));
     pages->addTab(createAttachmentPage(), QStringLiteral("工程附件"));
     auto *layout = new QVBoxLayout(this);

@@ -334,6 +334,11 @@ bool TfrmDGXM::closeForExit()
     return subWindow != nullptr ? subWindow->close() : close();
 }
 
+int TfrmDGXM::currentPage() const
+{
+    return m_pcDGXM->currentIndex();
+}
+
 QString TfrmDGXM::helpTopic() const
 {
     return QStringLiteral("工程编制/") + m_pcDGXM->tabText(m_pcDGXM->currentIndex()) + QStringLiteral(".html");

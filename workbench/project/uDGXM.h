@@ -74,6 +74,8 @@ public:
     bool ExecSQL(const QString &sql, const QVariantList &values = {});
     // Called after the settings dialog was confirmed; nothing here depends on the settings.
     void ApplyConfig() {}
+    // The page shown (a Page value); the settings dialog opens on the matching page.
+    int currentPage() const;
 
     // 1: writes the current sub-project's fields and parameters. 0: brings the header row in
     // step and writes the project to its file (asking for a name for a new project), then the
