@@ -252,20 +252,28 @@ void *budgetedRealloc(void *udata, void *ptr, duk_size_t size)
 // one native call, where the time limit cannot reach: iteration over an array's length
 // (which a sparse array sets without using memory), string searches and regular-expression
 // matching; formulas are arithmetic and need none of them. Removes the engine's own
-// "Duktape" object, and freezes every built-in object so that no formula can change what a
-// later formula sees. Written without the methods it removes.
+// "Duktape" object. So that no formula can change what a later formula sees, freezes every
+// built-in object, arrays' lengths included (the engine's freeze leaves an array's length
+// writable), and removes the setters of Date.prototype, which is itself a date whose time
+// the engine writes past any freeze. Written without the methods it removes.
 constexpr char prepareGlobals[] = R"JS(
 (function (global) {
-    var unbounded = {
+    var removed = {
         Array: ['toLocaleString', 'concat', 'join', 'reverse', 'shift', 'slice', 'sort',
                 'splice', 'unshift', 'indexOf', 'lastIndexOf', 'every', 'some', 'forEach',
                 'map', 'filter', 'reduce', 'reduceRight'],
         String: ['indexOf', 'lastIndexOf', 'includes', 'split', 'replace', 'match', 'search'],
-        RegExp: ['exec', 'test']
+        RegExp: ['exec', 'test'],
+        Date: []
     };
-    for (var name in unbounded) {
-        for (var i = 0; i < unbounded[name].length; ++i)
-            delete global[name].prototype[unbounded[name][i]];
+    var dateMethods = Object.getOwnPropertyNames(Date.prototype);
+    for (var m = 0; m < dateMethods.length; ++m) {
+        if (dateMethods[m].substring(0, 3) === 'set')
+            removed.Date.push(dateMethods[m]);
+    }
+    for (var name in removed) {
+        for (var i = 0; i < removed[name].length; ++i)
+            delete global[name].prototype[removed[name][i]];
     }
     delete global.Duktape;
     var seen = [];
@@ -285,6 +293,8 @@ constexpr char prepareGlobals[] = R"JS(
             freeze(d.set);
         }
         freeze(Object.getPrototypeOf(o));
+        if (Array.isArray(o))
+            Object.defineProperty(o, 'length', {writable: false});
         Object.freeze(o);
     }
     freeze(global);

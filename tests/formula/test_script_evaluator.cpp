@@ -134,16 +134,35 @@ TEST(ScriptEvaluator, ForgetsNamesBetweenEvaluations)
     }
 }
 
+struct LeakCase {
+    const char *change;  // a formula that tries to leave something for later formulas
+    const char *check;   // 1 when a later formula sees nothing of it
+};
+
 TEST(ScriptEvaluator, NoFormulaChangesWhatLaterFormulasSee)
 {
+    const LeakCase cases[] = {
+        {"Math.round = function () { return 5 }; 1", "Math.round(1.2) === 1"},
+        {"Math = 3; globalThis.Math = 4; 1", "Math.round(1.2) === 1"},
+        {"Object.prototype.x = 9; 1", "({}).x === undefined"},
+        {"Object.defineProperty(Object.prototype, 'y', {value: 1}); 1", "({}).y === undefined"},
+        {"Object.getPrototypeOf(this).parseInt = 0; 1", "parseInt('42') === 42"},
+        {"Object.setPrototypeOf(Number.prototype, {z: 1}); 1", "(1).z === undefined"},
+        {"Date.prototype.setTime(5); 1", "isNaN(Date.prototype.getTime())"},
+        {"Date.prototype.setFullYear(2000); 1", "isNaN(Date.prototype.getTime())"},
+        {"Array.prototype.length = 7; 1", "Array.prototype.length === 0"},
+        {"Array.prototype.push(1, 2); 1", "Array.prototype.length === 0 && [][0] === undefined"},
+        {"Object.defineProperty(Array.prototype, 'length', {value: 3}); 1", "Array.prototype.length === 0"},
+        {"Array.prototype[0] = 8; 1", "[][0] === undefined"},
+    };
     ScriptEvaluator evaluator;
-    evaluator.evaluate(QStringLiteral("Math.round = function () { return 5 }; 1"));
-    evaluator.evaluate(QStringLiteral("Math = 3; Object.prototype.x = 9; globalThis.Math = 4; 1"));
-    evaluator.evaluate(QStringLiteral("Object.getPrototypeOf(this).parseInt = 0; 1"));
-    EXPECT_EQ(evaluator.evaluate(QStringLiteral("Math.round(1.2)")).value, 1);
-    EXPECT_EQ(evaluator.evaluate(QStringLiteral("({}).x === undefined")).value, 1);
-    EXPECT_EQ(evaluator.evaluate(QStringLiteral("parseInt('42')")).value, 42);
+    for (const LeakCase &c : cases) {
+        evaluator.evaluate(QString::fromUtf8(c.change));
+        const FormulaResult seen = evaluator.evaluate(QString::fromUtf8(c.check));
+        EXPECT_EQ(seen.value, 1) << c.change << ": " << seen.error.toStdString();
+    }
     EXPECT_TRUE(evaluator.evaluate(QStringLiteral("Duktape")).error.contains(u"ReferenceError"));
+    EXPECT_EQ(evaluator.evaluate(QStringLiteral("new Date(5).getTime()")).value, 5);
 }
 
 struct RunawayCase {
