@@ -170,6 +170,7 @@ void TfrmDGXM::leaveQuantityPage(int zlb, const PageFormChanges &changes)
 
 void TfrmDGXM::runSteps(const StepList &steps)
 {
+    const ScriptEvaluator::CalculationScope calculation(DM->scriptEvaluator());
     for (const StepCall &call : steps) {
         const QString sheet = QString::number(call.argument);
         switch (call.step) {
