@@ -6,23 +6,26 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
-// A text reads as a number when it is a decimal literal with optional sign, point and exponent.
+// A text reads as a number when it is a decimal literal with optional sign, point and
+// exponent, the point being "." whatever the locale; blanks around it are ignored.
 bool textToNumber(const unsigned char *text, double *value)
 {
     if (text == nullptr)
         return false;
     const QByteArray trimmed = QByteArray(reinterpret_cast<const char *>(text)).trimmed();
-    if (trimmed.isEmpty())
+    const bool plus = trimmed.startsWith('+');
+    const char *begin = trimmed.constData() + (plus ? 1 : 0);
+    const char *end = trimmed.constData() + trimmed.size();
+    if (begin == end || (plus && *begin == '-'))
         return false;
-    char *end = nullptr;
-    const double parsed = std::strtod(trimmed.constData(), &end);
-    if (end != trimmed.constData() + trimmed.size() || trimmed.startsWith("0x") || trimmed.startsWith("0X")
-        || !std::isfinite(parsed))
+    double parsed = 0;
+    const auto [stop, ec] = std::from_chars(begin, end, parsed);
+    if (ec != std::errc() || stop != end || !std::isfinite(parsed))
         return false;
     *value = parsed;
     return true;
@@ -89,14 +92,16 @@ void isnumericFunction(sqlite3_context *context, int, sqlite3_value **argv)
     sqlite3_result_int(context, argumentNumber(argv[0], &value) ? 1 : 0);
 }
 
-void wktroundFunction(sqlite3_context *context, int, sqlite3_value **argv)
+// round(x[, n]) and wktround(x, n): NULL when x or n is NULL or x is not a number.
+template <double (*Rule)(double, int)>
+void roundingFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     double value = 0;
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || !argumentNumber(argv[0], &value)) {
+    if ((argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL) || !argumentNumber(argv[0], &value)) {
         sqlite3_result_null(context);
         return;
     }
-    sqlite3_result_double(context, wktRound(value, sqlite3_value_int(argv[1])));
+    sqlite3_result_double(context, Rule(value, argc > 1 ? sqlite3_value_int(argv[1]) : 0));
 }
 
 struct FirstValue {
@@ -135,7 +140,8 @@ struct ScalarDefinition {
 constexpr ScalarDefinition Scalars[] = {
     {"cstr", 1, cstrFunction},           {"cint", 1, cintFunction},   {"clng", 1, cintFunction},
     {"cdbl", 1, cdblFunction},           {"isnumeric", 1, isnumericFunction},
-    {"wktround", 2, wktroundFunction},
+    {"wktround", 2, roundingFunction<wktRound>}, {"round", 1, roundingFunction<roundHalfToEven>},
+    {"round", 2, roundingFunction<roundHalfToEven>},
 };
 
 } // namespace

@@ -131,9 +131,12 @@ public:
 
     // Formulas. ConLegaExp writes a typed formula in the script's ASCII operators; MSEval
     // evaluates it with the named values in front ("name=value;..."), showing any error and
-    // giving 0 then; JSGS evaluates calculator arithmetic (0 on error, shown nowhere).
+    // giving 0 then (a formula refused after a runaway in the same calculation shows nothing
+    // more); JSGS evaluates calculator arithmetic (0 on error, shown nowhere). A calculation
+    // holds a ScriptEvaluator::CalculationScope on scriptEvaluator() while it runs.
     static QString ConLegaExp(const QString &formula);
     double MSEval(const QString &formula, const QString &namedValues = {});
+    ScriptEvaluator &scriptEvaluator() { return m_scriptEvaluator; }
     double JSGS(const QString &expression);
     static double wktRound(double x, int decimals);
 

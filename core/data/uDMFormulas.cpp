@@ -12,7 +12,7 @@ QString TDM::ConLegaExp(const QString &formula)
 double TDM::MSEval(const QString &formula, const QString &namedValues)
 {
     const FormulaResult result = m_scriptEvaluator.evaluate(formula, namedValues);
-    if (!result.ok())
+    if (!result.ok() && !result.refused)
         ShowMessage(result.error);
     return result.value;
 }

@@ -201,6 +201,9 @@ struct HeapBudget {
     std::size_t usedBytes = 0;
     // No script may run outside an evaluation: the deadline is then long past.
     Clock::time_point deadline = Clock::time_point::min();
+    // Set when the time was up or an allocation was refused for the limit, so that a failed
+    // evaluation can tell a runaway from a script error.
+    bool limitReached = false;
 };
 
 // Every block carries its size in front, so that the total in use can be kept.
@@ -238,8 +241,10 @@ void *budgetedRealloc(void *udata, void *ptr, duk_size_t size)
     auto *budget = static_cast<HeapBudget *>(udata);
     char *block = ptr == nullptr ? nullptr : static_cast<char *>(ptr) - blockHeader;
     const std::size_t oldSize = block == nullptr ? 0 : blockSize(block);
-    if (size > oldSize && size - oldSize > budget->limitBytes - budget->usedBytes)
+    if (size > oldSize && size - oldSize > budget->limitBytes - budget->usedBytes) {
+        budget->limitReached = true;
         return nullptr;
+    }
     void *grown = std::realloc(block, blockHeader + size);
     if (grown == nullptr)
         return nullptr;
@@ -252,20 +257,28 @@ void *budgetedRealloc(void *udata, void *ptr, duk_size_t size)
 // one native call, where the time limit cannot reach: iteration over an array's length
 // (which a sparse array sets without using memory), string searches and regular-expression
 // matching; formulas are arithmetic and need none of them. Removes the engine's own
-// "Duktape" object, and freezes every built-in object so that no formula can change what a
-// later formula sees. Written without the methods it removes.
+// "Duktape" object. So that no formula can change what a later formula sees, freezes every
+// built-in object, arrays' lengths included (the engine's freeze leaves an array's length
+// writable), and removes the setters of Date.prototype, which is itself a date whose time
+// the engine writes past any freeze. Written without the methods it removes.
 constexpr char prepareGlobals[] = R"JS(
 (function (global) {
-    var unbounded = {
+    var removed = {
         Array: ['toLocaleString', 'concat', 'join', 'reverse', 'shift', 'slice', 'sort',
                 'splice', 'unshift', 'indexOf', 'lastIndexOf', 'every', 'some', 'forEach',
                 'map', 'filter', 'reduce', 'reduceRight'],
         String: ['indexOf', 'lastIndexOf', 'includes', 'split', 'replace', 'match', 'search'],
-        RegExp: ['exec', 'test']
+        RegExp: ['exec', 'test'],
+        Date: []
     };
-    for (var name in unbounded) {
-        for (var i = 0; i < unbounded[name].length; ++i)
-            delete global[name].prototype[unbounded[name][i]];
+    var dateMethods = Object.getOwnPropertyNames(Date.prototype);
+    for (var m = 0; m < dateMethods.length; ++m) {
+        if (dateMethods[m].substring(0, 3) === 'set')
+            removed.Date.push(dateMethods[m]);
+    }
+    for (var name in removed) {
+        for (var i = 0; i < removed[name].length; ++i)
+            delete global[name].prototype[removed[name][i]];
     }
     delete global.Duktape;
     var seen = [];
@@ -285,6 +298,8 @@ constexpr char prepareGlobals[] = R"JS(
             freeze(d.set);
         }
         freeze(Object.getPrototypeOf(o));
+        if (Array.isArray(o))
+            Object.defineProperty(o, 'length', {writable: false});
         Object.freeze(o);
     }
     freeze(global);
@@ -317,11 +332,30 @@ duk_ret_t evaluateInFreshGlobal(duk_context *ctx, void *udata)
     return 1;
 }
 
+// The value on top of the stack as text for a message: a thrown value may be a text of any
+// size, so only its start is read, and a text longer than a message line is cut.
+QString readableString(duk_context *ctx)
+{
+    constexpr qsizetype maxCharacters = 200;
+    duk_size_t length = 0;
+    const char *text = duk_safe_to_lstring(ctx, -1, &length);
+    const duk_size_t bytes = std::min<duk_size_t>(length, 8 * maxCharacters);
+    QString readable = QString::fromUtf8(text, static_cast<qsizetype>(bytes));
+    if (readable.size() <= maxCharacters && bytes == length)
+        return readable;
+    readable.truncate(maxCharacters);
+    return readable + u'…';
+}
+
 } // namespace
 
 extern "C" int kova_script_time_is_up(void *heap_udata)
 {
-    return Clock::now() >= static_cast<const HeapBudget *>(heap_udata)->deadline ? 1 : 0;
+    auto *budget = static_cast<HeapBudget *>(heap_udata);
+    if (Clock::now() < budget->deadline)
+        return 0;
+    budget->limitReached = true;
+    return 1;
 }
 
 extern "C" int kova_parse_decimal(const char *literal, double *value)
@@ -335,6 +369,9 @@ struct ScriptEvaluator::Engine {
     Limits limits;
     HeapBudget budget;
     duk_context *ctx = nullptr;
+    int openCalculations = 0;
+    // The error of the formula that ran away in the open calculation; empty when none did.
+    QString runawayError;
 
     explicit Engine(Limits engineLimits) : limits(engineLimits)
     {
@@ -364,16 +401,23 @@ struct ScriptEvaluator::Engine {
 
     FormulaResult run(EvaluationJob job)
     {
+        if (!runawayError.isEmpty())
+            return {0.0, runawayError, true};
         FormulaResult result;
+        budget.limitReached = false;
         budget.deadline = Clock::now() + limits.timePerEvaluation;
         duk_dup(ctx, 0);
         const duk_int_t rc = duk_safe_call(ctx, evaluateInFreshGlobal, &job, 1, 1);
         if (rc != DUK_EXEC_SUCCESS) {
-            result.error = QString::fromUtf8(duk_safe_to_string(ctx, -1));
+            result.error = readableString(ctx);
+            if (budget.limitReached && openCalculations > 0) {
+                result.error += QStringLiteral("（本次计算中其后的公式不再计算）");
+                runawayError = result.error;
+            }
         } else if (const double value = duk_get_number(ctx, -1); std::isfinite(value)) {
             result.value = value;
         } else {
-            result.error = u"计算结果不是有限数值：" % QString::fromUtf8(duk_safe_to_string(ctx, -1));
+            result.error = u"计算结果不是有限数值：" % readableString(ctx);
         }
         duk_pop(ctx);
         budget.deadline = Clock::time_point::min();
@@ -386,6 +430,17 @@ ScriptEvaluator::ScriptEvaluator() : ScriptEvaluator(Limits{}) {}
 ScriptEvaluator::ScriptEvaluator(Limits limits) : m_engine(std::make_unique<Engine>(limits)) {}
 
 ScriptEvaluator::~ScriptEvaluator() = default;
+
+ScriptEvaluator::CalculationScope::CalculationScope(ScriptEvaluator &evaluator) : m_engine(*evaluator.m_engine)
+{
+    ++m_engine.openCalculations;
+}
+
+ScriptEvaluator::CalculationScope::~CalculationScope()
+{
+    if (--m_engine.openCalculations == 0)
+        m_engine.runawayError.clear();
+}
 
 FormulaResult ScriptEvaluator::evaluate(const QString &expression, const QString &definitions)
 {

@@ -12,7 +12,10 @@ class TMathParser;
 // What evaluating a formula gives: its value, or 0 and the reason it has none.
 struct FormulaResult {
     double value = 0.0;
-    QString error;  // empty when the value is good
+    QString error;  // empty when the value is good; at most a line of about 200 characters
+    // The formula was not run: one before it in the same calculation ran away, and error is
+    // that formula's error, already given to the caller once.
+    bool refused = false;
 
     bool ok() const { return error.isEmpty(); }
 };
@@ -39,7 +42,25 @@ QString scriptDefinitions(const QList<NamedValue> &values);
 // memory and is stopped when it runs longer than its time limit.
 class ScriptEvaluator
 {
+    struct Engine;
+
 public:
+    // Held around one calculation: once a formula in it is stopped by the time limit or the
+    // memory cap, every later formula in it is refused at once with that formula's error, so
+    // that a runaway costs one time limit and one message. Scopes nest; the refusal ends with
+    // the outermost.
+    class CalculationScope
+    {
+    public:
+        explicit CalculationScope(ScriptEvaluator &evaluator);
+        ~CalculationScope();
+        CalculationScope(const CalculationScope &) = delete;
+        CalculationScope &operator=(const CalculationScope &) = delete;
+
+    private:
+        Engine &m_engine;
+    };
+
     struct Limits {
         std::chrono::milliseconds timePerEvaluation{1000};
         std::size_t memoryBytes = std::size_t{32} << 20;
@@ -58,7 +79,6 @@ public:
     FormulaResult evaluate(const QString &expression, const QString &definitions = {});
 
 private:
-    struct Engine;
     std::unique_ptr<Engine> m_engine;
 };
 

@@ -19,6 +19,24 @@ TEST(DataModuleFormulas, ScriptErrorsAreShownAndGiveZero)
     EXPECT_EQ(notifier.captions.value(0), QStringLiteral("提示"));
 }
 
+// Twenty looping lines of one calculation: the first is stopped after its time limit and
+// shown once; the others are refused at once and show nothing more.
+TEST(DataModuleFormulas, ARunawayFormulaShowsOneMessagePerCalculation)
+{
+    TDM dm(testPasswords());
+    RecordingNotifier notifier;
+    dm.setNotifier(&notifier);
+    {
+        const ScriptEvaluator::CalculationScope calculation(dm.scriptEvaluator());
+        for (int line = 0; line < 20; ++line)
+            EXPECT_EQ(dm.MSEval(QStringLiteral("while(true){}")), 0.0) << line;
+        EXPECT_EQ(dm.MSEval(QStringLiteral("a*2"), QStringLiteral("a=3")), 0.0);
+    }
+    ASSERT_EQ(notifier.messages.size(), 1);
+    EXPECT_TRUE(notifier.messages.front().contains(u"timeout")) << notifier.messages.front().toStdString();
+    EXPECT_EQ(dm.MSEval(QStringLiteral("a*2"), QStringLiteral("a=3")), 6.0);
+}
+
 TEST(DataModuleFormulas, CalculatorArithmeticAndWords)
 {
     TDM dm(testPasswords());

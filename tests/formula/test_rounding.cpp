@@ -1,5 +1,6 @@
-// The program's rounding rule: a value that prints as an exact half rounds away from zero,
-// until the magnitude is so large that the nudge no longer changes the double.
+// The two rounding rules. The program's rule: a value that prints as an exact half rounds away
+// from zero, until the magnitude is so large that the nudge no longer changes the double. The
+// plain round: the exact binary value decides, and only a true half goes to even.
 #include "core/formula/Rounding.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,32 @@ TEST(WktRound, RoundsTiesToEvenBeyondTheNudge)
     };
     for (const RoundingCase &c : cases)
         EXPECT_EQ(wktRound(c.value, c.decimals), c.rounded) << c.value << " to " << c.decimals;
+}
+
+TEST(RoundHalfToEven, RoundsTheExactBinaryValue)
+{
+    const RoundingCase cases[] = {
+        {10.125 - 10, 2, 0.12},  // 0.125 exactly: a half, to even
+        {-0.125, 2, -0.12},
+        {0.375, 2, 0.38},
+        {0.5, 0, 0},
+        {1.5, 0, 2},
+        {2.5, 0, 2},
+        {-2.5, 0, -2},
+        {2.675, 2, 2.67},        // stored as 2.67499999999999982...
+        {1.005, 2, 1},
+        // the product is rounded onto a half; the stored value lies on one side of it
+        {0.015, 2, 0.01},        // 0.01499999999999999944... * 100 gives 1.5
+        {0.025, 2, 0.03},        // 0.02500000000000000138... * 100 gives 2.5
+        {-0.025, 2, -0.03},
+        {0.0015, 3, 0.002},
+        {7.49999, 0, 7},
+        {9.667, 2, 9.67},
+        {1048576.5, 0, 1048576},
+        {1e300, 10, 1e300},      // too many decimals to scale: the value stays
+    };
+    for (const RoundingCase &c : cases)
+        EXPECT_EQ(roundHalfToEven(c.value, c.decimals), c.rounded) << c.value << " to " << c.decimals;
 }
 
 } // namespace

@@ -134,16 +134,35 @@ TEST(ScriptEvaluator, ForgetsNamesBetweenEvaluations)
     }
 }
 
+struct LeakCase {
+    const char *change;  // a formula that tries to leave something for later formulas
+    const char *check;   // 1 when a later formula sees nothing of it
+};
+
 TEST(ScriptEvaluator, NoFormulaChangesWhatLaterFormulasSee)
 {
+    const LeakCase cases[] = {
+        {"Math.round = function () { return 5 }; 1", "Math.round(1.2) === 1"},
+        {"Math = 3; globalThis.Math = 4; 1", "Math.round(1.2) === 1"},
+        {"Object.prototype.x = 9; 1", "({}).x === undefined"},
+        {"Object.defineProperty(Object.prototype, 'y', {value: 1}); 1", "({}).y === undefined"},
+        {"Object.getPrototypeOf(this).parseInt = 0; 1", "parseInt('42') === 42"},
+        {"Object.setPrototypeOf(Number.prototype, {z: 1}); 1", "(1).z === undefined"},
+        {"Date.prototype.setTime(5); 1", "isNaN(Date.prototype.getTime())"},
+        {"Date.prototype.setFullYear(2000); 1", "isNaN(Date.prototype.getTime())"},
+        {"Array.prototype.length = 7; 1", "Array.prototype.length === 0"},
+        {"Array.prototype.push(1, 2); 1", "Array.prototype.length === 0 && [][0] === undefined"},
+        {"Object.defineProperty(Array.prototype, 'length', {value: 3}); 1", "Array.prototype.length === 0"},
+        {"Array.prototype[0] = 8; 1", "[][0] === undefined"},
+    };
     ScriptEvaluator evaluator;
-    evaluator.evaluate(QStringLiteral("Math.round = function () { return 5 }; 1"));
-    evaluator.evaluate(QStringLiteral("Math = 3; Object.prototype.x = 9; globalThis.Math = 4; 1"));
-    evaluator.evaluate(QStringLiteral("Object.getPrototypeOf(this).parseInt = 0; 1"));
-    EXPECT_EQ(evaluator.evaluate(QStringLiteral("Math.round(1.2)")).value, 1);
-    EXPECT_EQ(evaluator.evaluate(QStringLiteral("({}).x === undefined")).value, 1);
-    EXPECT_EQ(evaluator.evaluate(QStringLiteral("parseInt('42')")).value, 42);
+    for (const LeakCase &c : cases) {
+        evaluator.evaluate(QString::fromUtf8(c.change));
+        const FormulaResult seen = evaluator.evaluate(QString::fromUtf8(c.check));
+        EXPECT_EQ(seen.value, 1) << c.change << ": " << seen.error.toStdString();
+    }
     EXPECT_TRUE(evaluator.evaluate(QStringLiteral("Duktape")).error.contains(u"ReferenceError"));
+    EXPECT_EQ(evaluator.evaluate(QStringLiteral("new Date(5).getTime()")).value, 5);
 }
 
 struct RunawayCase {
@@ -175,6 +194,85 @@ TEST(ScriptEvaluator, StopsFormulasThatRunAway)
         EXPECT_LT(elapsed, 20 * limit) << c.expression;
         EXPECT_EQ(evaluator.evaluate(QStringLiteral("a+1"), QStringLiteral("a=1")).value, 2) << "after " << c.expression;
     }
+}
+
+TEST(ScriptEvaluator, ARunawayRefusesTheRestOfItsCalculation)
+{
+    const RunawayCase cases[] = {
+        {"while(1){}", "timeout"},
+        {"var s='x'; while(true) s += s; 1", "alloc"},
+    };
+    const auto limit = std::chrono::milliseconds(250);
+    ScriptEvaluator evaluator({limit, std::size_t{16} << 20});
+    for (const RunawayCase &c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        QString firstError;
+        {
+            const ScriptEvaluator::CalculationScope calculation(evaluator);
+            EXPECT_EQ(evaluator.evaluate(QStringLiteral("1+1")).value, 2);
+            const FormulaResult stopped = evaluator.evaluate(QString::fromUtf8(c.expression));
+            EXPECT_FALSE(stopped.ok() || stopped.refused) << c.expression;
+            EXPECT_TRUE(stopped.error.contains(u"本次计算中其后的公式不再计算")) << stopped.error.toStdString();
+            firstError = stopped.error;
+            for (const char *later : {"while(1){}", "while(1){}", "a+1"}) {
+                const FormulaResult refused = evaluator.evaluate(QString::fromUtf8(later), QStringLiteral("a=1"));
+                EXPECT_TRUE(refused.refused) << later;
+                EXPECT_EQ(refused.value, 0) << later;
+                EXPECT_EQ(refused.error, firstError) << later;
+            }
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3 * limit) << c.expression;
+        const FormulaResult after = evaluator.evaluate(QStringLiteral("a+1"), QStringLiteral("a=1"));
+        EXPECT_TRUE(after.ok() && !after.refused) << after.error.toStdString();
+        EXPECT_EQ(after.value, 2) << "after the calculation of " << c.expression;
+    }
+}
+
+TEST(ScriptEvaluator, ScriptErrorsAndRunawaysOutsideACalculationRefuseNothing)
+{
+    ScriptEvaluator evaluator({std::chrono::milliseconds(100), std::size_t{16} << 20});
+    EXPECT_FALSE(evaluator.evaluate(QStringLiteral("while(1){}")).ok());
+    EXPECT_EQ(evaluator.evaluate(QStringLiteral("2*3")).value, 6);
+    const ScriptEvaluator::CalculationScope calculation(evaluator);
+    for (const char *failing : {"1 +", "x*2", "1/0", "throw 1"}) {
+        const FormulaResult result = evaluator.evaluate(QString::fromUtf8(failing));
+        EXPECT_FALSE(result.ok() || result.refused) << failing;
+        EXPECT_FALSE(result.error.contains(u"不再计算")) << failing;
+    }
+    EXPECT_EQ(evaluator.evaluate(QStringLiteral("2*3")).value, 6);
+}
+
+TEST(ScriptEvaluator, TheOutermostCalculationEndsTheRefusal)
+{
+    ScriptEvaluator evaluator({std::chrono::milliseconds(100), std::size_t{16} << 20});
+    const auto refused = [&evaluator] { return evaluator.evaluate(QStringLiteral("1")).refused; };
+    {
+        const ScriptEvaluator::CalculationScope outer(evaluator);
+        {
+            const ScriptEvaluator::CalculationScope inner(evaluator);
+            EXPECT_FALSE(evaluator.evaluate(QStringLiteral("for(;;){}")).ok());
+            EXPECT_TRUE(refused());
+        }
+        EXPECT_TRUE(refused());
+    }
+    EXPECT_FALSE(refused());
+}
+
+TEST(ScriptEvaluator, CutsLongErrorTextsToALine)
+{
+    ScriptEvaluator evaluator;
+    const struct {
+        const char *expression;
+        QString error;
+    } cases[] = {
+        {"throw 'x'.repeat(199)", QString(199, u'x')},
+        {"throw 'x'.repeat(200)", QString(200, u'x')},
+        {"throw 'x'.repeat(201)", QString(200, u'x') + u'…'},
+        {"throw 'x'.repeat(1e7)", QString(200, u'x') + u'…'},
+        {"throw '长'.repeat(5000)", QString(200, u'长') + u'…'},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(evaluator.evaluate(QString::fromUtf8(c.expression)).error, c.error) << c.expression;
 }
 
 using ScriptEvaluatorUnderCommaLocale = CommaDecimalLocale;

@@ -195,6 +195,18 @@ TEST_F(MaterialsMachinesStepTest, MixesStayMaterialsWhenSplitIsOff)
                                    u"39||合计|||0|0|0|200|210|0|10"_s}));
 }
 
+// The differences round without the nudge, an exact half to the even neighbour, while the
+// amounts round halves away from zero: 1*10.125 gives 10.13, 10.125-10 gives 0.12.
+TEST_F(MaterialsMachinesStepTest, DifferencesRoundExactHalvesToEven)
+{
+    add({1001, u"M05"_s, u"角钢"_s, QVariant(), u"kg"_s, 0.4, 10, 10.125, 3});
+    add({1001, u"M06"_s, u"扁钢"_s, QVariant(), u"kg"_s, 0.4, 10.125, 10, 3});
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(rows(), (QStringList{u"3|M05|角钢||kg|1|10|10.125|10|10.13|0.12|0.13"_s,
+                                   u"3|M06|扁钢||kg|1|10.125|10|10.13|10|-0.12|-0.13"_s,
+                                   u"39||合计|||0|0|0|20.13|20.13|0|0"_s}));
+}
+
 // A mix the library does not split stays in the summary: 10*0.3=3, 3*180=540, 3*200=600.
 // The building sheet has no machines, so it gets no total 59.
 TEST_F(MaterialsMachinesStepTest, MixWithoutPartsIsKeptAndNoMachineTotal)

@@ -82,7 +82,9 @@ void CalculationEngine::summariseMaterialsMachines(int zlb, const QString &libra
     run(QStringLiteral("update pCLJX set HJG=wktround(SL*JG,{A}),HSCJG=wktround(SL*SCJG,{A}) where ") + sheetRows
             + QStringLiteral(" and CJLB in (3,5)"),
         zlb);
-    run(QStringLiteral("update pCLJX set JDJ=wktround(SCJG-JG,{P}),JHJ=wktround(HSCJG-HJG,{A}) where ") + sheetRows
+    // The differences round as they are, without the nudge: a difference of exactly half a
+    // cent goes to the even cent.
+    run(QStringLiteral("update pCLJX set JDJ=round(SCJG-JG,{P}),JHJ=round(HSCJG-HJG,{A}) where ") + sheetRows
             + QStringLiteral(" and CJLB in (3,5)"),
         zlb);
     run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB in (39,59)"), zlb);

@@ -173,6 +173,7 @@ void TfrmDGXM::leaveQuantityPage(int zlb, const PageFormChanges &changes)
 
 void TfrmDGXM::runSteps(const StepList &steps)
 {
+    const ScriptEvaluator::CalculationScope calculation(DM->scriptEvaluator());
     for (const StepCall &call : steps) {
         if (!runStep(call)) {
             // Later steps read what this one should have written.
