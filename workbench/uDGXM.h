@@ -147,6 +147,7 @@ private:
     bool saveRegisteredProject();
     bool saveNewProject();
     bool packProject(const QString &file);
+    QString proposedFile() const;
     bool chooseProjectFile(const QString &title, QString proposed, bool checkWorkFolder, QString *file,
                            bool *inside);
     void refreshManager();
