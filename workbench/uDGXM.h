@@ -141,6 +141,7 @@ private:
     void showCurrentSubProject();
     bool FormClose();
     bool saveAndRemoveWorkingCopy();
+    void removeWorkingCopy();
 
     // Saving (uDGXMSave.cpp).
     bool saveSubProject();

@@ -242,6 +242,9 @@ bool TfrmDGXM::FormClose()
         return false;
     }
     m_document.close();
+    // A project that never reached a file has nothing to offer its working copy for later.
+    if (XMID == -3)
+        removeWorkingCopy();
     m_closed = true;
     return true;
 }
@@ -254,11 +257,16 @@ bool TfrmDGXM::saveAndRemoveWorkingCopy()
     if (!saved)
         return false;
     m_document.close();
+    removeWorkingCopy();
+    return true;
+}
+
+void TfrmDGXM::removeWorkingCopy()
+{
     removeDatabaseFile(JYLJ);
     QString error;
     if (ProjectSaving::removeOpenListEntry(DM->acSys(), JYLJ, &error))
         DM->SaveSystemDatabaseIfChanged();
     else
         DM->ShowMessage(error);
-    return true;
 }

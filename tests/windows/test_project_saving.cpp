@@ -144,6 +144,7 @@ private slots:
     void savingOutsideTheWorkFolderKeepsItOutOfTheRegister();
     void dialogRepeatsAfterNoAndCancelWritesNothing();
     void failedPackKeepsWorkingCopyRegisterAndWindow();
+    void closingWithoutAutoSaveAsks_data();
     void closingWithoutAutoSaveAsks();
     void cancelledSaveOfNewProjectKeepsTheWindow();
     void firstSetupAndLoadingMarks();
@@ -291,13 +292,25 @@ void TestProjectSaving::failedPackKeepsWorkingCopyRegisterAndWindow()
     QCOMPARE(program.fixture.notifier().messages.last(), u"工程［改过的名称］没有保存，窗口不关闭。"_s);
 }
 
+void TestProjectSaving::closingWithoutAutoSaveAsks_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("saved project keeps its copy for the next opening") << true;
+    QTest::newRow("project never saved leaves nothing behind") << false;
+}
+
 void TestProjectSaving::closingWithoutAutoSaveAsks()
 {
+    QFETCH(bool, saved);
     Program program;
     QVERIFY(program.start());
-    AutoSave = false;
     auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
+    if (saved) {
+        chooseFile(*window, program.workFile(u"工程乙.kova"_s));
+        QVERIFY(window->SaveProject(0));
+    }
+    AutoSave = false;
     QStringList questions;
     TfrmDGXM::Answer answer = TfrmDGXM::Answer::Cancel;
     window->setSaveAsker([&](const QString &question) {
@@ -309,8 +322,8 @@ void TestProjectSaving::closingWithoutAutoSaveAsks()
     QCOMPARE(questions, QStringList{u"项目［新建工程001］已修改，是否保存？"_s});
     answer = TfrmDGXM::Answer::No;
     QVERIFY(window->close());
-    QVERIFY(QFileInfo::exists(window->JYLJ));
-    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), 1);
+    QCOMPARE(QFileInfo::exists(window->JYLJ), saved);
+    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), saved ? 1 : 0);
 }
 
 void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()
