@@ -139,6 +139,8 @@ private:
     void fillTree(const QList<SubProjectRow> &rows);
     void reloadTree(const QString &currentId);
     void showCurrentSubProject();
+    // The label above page 0 names the current sub-project as its node does.
+    void showCurrentCaption();
     bool FormClose();
     bool saveAndRemoveWorkingCopy();
     void removeWorkingCopy();
