@@ -66,10 +66,14 @@ QString TDM::GetTempPathFileName()
     return file.fileName();
 }
 
+// Only a ".\" path comes from older data, where "\" separates folders; in any other path
+// "\" is an ordinary character of a file or folder name.
 QString TDM::XDToZD(const QString &path)
 {
-    if (path.startsWith(CurrentFolder) || path.startsWith(CurrentFolderDos))
+    if (path.startsWith(CurrentFolderDos))
         return AppPath + withForwardSlashes(path.mid(2));
+    if (path.startsWith(CurrentFolder))
+        return AppPath + path.mid(2);
     return path;
 }
 
@@ -77,7 +81,7 @@ QString TDM::GetSaveItemPath(const QString &path)
 {
     if (path.isEmpty() || path.startsWith(CurrentFolder) || path.startsWith(CurrentFolderDos))
         return path;
-    const QString absolute = canonicalPath(withForwardSlashes(path));
+    const QString absolute = canonicalPath(path);
     const QString root = canonicalPath(AppPath) + QLatin1Char('/');
     if (absolute.startsWith(root))
         return CurrentFolder + absolute.mid(root.size());

@@ -102,6 +102,7 @@ private:
 
     // Tab strip.
     void tabChanged(int index);
+    void childActivated(QMdiSubWindow *subWindow);
     void childClosed(int tabId);
     void showTabList();
 
@@ -112,6 +113,7 @@ private:
     void newProject();
     void openProject();
     void saveActiveProject();
+    void saveProjectWindow(TfrmDGXM &window);
     void saveActiveProjectAs();
     void openProjectFromArgument();
     void showProjectManager();

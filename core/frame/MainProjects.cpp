@@ -99,7 +99,7 @@ bool TfrmMain::NewItem()
     DM->CloseWaite();
     if (!opened)
         return false;
-    saveActiveProject();
+    saveProjectWindow(*created);
     const TfrmDGXM *saved = window.data();
     if (saved == nullptr || saved->XMLJ.isEmpty())
         return true;
@@ -158,16 +158,19 @@ void TfrmMain::openProject()
         OpenItem(file);
 }
 
-// The project window keeps its connection open while the frame's save command runs.
 void TfrmMain::saveActiveProject()
 {
-    TfrmDGXM *window = activeProjectWindow();
-    if (window == nullptr)
-        return;
-    setWidgetTag(window, SaveCommandTag);
-    window->SaveProject(1);
-    window->SaveProject(0);
-    setWidgetTag(window, 0);
+    if (TfrmDGXM *window = activeProjectWindow())
+        saveProjectWindow(*window);
+}
+
+// The project window keeps its connection open while the frame's save command runs.
+void TfrmMain::saveProjectWindow(TfrmDGXM &window)
+{
+    setWidgetTag(&window, SaveCommandTag);
+    window.SaveProject(1);
+    window.SaveProject(0);
+    setWidgetTag(&window, 0);
 }
 
 void TfrmMain::saveActiveProjectAs()

@@ -35,7 +35,12 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        QMdiSubWindow::closeEvent(event);
+        {
+            // The area activates some other child as this one goes; the tab strip chooses
+            // which one instead.
+            const QSignalBlocker blocker(mdiArea());
+            QMdiSubWindow::closeEvent(event);
+        }
         if (event->isAccepted() && m_closed) {
             m_closed(m_tabId);
             m_closed = nullptr;
@@ -193,6 +198,7 @@ QWidget *TfrmMain::createTabStrip()
     connect(closeCurrent, &QAction::triggered, this, &TfrmMain::closeActiveChild);
     connect(m_tcMain, &FrameTabBar::closeRequested, this, &TfrmMain::closeActiveChild);
     connect(m_tcMain, &QTabBar::currentChanged, this, &TfrmMain::tabChanged);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::childActivated);
 
     auto *list = new QToolButton(m_tabStrip);
     list->setObjectName(QStringLiteral("btnTabList"));
@@ -283,6 +289,16 @@ void TfrmMain::tabChanged(int index)
         statusPanel(6)->setText(QLatin1Char(' ') + m_tcMain->tabText(index));
     unLockUpdate(this);
     m_tcMain->update();
+}
+
+// A child the user activated (click, keyboard, arrangement) gets its tab selected, so that the
+// frame's commands act on the window the user is in.
+void TfrmMain::childActivated(QMdiSubWindow *subWindow)
+{
+    const auto *child = subWindow != nullptr ? dynamic_cast<FrameChild *>(subWindow->widget()) : nullptr;
+    const int index = child != nullptr ? m_tcMain->indexOfTabId(child->TabID) : -1;
+    if (index >= 0)
+        m_tcMain->setCurrentIndex(index);
 }
 
 // A child closed: its tab goes, and the selection moves one tab back when it was at or after it.

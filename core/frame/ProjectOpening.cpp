@@ -12,8 +12,10 @@
 namespace {
 
 const QString CopyAlias = QStringLiteral("openingCopy");
-// Register and open-projects rows may keep a path with "\" from older data.
-const QString SamePathCondition = QStringLiteral("replace(XMLJ,'\\','/') in (?,?)");
+// Register and open-projects rows may keep a ".\" path from older data, whose "\" separate
+// folders; in any other path "\" belongs to a name.
+const QString SamePathCondition = QStringLiteral(
+    "(case when substr(XMLJ,1,2)='.\\' then './'||replace(substr(XMLJ,3),'\\','/') else XMLJ end) in (?,?)");
 
 } // namespace
 
@@ -25,7 +27,7 @@ ProjectOpening::ProjectOpening(TDM &dm, Asker asker)
 
 QString ProjectOpening::canonicalProjectPath(const QString &path)
 {
-    const QFileInfo info(TDM::XDToZD(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))));
+    const QFileInfo info(TDM::XDToZD(path));
     const QString canonical = info.canonicalFilePath();
     if (!canonical.isEmpty())
         return canonical;

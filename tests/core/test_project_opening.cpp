@@ -259,6 +259,38 @@ TEST_F(ProjectOpeningTest, PathsWithQuotesAreLookedUpAsValues)
     EXPECT_EQ(project->name, QStringLiteral("登记的工程"));
 }
 
+// Outside a ".\" path from older data, "\" is part of a name: "10kV\35kV线路.kova" and
+// "10kV/35kV线路.kova" are two files, and only the first is the registered one.
+TEST_F(ProjectOpeningTest, BackslashInANameIsPartOfTheName)
+{
+    const QString named = makeProject(AppPath + QStringLiteral("工程文件/10kV\\35kV线路.kova"), QStringLiteral("原名"),
+                                      AppVersion);
+    ASSERT_TRUE(QDir().mkpath(AppPath + QStringLiteral("工程文件/10kV")));
+    const QString inFolder = makeProject(AppPath + QStringLiteral("工程文件/10kV/35kV线路.kova"),
+                                         QStringLiteral("原名"), AppVersion);
+    EXPECT_NE(ProjectOpening::canonicalProjectPath(named), ProjectOpening::canonicalProjectPath(inFolder));
+    const QString stored = QStringLiteral("./工程文件/10kV\\35kV线路.kova");
+    const int id = registerProject(stored, AppVersion);
+    ProjectOpening opening(*DM, [](const QString &) { return true; });
+    const struct {
+        QString path;
+        int number;
+        QString storedPath;
+    } cases[] = {
+        {named, id, stored},
+        {stored, id, stored},
+        {inFolder, ProjectOpening::Unregistered, QStringLiteral("./工程文件/10kV/35kV线路.kova")},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        const auto project = opening.open(c.path, std::nullopt, &error);
+        ASSERT_TRUE(project.has_value()) << c.path.toStdString() << error.toStdString();
+        EXPECT_EQ(project->number, c.number) << c.path.toStdString();
+        EXPECT_EQ(project->storedPath, c.storedPath);
+        QFile::remove(project->workingCopy);
+    }
+}
+
 TEST_F(ProjectOpeningTest, NewProjectIsNumberedAfterTheRegisterProjects)
 {
     ASSERT_TRUE(DM->ExecSQL(DM->acSys(), QStringLiteral("delete from glXMGL")));

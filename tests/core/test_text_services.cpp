@@ -79,6 +79,29 @@ TEST_F(PathTest, RelativePathsRoundTripThroughTheProgramFolder)
               AppPath + QStringLiteral("工程文件/c.kova"));
 }
 
+// "\" separates folders only in a ".\" path from older data; elsewhere it belongs to a name.
+TEST_F(PathTest, BackslashIsConvertedOnlyInOlderRelativePaths)
+{
+    const struct {
+        QString stored;
+        QString absolute;
+    } toAbsolute[] = {
+        {QStringLiteral(".\\工程文件\\a.kova"), QStringLiteral("工程文件/a.kova")},
+        {QStringLiteral("./工程文件/10kV\\35kV线路.kova"), QStringLiteral("工程文件/10kV\\35kV线路.kova")},
+        {QStringLiteral("./a\\b/c.kova"), QStringLiteral("a\\b/c.kova")},
+    };
+    for (const auto &c : toAbsolute)
+        EXPECT_EQ(TDM::XDToZD(c.stored), AppPath + c.absolute) << c.stored.toStdString();
+    EXPECT_EQ(TDM::XDToZD(QStringLiteral("/elsewhere/a\\b.kova")), QStringLiteral("/elsewhere/a\\b.kova"));
+
+    const QString named = AppPath + QStringLiteral("工程文件/10kV\\35kV线路.kova");
+    EXPECT_EQ(TDM::GetSaveItemPath(named), QStringLiteral("./工程文件/10kV\\35kV线路.kova"));
+    EXPECT_EQ(TDM::XDToZD(TDM::GetSaveItemPath(named)), named);
+    EXPECT_EQ(TDM::GetSaveItemPath(QStringLiteral("/elsewhere/a\\b.kova")), QStringLiteral("/elsewhere/a\\b.kova"));
+    // The file "工程文件\x.kova" in the program folder is not "x.kova" in the folder "工程文件".
+    EXPECT_EQ(TDM::GetSaveItemPath(AppPath + QStringLiteral("工程文件\\x.kova")), QStringLiteral("./工程文件\\x.kova"));
+}
+
 TEST_F(PathTest, PathDifferingInCaseFromTheProgramFolderStaysAbsolute)
 {
     const QString lower = AppPath.toLower() + QStringLiteral("x.kova");

@@ -171,6 +171,8 @@ private slots:
     void removingATabMovesTheSelectionBack_data();
     void removingATabMovesTheSelectionBack();
     void closeBoxAndDoubleClickCloseTheActiveChild();
+    void activatingAChildSelectsItsTab_data();
+    void activatingAChildSelectsItsTab();
     void firstShowingDropsMissingRecentProjectsAndRegistersTheFileType();
     void exitSavesOpenProjectsAndPacksTheSystemDatabase();
     void cancelInAProjectWindowStopsTheExit();
@@ -249,6 +251,48 @@ void TestMainWindow::closeBoxAndDoubleClickCloseTheActiveChild()
 
     QTest::mouseDClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     QCOMPARE(program.tabCaptions(), QStringList{u"C"_s});
+}
+
+void TestMainWindow::activatingAChildSelectsItsTab_data()
+{
+    QTest::addColumn<QString>("arrangement");
+    QTest::addColumn<QString>("activation");
+    QTest::addColumn<QString>("activated");
+    QTest::addColumn<QStringList>("leftOpen");
+    QTest::newRow("click after tiling") << u"垂直平铺"_s << u"click"_s << u"A"_s << QStringList{u"B"_s, u"C"_s};
+    QTest::newRow("click after cascading") << u"层叠窗口"_s << u"click"_s << u"A"_s << QStringList{u"B"_s, u"C"_s};
+    // Ctrl+Tab goes back to the child that was active before.
+    QTest::newRow("keyboard") << QString() << u"keyboard"_s << u"B"_s << QStringList{u"A"_s, u"C"_s};
+}
+
+// The frame's commands act on the child the user is in, however it became active.
+void TestMainWindow::activatingAChildSelectsItsTab()
+{
+    QFETCH(QString, arrangement);
+    QFETCH(QString, activation);
+    QFETCH(QString, activated);
+    QFETCH(QStringList, leftOpen);
+    StartedProgram program;
+    QVERIFY(QTest::qWaitForWindowActive(program.frame.get()));
+    for (const QString &caption : {u"A"_s, u"B"_s, u"C"_s})
+        program.addProject(caption, -2);
+    QCOMPARE(program.selectedCaption(), u"C"_s);
+    if (!arrangement.isEmpty())
+        triggerCommand(*program.frame, arrangement);
+    if (activation == u"click"_s) {
+        QMdiSubWindow *first = program.frame->childOfTab(0);
+        first->raise();
+        QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() / 2, 8));
+    } else {
+        QTest::keyClick(program.frame->mdiArea()->activeSubWindow(), Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyRelease(program.frame->mdiArea()->activeSubWindow(), Qt::Key_Control);
+    }
+    QCOMPARE(program.frame->mdiArea()->activeSubWindow()->windowTitle(), activated);
+    QCOMPARE(program.selectedCaption(), activated);
+    QCOMPARE(program.frame->statusPanel(6)->text(), u' ' + activated);
+
+    triggerCommand(*program.frame, u"关闭工程"_s);
+    QCOMPARE(program.tabCaptions(), leftOpen);
 }
 
 void TestMainWindow::firstShowingDropsMissingRecentProjectsAndRegistersTheFileType()

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -193,6 +194,7 @@ private slots:
     void managerCommandKeepsOneManager();
     void settingsFromAProjectWorkOnItsSubProject();
     void aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach();
+    void commandsActOnTheProjectTheUserIsIn();
 };
 
 void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
@@ -371,6 +373,52 @@ void TestProjectCommands::aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach
     auto *scroll = window->findChild<QScrollArea *>(u"infoScroll"_s);
     QVERIFY(scroll != nullptr && scroll->isVisible());
     QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+}
+
+// Two saved projects, the second one's tab selected; a click in the first one's window makes
+// save, save-as and close act on the first one only.
+void TestProjectCommands::commandsActOnTheProjectTheUserIsIn()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    QVERIFY(QTest::qWaitForWindowActive(program.frame.get()));
+    QList<TfrmDGXM *> windows;
+    for (const QString &name : {u"甲工程"_s, u"乙工程"_s}) {
+        program.fileToSave = TDM::XDToZD(DefWorkPath) + u'/' + name + u".kova"_s;
+        program.trigger(u"新建工程..."_s);
+        windows.append(program.activeProject());
+        QVERIFY(windows.last() != nullptr && windows.last()->XMID > 0);
+    }
+    TfrmDGXM *first = windows.at(0);
+    TfrmDGXM *second = windows.at(1);
+    const QString secondFile = TDM::XDToZD(second->XMLJ);
+    const QByteArray secondBytes = readFile(secondFile);
+    const QStringList secondName = systemValues(u"select GCMC from glXMGL where ID=?"_s, {second->XMID});
+    program.trigger(u"垂直平铺"_s);
+    auto *firstSubWindow = qobject_cast<QMdiSubWindow *>(first->parentWidget());
+    QTest::mouseClick(firstSubWindow, Qt::LeftButton, {}, QPoint(firstSubWindow->width() / 2, 8));
+    QCOMPARE(program.activeProject(), first);
+
+    first->findChild<QLineEdit *>(u"edGCMC"_s)->setText(u"甲工程改"_s);
+    program.trigger(u"保存"_s);
+    QCOMPARE(systemValues(u"select GCMC from glXMGL where ID=?"_s, {first->XMID}), QStringList{u"甲工程改"_s});
+    QCOMPARE(systemValues(u"select GCMC from glXMGL where ID=?"_s, {second->XMID}), secondName);
+    QCOMPARE(readFile(secondFile), secondBytes);
+
+    QTemporaryDir outside;
+    program.fileToSave = outside.filePath(u"甲副本.kova"_s);
+    program.trigger(u"另存为..."_s);
+    QCOMPARE(first->XMID, TfrmMain::UnregisteredTag);
+    QVERIFY(second->XMID > 0);
+    QCOMPARE(readFile(secondFile), secondBytes);
+
+    const QPointer<TfrmDGXM> firstWindow = first;
+    const QPointer<TfrmDGXM> secondWindow = second;
+    program.trigger(u"关闭工程"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(firstWindow.isNull());
+    QVERIFY(!secondWindow.isNull());
+    QCOMPARE(program.frame->FindTabIndex(second->TabID), 1);
 }
 
 QTEST_MAIN(TestProjectCommands)

@@ -10,10 +10,12 @@
 
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -141,6 +144,7 @@ private slots:
     void savingOutsideTheWorkFolderKeepsItOutOfTheRegister();
     void dialogRepeatsAfterNoAndCancelWritesNothing();
     void failedPackKeepsWorkingCopyRegisterAndWindow();
+    void closingWithoutAutoSaveAsks_data();
     void closingWithoutAutoSaveAsks();
     void cancelledSaveOfNewProjectKeepsTheWindow();
     void firstSetupAndLoadingMarks();
@@ -150,6 +154,9 @@ private slots:
     void pagesFollowTheKinds();
     void viewingWritesAPrivateCopyAndRunsNothing();
     void saveAsWritesANewFileOutsideTheRegister();
+    void chosenFileIsWrittenExactly_data();
+    void chosenFileIsWrittenExactly();
+    void saveDialogTakesTheProposedNameAsOneFile();
     void kindOutsideTheListShowsAndSavesTheFirst();
     void descriptionTemplatesLoadAndSave();
     void leavingTheSubProjectLoadsItsTemplates();
@@ -285,13 +292,25 @@ void TestProjectSaving::failedPackKeepsWorkingCopyRegisterAndWindow()
     QCOMPARE(program.fixture.notifier().messages.last(), u"工程［改过的名称］没有保存，窗口不关闭。"_s);
 }
 
+void TestProjectSaving::closingWithoutAutoSaveAsks_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("saved project keeps its copy for the next opening") << true;
+    QTest::newRow("project never saved leaves nothing behind") << false;
+}
+
 void TestProjectSaving::closingWithoutAutoSaveAsks()
 {
+    QFETCH(bool, saved);
     Program program;
     QVERIFY(program.start());
-    AutoSave = false;
     auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
+    if (saved) {
+        chooseFile(*window, program.workFile(u"工程乙.kova"_s));
+        QVERIFY(window->SaveProject(0));
+    }
+    AutoSave = false;
     QStringList questions;
     TfrmDGXM::Answer answer = TfrmDGXM::Answer::Cancel;
     window->setSaveAsker([&](const QString &question) {
@@ -303,8 +322,8 @@ void TestProjectSaving::closingWithoutAutoSaveAsks()
     QCOMPARE(questions, QStringList{u"项目［新建工程001］已修改，是否保存？"_s});
     answer = TfrmDGXM::Answer::No;
     QVERIFY(window->close());
-    QVERIFY(QFileInfo::exists(window->JYLJ));
-    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), 1);
+    QCOMPARE(QFileInfo::exists(window->JYLJ), saved);
+    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), saved ? 1 : 0);
 }
 
 void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()
@@ -450,6 +469,78 @@ void TestProjectSaving::saveAsWritesANewFileOutsideTheRegister()
     QCOMPARE(window->XMID, -2);
     QCOMPARE(program.count(u"select count(*) from glXMGL"_s), registered);
     QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), -2);
+}
+
+void TestProjectSaving::chosenFileIsWrittenExactly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("backslash") << u"10kV\\35kV线路"_s;
+    QTest::newRow("quotes") << u"城区\"一期\"改造"_s;
+    QTest::newRow("colon and star") << u"a:b*c"_s;
+}
+
+// The file the user chose is the file written, at the first save and at every later one.
+void TestProjectSaving::chosenFileIsWrittenExactly()
+{
+    QFETCH(QString, name);
+    Program program;
+    QVERIFY(program.start());
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    chooseFile(*window, program.workFile(name));
+    QVERIFY(window->SaveProject(0));
+    const QString file = program.workFile(name + u".kova"_s);
+    const QString stored = u"./工程文件/"_s + name + u".kova"_s;
+    QCOMPARE(window->XMLJ, stored);
+    QCOMPARE(QDir(AppPath + u"工程文件"_s).entryList(QDir::Files), QStringList{name + u".kova"_s});
+    QCOMPARE(program.count(u"select count(*) from glXMGL where ID=? and XMLJ=?"_s, {window->XMID, stored}), 1);
+
+    child<QLineEdit>(*window, u"edGCMC"_s)->setText(u"改名"_s);
+    QVERIFY(window->SaveProject(0));
+    QVERIFY(window->close());
+    QCOMPARE(QDir(AppPath + u"工程文件"_s).entryList(QDir::Files), QStringList{name + u".kova"_s});
+    auto reopened = program.open(window->XMID, file);
+    QVERIFY(reopened);
+    QCOMPARE(child<QLineEdit>(*reopened, u"edGCMC"_s)->text(), u"改名"_s);
+}
+
+// The save dialog proposes the project's name as one file: quotes in the name no longer make
+// it a list of names that writes another project's file.
+void TestProjectSaving::saveDialogTakesTheProposedNameAsOneFile()
+{
+    Program program;
+    QVERIFY(program.start());
+    const QString other = program.workFile(u"一期.kova"_s);
+    QVERIFY(writeFile(other, "another project"));
+    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    QVERIFY(window);
+    QStringList questions;
+    window->setAsker([&questions](const QString &question) {
+        questions.append(question);
+        return true;
+    });
+    child<QLineEdit>(*window, u"edGCMC"_s)->setText(u"城区10kV配网\"一期\"改造"_s);
+    // The user takes what the dialog proposes.
+    QTimer accepter;
+    QObject::connect(&accepter, &QTimer::timeout, &accepter, [] {
+        if (QDialog *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    accepter.start(10);
+    QVERIFY(window->SaveProject(0));
+    accepter.stop();
+    QVERIFY(questions.isEmpty());
+    QCOMPARE(readFile(other), QByteArray("another project"));
+    QCOMPARE(window->XMLJ, u"./工程文件/城区10kV配网_一期_改造.kova"_s);
+    QVERIFY(QFileInfo::exists(program.workFile(u"城区10kV配网_一期_改造.kova"_s)));
+
+    QString proposed;
+    window->setSaveChooser([&proposed](const QString &, const QString &path, const QString &) {
+        proposed = path;
+        return QString();
+    });
+    QVERIFY(!window->SaveProjectAs());
+    QCOMPARE(proposed, program.workFile(u"城区10kV配网_一期_改造.kova"_s));
 }
 
 void TestProjectSaving::kindOutsideTheListShowsAndSavesTheFirst()

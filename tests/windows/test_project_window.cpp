@@ -5,7 +5,9 @@
 
 #include "TestSupport.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
@@ -92,6 +94,7 @@ private slots:
     void failedConnectionIsReported();
     void clickingTheRootSelectsTheFirstSubProject();
     void statementErrorsAreShownAndSwallowed();
+    void treeAndLabelFollowTheEditedNameAndKinds();
 };
 
 void TestProjectWindow::newProjectShowsItsFirstSubProject()
@@ -243,6 +246,40 @@ void TestProjectWindow::statementErrorsAreShownAndSwallowed()
     QSqlQuery query(window->acPub());
     QVERIFY(query.exec(u"select GCBH from JBXX where ID=2"_s) && query.next());
     QCOMPARE(query.value(0).toString(), u"O'Neil"_s);
+}
+
+// What page 0 shows is what the tree and the label show, before and after the tree is rebuilt
+// by 添加 and after a save.
+void TestProjectWindow::treeAndLabelFollowTheEditedNameAndKinds()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    QVERIFY(window->OpenProject());
+    auto *root = window->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0);
+    auto *label = window->findChild<QLabel *>(u"lbCurrent"_s);
+    window->findChild<QLineEdit *>(u"edGCMC"_s)->setText(u"甲线改造"_s);
+    window->findChild<QComboBox *>(u"cbFXMC"_s)->setCurrentText(u"检修工程"_s);
+    window->findChild<QComboBox *>(u"cbGCLX"_s)->setCurrentText(u"电缆线路"_s);
+    QCOMPARE(nodeTexts(*window), QStringList{u"检修工程-电缆线路"_s});
+    QCOMPARE(label->text(), u"当前工程：检修工程-电缆线路"_s);
+
+    click(*window, 1);
+    root = window->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0);
+    QCOMPARE(root->text(0), u"甲线改造"_s);
+    const QStringList afterAdding = nodeTexts(*window);
+    QCOMPARE(afterAdding.size(), 2);
+    QCOMPARE(afterAdding.at(0), u"检修工程-电缆线路"_s);
+    QCOMPARE(label->text(), u"当前工程："_s + afterAdding.at(1));
+
+    window->findChild<QComboBox *>(u"cbGCLX"_s)->setCurrentText(u"变电工程"_s);
+    QCOMPARE(label->text(), u"当前工程："_s + nodeTexts(*window).at(1));
+    QVERIFY(nodeTexts(*window).at(1).endsWith(u"-变电工程"_s));
+    QVERIFY(window->SaveProject(1));
+    click(*window, 3); // up: the tree is rebuilt from the saved rows
+    QCOMPARE(nodeTexts(*window), (QStringList{afterAdding.at(1).section(u'-', 0, 0) + u"-变电工程"_s,
+                                             u"检修工程-电缆线路"_s}));
+    QCOMPARE(window->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0)->text(0), u"甲线改造"_s);
 }
 
 QTEST_MAIN(TestProjectWindow)

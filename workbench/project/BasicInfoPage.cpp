@@ -3,6 +3,7 @@
 #include "core/data/SafeFileWrite.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "workbench/project/ProjectSaving.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -480,8 +481,8 @@ void BasicInfoPage::loadTemplate()
 
 void BasicInfoPage::saveTemplate()
 {
-    const QString proposed = relatedFilesFolder() + QStringLiteral("/工程描述模板_") + m_edGCMC->text().trimmed()
-                             + QStringLiteral(".txt");
+    const QString proposed = relatedFilesFolder() + QStringLiteral("/工程描述模板_")
+                             + ProjectSaving::safeFileName(m_edGCMC->text().trimmed()) + QStringLiteral(".txt");
     const QString file = m_saveChooser(QStringLiteral("保存工程描述模板"), proposed, QStringLiteral("文本文档(*.txt)"));
     if (!file.isEmpty() && ProjectInfo::writeTemplate(file, m_meGCMS->toPlainText()).isEmpty())
         DM->ShowMessage(QStringLiteral("保存文件［%1］失败。").arg(file));
@@ -573,7 +574,8 @@ void BasicInfoPage::exportAttachment()
     if (id == 0)
         return;
     const QString file = m_saveChooser(QStringLiteral("导出工程附件"),
-                                       relatedFilesFolder() + QLatin1Char('/') + currentAttachmentName(),
+                                       relatedFilesFolder() + QLatin1Char('/')
+                                           + ProjectSaving::safeFileName(currentAttachmentName()),
                                        QStringLiteral("所有文件(*)"));
     if (file.isEmpty())
         return;

@@ -240,4 +240,15 @@ QString withProjectExtension(const QString &name)
     return name.endsWith(QLatin1String(".kova"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".kova");
 }
 
+QString safeFileName(const QString &name)
+{
+    static const QString Special = QStringLiteral("\"/\\:*?<>|");
+    QString safe = name;
+    for (QChar &character : safe) {
+        if (Special.contains(character) || character.category() == QChar::Other_Control)
+            character = QLatin1Char('_');
+    }
+    return safe;
+}
+
 } // namespace ProjectSaving

@@ -179,9 +179,13 @@ void TfrmDGXM::fillTree(const QList<SubProjectRow> &rows)
     m_tvGCGL->clear();
     GCIDList.clear();
     PXList.clear();
-    auto *root = new QTreeWidgetItem(m_tvGCGL, {m_document.projectName()});
+    // Once loaded, page 0 holds what the project gets at its next save: the project's name and
+    // the kinds of the sub-project it shows. The tree shows those, not the rows last saved.
+    const bool edited = m_basicInfo->Loaded;
+    auto *root = new QTreeWidgetItem(m_tvGCGL, {edited ? m_basicInfo->header().name : m_document.projectName()});
     for (const SubProjectRow &row : rows) {
-        new QTreeWidgetItem(root, {row.caption()});
+        const bool shown = edited && QString::number(row.id) == GCID;
+        new QTreeWidgetItem(root, {shown ? m_basicInfo->caption() : row.caption()});
         GCIDList.append(QString::number(row.id));
         PXList.append(QString::number(row.px));
     }
@@ -226,6 +230,11 @@ void TfrmDGXM::reloadTree(const QString &currentId)
 void TfrmDGXM::showCurrentSubProject()
 {
     LoadProjectInfo(1);
+    showCurrentCaption();
+}
+
+void TfrmDGXM::showCurrentCaption()
+{
     const QTreeWidgetItem *node = subProjectNode(GCIDList.indexOf(GCID));
     m_lbCurrent->setText(node != nullptr ? QStringLiteral("当前工程：") + node->text(0) : QString());
 }

@@ -143,14 +143,18 @@ private:
     void fillTree(const QList<SubProjectRow> &rows);
     void reloadTree(const QString &currentId);
     void showCurrentSubProject();
+    // The label above page 0 names the current sub-project as its node does.
+    void showCurrentCaption();
     bool FormClose();
     bool saveAndRemoveWorkingCopy();
+    void removeWorkingCopy();
 
     // Saving (uDGXMSave.cpp).
     bool saveSubProject();
     bool saveRegisteredProject();
     bool saveNewProject();
     bool packProject(const QString &file);
+    QString proposedFile() const;
     bool chooseProjectFile(const QString &title, QString proposed, bool checkWorkFolder, QString *file,
                            bool *inside);
     void refreshManager();

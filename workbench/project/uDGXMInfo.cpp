@@ -62,6 +62,7 @@ void TfrmDGXM::applyPageLayout()
         QTreeWidgetItem *node = subProjectNode(GCIDList.indexOf(GCID));
         if (node != nullptr)
             node->setText(0, m_basicInfo->caption());
+        showCurrentCaption();
     }
 }
 

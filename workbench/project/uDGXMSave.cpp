@@ -92,9 +92,7 @@ bool TfrmDGXM::saveNewProject()
 {
     QString file;
     bool inside = false;
-    const QString proposed = workFolder() + QLatin1Char('/') + m_basicInfo->header().name.trimmed()
-                             + QStringLiteral(".kova");
-    if (!chooseProjectFile(QStringLiteral("保存工程"), proposed, true, &file, &inside))
+    if (!chooseProjectFile(QStringLiteral("保存工程"), proposedFile(), true, &file, &inside))
         return false;
     DM->ShowWaite(WaitText);
     if (!packProject(file)) {
@@ -134,6 +132,13 @@ bool TfrmDGXM::packProject(const QString &file)
         return true;
     DM->ShowMessage(QStringLiteral("保存工程失败，请检查。"));
     return false;
+}
+
+// The project's name in the work folder, as a name the save dialog takes as one file.
+QString TfrmDGXM::proposedFile() const
+{
+    return workFolder() + QLatin1Char('/') + ProjectSaving::safeFileName(m_basicInfo->header().name.trimmed())
+           + QStringLiteral(".kova");
 }
 
 // Shows the save dialog until a name is accepted; false for Cancel. inside (when checking
@@ -189,9 +194,7 @@ bool TfrmDGXM::SaveProjectAs()
 {
     SaveProject(1);
     QString file;
-    const QString proposed = workFolder() + QLatin1Char('/') + m_basicInfo->header().name.trimmed()
-                             + QStringLiteral(".kova");
-    if (!chooseProjectFile(QStringLiteral("另存为工程"), proposed, false, &file, nullptr))
+    if (!chooseProjectFile(QStringLiteral("另存为工程"), proposedFile(), false, &file, nullptr))
         return false;
     QString error;
     if (!ProjectSaving::updateHeaderRow(acPub(), m_basicInfo->header(), false, &error))
@@ -239,6 +242,9 @@ bool TfrmDGXM::FormClose()
         return false;
     }
     m_document.close();
+    // A project that never reached a file has nothing to offer its working copy for later.
+    if (XMID == -3)
+        removeWorkingCopy();
     m_closed = true;
     return true;
 }
@@ -251,11 +257,16 @@ bool TfrmDGXM::saveAndRemoveWorkingCopy()
     if (!saved)
         return false;
     m_document.close();
+    removeWorkingCopy();
+    return true;
+}
+
+void TfrmDGXM::removeWorkingCopy()
+{
     removeDatabaseFile(JYLJ);
     QString error;
     if (ProjectSaving::removeOpenListEntry(DM->acSys(), JYLJ, &error))
         DM->SaveSystemDatabaseIfChanged();
     else
         DM->ShowMessage(error);
-    return true;
 }
