@@ -38,6 +38,11 @@ ProgramFolderFixture::ProgramFolderFixture()
     QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/datakeys.ini"), program + QStringLiteral("/datakeys.ini"));
     QDir().mkpath(documentsPath());
     AppPath = appPath();
+    // Working copies are made in the per-user folder, which start-up names and creates; until
+    // then they go to a folder of the fixture's own, never to the folder the tests run in.
+    const QString workingCopies = m_root.filePath(QStringLiteral("working-copies"));
+    QDir().mkpath(workingCopies);
+    UserDataPath = workingCopies + QLatin1Char('/');
     QString error;
     m_dm = TDM::create(AppPath, &error);
     if (!m_dm)
