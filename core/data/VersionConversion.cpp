@@ -150,13 +150,33 @@ QString matchingColumns(const QSqlDatabase &database, const QString &target, con
     return names.join(QLatin1Char(','));
 }
 
-void copyTable(const QSqlDatabase &database, const QString &target, const QString &source, const QString &table)
+enum class TargetRows { Kept, Replaced };
+
+void copyTable(const QSqlDatabase &database, const QString &target, const QString &source, const QString &table,
+               TargetRows targetRows = TargetRows::Kept)
 {
     const QString columns = matchingColumns(database, target, source, table);
     if (columns.isEmpty())
         return;
+    if (targetRows == TargetRows::Replaced)
+        run(database, QStringLiteral("delete from %1.%2").arg(target, quoted(table)));
     run(database, QStringLiteral("insert into %1.%2(%3) select %3 from %4.%2")
                       .arg(target, quoted(table), columns, source));
+}
+
+bool hasRows(const QSqlDatabase &database, const QString &schema, const QString &table)
+{
+    QSqlQuery query = run(database, QStringLiteral("select exists(select 1 from %1.%2)").arg(schema, quoted(table)));
+    return query.next() && query.value(0).toBool();
+}
+
+// Tables of the system database that hold the user's own rows: the register, the users, the
+// work folders and the working copies handed out.
+bool holdsUsersRows(const QString &table)
+{
+    static const QStringList tables = {QStringLiteral("glXMGL"), QStringLiteral("glYHGL"), QStringLiteral("glGZML"),
+                                       QStringLiteral("glOpenList")};
+    return tables.contains(table, Qt::CaseInsensitive);
 }
 
 // "JBXX" first and "GCL" second: the header before the sheets that refer to it.
@@ -398,6 +418,8 @@ ConversionResult VersionConversion::upgradeManageDBA()
 }
 
 // Tables that the template fills keep the template's rows; the report catalogue always does.
+// The user's own rows take the place of whatever the template seeds in their tables (a default
+// work folder, say); only a table the user left empty keeps the template's rows.
 void VersionConversion::fillFromCurrentSystem(const QString &copy)
 {
     const ConversionConnectionScope connection(copy);
@@ -411,9 +433,12 @@ void VersionConversion::fillFromCurrentSystem(const QString &copy)
     for (const QString &table : std::as_const(tables)) {
         if (!currentTables.contains(table, Qt::CaseInsensitive))
             continue;
-        QSqlQuery count = run(database, QStringLiteral("select count(1) from main.%1").arg(quoted(table)));
-        if (count.next() && count.value(0).toLongLong() == 0)
+        if (holdsUsersRows(table)) {
+            if (hasRows(database, SourceAlias, table))
+                copyTable(database, QStringLiteral("main"), SourceAlias, table, TargetRows::Replaced);
+        } else if (!hasRows(database, QStringLiteral("main"), table)) {
             copyTable(database, QStringLiteral("main"), SourceAlias, table);
+        }
     }
     if (tables.contains(QStringLiteral("glYHGL"), Qt::CaseInsensitive))
         hashClearPasswords(database);

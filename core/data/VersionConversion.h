@@ -34,7 +34,8 @@ public:
     ConversionResult upgradeItem(const QString &file);
 
     // Rebuilds the system database on the system template: the template's empty tables receive the
-    // user's rows (the report catalogue always comes from the template), passwords kept in the clear
+    // user's rows (the report catalogue always comes from the template), the user's register, users,
+    // work folders and open working copies replace what the template seeds, passwords kept in the clear
     // are hashed, and the working copy is replaced in one transaction and packed. On failure the
     // working copy is as it was and stays open.
     ConversionResult upgradeManageDBA();

@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = QApplication::arguments().mid(1);
 
     QString error;
-    const QString appPath = resolveProgramFolder(QApplication::applicationDirPath(), &error);
+    const QString appPath = resolveProgramFolder(QApplication::applicationDirPath(), QStringLiteral(KOVA_VERSION), &error);
     SingleInstance instance(SingleInstance::defaultFolder());
     if (!instance.tryLock())
         return handOverToRunningInstance(instance, appPath, arguments);

@@ -347,6 +347,63 @@ TEST_F(SystemConversionTest, UserRowsMoveIntoTheTemplatesEmptyTables)
     EXPECT_EQ(m_fixture.notifier().messages, QStringList());
 }
 
+// A template that seeds the user's own tables: a default work folder, a user and a register row
+// whose keys are those of the user's rows, and a filled reference table.
+class SeededTemplateConversionTest : public SystemConversionTest
+{
+protected:
+    void SetUp() override
+    {
+        SystemConversionTest::SetUp();
+        sysExec(QStringLiteral("delete from glGZML"));
+        sysExec(QStringLiteral("insert into glGZML (ID, ML, BZ, MR, YX, PX) values "
+                               "(1, '/data/工程', '主目录', 1, 1, 1), (2, './工程文件', '', 0, 1, 2)"));
+        sysExec(QStringLiteral("delete from glSFCS"));
+        sysExec(QStringLiteral("insert into glSFCS (SF, CS) values ('旧省', '旧市')"));
+        pack(AppPath + QStringLiteral("BZ/GL.bgl"),
+             {QStringLiteral("create table glXMGL (ID INTEGER PRIMARY KEY AUTOINCREMENT, ZLID TEXT, FLID TEXT, "
+                             "GCMC TEXT, XMLJ TEXT)"),
+              QStringLiteral("insert into glXMGL (ID, ZLID, FLID, GCMC) values (5, '00001', '00001', '示例工程')"),
+              QStringLiteral("create table glYHGL (ID INTEGER PRIMARY KEY AUTOINCREMENT, YHM TEXT, MM TEXT, "
+                             "CJRQ DATETIME, MRYH INTEGER NOT NULL DEFAULT 0)"),
+              QStringLiteral("insert into glYHGL (ID, YHM, MM, MRYH) values (1, 'admin', '', 1)"),
+              QStringLiteral("create table glGZML (ID INTEGER PRIMARY KEY AUTOINCREMENT, ML TEXT, BZ TEXT, "
+                             "MR INTEGER NOT NULL DEFAULT 0, YX INTEGER NOT NULL DEFAULT 0, PX INTEGER DEFAULT 0)"),
+              QStringLiteral("insert into glGZML (ID, ML, BZ, MR, YX, PX) values (1, './工程文件', '', 1, 1, 1)"),
+              QStringLiteral("create table glSFCS (ID INTEGER PRIMARY KEY AUTOINCREMENT, SF TEXT, CS TEXT)"),
+              QStringLiteral("insert into glSFCS (SF, CS) values ('新省', '新市')"),
+              QStringLiteral("create table glVer (BBH TEXT)")});
+    }
+};
+
+TEST_F(SeededTemplateConversionTest, UserRowsReplaceWhatTheTemplateSeedsInTheUsersTables)
+{
+    const ConversionResult result = VersionConversion(dm()).upgradeManageDBA();
+
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(sysRows(QStringLiteral("select ID, ML, BZ, MR, YX, PX from glGZML order by ID")),
+              (QStringList{QStringLiteral("1|/data/工程|主目录|1|1|1"), QStringLiteral("2|./工程文件||0|1|2")}));
+    EXPECT_EQ(sysRows(QStringLiteral("select YHM from glYHGL order by ID")),
+              (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")}));
+    EXPECT_EQ(sysRows(QStringLiteral("select ID, ZLID, GCMC, XMLJ from glXMGL")),
+              QStringList{QStringLiteral("5|00005|主变|./工程文件/a.kova")});
+    // A reference table that the template fills keeps the template's rows.
+    EXPECT_EQ(sysRows(QStringLiteral("select SF, CS from glSFCS")), QStringList{QStringLiteral("新省|新市")});
+    // New rows are numbered after the user's.
+    sysExec(QStringLiteral("insert into glGZML (ML) values ('/data/新')"));
+    EXPECT_EQ(sysRows(QStringLiteral("select max(ID) from glGZML")), QStringList{QStringLiteral("3")});
+}
+
+TEST_F(SeededTemplateConversionTest, UsersTableWithoutRowsKeepsTheTemplatesSeed)
+{
+    sysExec(QStringLiteral("delete from glGZML"));
+
+    const ConversionResult result = VersionConversion(dm()).upgradeManageDBA();
+
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(sysRows(QStringLiteral("select ID, ML, MR from glGZML")), QStringList{QStringLiteral("1|./工程文件|1")});
+}
+
 TEST_F(SystemConversionTest, FailedConversionLeavesTheSystemDatabaseOpenAndUnchanged)
 {
     // The template's glYHGL.YHM may not be empty: the copy fails half-way.

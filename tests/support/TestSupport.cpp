@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <sqlite3.h>
 
@@ -38,6 +39,11 @@ ProgramFolderFixture::ProgramFolderFixture()
     QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/datakeys.ini"), program + QStringLiteral("/datakeys.ini"));
     QDir().mkpath(documentsPath());
     AppPath = appPath();
+    // Working copies are made in the per-user folder, which start-up names and creates; until
+    // then they go to a folder of the fixture's own, never to the folder the tests run in.
+    const QString workingCopies = m_root.filePath(QStringLiteral("working-copies"));
+    QDir().mkpath(workingCopies);
+    UserDataPath = workingCopies + QLatin1Char('/');
     QString error;
     m_dm = TDM::create(AppPath, &error);
     if (!m_dm)
@@ -78,6 +84,13 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void removeFileDialogState()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QFile::remove(folder + QStringLiteral("/QtProject.conf"));
+    QDir().rmdir(folder);   // only when the dialog made it and nothing else is in it
 }
 
 bool makeDatabase(const QString &path, const QStringList &statements)

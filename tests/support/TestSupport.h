@@ -59,5 +59,9 @@ private:
 bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
+// Qt's file dialog keeps its last folder in the user's configuration; a test that showed one
+// removes it, so that it leaves nothing behind.
+void removeFileDialogState();
+
 // Makes an SQLite database at path by running the statements.
 bool makeDatabase(const QString &path, const QStringList &statements);

@@ -167,6 +167,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() { removeFileDialogState(); }
     void closingTheLastProjectSelectsTheManager();
     void removingATabMovesTheSelectionBack_data();
     void removingATabMovesTheSelectionBack();

@@ -140,6 +140,7 @@ class TestProjectSaving : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() { removeFileDialogState(); }
     void newProjectRoundTripsThroughSaveCloseAndReopen();
     void savingOutsideTheWorkFolderKeepsItOutOfTheRegister();
     void dialogRepeatsAfterNoAndCancelWritesNothing();
