@@ -16,6 +16,7 @@
 #include <csignal>
 #include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -299,6 +300,40 @@ TEST_F(ContainerTest, CompactingInPlaceKeepsTheRows)
     ASSERT_TRUE(writeFile(path(QStringLiteral("junk.lsdt")), "not a database at all"));
     EXPECT_FALSE(DataFileContainer::compactInPlace(path(QStringLiteral("junk.lsdt")), &error));
     EXPECT_EQ(readFile(path(QStringLiteral("junk.lsdt"))), QByteArray("not a database at all"));
+}
+
+} // namespace
+
+namespace {
+
+mode_t permissionsOf(const QString &file)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(ContainerTest, SavingKeepsThePermissionBits)
+{
+    QString error;
+    const QString target = path(QStringLiteral("p.kova"));
+    for (const mode_t mode : {0664, 0644, 0640, 0600}) {
+        ASSERT_TRUE(m_container.pack(makeSource(), target, false, &error));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        ASSERT_TRUE(m_container.pack(makeSource(), target, false, &error));
+        EXPECT_EQ(permissionsOf(target), mode) << std::oct << mode;
+    }
+
+    // A new file gets what the file-creation mask leaves of read and write for everyone.
+    const mode_t savedMask = ::umask(027);
+    const bool packed = m_container.pack(makeSource(), path(QStringLiteral("new.kova")), false, &error);
+    ::umask(savedMask);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(permissionsOf(path(QStringLiteral("new.kova"))), mode_t(0640));
+
+    const QString workingCopy = makeSource();
+    ASSERT_EQ(::chmod(QFile::encodeName(workingCopy).constData(), 0664), 0);
+    ASSERT_TRUE(DataFileContainer::compactInPlace(workingCopy, &error));
+    EXPECT_EQ(permissionsOf(workingCopy), mode_t(0664));
 }
 
 } // namespace
