@@ -1,5 +1,6 @@
 // Packs and extracts a 50 MB SQLite database through the data-file container and compares the
-// times with `gzip -1` and `gzip -d` of the same file, measured in the same run.
+// times with `gzip -1` and `gzip -d` of the same file, measured in the same run. The first run
+// of each step is shown apart from the best of the runs after it.
 // Goal: each within 1.3 times gzip.
 #include "core/data/DataFileContainer.h"
 
@@ -18,7 +19,13 @@
 namespace {
 
 constexpr qint64 DatabaseBytes = qint64(50) << 20;
-constexpr int Rounds = 3;
+constexpr int Rounds = 4;
+
+// The first run of a step and the best of the runs after it, in seconds.
+struct Timing {
+    double first = 0;
+    double repeated = 1e9;
+};
 
 // Rows that look like a project's quota lines: codes, names, numbers.
 bool makeDatabase(const QString &path)
@@ -49,9 +56,9 @@ void growTo(const QString &path, qint64 bytes)
     sqlite3_close(db);
 }
 
-double bestSeconds(const std::function<bool()> &work)
+Timing timeOf(const std::function<bool()> &work)
 {
-    double best = 1e9;
+    Timing timing;
     for (int i = 0; i < Rounds; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -59,9 +66,20 @@ double bestSeconds(const std::function<bool()> &work)
             std::fprintf(stderr, "a measured step failed\n");
             std::exit(1);
         }
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        if (i == 0)
+            timing.first = seconds;
+        else
+            timing.repeated = std::min(timing.repeated, seconds);
     }
-    return best;
+    return timing;
+}
+
+void printRatio(const char *step, const Timing &ours, const char *reference, const Timing &theirs)
+{
+    std::printf("%-8s first %.3f s  %s %.3f s  ratio %.2f | repeated %.3f s  %s %.3f s  ratio %.2f (goal <= 1.30)\n",
+                step, ours.first, reference, theirs.first, ours.first / theirs.first, ours.repeated, reference,
+                theirs.repeated, ours.repeated / theirs.repeated);
 }
 
 bool runShell(const QString &program, const QStringList &arguments, const QString &in, const QString &out)
@@ -87,20 +105,20 @@ int main(int argc, char *argv[])
     const QString target = dir.filePath(QStringLiteral("bench.kova"));
 
     QString error;
-    const double pack = bestSeconds([&] { return container.pack(database, target, false, &error); });
-    const double extract = bestSeconds([&] {
+    const Timing pack = timeOf([&] { return container.pack(database, target, false, &error); });
+    const Timing extract = timeOf([&] {
         const QString copy = container.extract(target, dir.path());
         return !copy.isEmpty() && QFile::remove(copy);
     });
     const QString gz = dir.filePath(QStringLiteral("bench.gz"));
-    const double gzip = bestSeconds([&] { return runShell(QStringLiteral("gzip"), {QStringLiteral("-1"), QStringLiteral("-c")}, database, gz); });
-    const double gunzip = bestSeconds([&] {
+    const Timing gzip = timeOf([&] { return runShell(QStringLiteral("gzip"), {QStringLiteral("-1"), QStringLiteral("-c")}, database, gz); });
+    const Timing gunzip = timeOf([&] {
         return runShell(QStringLiteral("gzip"), {QStringLiteral("-d"), QStringLiteral("-c")}, gz, dir.filePath(QStringLiteral("out")));
     });
 
     std::printf("database %.1f MB, container %.1f MB, gzip -1 %.1f MB\n", static_cast<double>(QFile(database).size()) / 1048576.0,
                 static_cast<double>(QFile(target).size()) / 1048576.0, static_cast<double>(QFile(gz).size()) / 1048576.0);
-    std::printf("pack    %.3f s   gzip -1 %.3f s   ratio %.2f (goal <= 1.30)\n", pack, gzip, pack / gzip);
-    std::printf("extract %.3f s   gzip -d %.3f s   ratio %.2f (goal <= 1.30)\n", extract, gunzip, extract / gunzip);
+    printRatio("pack", pack, "gzip -1", gzip);
+    printRatio("extract", extract, "gzip -d", gunzip);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Loads a register of 2,000 projects (three sub-projects each) into the manager's tree model and
 // filters it by a condition on the project row and one on the sub-project rows; prints each
-// time as a ratio to a bare SELECT that reads every value of the whole register's rows.
+// time as a ratio to the same statement with the same values stepped through SQLite's C API on
+// the same connection, reading every value of every row.
 // Goal: each within 5 times.
 #include "core/gridkit/GridKit.h"
 #include "core/register/ProjectRegister.h"
@@ -9,8 +10,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -18,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -61,6 +61,63 @@ double bestOf(const std::function<void()> &work)
     return best;
 }
 
+void bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(statement, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(statement, index, value.toDouble());
+        break;
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_bind_text(statement, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// Steps through the statement reading every value by its type; returns the rows, adds the
+// values' bytes to sink so that nothing read goes unused.
+int stepThrough(sqlite3 *handle, const RegisterStatement &statement, std::size_t *sink)
+{
+    sqlite3_stmt *prepared = nullptr;
+    const QByteArray sql = statement.sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &prepared, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot prepare: %s\n", sqlite3_errmsg(handle));
+        std::exit(1);
+    }
+    for (int i = 0; i < statement.values.size(); ++i)
+        bindValue(prepared, i + 1, statement.values.at(i));
+    const int columns = sqlite3_column_count(prepared);
+    int rows = 0;
+    while (sqlite3_step(prepared) == SQLITE_ROW) {
+        ++rows;
+        for (int column = 0; column < columns; ++column) {
+            switch (sqlite3_column_type(prepared, column)) {
+            case SQLITE_INTEGER:
+                *sink += static_cast<std::size_t>(sqlite3_column_int64(prepared, column));
+                break;
+            case SQLITE_FLOAT:
+                *sink += static_cast<std::size_t>(sqlite3_column_double(prepared, column));
+                break;
+            case SQLITE_TEXT:
+                *sink += static_cast<std::size_t>(sqlite3_column_text(prepared, column)[0]);
+                *sink += static_cast<std::size_t>(sqlite3_column_bytes(prepared, column));
+                break;
+            case SQLITE_BLOB:
+                *sink += static_cast<std::size_t>(sqlite3_column_bytes(prepared, column));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(prepared);
+    return rows;
+}
+
 QList<GridColumn> registerColumns()
 {
     return {GridColumn::text(QStringLiteral("GCBH"), QStringLiteral("编号")),
@@ -83,35 +140,30 @@ int run(const QString &path)
         std::fprintf(stderr, "cannot make the register: %s\n", qPrintable(error));
         return 1;
     }
-    qsizetype values = 0;
-    const double bare = bestOf([&] {
-        QSqlQuery query(database);
-        query.setForwardOnly(true);
-        query.exec(ProjectRegister::registerSql());
-        const int fields = query.record().count();
-        while (query.next()) {
-            for (int i = 0; i < fields; ++i)
-                values += query.value(i).isValid() ? 1 : 0;
-        }
-    });
     GridTreeModel model(database, registerColumns(), QStringLiteral("glXMGL"),
                         {QStringLiteral("ZLID"), QStringLiteral("TreeParent"), QString()});
-    const auto timeOf = [&](const RegisterStatement &statement) {
-        return bestOf([&] { model.select(statement.sql, statement.values); });
+    const struct {
+        const char *name;
+        RegisterStatement statement;
+    } figures[] = {
+        {"load", {ProjectRegister::registerSql(), {}}},
+        {"filter by name", ProjectRegister::filterStatement({RegisterFilterKind::Name, QStringLiteral("1"), {}, {}})},
+        {"filter by kind",
+         ProjectRegister::filterStatement({RegisterFilterKind::EngineeringKind, QStringLiteral("变电工程"), {}, {}})},
+        {"filter by date", ProjectRegister::filterStatement(
+                               {RegisterFilterKind::CompilingDate, {}, QDate(2026, 3, 1), QDate(2026, 5, 31)})},
     };
-    const double load = timeOf({ProjectRegister::registerSql(), {}});
-    const double byName = timeOf(ProjectRegister::filterStatement({RegisterFilterKind::Name, QStringLiteral("1"), {}, {}}));
-    const double byKind =
-        timeOf(ProjectRegister::filterStatement({RegisterFilterKind::EngineeringKind, QStringLiteral("变电工程"), {}, {}}));
-    const double byDate = timeOf(ProjectRegister::filterStatement(
-        {RegisterFilterKind::CompilingDate, {}, QDate(2026, 3, 1), QDate(2026, 5, 31)}));
-    std::printf("register of %d projects, %lld values read; bare select %.2f ms\n", Projects,
-                static_cast<long long>(values / Rounds), bare);
-    std::printf("load                %.2f ms  ratio %.2f\n", load, load / bare);
-    std::printf("filter by name      %.2f ms  ratio %.2f\n", byName, byName / bare);
-    std::printf("filter by kind      %.2f ms  ratio %.2f\n", byKind, byKind / bare);
-    std::printf("filter by date      %.2f ms  ratio %.2f\n", byDate, byDate / bare);
-    std::printf("goal: each ratio within 5\n");
+    sqlite3 *handle = nativeHandle(database);
+    std::size_t sink = 0;
+    std::printf("register of %d projects; each figure against the same statement through SQLite's C API\n", Projects);
+    for (const auto &figure : figures) {
+        int rows = 0;
+        const double floor = bestOf([&] { rows = stepThrough(handle, figure.statement, &sink); });
+        const double time = bestOf([&] { model.select(figure.statement.sql, figure.statement.values); });
+        std::printf("%-16s %5d rows  %7.2f ms  C API %6.2f ms  ratio %.2f\n", figure.name, rows, time, floor,
+                    time / floor);
+    }
+    std::printf("goal: each ratio within 5 (checksum of the values read %zu)\n", sink);
     return 0;
 }
 

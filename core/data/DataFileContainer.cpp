@@ -1,20 +1,25 @@
 #include "core/data/DataFileContainer.h"
 
+#include "core/data/DatabaseSnapshot.h"
 #include "core/settings/IniFile.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/uDM.h"
 #include "core/data/uEncrypt.h"
+#include "core/data/ZipEntryCheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sodium.h>
-#include <sqlite3.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,8 +48,59 @@ zip_int64_t firstFileEntry(zip_t *archive)
     return -1;
 }
 
-bool writeArchive(const QString &databaseCopy, const QString &entryName, const QString &archivePath,
-                  const QByteArray &password, QString *error)
+// Refuses an entry that inflates past this many times its stored size once it is larger than
+// the floor: no database deflates that well, a crafted entry made to fill the disk does.
+constexpr zip_uint64_t MaxInflation = 100;
+constexpr zip_uint64_t InflationFloor = zip_uint64_t(64) << 20;
+constexpr zip_uint64_t ChunkBytes = 1 << 20;
+
+// Serves the pages of a database snapshot to the zip library as the entry's data.
+struct SnapshotSource {
+    const DatabaseSnapshot *snapshot;
+    zip_uint64_t size;
+    zip_uint64_t position = 0;
+    zip_error_t error{};
+};
+
+zip_int64_t readSnapshot(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *source = static_cast<SnapshotSource *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->position = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t count = std::min({length, source->size - source->position, ChunkBytes});
+        if (count > 0 && !source->snapshot->read(static_cast<qint64>(source->position), data, static_cast<int>(count))) {
+            zip_error_set(&source->error, ZIP_ER_READ, EIO);
+            return -1;
+        }
+        source->position += count;
+        return static_cast<zip_int64_t>(count);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *stat = static_cast<zip_stat_t *>(data);
+        stat->size = source->size;
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof *stat;
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// Writes a new archive at archivePath holding one entry whose data makeSource gives.
+bool writeArchive(const std::function<zip_source_t *(zip_t *)> &makeSource, const QString &entryName,
+                  const QString &archivePath, const QByteArray &password, QString *error)
 {
     int code = 0;
     zip_t *archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -52,14 +108,14 @@ bool writeArchive(const QString &databaseCopy, const QString &entryName, const Q
         *error = QStringLiteral("无法创建文件［%1］").arg(archivePath);
         return false;
     }
-    zip_source_t *source = zip_source_file(archive, QFile::encodeName(databaseCopy).constData(), 0, 0);
+    zip_source_t *source = makeSource(archive);
     const zip_int64_t index = source == nullptr
         ? -1
         : zip_file_add(archive, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         zip_discard(archive);
-        *error = QStringLiteral("无法读取文件［%1］").arg(databaseCopy);
+        *error = QStringLiteral("无法读取文件［%1］").arg(entryName);
         return false;
     }
     const auto entry = static_cast<zip_uint64_t>(index);
@@ -79,43 +135,33 @@ bool archiveIsReadable(const QString &archivePath)
     return archive && firstFileEntry(archive.get()) >= 0;
 }
 
-qint64 pragmaValue(sqlite3 *db, const char *pragma)
+// Whether the entry is of our own making and small enough to be extracted.
+bool entryFits(const zip_stat_t &stat, qint64 sizeLimit)
 {
-    sqlite3_stmt *statement = nullptr;
-    qint64 value = -1;
-    const QByteArray sql = QByteArray("pragma ") + pragma;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW)
-        value = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    return value;
+    constexpr zip_uint64_t needed = ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE;
+    return (stat.valid & needed) == needed && stat.encryption_method == ZIP_EM_AES_128
+        && stat.size <= static_cast<zip_uint64_t>(sizeLimit)
+        && (stat.size <= InflationFloor || (stat.size + MaxInflation - 1) / MaxInflation <= stat.comp_size);
 }
 
-int vacuumInto(sqlite3 *db, const QString &copy)
+// Writes the database that entry holds into out; the header is checked before anything is written,
+// and never more than size bytes are taken.
+bool copyDatabaseEntry(zip_file_t *entry, zip_uint64_t size, QFile *out)
 {
-    sqlite3_stmt *statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        const QByteArray target = QFile::encodeName(copy);
-        sqlite3_bind_text(statement, 1, target.constData(), static_cast<int>(target.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    std::vector<char> buffer(ChunkBytes);
+    zip_uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t read = readEntry(entry, buffer.data(), buffer.size());
+        if (read <= 0)
+            return read == 0 && total == size;
+        if (total == 0
+            && (read < DatabaseFileCheck::HeaderBytes
+                || !DatabaseFileCheck::headerFits(reinterpret_cast<const unsigned char *>(buffer.data()), size)))
+            return false;
+        total += static_cast<zip_uint64_t>(read);
+        if (total > size || out->write(buffer.data(), read) != read)
+            return false;
     }
-    sqlite3_finalize(statement);
-    return rc;
-}
-
-int backupInto(sqlite3 *db, const QString &copy)
-{
-    sqlite3 *target = nullptr;
-    int rc = sqlite3_open(QFile::encodeName(copy).constData(), &target);
-    sqlite3_backup *backup = rc == SQLITE_OK ? sqlite3_backup_init(target, "main", db, "main") : nullptr;
-    if (backup != nullptr) {
-        sqlite3_backup_step(backup, -1);
-        sqlite3_backup_finish(backup);
-    }
-    rc = sqlite3_errcode(target);
-    sqlite3_close(target);
-    return rc;
 }
 
 } // namespace
@@ -198,33 +244,21 @@ QString DataFileContainer::extract(const QString &container, const QString &work
 bool DataFileContainer::copyEntryTo(const QString &container, DataFileKind kind, const QString &target) const
 {
     ZipArchive archive = openZip(container, ZIP_RDONLY | ZIP_CHECKCONS);
-    const zip_int64_t index = archive ? firstFileEntry(archive.get()) : -1;
+    const zip_int64_t found = archive ? firstFileEntry(archive.get()) : -1;
+    const auto index = static_cast<zip_uint64_t>(found);
     zip_stat_t stat;
-    if (index < 0 || zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0)
+    const QByteArray password = entryPassword(kind);
+    if (found < 0 || zip_stat_index(archive.get(), index, 0, &stat) != 0 || !entryFits(stat, m_sizeLimit)
+        || !aesEntryIsAuthentic(archive.get(), index, password))
         return false;
-    const bool ownFormat = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method == ZIP_EM_AES_128
-        && (stat.valid & ZIP_STAT_SIZE) && stat.size <= static_cast<zip_uint64_t>(m_sizeLimit);
-    if (!ownFormat)
-        return false;
-    zip_file_t *entry = zip_fopen_index_encrypted(archive.get(), static_cast<zip_uint64_t>(index), 0,
-                                                  entryPassword(kind).constData());
+    zip_file_t *entry = zip_fopen_index_encrypted(archive.get(), index, 0, password.constData());
     if (entry == nullptr)
         return false;
     QFile out(target);
-    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QByteArray buffer(1 << 20, '\0');
-    zip_uint64_t total = 0;
-    while (ok) {
-        const zip_int64_t read = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
-        if (read <= 0) {
-            ok = read == 0;
-            break;
-        }
-        total += static_cast<zip_uint64_t>(read);
-        ok = total <= stat.size && out.write(buffer.constData(), read) == read;
-    }
-    ok = zip_fclose(entry) == 0 && ok && total == stat.size;
-    return out.flush() && ok;
+    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && copyDatabaseEntry(entry, stat.size, &out);
+    ok = zip_fclose(entry) == 0 && ok && out.flush();
+    out.close();
+    return ok && DatabaseFileCheck::schemaReads(target);
 }
 
 bool DataFileContainer::pack(const QString &source, const QString &target, bool move, QString *error) const
@@ -236,24 +270,31 @@ bool DataFileContainer::pack(const QString &source, const QString &target, bool 
     }
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
-    ScopedTemporaryPath database(folder, targetInfo.fileName() + QStringLiteral(".db"));
     ScopedTemporaryPath archive(folder, targetInfo.fileName());
-    if (!database.isValid() || !archive.isValid()) {
+    DatabaseSnapshot snapshot;
+    if (!archive.isValid()) {
         *error = QStringLiteral("无法在［%1］中写入文件").arg(folder);
         return false;
     }
-    QString compactError;
-    if (!copyDatabase(source, database.path(), false, &compactError)) {
-        // A database that cannot be compacted is stored as it is.
-        QFile::remove(database.path());
-        if (!QFile::copy(source, database.path())) {
-            *error = QStringLiteral("无法读取文件［%1］").arg(source);
-            return false;
-        }
-    }
-    if (!writeArchive(database.path(), sourceInfo.fileName(), archive.path(),
-                      entryPassword(kindOfFile(target)), error))
+    if (!snapshot.open(source, error))
         return false;
+    const QByteArray password = entryPassword(kindOfFile(target));
+    if (snapshot.fileHoldsState() && !snapshot.worthCompacting()) {
+        // The file itself is read while the snapshot keeps writers out: no copy is needed.
+        SnapshotSource pages{&snapshot, static_cast<zip_uint64_t>(snapshot.size())};
+        const auto makeSource = [&](zip_t *zip) { return zip_source_function(zip, readSnapshot, &pages); };
+        if (!writeArchive(makeSource, sourceInfo.fileName(), archive.path(), password, error))
+            return false;
+        snapshot.close();
+    } else {
+        ScopedTemporaryPath database(folder, targetInfo.fileName() + QStringLiteral(".db"));
+        if (!database.isValid() || !snapshot.compactInto(database.path(), error))
+            return false;
+        const QByteArray copy = QFile::encodeName(database.path());
+        const auto makeSource = [&](zip_t *zip) { return zip_source_file(zip, copy.constData(), 0, 0); };
+        if (!writeArchive(makeSource, sourceInfo.fileName(), archive.path(), password, error))
+            return false;
+    }
     if (!syncFile(archive.path()) || !archiveIsReadable(archive.path()) || !renameOver(archive.path(), target)) {
         *error = QStringLiteral("写入文件［%1］失败").arg(target);
         return false;
@@ -296,21 +337,8 @@ QString DataFileContainer::uniqueFileName(const QString &path)
 
 bool DataFileContainer::compactInto(const QString &database, const QString &copy, QString *error)
 {
-    return copyDatabase(database, copy, true, error);
-}
-
-bool DataFileContainer::copyDatabase(const QString &database, const QString &copy, bool compact, QString *error)
-{
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK) {
-        const bool worthCompacting = compact || pragmaValue(db, "freelist_count") > pragmaValue(db, "page_count") / 10;
-        rc = worthCompacting ? vacuumInto(db, copy) : backupInto(db, copy);
-    }
-    if (rc != SQLITE_OK)
-        *error = QString::fromUtf8(sqlite3_errstr(rc));
-    sqlite3_close(db);
-    return rc == SQLITE_OK;
+    DatabaseSnapshot snapshot;
+    return snapshot.open(database, error) && snapshot.compactInto(copy, error);
 }
 
 bool DataFileContainer::compactInPlace(const QString &database, QString *error)

@@ -38,13 +38,17 @@ public:
     static DataFileKind kindOfFile(const QString &path);
 
     // Extracts the one database of the container into a fresh working copy in workFolder and
-    // returns its path; "" when the container is missing, damaged, of another kind or too large.
-    // The container is only read; nothing is left behind on failure.
+    // returns its path; "" when the container is missing, damaged, of another kind or too large,
+    // when its entry fails its authentication code or inflates far beyond its stored size, and
+    // when what it holds is not an SQLite database. The container is only read; nothing is left
+    // behind on failure.
     QString extract(const QString &container, const QString &workFolder) const;
 
-    // Copies source consistently (compacting it when worthwhile) into a new container at target (kind by target's extension) and replaces
-    // target only when the new container is complete. With move, source is removed afterwards.
-    // False with a reason on failure; target is then left as it was.
+    // Stores the last committed state of the database source (compacted when a tenth of it is
+    // free pages) in a new container at target (kind by target's extension) and replaces target
+    // only when the new container is complete. With move, source is removed afterwards. False
+    // with a reason on failure, also when a writer holds source so that no committed state can
+    // be read; target is then left as it was.
     bool pack(const QString &source, const QString &target, bool move, QString *error) const;
 
     // Largest database that extract() accepts.
@@ -60,8 +64,6 @@ public:
     static bool compactInPlace(const QString &database, QString *error);
 
 private:
-    // A consistent copy of database; compacted when asked or when a tenth of it is free pages.
-    static bool copyDatabase(const QString &database, const QString &copy, bool compact, QString *error);
     QByteArray entryPassword(DataFileKind kind) const;
     bool copyEntryTo(const QString &container, DataFileKind kind, const QString &target) const;
 

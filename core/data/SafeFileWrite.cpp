@@ -2,12 +2,31 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+const QLatin1String TemporarySuffix(".kovatmp");
+constexpr int RandomPartLength = 6;
+
+QString randomPart()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString part;
+    for (int i = 0; i < RandomPartLength; ++i)
+        part += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return part;
+}
+
+} // namespace
 
 bool writeFileAtomically(const QString &path, const QByteArray &data)
 {
@@ -33,7 +52,12 @@ bool syncFile(const QString &path)
 
 bool renameOver(const QString &from, const QString &to)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    struct stat replaced {};
+    if (::stat(target.constData(), &replaced) == 0 && ::chmod(source.constData(), replaced.st_mode & 07777) != 0)
+        return false;
+    return std::rename(source.constData(), target.constData()) == 0;
 }
 
 void removeDatabaseFile(const QString &path)
@@ -45,14 +69,41 @@ void removeDatabaseFile(const QString &path)
 
 ScopedTemporaryPath::ScopedTemporaryPath(const QString &folder, const QString &baseName)
 {
-    QTemporaryFile reserve(QDir(folder).filePath(QLatin1Char('.') + baseName + QStringLiteral(".XXXXXX.part")));
-    reserve.setAutoRemove(false);
-    if (reserve.open())
-        m_path = reserve.fileName();
+    // Made by hand rather than with QTemporaryFile, whose files are private to the owner:
+    // a new target should get the permissions any new file gets.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = QDir(folder).filePath(QLatin1Char('.') + baseName + QLatin1Char('.') + randomPart()
+                                                   + TemporarySuffix);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            m_path = path;
+            return;
+        }
+        if (errno != EEXIST)
+            return;
+    }
 }
 
 ScopedTemporaryPath::~ScopedTemporaryPath()
 {
     if (!m_path.isEmpty())
         removeDatabaseFile(m_path);
+}
+
+bool ScopedTemporaryPath::isTemporaryName(const QString &fileName)
+{
+    // The library that writes archives renames its own ".xxxxxx" file over ours when it is done.
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.kovatmp(\\.[A-Za-z0-9]{6}|-journal|-wal|-shm)?$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+void ScopedTemporaryPath::removeLeftovers(const QString &folder)
+{
+    const QDir dir(folder, QLatin1Char('*') + TemporarySuffix + QLatin1Char('*'), QDir::Name,
+                   QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : dir.entryList()) {
+        if (isTemporaryName(name))
+            QFile::remove(dir.filePath(name));
+    }
 }

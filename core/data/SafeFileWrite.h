@@ -12,7 +12,8 @@ bool writeFileAtomically(const QString &path, const QByteArray &data);
 // Flushes a written file to the disk.
 bool syncFile(const QString &path);
 
-// Renames from over to, replacing an existing file in one step.
+// Renames from over to, replacing an existing file in one step. The file keeps the permission
+// bits of the one it replaces.
 bool renameOver(const QString &from, const QString &to);
 
 // Removes a database file together with its journal files.
@@ -20,7 +21,7 @@ void removeDatabaseFile(const QString &path);
 
 // A free file name in a folder, removed again when the object goes out of scope unless
 // release() was called (with any journal SQLite left beside it). Used for files built up
-// before they replace their target.
+// before they replace their target. The file is made with the permissions of a new file.
 class ScopedTemporaryPath
 {
 public:
@@ -32,6 +33,12 @@ public:
     const QString &path() const { return m_path; }
     bool isValid() const { return !m_path.isEmpty(); }
     void release() { m_path.clear(); }
+
+    // Whether fileName is one of these files, or what a library or SQLite made beside one
+    // while writing it.
+    static bool isTemporaryName(const QString &fileName);
+    // Removes what a run that was stopped half-way through a write left in folder.
+    static void removeLeftovers(const QString &folder);
 
 private:
     QString m_path;

@@ -1,6 +1,7 @@
 #include "core/startup/StartupSequence.h"
 
 #include "core/data/SafeFileWrite.h"
+#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include <QDir>
@@ -58,6 +59,7 @@ std::optional<StartupFailure> StartupSequence::run(const QString &appPath, const
     if (auto failure = openSystemDatabases())
         return failure;
     removeLeftovers();
+    removeInterruptedSaves();
     return std::nullopt;
 }
 
@@ -163,4 +165,22 @@ void StartupSequence::removeLeftovers()
     for (const QString &name : std::as_const(leftovers))
         removeDatabaseFile(UserDataPath + name);
     m_dm.TraDirList.clear();
+}
+
+void StartupSequence::removeInterruptedSaves()
+{
+    QStringList folders = {AppPath + QStringLiteral("Data"), UserDataPath};
+    QSqlQuery query(m_dm.acSys());
+    QString error;
+    // Without the list of work folders only the program's own folders are cleaned.
+    if (runStatement(query, QStringLiteral("select ML from glGZML"), {}, &error)) {
+        while (query.next()) {
+            const QString folder = TDM::XDToZD(query.value(0).toString());
+            if (QFileInfo(folder).isAbsolute())
+                folders.append(folder);
+        }
+    }
+    query.finish();
+    for (const QString &folder : std::as_const(folders))
+        ScopedTemporaryPath::removeLeftovers(folder);
 }

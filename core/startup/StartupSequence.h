@@ -15,7 +15,8 @@ struct StartupFailure {
 
 // The preparation of a start, before the login: program and per-user folders, the system
 // database's container, the working copies of the system and software-information databases
-// and the removal of what earlier runs left in the per-user folder.
+// and the removal of what earlier runs left in the per-user folder and, of interrupted saves,
+// beside the saved files.
 class StartupSequence
 {
 public:
@@ -32,6 +33,9 @@ public:
     // Deletes lock files and the working copies that no open project names, and the
     // open-project rows whose working copy is gone.
     void removeLeftovers();
+    // Deletes the temporary files of saves that were cut short, in the work folders, in "Data"
+    // and in the per-user folder.
+    void removeInterruptedSaves();
 
 private:
     bool keepUnsavedSystemDatabase();

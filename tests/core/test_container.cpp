@@ -9,15 +9,57 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <sodium.h>
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <csignal>
 #include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
+
+// The password of a project file's entry, derived as the program derives it for every
+// container; files written before keep opening only while this derivation stays.
+QByteArray projectEntryPassword()
+{
+    const DataPasswords passwords = testPasswords();
+    const QByteArray material = passwords.archive + '\0' + passwords.project;
+    unsigned char digest[crypto_generichash_BYTES];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char *>(material.constData()),
+                       static_cast<unsigned long long>(material.size()), nullptr, 0);
+    return QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex();
+}
+
+// Writes a project container holding data as its one entry, as anyone with the passwords could.
+bool writeContainer(const QString &path, const QByteArray &data)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (archive == nullptr)
+        return false;
+    zip_source_t *source = zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+    const zip_int64_t index = zip_file_add(archive, "x.lsdt", source, 0);
+    const bool ok = index >= 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) == 0
+        && zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_128,
+                                   projectEntryPassword().constData()) == 0;
+    if (!ok || zip_close(archive) != 0) {
+        zip_discard(archive);
+        return false;
+    }
+    return true;
+}
+
+// Sets a big-endian number of four bytes at offset.
+void putBigEndian(QByteArray *bytes, int offset, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        (*bytes)[offset + i] = static_cast<char>((value >> (8 * (3 - i))) & 0xff);
+}
 
 class ContainerTest : public ::testing::Test
 {
@@ -194,6 +236,8 @@ TEST_F(ContainerTest, FailedPackLeavesTheTargetAsItWas)
 
     EXPECT_FALSE(m_container.pack(path(QStringLiteral("missing.lsdt")), target, false, &error));
     EXPECT_FALSE(m_container.pack(path(QStringLiteral("empty.lsdt")), target, false, &error));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("junk.lsdt")), "not a database at all"));
+    EXPECT_FALSE(m_container.pack(path(QStringLiteral("junk.lsdt")), target, false, &error));
     EXPECT_FALSE(m_container.pack(makeSource(), path(QStringLiteral("no/such/folder/t.kova")), false, &error));
     EXPECT_FALSE(m_container.pack(makeSource(), path(QStringLiteral("folder.kova")), false, &error));
     EXPECT_FALSE(error.isEmpty());
@@ -299,6 +343,165 @@ TEST_F(ContainerTest, CompactingInPlaceKeepsTheRows)
     ASSERT_TRUE(writeFile(path(QStringLiteral("junk.lsdt")), "not a database at all"));
     EXPECT_FALSE(DataFileContainer::compactInPlace(path(QStringLiteral("junk.lsdt")), &error));
     EXPECT_EQ(readFile(path(QStringLiteral("junk.lsdt"))), QByteArray("not a database at all"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ContainerTest, PackReadsOnlyACommittedStateOrRefuses)
+{
+    const struct {
+        const char *what;
+        std::vector<const char *> writer;
+        bool packs;
+    } cases[] = {
+        {"uncommitted rows in the writer's cache", {"begin", "insert into T values (4,'丁')"}, true},
+        {"writer holding the exclusive lock", {"begin exclusive", "insert into T values (4,'丁')"}, false},
+        {"uncommitted rows spilled into the file",
+         {"pragma cache_size=10", "begin",
+          "with recursive n(i) as (select 1 union all select i+1 from n where i<300)"
+          " insert into T select 100+i, hex(randomblob(2000)) from n"},
+         false},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        const QString source = makeSource();
+        const QString target = path(QStringLiteral("w.kova"));
+        ASSERT_TRUE(m_container.pack(source, target, false, &error));
+        const QByteArray before = readFile(target);
+        sqlite3 *writer = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(source).constData(), &writer), SQLITE_OK);
+        for (const char *statement : c.writer)
+            ASSERT_EQ(sqlite3_exec(writer, statement, nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+
+        error.clear();
+        const bool packed = m_container.pack(source, target, false, &error);
+        sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+
+        EXPECT_EQ(packed, c.packs) << c.what;
+        if (c.packs) {
+            EXPECT_EQ(rowCount(m_container.extract(target, work())), 3) << c.what;
+        } else {
+            EXPECT_FALSE(error.isEmpty()) << c.what;
+            EXPECT_EQ(readFile(target), before) << c.what;
+        }
+    }
+}
+
+TEST_F(ContainerTest, DatabaseIsStoredAsItsFileHoldsIt)
+{
+    const QString source = makeSource();
+    QString error;
+    ASSERT_TRUE(m_container.pack(source, path(QStringLiteral("a.kova")), false, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(m_container.extract(path(QStringLiteral("a.kova")), work())), readFile(source));
+}
+
+TEST_F(ContainerTest, WriteAheadLogDatabaseIsStoredWithTheRowsOfItsLog)
+{
+    const QString source = path(QStringLiteral("wal.lsdt"));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(source).constData(), &db), SQLITE_OK);
+    // While this connection stays open the rows live in the log, not in the file.
+    ASSERT_EQ(sqlite3_exec(db, "pragma journal_mode=wal; create table T (ID integer, MC text);"
+                               " insert into T values (1,'甲'),(2,'乙')", nullptr, nullptr, nullptr), SQLITE_OK);
+    QString error;
+    const bool packed = m_container.pack(source, path(QStringLiteral("wal.kova")), false, &error);
+    sqlite3_close(db);
+    ASSERT_TRUE(packed) << error.toStdString();
+    EXPECT_EQ(rowCount(m_container.extract(path(QStringLiteral("wal.kova")), work())), 2);
+}
+
+TEST_F(ContainerTest, ContainerOfAnotherWriterWithThePasswordsOpens)
+{
+    ASSERT_TRUE(writeContainer(path(QStringLiteral("other.kova")), readFile(makeSource())));
+    EXPECT_EQ(rowCount(m_container.extract(path(QStringLiteral("other.kova")), work())), 3);
+}
+
+TEST_F(ContainerTest, EntryThatIsNoSoundDatabaseIsRefused)
+{
+    const QByteArray database = readFile(makeSource());
+    ASSERT_EQ(database.size(), 2 * 4096);
+    QByteArray damagedSchema = database;
+    damagedSchema.replace(100, 50, QByteArray(50, '\xff'));
+    QByteArray logMode = database;
+    logMode[18] = logMode[19] = 2;
+    const struct {
+        const char *what;
+        QByteArray data;
+    } cases[] = {
+        {"text", "not a database at all"},
+        {"header alone", database.left(100)},
+        {"a page missing", database.left(4096)},
+        {"damaged schema page", damagedSchema},
+        {"write-ahead-log file", logMode},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(writeContainer(path(QStringLiteral("bad.kova")), c.data)) << c.what;
+        EXPECT_EQ(m_container.extract(path(QStringLiteral("bad.kova")), work()), QString()) << c.what;
+    }
+    EXPECT_TRUE(namesIn(work()).isEmpty());
+}
+
+TEST_F(ContainerTest, EntryThatInflatesFarBeyondItsSizeIsRefused)
+{
+    // A sound database followed by 100 MB of zero pages that its header counts: it deflates to
+    // a tenth of a megabyte and opens like any database once written out.
+    QByteArray bomb = readFile(makeSource());
+    bomb.append(QByteArray(100 << 20, '\0'));
+    putBigEndian(&bomb, 28, static_cast<quint32>(bomb.size() / 4096));
+    ASSERT_TRUE(writeContainer(path(QStringLiteral("bomb.kova")), bomb));
+    ASSERT_LT(QFileInfo(path(QStringLiteral("bomb.kova"))).size(), 1 << 20);
+    EXPECT_EQ(m_container.extract(path(QStringLiteral("bomb.kova")), work()), QString());
+    EXPECT_TRUE(namesIn(work()).isEmpty());
+}
+
+TEST_F(ContainerTest, ChangedAuthenticationCodeIsRefused)
+{
+    QString error;
+    const QString good = path(QStringLiteral("good.kova"));
+    ASSERT_TRUE(m_container.pack(makeSource(), good, false, &error));
+    const QByteArray bytes = readFile(good);
+    // The code is the last ten bytes of the entry's data, which ends where the central directory begins.
+    const auto centralDirectory = static_cast<int>(qFromLittleEndian<quint32>(bytes.constData() + bytes.size() - 22 + 16));
+    for (const int offset : {-10, -1}) {
+        QByteArray changed = bytes;
+        changed[centralDirectory + offset] = static_cast<char>(changed[centralDirectory + offset] ^ 0x01);
+        ASSERT_TRUE(writeFile(path(QStringLiteral("changed.kova")), changed));
+        EXPECT_EQ(m_container.extract(path(QStringLiteral("changed.kova")), work()), QString()) << offset;
+    }
+    EXPECT_TRUE(namesIn(work()).isEmpty());
+}
+
+mode_t permissionsOf(const QString &file)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(ContainerTest, SavingKeepsThePermissionBits)
+{
+    QString error;
+    const QString target = path(QStringLiteral("p.kova"));
+    for (const mode_t mode : {0664, 0644, 0640, 0600}) {
+        ASSERT_TRUE(m_container.pack(makeSource(), target, false, &error));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        ASSERT_TRUE(m_container.pack(makeSource(), target, false, &error));
+        EXPECT_EQ(permissionsOf(target), mode) << std::oct << mode;
+    }
+
+    // A new file gets what the file-creation mask leaves of read and write for everyone.
+    const mode_t savedMask = ::umask(027);
+    const bool packed = m_container.pack(makeSource(), path(QStringLiteral("new.kova")), false, &error);
+    ::umask(savedMask);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(permissionsOf(path(QStringLiteral("new.kova"))), mode_t(0640));
+
+    const QString workingCopy = makeSource();
+    ASSERT_EQ(::chmod(QFile::encodeName(workingCopy).constData(), 0664), 0);
+    ASSERT_TRUE(DataFileContainer::compactInPlace(workingCopy, &error));
+    EXPECT_EQ(permissionsOf(workingCopy), mode_t(0664));
 }
 
 } // namespace

@@ -203,3 +203,40 @@ TEST_F(StartupTest, MarkOfAnotherProgramFolderIsIgnored)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StartupTest, InterruptedSavesLeaveNothingBehindAfterTheNextStart)
+{
+    ASSERT_FALSE(start().has_value());
+    const QString otherWorkFolder = m_fixture.documentsPath() + QStringLiteral("/其他工程/");
+    ASSERT_TRUE(QDir().mkpath(otherWorkFolder));
+    ASSERT_TRUE(m_fixture.dm().ExecSQL(m_fixture.dm().acSys(), QStringLiteral("insert into glGZML (ML, YX, PX) values (?, 1, 2)"),
+                                       {otherWorkFolder}));
+    const QStringList folders = {AppPath + QStringLiteral("工程文件/"), AppPath + QStringLiteral("Data/"),
+                                 otherWorkFolder, UserDataPath};
+    const QStringList leftovers = {QStringLiteral(".a.kova.Ab12Cd.kovatmp"), QStringLiteral(".a.kova.Ab12Cd.kovatmp.k3j9x1"),
+                                   QStringLiteral(".a.kova.db.Xy34Zw.kovatmp"),
+                                   QStringLiteral(".a.kova.db.Xy34Zw.kovatmp-journal")};
+    const QStringList userFiles = {QStringLiteral("b.kova"), QStringLiteral(".a.kova.Ab12Cd.part"),
+                                   QStringLiteral("a.kova.Ab12Cd.kovatmp")};
+    for (const QString &folder : folders) {
+        for (const QString &name : leftovers + userFiles)
+            ASSERT_TRUE(writeFile(folder + name, "x"));
+    }
+    // A folder where nothing is saved is not looked into.
+    const QString elsewhere = AppPath + QStringLiteral("相关文件/.a.kova.Ab12Cd.kovatmp");
+    ASSERT_TRUE(writeFile(elsewhere, "x"));
+
+    ASSERT_FALSE(start().has_value());
+
+    for (const QString &folder : folders) {
+        for (const QString &name : leftovers)
+            EXPECT_FALSE(QFileInfo::exists(folder + name)) << QString(folder + name).toStdString();
+        for (const QString &name : userFiles)
+            EXPECT_TRUE(QFileInfo::exists(folder + name)) << QString(folder + name).toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
+}
+
+} // namespace
