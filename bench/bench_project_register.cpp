@@ -80,7 +80,7 @@ void bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
 
 // Steps through the statement reading every value by its type; returns the rows, adds the
 // values' bytes to sink so that nothing read goes unused.
-int stepThrough(sqlite3 *handle, const RegisterStatement &statement, std::size_t *sink)
+int stepThrough(sqlite3 *handle, const BoundStatement &statement, std::size_t *sink)
 {
     sqlite3_stmt *prepared = nullptr;
     const QByteArray sql = statement.sql.toUtf8();
@@ -144,7 +144,7 @@ int run(const QString &path)
                         {QStringLiteral("ZLID"), QStringLiteral("TreeParent"), QString()});
     const struct {
         const char *name;
-        RegisterStatement statement;
+        BoundStatement statement;
     } figures[] = {
         {"load", {ProjectRegister::registerSql(), {}}},
         {"filter by name", ProjectRegister::filterStatement({RegisterFilterKind::Name, QStringLiteral("1"), {}, {}})},

@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -18,18 +17,6 @@ namespace {
 QString currentTimeText()
 {
     return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-}
-
-// Runs one bound statement; a failure is shown and gives false.
-bool runStatement(TDM &dm, QSqlQuery &query, const QString &sql, const QVariantList &values)
-{
-    try {
-        dm.OpenSql(query, sql, values);
-        return true;
-    } catch (const DatabaseError &error) {
-        dm.ShowMessage(error.text());
-        return false;
-    }
 }
 
 qint64 countOf(TDM &dm, const QString &sql, const QVariantList &values)
@@ -128,14 +115,14 @@ bool UserAccounts::changeUser(qint64 id, const QString &name, const QString &pas
     const QString hash = hashPassword(password);
     if (trimmed.isEmpty() || hash.isEmpty())
         return false;
-    return runInTransaction([&] {
+    return runInTransaction([&](QString *error) {
         QSqlQuery query(m_dm.acSys());
-        if (!runStatement(m_dm, query, u"update glYHGL set YHM=?,MM=?,MRYH=? where ID=?"_s,
-                          {trimmed, hash, isDefault ? 1 : 0, id})
+        if (!runStatement(query, u"update glYHGL set YHM=?,MM=?,MRYH=? where ID=?"_s,
+                          {trimmed, hash, isDefault ? 1 : 0, id}, error)
             || query.numRowsAffected() != 1)
             return false;
         return !isDefault
-            || runStatement(m_dm, query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id});
+            || runStatement(query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id}, error);
     });
 }
 
@@ -152,29 +139,24 @@ std::optional<qint64> UserAccounts::insertUser(const QString &sql, const QString
     if (trimmed.isEmpty() || hash.isEmpty())
         return std::nullopt;
     qint64 id = 0;
-    const bool ok = runInTransaction([&] {
+    const bool ok = runInTransaction([&](QString *error) {
         QSqlQuery query(m_dm.acSys());
-        if (!runStatement(m_dm, query, sql, {trimmed, hash, currentTimeText(), isDefault ? 1 : 0})
+        if (!runStatement(query, sql, {trimmed, hash, currentTimeText(), isDefault ? 1 : 0}, error)
             || query.numRowsAffected() != 1)
             return false;
         id = query.lastInsertId().toLongLong();
         return !isDefault
-            || runStatement(m_dm, query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id});
+            || runStatement(query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id}, error);
     });
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
-bool UserAccounts::runInTransaction(const std::function<bool()> &statements)
+bool UserAccounts::runInTransaction(const std::function<bool(QString *error)> &statements)
 {
-    SqlTransaction transaction(m_dm.acSys());
-    if (!transaction.isActive()) {
-        m_dm.ShowMessage(transaction.lastError());
-        return false;
-    }
-    if (!statements())
-        return false;
-    if (!transaction.commit()) {
-        m_dm.ShowMessage(transaction.lastError());
+    QString error;
+    if (!::runInTransaction(m_dm.acSys(), [&] { return statements(&error); }, &error)) {
+        if (!error.isEmpty())
+            m_dm.ShowMessage(error);
         return false;
     }
     m_dm.SaveSystemDatabaseIfChanged();

@@ -50,7 +50,9 @@ public:
 private:
     std::optional<qint64> insertUser(const QString &sql, const QString &name, const QString &password,
                                      bool isDefault);
-    bool runInTransaction(const std::function<bool()> &statements);
+    // Runs statements in one transaction on the system database and packs it after the commit;
+    // a failure with a reason is shown.
+    bool runInTransaction(const std::function<bool(QString *error)> &statements);
 
     TDM &m_dm;
 };

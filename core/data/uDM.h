@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/DataFileContainer.h"
+#include "core/data/SqlStatement.h"
 #include "core/formula/ScriptEvaluator.h"
 #include "core/formula/Parser.h"
 
@@ -13,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 // Process-wide values, set at start, by the settings dialog, the project window and the
 // project manager, and read everywhere.
@@ -44,14 +44,6 @@ inline const QStringList YSLXItems = {QStringLiteral("估算"), QStringLiteral("
 inline const QStringList FXMCItems = {QStringLiteral("技改工程"), QStringLiteral("检修工程")};
 inline const QStringList GCLXItems = {QStringLiteral("变电工程"), QStringLiteral("架空线路"),
                                       QStringLiteral("电缆线路"), QStringLiteral("通信工程")};
-
-// A statement that failed where the caller must hear of it.
-class DatabaseError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-    QString text() const { return QString::fromUtf8(what()); }
-};
 
 // What the data module shows the user; the windows install message boxes, tests a recorder.
 class UserNotifier
@@ -94,7 +86,8 @@ public:
     // and the open-projects list survive a crash; failures are shown.
     void SaveSystemDatabaseIfChanged();
 
-    // Statements. ExecSQL shows a failure and returns false; OpenSql throws DatabaseError.
+    // Statements, through runStatement. ExecSQL shows a failure and returns false; OpenSql
+    // throws DatabaseError.
     bool ExecSQL(const QSqlDatabase &connection, const QString &sql, const QVariantList &values = {});
     void OpenSql(QSqlQuery &query, const QString &sql, const QVariantList &values = {});
 

@@ -1,5 +1,6 @@
 #include "core/frame/ProjectOpening.h"
 
+#include "core/data/AttachedDatabase.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
@@ -134,18 +135,15 @@ std::optional<ProjectOpening::PendingCopy> ProjectOpening::pendingCopy(const QSt
 // WJBB2 of the working copy's header row; nothing when it has none or cannot be read.
 std::optional<QString> ProjectOpening::headerVersion(const QString &workingCopy) const
 {
-    const QSqlDatabase system = m_dm.acSys();
-    QString error;
-    if (!TDM::AttachDatabase(system, workingCopy, CopyAlias, &error))
+    const AttachedDatabase copy(m_dm.acSys(), workingCopy, CopyAlias);
+    if (!copy.attached())
         return std::nullopt;
-    std::optional<QString> version;
-    {
-        QSqlQuery query(system);
-        if (query.exec(QStringLiteral("select WJBB2 from %1.JBXX where XM<>0").arg(CopyAlias)) && query.next())
-            version = query.value(0).toString();
-    }
-    TDM::DetachDatabase(system, CopyAlias, &error);
-    return version;
+    QSqlQuery query(m_dm.acSys());
+    QString error;
+    if (runStatement(query, QStringLiteral("select WJBB2 from %1.JBXX where XM<>0").arg(CopyAlias), {}, &error)
+        && query.next())
+        return query.value(0).toString();
+    return std::nullopt;
 }
 
 // A new working copy of the file; an older file is converted first, so that what opens is

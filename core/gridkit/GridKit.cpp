@@ -1,9 +1,8 @@
 #include "core/gridkit/GridKit.h"
 
 #include "core/formula/Rounding.h"
-#include "core/data/SqliteConnection.h"
+#include "core/data/SqlStatement.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -181,16 +180,8 @@ bool writeGridField(const QSqlDatabase &database, const QString &table, const QS
                     const QVariant &key, const QString &field, const QVariant &value, QString *error)
 {
     QSqlQuery query(database);
-    const bool done = query.prepare(u"update " + table + u" set " + field + u"=? where " + keyField + u"=?");
-    if (done) {
-        query.addBindValue(value);
-        query.addBindValue(key);
-        if (query.exec())
-            return true;
-    }
-    if (error != nullptr)
-        *error = query.lastError().text();
-    return false;
+    return runStatement(query, u"update " + table + u" set " + field + u"=? where " + keyField + u"=?", {value, key},
+                        error);
 }
 
 QVariant GridColumnSet::headerData(int section, Qt::Orientation orientation, int role) const

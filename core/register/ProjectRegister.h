@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/data/SqlStatement.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -37,12 +39,6 @@ struct RegisterFilter {
     QDate to;
 };
 
-// A statement with its bound values.
-struct RegisterStatement {
-    QString sql;
-    QVariantList values;
-};
-
 // One work folder.
 struct WorkFolder {
     int id = 0;
@@ -78,7 +74,7 @@ QString registerSql();
 QStringList filterKindTitles();
 // The register restricted by the filter, values bound; the whole register when the filter
 // has no value.
-RegisterStatement filterStatement(const RegisterFilter &filter);
+BoundStatement filterStatement(const RegisterFilter &filter);
 // The distinct non-empty values of the kind's column offered in its value box.
 QStringList filterChoices(const QSqlDatabase &database, RegisterFilterKind kind);
 

@@ -168,7 +168,9 @@ TfrmXMGL::~TfrmXMGL()
 void TfrmXMGL::focusLastOpened()
 {
     QSqlQuery query(DM->acSys());
-    if (!query.exec(QStringLiteral("select ZLID from glXMGL where ZHDK<>0 order by PX,FXPX")) || !query.next())
+    QString error;
+    if (!runStatement(query, QStringLiteral("select ZLID from glXMGL where ZHDK<>0 order by PX,FXPX"), {}, &error)
+        || !query.next())
         return;
     const QString zlid = query.value(0).toString();
     query.finish();
@@ -289,7 +291,7 @@ QVariant TfrmXMGL::registerRole(const QModelIndex &index, int role) const
     return {};
 }
 
-void TfrmXMGL::openRegister(const RegisterStatement &statement, const QVariant &focusKey)
+void TfrmXMGL::openRegister(const BoundStatement &statement, const QVariant &focusKey)
 {
     if (!m_register->select(statement.sql, statement.values))
         showError(m_register->lastError());

@@ -91,7 +91,7 @@ private:
     void createRegisterTree();
     QVariant registerRole(const QModelIndex &index, int role) const;
     void focusLastOpened();
-    void openRegister(const RegisterStatement &statement, const QVariant &focusId);
+    void openRegister(const BoundStatement &statement, const QVariant &focusId);
     QModelIndex projectIndexOf(const QModelIndex &index) const;
     void focusedRowChanged();
     void selectionChanged();
@@ -116,7 +116,7 @@ private:
 
     GridTreeModel *m_register = nullptr;
     GridTableModel *m_folders = nullptr;
-    RegisterStatement m_statement;
+    BoundStatement m_statement;
     bool m_selecting = false;
     Asker m_asker;
     FolderPicker m_pickFolder;

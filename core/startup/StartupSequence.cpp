@@ -1,7 +1,6 @@
 #include "core/startup/StartupSequence.h"
 
 #include "core/data/SafeFileWrite.h"
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include <QDir>
@@ -158,9 +157,10 @@ void StartupSequence::removeLeftovers()
     }
     query.finish();
     if (!goneRows.isEmpty()) {
-        const QString placeholders = QStringList(goneRows.size(), QStringLiteral("?")).join(QLatin1Char(','));
-        m_dm.ExecSQL(m_dm.acSys(), QStringLiteral("delete from glOpenList where ID in (") + placeholders
-                                       + QLatin1Char(')'), goneRows);
+        m_dm.ExecSQL(m_dm.acSys(),
+                     QStringLiteral("delete from glOpenList where ID in (") + placeholderList(goneRows.size())
+                         + QLatin1Char(')'),
+                     goneRows);
     }
     for (const QString &name : std::as_const(leftovers))
         removeDatabaseFile(UserDataPath + name);

@@ -154,7 +154,7 @@ protected:
 
     QStringList filtered(const RegisterFilter &filter)
     {
-        const RegisterStatement statement = ProjectRegister::filterStatement(filter);
+        const BoundStatement statement = ProjectRegister::filterStatement(filter);
         QSqlQuery query(dm().acSys());
         EXPECT_TRUE(query.prepare(statement.sql)) << query.lastError().text().toStdString();
         for (const QVariant &value : statement.values)

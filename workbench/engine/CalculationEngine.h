@@ -1,10 +1,11 @@
 #pragma once
 
-#include "core/data/BoundStatement.h"
+#include "core/data/SqlStatement.h"
 
 #include <functional>
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
@@ -119,6 +120,8 @@ public:
     // sub-project, {z} the sheet kind, {A} and {P} the decimals of amounts and prices, {K1}
     // {K2} {K3} the sheet words, {W} the equipment word; each "?" takes the next extra value.
     BoundStatement bind(const QString &statement, int zlb, const QVariantList &extra = {}) const;
+    // Binds a statement so and runs it on the project connection; throws DatabaseError.
+    QSqlQuery open(const QString &statement, int zlb = 0, const QVariantList &extra = {}) const;
 
     // The division rows of pYSB for sheet kind zlb (1, 2 or 3).
     bool calcDivision(int zlb, QString *error);
@@ -134,7 +137,7 @@ public:
     bool buildVariables(int blType, QString *error);
 
 private:
-    // Runs one statement on the project connection; throws DatabaseError.
+    // open() for a statement whose rows nobody reads.
     void run(const QString &statement, int zlb = 0, const QVariantList &extra = {}) const;
     // Runs a step's statements in one transaction: a DatabaseError rolls them all back and its
     // text goes to error. runSheetStep first refuses a sheet kind other than 1, 2 or 3.

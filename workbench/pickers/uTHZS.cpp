@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -175,10 +174,8 @@ void TfrmTHZS::reload()
     const BoundStatement statement = EquipmentSearch::rowsStatement(m_filter);
     QSqlQuery query(m_connection);
     query.setForwardOnly(true);
-    bool ok = query.prepare(statement.sql);
-    for (const QVariant &value : statement.values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
+    QString error;
+    const bool ok = runStatement(query, statement, &error);
     m_records.clear();
     m_filling = true;
     qrSBCL->setRowCount(0);
@@ -188,7 +185,7 @@ void TfrmTHZS::reload()
     }
     m_filling = false;
     if (!ok)
-        inform(query.lastError().text());
+        inform(error);
     if (rowCount() > 0)
         ehSBCL->setCurrentIndex(qrSBCL->index(0, Mode == 3 ? ColSL : 0));
 }

@@ -3,7 +3,6 @@
 #include "core/settings/IniFile.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqlTransaction.h"
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include <QDir>
@@ -144,8 +143,6 @@ SubProjectParameters loadParameters(const QSqlDatabase &project, int gcid, QStri
 
 bool saveParameters(const QSqlDatabase &project, int gcid, const SubProjectParameters &parameters, QString *error)
 {
-    SqlTransaction transaction(project);
-    QSqlQuery query(project);
     const std::pair<QString, QString> rows[] = {
         {QStringLiteral("xxJSGM"), QString::number(parameters.scale, 'f', 2)},
         {QStringLiteral("xxJGTZ"), parameters.priceAdjustment.value_or(QString())},
@@ -155,14 +152,14 @@ bool saveParameters(const QSqlDatabase &project, int gcid, const SubProjectParam
         {QStringLiteral("xxTSDQ"), parameters.specialArea},
         {QStringLiteral("xxGDYL"), joinNumbers(parameters.haul.data(), qsizetype(parameters.haul.size()))},
         {QStringLiteral("xxDXBL"), joinNumbers(parameters.terrain.data(), qsizetype(parameters.terrain.size()))}};
-    bool ok = transaction.isActive();
-    for (const auto &[name, value] : rows)
-        ok = ok && saveParameter(query, gcid, name, value, error);
-    if (ok && !transaction.commit()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    return ok;
+    return runInTransaction(project, [&] {
+        QSqlQuery query(project);
+        for (const auto &[name, value] : rows) {
+            if (!saveParameter(query, gcid, name, value, error))
+                return false;
+        }
+        return true;
+    }, error);
 }
 
 QString joinNumbers(const double *values, qsizetype count)
