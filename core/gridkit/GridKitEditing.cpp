@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <utility>
+
 QWidget *UpperCaseDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                          const QModelIndex &index) const
 {
@@ -86,6 +88,11 @@ EnterMovesToNextCell::EnterMovesToNextCell(QAbstractItemView *view, Rule rule)
 {
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    QList<QAbstractItemDelegate *> delegates = view->findChildren<QAbstractItemDelegate *>();
+    if (!delegates.contains(view->itemDelegate()))
+        delegates.append(view->itemDelegate());
+    for (QAbstractItemDelegate *delegate : delegates)
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, &EnterMovesToNextCell::editorClosed);
 }
 
 bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
@@ -99,23 +106,33 @@ bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
     }
     if (!isEnter(event))
         return false;
-    const auto move = [this] {
-        const QModelIndex current = m_view->currentIndex();
-        QModelIndex target = m_rule ? m_rule(current) : QModelIndex();
-        if (!target.isValid())
-            target = nextEditableIndex(m_view, current);
-        if (!target.isValid())
-            return;
-        m_view->setCurrentIndex(target);
-        m_view->edit(target);
-    };
-    if (watched == m_view) {
-        move();
-        return true;
+    if (watched != m_view) {
+        // The move waits until the delegate has committed and closed this editor.
+        m_moveAfterClose = true;
+        return false;
     }
-    // Let the delegate commit the editor first; the move follows once the model has the value.
-    QMetaObject::invokeMethod(this, move, Qt::QueuedConnection);
-    return false;
+    // An editor's Enter reaches the view as well; the editor's close moves then.
+    if (!m_moveAfterClose)
+        move();
+    return true;
+}
+
+void EnterMovesToNextCell::editorClosed()
+{
+    if (std::exchange(m_moveAfterClose, false))
+        QMetaObject::invokeMethod(this, &EnterMovesToNextCell::move, Qt::QueuedConnection);
+}
+
+void EnterMovesToNextCell::move()
+{
+    const QModelIndex current = m_view->currentIndex();
+    QModelIndex target = m_rule ? m_rule(current) : QModelIndex();
+    if (!target.isValid())
+        target = nextEditableIndex(m_view, current);
+    if (!target.isValid())
+        return;
+    m_view->setCurrentIndex(target);
+    m_view->edit(target);
 }
 
 FrozenFirstColumn::FrozenFirstColumn(QTreeView *view)

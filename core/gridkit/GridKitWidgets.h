@@ -83,7 +83,7 @@ QModelIndex nextEditableIndex(const QAbstractItemView *view, const QModelIndex &
 
 // Enter (and Return) in a view commits the open editor and moves to the next editable cell,
 // opening its editor. A rule may choose another cell; an invalid answer falls back to the next
-// editable one. Installed on the view, which owns it.
+// editable one. Installed on the view, which owns it, after the view's delegates were set.
 class EnterMovesToNextCell : public QObject
 {
     Q_OBJECT
@@ -97,8 +97,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void editorClosed();
+    void move();
+
     QAbstractItemView *m_view;
     Rule m_rule;
+    bool m_moveAfterClose = false; // Enter was pressed in an editor
 };
 
 // Keeps the first column of a tree view in place while the others scroll sideways: a second
