@@ -12,6 +12,8 @@
 #include "workbench/quantity/DivisionTree.h"
 #include "workbench/quantity/QuotaRows.h"
 
+#include "StepThrough.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -80,40 +82,6 @@ bool makeLibraries(sqlite3 *handle, const QString &folder)
         " ('C1','电缆','m',10,12,3,'10技改');").arg(folder));
 }
 
-int stepThrough(sqlite3 *handle, const BoundStatement &statement, std::size_t *sink)
-{
-    sqlite3_stmt *prepared = nullptr;
-    const QByteArray sql = statement.sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &prepared, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "cannot prepare: %s\n", sqlite3_errmsg(handle));
-        std::exit(1);
-    }
-    for (int i = 0; i < statement.values.size(); ++i)
-        sqlite3_bind_int64(prepared, i + 1, statement.values.at(i).toLongLong());
-    const int columns = sqlite3_column_count(prepared);
-    int rows = 0;
-    while (sqlite3_step(prepared) == SQLITE_ROW) {
-        ++rows;
-        for (int column = 0; column < columns; ++column) {
-            switch (sqlite3_column_type(prepared, column)) {
-            case SQLITE_INTEGER:
-                *sink += static_cast<std::size_t>(sqlite3_column_int64(prepared, column));
-                break;
-            case SQLITE_FLOAT:
-                *sink += static_cast<std::size_t>(sqlite3_column_double(prepared, column));
-                break;
-            case SQLITE_TEXT:
-                *sink += static_cast<std::size_t>(sqlite3_column_bytes(prepared, column));
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    sqlite3_finalize(prepared);
-    return rows;
-}
-
 struct Timing {
     double first = 0;
     double best = 1e300;
@@ -174,7 +142,7 @@ int run(const QString &folder)
                             {QStringLiteral("ZLID"), QStringLiteral("FLID"), QStringLiteral("ZPX")});
     std::size_t sink = 0;
     int rows = 0;
-    const Timing select = measure([&] { rows = stepThrough(handle, grid, &sink); });
+    const Timing select = measure([&] { rows = stepThrough(handle, grid.sql, grid.values, &sink); });
     const Timing open = measure([&] {
         treeModel.select(divisions.sql, divisions.values);
         gridModel.select(grid.sql, grid.values);
