@@ -3,6 +3,7 @@
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "workbench/project/BasicInfoPage.h"
+#include "workbench/quantity/uGCL.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -60,6 +61,11 @@ TfrmDGXM::TfrmDGXM(QWidget *parent)
     })
     , m_saveChooser([this](const QString &title, const QString &proposed, const QString &filter) {
         return QFileDialog::getSaveFileName(this, title, proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    })
+    , m_pageFormCreator([](int page, QWidget *card) -> std::unique_ptr<ProjectPageForm> {
+        if (page >= PageJZGCL && page <= PageCCGCL)
+            return std::make_unique<TfrmGCL>(card);
+        return nullptr;
     })
 {
     setObjectName(QStringLiteral("frmDGXM"));
