@@ -3,6 +3,7 @@
 #include "core/data/SqlTransaction.h"
 
 #include "core/accounts/PasswordHash.h"
+#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include <QDateTime>
@@ -18,18 +19,6 @@ namespace {
 QString currentTimeText()
 {
     return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-}
-
-// Runs one bound statement; a failure is shown and gives false.
-bool runStatement(TDM &dm, QSqlQuery &query, const QString &sql, const QVariantList &values)
-{
-    try {
-        dm.OpenSql(query, sql, values);
-        return true;
-    } catch (const DatabaseError &error) {
-        dm.ShowMessage(error.text());
-        return false;
-    }
 }
 
 qint64 countOf(TDM &dm, const QString &sql, const QVariantList &values)
@@ -89,6 +78,7 @@ std::optional<UserRow> UserAccounts::findByName(const QString &name) const
 
 bool UserAccounts::verify(qint64 id, const QString &password)
 {
+    m_lastError.clear();
     QSqlQuery query(m_dm.acSys());
     m_dm.OpenSql(query, u"select MM from glYHGL where ID=?"_s, {id});
     if (!query.next())
@@ -101,7 +91,7 @@ bool UserAccounts::verify(qint64 id, const QString &password)
         return false;
     const QString hash = hashPassword(password);
     if (!hash.isEmpty())
-        m_dm.ExecSQL(m_dm.acSys(), u"update glYHGL set MM=? where ID=?"_s, {hash, id});
+        write(u"update glYHGL set MM=? where ID=?"_s, {hash, id});
     return true;
 }
 
@@ -114,7 +104,7 @@ std::optional<qint64> UserAccounts::createFirstUser(const QString &name, const Q
 
 bool UserAccounts::setDefaultUser(qint64 id)
 {
-    return m_dm.ExecSQL(m_dm.acSys(), u"update glYHGL set MRYH=(ID=?)"_s, {id});
+    return write(u"update glYHGL set MRYH=(ID=?)"_s, {id});
 }
 
 std::optional<qint64> UserAccounts::addUser(const QString &name, const QString &password, bool isDefault)
@@ -124,60 +114,73 @@ std::optional<qint64> UserAccounts::addUser(const QString &name, const QString &
 
 bool UserAccounts::changeUser(qint64 id, const QString &name, const QString &password, bool isDefault)
 {
+    m_lastError.clear();
     const QString trimmed = name.trimmed();
     const QString hash = hashPassword(password);
     if (trimmed.isEmpty() || hash.isEmpty())
         return false;
-    return runInTransaction([&] {
-        QSqlQuery query(m_dm.acSys());
-        if (!runStatement(m_dm, query, u"update glYHGL set YHM=?,MM=?,MRYH=? where ID=?"_s,
-                          {trimmed, hash, isDefault ? 1 : 0, id})
+    return runInTransaction([&](QSqlQuery &query) {
+        if (!runStatement(query, u"update glYHGL set YHM=?,MM=?,MRYH=? where ID=?"_s,
+                          {trimmed, hash, isDefault ? 1 : 0, id}, &m_lastError)
             || query.numRowsAffected() != 1)
             return false;
         return !isDefault
-            || runStatement(m_dm, query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id});
+            || runStatement(query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id}, &m_lastError);
     });
 }
 
 bool UserAccounts::deleteUser(qint64 id)
 {
-    return m_dm.ExecSQL(m_dm.acSys(), u"delete from glYHGL where ID=?"_s, {id});
+    return write(u"delete from glYHGL where ID=?"_s, {id});
 }
 
 std::optional<qint64> UserAccounts::insertUser(const QString &sql, const QString &name, const QString &password,
                                                bool isDefault)
 {
+    m_lastError.clear();
     const QString trimmed = name.trimmed();
     const QString hash = hashPassword(password);
     if (trimmed.isEmpty() || hash.isEmpty())
         return std::nullopt;
     qint64 id = 0;
-    const bool ok = runInTransaction([&] {
-        QSqlQuery query(m_dm.acSys());
-        if (!runStatement(m_dm, query, sql, {trimmed, hash, currentTimeText(), isDefault ? 1 : 0})
+    const bool ok = runInTransaction([&](QSqlQuery &query) {
+        if (!runStatement(query, sql, {trimmed, hash, currentTimeText(), isDefault ? 1 : 0}, &m_lastError)
             || query.numRowsAffected() != 1)
             return false;
         id = query.lastInsertId().toLongLong();
         return !isDefault
-            || runStatement(m_dm, query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id});
+            || runStatement(query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id}, &m_lastError);
     });
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
-bool UserAccounts::runInTransaction(const std::function<bool()> &statements)
+// One statement on its own; the change is packed at once.
+bool UserAccounts::write(const QString &sql, const QVariantList &values)
+{
+    m_lastError.clear();
+    QSqlQuery query(m_dm.acSys());
+    if (!runStatement(query, sql, values, &m_lastError))
+        return false;
+    m_dm.packSystemDatabaseIfChanged(&m_lastError);
+    return true;
+}
+
+bool UserAccounts::runInTransaction(const std::function<bool(QSqlQuery &query)> &statements)
 {
     SqlTransaction transaction(m_dm.acSys());
     if (!transaction.isActive()) {
-        m_dm.ShowMessage(transaction.lastError());
+        m_lastError = transaction.lastError();
         return false;
     }
-    if (!statements())
+    QSqlQuery query(m_dm.acSys());
+    if (!statements(query))
         return false;
+    query.finish();
     if (!transaction.commit()) {
-        m_dm.ShowMessage(transaction.lastError());
+        m_lastError = transaction.lastError();
         return false;
     }
-    m_dm.SaveSystemDatabaseIfChanged();
+    m_dm.packSystemDatabaseIfChanged(&m_lastError);
     return true;
 }
 
@@ -185,10 +188,11 @@ ReleaseCheckResult checkRelease(TDM &dm, const QString &version, const SystemCon
 {
     try {
         QSqlQuery query(dm.acSys());
+        QString packing;
         if (countOf(dm, u"select count(1) from glVer"_s, {}) == 0) {
             dm.OpenSql(query, u"insert into glVer(BBH) values(?)"_s, {version});
-            dm.SaveSystemDatabaseIfChanged();
-            return {ReleaseCheck::Recorded, {}};
+            dm.packSystemDatabaseIfChanged(&packing);
+            return {ReleaseCheck::Recorded, packing};
         }
         if (countOf(dm, u"select count(1) from glVer where BBH=?"_s, {version}) != 0)
             return {ReleaseCheck::Current, {}};
@@ -198,8 +202,8 @@ ReleaseCheckResult checkRelease(TDM &dm, const QString &version, const SystemCon
         if (!convert(&error))
             return {ReleaseCheck::Failed, error};
         dm.OpenSql(query, u"update glVer set BBH=?"_s, {version});
-        dm.SaveSystemDatabaseIfChanged();
-        return {ReleaseCheck::Converted, {}};
+        dm.packSystemDatabaseIfChanged(&packing);
+        return {ReleaseCheck::Converted, packing};
     } catch (const DatabaseError &error) {
         return {ReleaseCheck::Failed, error.text()};
     }
