@@ -3,6 +3,7 @@
 #include "core/data/SqlTransaction.h"
 
 #include "core/accounts/PasswordHash.h"
+#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include <QDateTime>
@@ -76,6 +77,7 @@ std::optional<UserRow> UserAccounts::findByName(const QString &name) const
 
 bool UserAccounts::verify(qint64 id, const QString &password)
 {
+    m_lastError.clear();
     QSqlQuery query(m_dm.acSys());
     m_dm.OpenSql(query, u"select MM from glYHGL where ID=?"_s, {id});
     if (!query.next())
@@ -88,7 +90,7 @@ bool UserAccounts::verify(qint64 id, const QString &password)
         return false;
     const QString hash = hashPassword(password);
     if (!hash.isEmpty())
-        m_dm.ExecSQL(m_dm.acSys(), u"update glYHGL set MM=? where ID=?"_s, {hash, id});
+        write(u"update glYHGL set MM=? where ID=?"_s, {hash, id});
     return true;
 }
 
@@ -101,7 +103,7 @@ std::optional<qint64> UserAccounts::createFirstUser(const QString &name, const Q
 
 bool UserAccounts::setDefaultUser(qint64 id)
 {
-    return m_dm.ExecSQL(m_dm.acSys(), u"update glYHGL set MRYH=(ID=?)"_s, {id});
+    return write(u"update glYHGL set MRYH=(ID=?)"_s, {id});
 }
 
 std::optional<qint64> UserAccounts::addUser(const QString &name, const QString &password, bool isDefault)
@@ -111,66 +113,79 @@ std::optional<qint64> UserAccounts::addUser(const QString &name, const QString &
 
 bool UserAccounts::changeUser(qint64 id, const QString &name, const QString &password, bool isDefault)
 {
+    m_lastError.clear();
     const QString trimmed = name.trimmed();
     const QString hash = hashPassword(password);
     if (trimmed.isEmpty() || hash.isEmpty())
         return false;
-    return runInTransaction([&](QString *error) {
-        QSqlQuery query(m_dm.acSys());
+    return runInTransaction([&](QSqlQuery &query) {
         if (!runStatement(query, u"update glYHGL set YHM=?,MM=?,MRYH=? where ID=?"_s,
-                          {trimmed, hash, isDefault ? 1 : 0, id}, error)
+                          {trimmed, hash, isDefault ? 1 : 0, id}, &m_lastError)
             || query.numRowsAffected() != 1)
             return false;
         return !isDefault
-            || runStatement(query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id}, error);
+            || runStatement(query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id}, &m_lastError);
     });
 }
 
 bool UserAccounts::deleteUser(qint64 id)
 {
-    return m_dm.ExecSQL(m_dm.acSys(), u"delete from glYHGL where ID=?"_s, {id});
+    return write(u"delete from glYHGL where ID=?"_s, {id});
 }
 
 std::optional<qint64> UserAccounts::insertUser(const QString &sql, const QString &name, const QString &password,
                                                bool isDefault)
 {
+    m_lastError.clear();
     const QString trimmed = name.trimmed();
     const QString hash = hashPassword(password);
     if (trimmed.isEmpty() || hash.isEmpty())
         return std::nullopt;
     qint64 id = 0;
-    const bool ok = runInTransaction([&](QString *error) {
-        QSqlQuery query(m_dm.acSys());
-        if (!runStatement(query, sql, {trimmed, hash, currentTimeText(), isDefault ? 1 : 0}, error)
+    const bool ok = runInTransaction([&](QSqlQuery &query) {
+        if (!runStatement(query, sql, {trimmed, hash, currentTimeText(), isDefault ? 1 : 0}, &m_lastError)
             || query.numRowsAffected() != 1)
             return false;
         id = query.lastInsertId().toLongLong();
         return !isDefault
-            || runStatement(query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id}, error);
+            || runStatement(query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id}, &m_lastError);
     });
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
-bool UserAccounts::runInTransaction(const std::function<bool(QString *error)> &statements)
+// One statement on its own; the change is packed at once.
+bool UserAccounts::write(const QString &sql, const QVariantList &values)
 {
-    QString error;
-    if (!::runInTransaction(m_dm.acSys(), [&] { return statements(&error); }, &error)) {
-        if (!error.isEmpty())
-            m_dm.ShowMessage(error);
+    m_lastError.clear();
+    QSqlQuery query(m_dm.acSys());
+    if (!runStatement(query, sql, values, &m_lastError))
         return false;
-    }
-    m_dm.SaveSystemDatabaseIfChanged();
+    m_dm.packSystemDatabaseIfChanged(&m_lastError);
     return true;
+}
+
+bool UserAccounts::runInTransaction(const std::function<bool(QSqlQuery &query)> &statements)
+{
+    const bool committed = ::runInTransaction(m_dm.acSys(), [&] {
+        QSqlQuery query(m_dm.acSys());
+        const bool ok = statements(query);
+        query.finish();
+        return ok;
+    }, &m_lastError);
+    if (committed)
+        m_dm.packSystemDatabaseIfChanged(&m_lastError);
+    return committed;
 }
 
 ReleaseCheckResult checkRelease(TDM &dm, const QString &version, const SystemConversion &convert)
 {
     try {
         QSqlQuery query(dm.acSys());
+        QString packing;
         if (countOf(dm, u"select count(1) from glVer"_s, {}) == 0) {
             dm.OpenSql(query, u"insert into glVer(BBH) values(?)"_s, {version});
-            dm.SaveSystemDatabaseIfChanged();
-            return {ReleaseCheck::Recorded, {}};
+            dm.packSystemDatabaseIfChanged(&packing);
+            return {ReleaseCheck::Recorded, packing};
         }
         if (countOf(dm, u"select count(1) from glVer where BBH=?"_s, {version}) != 0)
             return {ReleaseCheck::Current, {}};
@@ -180,8 +195,8 @@ ReleaseCheckResult checkRelease(TDM &dm, const QString &version, const SystemCon
         if (!convert(&error))
             return {ReleaseCheck::Failed, error};
         dm.OpenSql(query, u"update glVer set BBH=?"_s, {version});
-        dm.SaveSystemDatabaseIfChanged();
-        return {ReleaseCheck::Converted, {}};
+        dm.packSystemDatabaseIfChanged(&packing);
+        return {ReleaseCheck::Converted, packing};
     } catch (const DatabaseError &error) {
         return {ReleaseCheck::Failed, error.text()};
     }

@@ -132,16 +132,25 @@ QString TDM::UnsavedSystemMark()
     return UserDataPath + QStringLiteral("temp_GL.unsaved");
 }
 
-void TDM::SaveSystemDatabaseIfChanged()
+bool TDM::packSystemDatabaseIfChanged(QString *error)
 {
     // Inside a transaction the container would get the state before it; the caller packs
     // after committing.
     sqlite3 *handle = nativeHandle(acSys());
     if (handle == nullptr || sqlite3_get_autocommit(handle) == 0 || systemChangeCount() == m_packedChangeCount)
-        return;
+        return true;
+    QString reason;
+    if (SaveSystemDatabase(&reason))
+        return true;
+    *error = QStringLiteral("保存系统数据库失败，请检查。\n") + reason;
+    return false;
+}
+
+void TDM::SaveSystemDatabaseIfChanged()
+{
     QString error;
-    if (!SaveSystemDatabase(&error))
-        ShowMessage(QStringLiteral("保存系统数据库失败，请检查。\n") + error);
+    if (!packSystemDatabaseIfChanged(&error))
+        ShowMessage(error);
 }
 
 bool TDM::ExecSQL(const QSqlDatabase &connection, const QString &sql, const QVariantList &values)

@@ -2,6 +2,7 @@
 
 #include "core/data/DataFileContainer.h"
 #include "core/data/SqlStatement.h"
+#include "core/data/UserPrompter.h"
 #include "core/formula/ScriptEvaluator.h"
 #include "core/formula/Parser.h"
 
@@ -83,7 +84,9 @@ public:
     bool SaveSystemDatabase(QString *error);
     static QString UnsavedSystemMark();
     // Packs the system database back when it changed since the last pack, so that the register
-    // and the open-projects list survive a crash; failures are shown.
+    // and the open-projects list survive a crash; false with the reason when packing failed.
+    bool packSystemDatabaseIfChanged(QString *error);
+    // The same for callers that leave the failure to the data module to show.
     void SaveSystemDatabaseIfChanged();
 
     // Statements, through runStatement. ExecSQL shows a failure and returns false; OpenSql
@@ -167,6 +170,10 @@ public:
     void ShowWaite(const QString &message);
     void CloseWaite();
 
+    // Questions to the user; installed at start, before any window asks.
+    void setPrompter(UserPrompter *prompter) { m_prompter = prompter; }
+    UserPrompter &prompter() const { return *m_prompter; }
+
     // The main window's tiled background.
     QImage PicClip1;
 
@@ -178,6 +185,7 @@ private:
     ScriptEvaluator m_scriptEvaluator;
     TMathParser m_mathParser;
     UserNotifier *m_notifier = nullptr;
+    UserPrompter *m_prompter = nullptr;
     std::unique_ptr<QSqlQuery> m_qrTemp;
     std::unique_ptr<QSqlQuery> m_qrSoftInfo;
     qint64 m_packedChangeCount = 0;

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QMainWindow>
 
-#include <functional>
 #include <optional>
 
 class FrameChild;
@@ -36,23 +35,12 @@ public:
     static constexpr int UnregisteredTag = -2;
     static constexpr int NewProjectTag = -3;
 
-    // Yes/No question; true for Yes. Replaced by tests.
-    using Asker = std::function<bool(const QString &question)>;
-    // The project file chosen in the open dialog; empty when cancelled. Replaced by tests.
-    using FileChooser = std::function<QString()>;
-    // Prepares each project window the frame creates, before it opens. Used by tests to
-    // install the window's own question and file choosers.
-    using ProjectWindowSetup = std::function<void(TfrmDGXM &window)>;
-
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     QMdiArea *mdiArea() const { return m_mdiArea; }
     FrameTabBar *tcMain() const { return m_tcMain; }
     QLabel *statusPanel(int number) const;
-    void setAsker(Asker asker) { m_asker = std::move(asker); }
-    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
-    void setProjectWindowSetup(ProjectWindowSetup setup) { m_projectWindowSetup = std::move(setup); }
 
     // Projects. NewItem creates a project from the template and runs the save command for it.
     // OpenItem opens a project file (absolute or "./"-relative) or selects its window when it
@@ -148,9 +136,6 @@ private:
     QToolBar *m_toolBar = nullptr;
     QTextBrowser *m_helpBrowser = nullptr;
     RecentProjects m_recent;
-    Asker m_asker;
-    FileChooser m_fileChooser;
-    ProjectWindowSetup m_projectWindowSetup;
     int m_nextTabId = 1;
     bool m_shown = false;
     bool m_closed = false;

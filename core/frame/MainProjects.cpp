@@ -25,6 +25,17 @@ TfrmDGXM *projectWindowOf(const QMdiSubWindow *subWindow)
     return subWindow != nullptr ? qobject_cast<TfrmDGXM *>(subWindow->widget()) : nullptr;
 }
 
+ProjectOpening projectOpening()
+{
+    return ProjectOpening(*DM, OpeningContext{AppPath, AppVersion}, DM->prompter());
+}
+
+void showMessages(const QStringList &messages)
+{
+    for (const QString &message : messages)
+        DM->ShowMessage(message);
+}
+
 } // namespace
 
 bool TfrmMain::SaveItemFile(const QString &file, const QString &workingCopy)
@@ -73,18 +84,17 @@ TfrmDGXM *TfrmMain::addProjectWindow(const OpenedProject &project, const QString
     window->JYLJ = project.workingCopy;
     window->StartItem = project.startItem;
     window->setWindowTitle(caption);
-    if (m_projectWindowSetup)
-        m_projectWindowSetup(*window);
     AddChildWindow(window, project.name, project.number);
     return window;
 }
 
 bool TfrmMain::NewItem()
 {
-    ProjectOpening opening(*DM, m_asker);
+    ProjectOpening opening = projectOpening();
     OpenedProject project;
     project.number = NewProjectTag;
     project.workingCopy = opening.newProjectCopy();
+    showMessages(opening.takeMessages());
     if (project.workingCopy.isEmpty()) {
         DM->ShowMessage(QStringLiteral("新项目失败，请检查。"));
         return false;
@@ -92,6 +102,7 @@ bool TfrmMain::NewItem()
     DM->ShowWaite(CreatingWait);
     LockUpdate(this);
     project.name = opening.newProjectCaption();
+    showMessages(opening.takeMessages());
     TfrmDGXM *created = addProjectWindow(project, project.name);
     const QPointer<TfrmDGXM> window = created;
     const bool opened = created->OpenProject();
@@ -119,15 +130,7 @@ bool TfrmMain::OpenItem(const QString &path, const std::optional<RegisterEntry> 
     if (!batch)
         DM->ShowWaite(OpeningWait);
     LockUpdate(this);
-    // The question must not hide behind the wait window.
-    ProjectOpening opening(*DM, [this, batch](const QString &question) {
-        if (!batch)
-            DM->CloseWaite();
-        const bool yes = m_asker(question);
-        if (!batch)
-            DM->ShowWaite(OpeningWait);
-        return yes;
-    });
+    ProjectOpening opening = projectOpening();
     QString error;
     const std::optional<OpenedProject> project = opening.open(path, fromManager, &error);
     bool opened = false;
@@ -139,6 +142,7 @@ bool TfrmMain::OpenItem(const QString &path, const std::optional<RegisterEntry> 
     unLockUpdate(this);
     if (!batch)
         DM->CloseWaite();
+    showMessages(opening.takeMessages());
     if (!error.isEmpty())
         DM->ShowMessage(error);
     update();
@@ -153,7 +157,8 @@ void TfrmMain::newProject()
 
 void TfrmMain::openProject()
 {
-    const QString file = m_fileChooser();
+    const QString file = DM->prompter().chooseFileToOpen(
+        QStringLiteral("打开工程"), TDM::XDToZD(DefWorkPath), QStringLiteral("Ostrel技改检修工程文件(*.kova)"));
     if (!file.isEmpty())
         OpenItem(file);
 }

@@ -15,7 +15,6 @@
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QStyle>
@@ -128,11 +127,6 @@ TfrmXMGL::TfrmXMGL(QWidget *parent)
     frmXMGL = this;
     setObjectName(QStringLiteral("frmXMGL"));
     setWindowTitle(QStringLiteral("工程管理"));
-    m_asker = [this](const QString &question) {
-        return QMessageBox::question(this, QStringLiteral("提示"), question, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No)
-               == QMessageBox::Yes;
-    };
     m_opener = [](const QString &path, const RegisterEntry &entry) {
         return frmMain != nullptr && frmMain->OpenItem(path, entry);
     };

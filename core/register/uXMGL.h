@@ -28,11 +28,8 @@ class TfrmXMGL : public QWidget, public FrameChild
     Q_OBJECT
 
 public:
-    // Yes/No question (true for Yes), the folder chosen for "添加目录" ("" when cancelled),
-    // the opening of a project file from a register row, and the showing of a folder in the
+    // The opening of a project file from a register row, and the showing of a folder in the
     // file manager. Replaced by tests.
-    using Asker = std::function<bool(const QString &question)>;
-    using FolderPicker = std::function<QString()>;
     using Opener = std::function<bool(const QString &path, const RegisterEntry &entry)>;
     using FolderShower = std::function<void(const QString &folder)>;
 
@@ -47,8 +44,6 @@ public:
     bool closeForExit() override;
     QString helpTopic() const override;
 
-    void setAsker(Asker asker) { m_asker = std::move(asker); }
-    void setFolderPicker(FolderPicker picker) { m_pickFolder = std::move(picker); }
     void setOpener(Opener opener) { m_opener = std::move(opener); }
     void setFolderShower(FolderShower shower) { m_showFolder = std::move(shower); }
 
@@ -118,8 +113,6 @@ private:
     GridTableModel *m_folders = nullptr;
     BoundStatement m_statement;
     bool m_selecting = false;
-    Asker m_asker;
-    FolderPicker m_pickFolder;
     Opener m_opener;
     FolderShower m_showFolder;
 };

@@ -86,10 +86,6 @@ struct StartedProgram {
         started = !StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value();
         copyAssociationTemplates(fixture.appPath());
         frame = std::make_unique<TfrmMain>();
-        frame->setAsker([this](const QString &question) {
-            questions.append(question);
-            return answerYes;
-        });
         frame->show();
         // The first showing opens the project manager; the cases below bring their own children.
         managerOpenedAtFirstShowing = frame->tcMain()->count() == 1 && frame->tabTag(0) == TfrmMain::ManagerTag;
@@ -126,8 +122,7 @@ struct StartedProgram {
     bool started = false;
     bool managerOpenedAtFirstShowing = false;
     std::unique_ptr<TfrmMain> frame;
-    QStringList questions;
-    bool answerYes = true;
+    RecordingPrompter &prompter = fixture.prompter();
 };
 
 // Rows of a statement on the system database packed in "Data/GL.xgl".
@@ -332,7 +327,7 @@ void TestMainWindow::exitSavesOpenProjectsAndPacksTheSystemDatabase()
 
     QVERIFY(program.frame->close());
     QCOMPARE(program.frame->mdiArea()->subWindowList().size(), 0);
-    QCOMPARE(program.questions.size(), 1);
+    QCOMPARE(program.prompter.questions.size(), 1);
     QVERIFY(!DM->acSys().isOpen());
     QVERIFY(!QFileInfo::exists(systemCopy));
     QCOMPARE(packedRows(program.fixture.dm(), u"select XMLJ from glOpenList"_s), QStringList());
@@ -366,9 +361,9 @@ void TestMainWindow::answeringNoKeepsEverythingOpen()
 {
     StartedProgram program;
     program.addProject(u"线路大修"_s, 3);
-    program.answerYes = false;
+    program.prompter.standingAnswer = UserPrompter::Answer::No;
     QVERIFY(!program.frame->close());
-    QCOMPARE(program.questions,
+    QCOMPARE(program.prompter.questions,
              QStringList{u"确实要退出系统吗？\r\n注：退出前将关闭“工程管理”及所有工程。"_s});
     QCOMPARE(program.tabCaptions(), QStringList{u"线路大修"_s});
     QVERIFY(DM->acSys().isOpen());

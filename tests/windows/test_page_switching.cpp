@@ -88,7 +88,6 @@ std::unique_ptr<TfrmDGXM> openWindow(int xmid, const QString &workingCopy)
     window->XMID = xmid;
     window->JYLJ = workingCopy;
     window->setWindowTitle(u"新建工程001"_s);
-    window->setAsker([](const QString &) { return true; });
     window->show();
     return window;
 }

@@ -33,7 +33,6 @@ std::unique_ptr<TfrmDGXM> openWindow(int xmid, const QString &workingCopy, const
     window->JYLJ = workingCopy;
     window->StartItem = startItem;
     window->setWindowTitle(u"新建工程001"_s);
-    window->setAsker([](const QString &) { return true; });
     window->show();
     return window;
 }
@@ -156,18 +155,15 @@ void TestProjectWindow::deleteAsksAndKeepsTheLastSubProject()
     QVERIFY(startProgram(fixture));
     auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
     QVERIFY(window->OpenProject());
-    QStringList questions;
-    window->setAsker([&questions](const QString &question) {
-        questions.append(question);
-        return false;
-    });
+    RecordingPrompter &prompter = fixture.prompter();
+    prompter.standingAnswer = UserPrompter::Answer::No;
     click(*window, 2);
     QCOMPARE(fixture.notifier().messages, QStringList{u"不能删除，至少保留一个工程。"_s});
     QCOMPARE(fixture.notifier().captions, QStringList{u"提示"_s});
-    QVERIFY(questions.isEmpty());
+    QVERIFY(prompter.questions.isEmpty());
     click(*window, 1);
     click(*window, 2);
-    QCOMPARE(questions, QStringList{u"确实要删除工程［技改工程-架空线路］吗？"_s});
+    QCOMPARE(prompter.questions, QStringList{u"确实要删除工程［技改工程-架空线路］吗？"_s});
     QCOMPARE(storedOrder(*window), (QStringList{u"2:1"_s, u"3:2"_s}));
 }
 

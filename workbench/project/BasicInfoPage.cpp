@@ -9,7 +9,6 @@
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -65,17 +63,6 @@ void setPeopleValue(SubProjectFields &fields, int i, const QString &value)
 
 BasicInfoPage::BasicInfoPage(QWidget *parent)
     : QWidget(parent)
-    , m_openChooser([this](const QString &title, const QString &path, const QString &filter) {
-        return QFileDialog::getOpenFileName(this, title, path, filter);
-    })
-    , m_saveChooser([this](const QString &title, const QString &path, const QString &filter) {
-        return QFileDialog::getSaveFileName(this, title, path, filter);
-    })
-    , m_asker([this](const QString &question) {
-        return QMessageBox::question(this, QStringLiteral("提示"), question, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No)
-               == QMessageBox::Yes;
-    })
     , m_opener([](const QString &file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); })
 {
     auto *pages = new QTabWidget(this);
@@ -467,8 +454,8 @@ QString BasicInfoPage::relatedFilesFolder() const
 
 void BasicInfoPage::loadTemplate()
 {
-    const QString file = m_openChooser(QStringLiteral("调入工程描述模板"), relatedFilesFolder(),
-                                       QStringLiteral("文本文档(*.txt)"));
+    const QString file = DM->prompter().chooseFileToOpen(QStringLiteral("调入工程描述模板"), relatedFilesFolder(),
+                                                         QStringLiteral("文本文档(*.txt)"));
     if (file.isEmpty())
         return;
     const std::optional<QString> text = ProjectInfo::readTemplate(file);
@@ -483,7 +470,9 @@ void BasicInfoPage::saveTemplate()
 {
     const QString proposed = relatedFilesFolder() + QStringLiteral("/工程描述模板_")
                              + ProjectSaving::safeFileName(m_edGCMC->text().trimmed()) + QStringLiteral(".txt");
-    const QString file = m_saveChooser(QStringLiteral("保存工程描述模板"), proposed, QStringLiteral("文本文档(*.txt)"));
+    const QString file = DM->prompter().chooseFileToSave(QStringLiteral("保存工程描述模板"), proposed,
+                                                         QStringLiteral("文本文档(*.txt)"),
+                                                         UserPrompter::Overwrite::Confirm);
     if (!file.isEmpty() && ProjectInfo::writeTemplate(file, m_meGCMS->toPlainText()).isEmpty())
         DM->ShowMessage(QStringLiteral("保存文件［%1］失败。").arg(file));
 }
@@ -528,7 +517,8 @@ void BasicInfoPage::importAttachment()
 {
     if (m_project == nullptr)
         return;
-    const QString file = m_openChooser(QStringLiteral("导入工程附件"), relatedFilesFolder(), QStringLiteral("所有文件(*)"));
+    const QString file = DM->prompter().chooseFileToOpen(QStringLiteral("导入工程附件"), relatedFilesFolder(),
+                                                         QStringLiteral("所有文件(*)"));
     if (file.isEmpty())
         return;
     QString error;
@@ -573,10 +563,10 @@ void BasicInfoPage::exportAttachment()
     const int id = currentAttachment();
     if (id == 0)
         return;
-    const QString file = m_saveChooser(QStringLiteral("导出工程附件"),
-                                       relatedFilesFolder() + QLatin1Char('/')
-                                           + ProjectSaving::safeFileName(currentAttachmentName()),
-                                       QStringLiteral("所有文件(*)"));
+    const QString file = DM->prompter().chooseFileToSave(
+        QStringLiteral("导出工程附件"),
+        relatedFilesFolder() + QLatin1Char('/') + ProjectSaving::safeFileName(currentAttachmentName()),
+        QStringLiteral("所有文件(*)"), UserPrompter::Overwrite::Confirm);
     if (file.isEmpty())
         return;
     QString error;
@@ -590,7 +580,9 @@ void BasicInfoPage::exportAttachment()
 void BasicInfoPage::deleteAttachment()
 {
     const int id = currentAttachment();
-    if (id == 0 || !m_asker(QStringLiteral("确实要删除工程附件［") + currentAttachmentName() + QStringLiteral("］吗？")))
+    if (id == 0
+        || !DM->prompter().askYesNo(QStringLiteral("确实要删除工程附件［") + currentAttachmentName()
+                                    + QStringLiteral("］吗？")))
         return;
     QString error;
     if (!ProjectInfo::deleteAttachment(m_project->connection(), id, &error))

@@ -6,12 +6,10 @@
 #include "workbench/quantity/uGCL.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -41,27 +39,10 @@ private:
     bool m_previous;
 };
 
-bool askYesNo(QWidget *parent, const QString &question)
-{
-    return QMessageBox::question(parent, QStringLiteral("提示"), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
-           == QMessageBox::Yes;
-}
-
 } // namespace
 
 TfrmDGXM::TfrmDGXM(QWidget *parent)
     : QWidget(parent)
-    , m_asker([this](const QString &question) { return askYesNo(this, question); })
-    , m_saveAsker([this](const QString &question) {
-        const auto answer = QMessageBox::question(this, QStringLiteral("提示"), question,
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                                  QMessageBox::Cancel);
-        return answer == QMessageBox::Yes ? Answer::Yes : answer == QMessageBox::No ? Answer::No : Answer::Cancel;
-    })
-    , m_saveChooser([this](const QString &title, const QString &proposed, const QString &filter) {
-        return QFileDialog::getSaveFileName(this, title, proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
-    })
     , m_pageFormCreator([](int page, QWidget *card) -> std::unique_ptr<ProjectPageForm> {
         if (page >= PageJZGCL && page <= PageCCGCL)
             return std::make_unique<TfrmGCL>(card);
@@ -315,7 +296,8 @@ void TfrmDGXM::deleteSubProject()
     }
     const qsizetype position = GCIDList.indexOf(GCID);
     const QTreeWidgetItem *node = subProjectNode(position);
-    if (node == nullptr || !m_asker(QStringLiteral("确实要删除工程［") + node->text(0) + QStringLiteral("］吗？")))
+    if (node == nullptr
+        || !DM->prompter().askYesNo(QStringLiteral("确实要删除工程［") + node->text(0) + QStringLiteral("］吗？")))
         return;
     QString error;
     if (!m_document.deleteSubProject(GCID.toInt(), &error)) {

@@ -35,13 +35,6 @@ public:
     // Pages of pcDGXM.
     enum Page { PageJBXX, PageJZGCL, PageAZGCL, PageCCGCL, PageCJHZ, PageQFB, PageQTF, PageGCHZ, PageYLDY };
 
-    // Yes/No question; true for Yes. Replaced by tests.
-    using Asker = std::function<bool(const QString &question)>;
-    // The save question on closing (Yes/No/Cancel). Replaced by tests.
-    enum class Answer { Yes, No, Cancel };
-    using SaveAsker = std::function<Answer(const QString &question)>;
-    // A save dialog: title, proposed path, filter; the chosen path or "" for Cancel.
-    using FileChooser = std::function<QString(const QString &title, const QString &proposed, const QString &filter)>;
     // Creates the form of a page (1 to 7) on the given page widget; null for a page without one.
     using PageFormCreator = std::function<std::unique_ptr<ProjectPageForm>(int page, QWidget *parent)>;
 
@@ -110,9 +103,6 @@ public:
     // The named values of GCBL of kind blType (1, 2, 41, 42, 51 or 52).
     bool BuildVariables(int blType);
 
-    void setAsker(Asker asker) { m_asker = std::move(asker); }
-    void setSaveAsker(SaveAsker asker) { m_saveAsker = std::move(asker); }
-    void setSaveChooser(FileChooser chooser) { m_saveChooser = std::move(chooser); }
     void setPageFormCreator(PageFormCreator creator) { m_pageFormCreator = std::move(creator); }
 
     bool closeForExit() override;
@@ -172,9 +162,6 @@ private:
     CalculationContext calculationContext() const;
 
     ProjectDocument m_document;
-    Asker m_asker;
-    SaveAsker m_saveAsker;
-    FileChooser m_saveChooser;
     PageFormCreator m_pageFormCreator;
     // A page form stays on its page when the page is left while Busy, and is reused.
     std::array<std::unique_ptr<ProjectPageForm>, PageYLDY + 1> m_pageForms;

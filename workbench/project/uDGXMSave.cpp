@@ -147,21 +147,23 @@ bool TfrmDGXM::chooseProjectFile(const QString &title, QString proposed, bool ch
                                  bool *inside)
 {
     for (;;) {
-        const QString chosen = m_saveChooser(title, proposed, ProjectFilter);
+        const QString chosen =
+            DM->prompter().chooseFileToSave(title, proposed, ProjectFilter, UserPrompter::Overwrite::CallerAsks);
         if (chosen.isEmpty())
             return false;
         *file = ProjectSaving::withProjectExtension(chosen);
         proposed = *file;
         if (QFileInfo::exists(*file)
-            && !m_asker(QStringLiteral("已有工程文件［") + QFileInfo(*file).completeBaseName()
-                        + QStringLiteral("］，是否进行覆盖？")))
+            && !DM->prompter().askYesNo(QStringLiteral("已有工程文件［") + QFileInfo(*file).completeBaseName()
+                                        + QStringLiteral("］，是否进行覆盖？")))
             continue;
         if (!checkWorkFolder)
             return true;
         *inside = ProjectSaving::insideWorkFolder(*file, DefWorkPath);
         if (*inside
-            || m_asker(QStringLiteral("工程文件不在当前工作目录下［") + DefWorkPath + QStringLiteral("］，是否继续？\n")
-                       + QStringLiteral("注：不在工作目录下的工程，“工程管理”窗口中看不到此工程。")))
+            || DM->prompter().askYesNo(QStringLiteral("工程文件不在当前工作目录下［") + DefWorkPath
+                                       + QStringLiteral("］，是否继续？\n")
+                                       + QStringLiteral("注：不在工作目录下的工程，“工程管理”窗口中看不到此工程。")))
             return true;
     }
 }
@@ -225,10 +227,11 @@ bool TfrmDGXM::FormClose()
         m_document.close();
         return true;
     }
+    using Answer = UserPrompter::Answer;
     Answer answer = Answer::Yes;
     if (!AutoSave && widgetTag(this) != 999)
-        answer = m_saveAsker(QStringLiteral("项目［") + m_basicInfo->header().name.trimmed()
-                             + QStringLiteral("］已修改，是否保存？"));
+        answer = DM->prompter().askYesNoCancel(QStringLiteral("项目［") + m_basicInfo->header().name.trimmed()
+                                               + QStringLiteral("］已修改，是否保存？"));
     if (answer == Answer::Cancel)
         return false;
     // Kept or saved, the working copy gets what leaving the current page computes.
