@@ -210,4 +210,17 @@ TEST_F(GridKitTest, TreeEditsAreWrittenBackByKey)
     EXPECT_EQ(tree.data(leaf).toString(), u"改"_s);
 }
 
+TEST_F(GridKitTest, ATreeWriteThatFailsKeepsTheValueAndIsReported)
+{
+    GridTreeModel tree(m_db, {GridColumn::text(u"MC"_s, u"名称"_s, true)}, u"NoSuchTable"_s,
+                       {u"ID"_s, u"FID"_s, u"PX"_s});
+    ASSERT_TRUE(tree.select(u"select * from N"_s));
+    QSignalSpy failures(&tree, &GridTreeModel::writeFailed);
+    const QModelIndex leaf = tree.indexOfKey(3);
+    EXPECT_FALSE(tree.setData(leaf, u"改"_s));
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_EQ(tree.data(leaf).toString(), u"二.2"_s);
+    EXPECT_EQ(stored(u"select MC from N where ID=3"_s).toString(), u"二.2"_s);
+}
+
 } // namespace
