@@ -101,7 +101,7 @@ QVariant cellData(const GridColumn &column, const QVariant &value, int role)
 GridModel::GridModel(QSqlDatabase database, QList<GridColumn> columns, QString table, QString keyField,
                      QObject *parent)
     : QAbstractItemModel(parent),
-      m_database(std::move(database)),
+      m_connectionName(database.connectionName()),
       m_columns(std::move(columns)),
       m_table(std::move(table)),
       m_keyField(std::move(keyField))
@@ -121,7 +121,7 @@ bool GridModel::reselect()
     m_rows.clear();
     m_fields.clear();
     m_lastError.clear();
-    const bool done = readStatementRows(m_database, m_sql, m_values, &m_fields, &m_rows, &m_lastError);
+    const bool done = readStatementRows(connection(), m_sql, m_values, &m_fields, &m_rows, &m_lastError);
     rowsRead();
     endResetModel();
     return done;
@@ -208,7 +208,7 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &newValue, int 
     if (cell == *stored && cell.isNull() == stored->isNull())
         return true;
     QString error;
-    if (!writeGridField(m_database, m_table, m_keyField, storedValue(row, m_keyField), spec.field, *stored, &error)) {
+    if (!writeGridField(connection(), m_table, m_keyField, storedValue(row, m_keyField), spec.field, *stored, &error)) {
         m_lastError = error;
         emit writeFailed(error);
         return false;

@@ -19,6 +19,8 @@ using GridRoleHook = std::function<QVariant(const QModelIndex &index, int role)>
 // (setData with EditRole, or CheckStateRole on a check column) is written at once with
 // "update <table> set <field>=? where <key>=?"; a failed write returns false, keeps the old
 // value and emits writeFailed(text). The role hook's values take precedence over the columns'.
+// A model keeps the name of its connection, not the connection, so that a connection can be
+// closed while a grid over it still exists; reading or writing then fails with a reason.
 // A subclass lays the rows out (rowsRead) and tells which row an index shows (storedRowOf).
 class GridModel : public QAbstractItemModel
 {
@@ -67,7 +69,9 @@ protected:
     const QString &keyField() const { return m_keyField; }
 
 private:
-    QSqlDatabase m_database;
+    QSqlDatabase connection() const { return QSqlDatabase::database(m_connectionName, false); }
+
+    QString m_connectionName;
     QList<GridColumn> m_columns;
     QString m_table;
     QString m_keyField;

@@ -21,7 +21,7 @@
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -174,7 +174,7 @@ void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
     QVERIFY(window);
     const QString workingCopy = window->JYLJ;
     fillBasicInformation(*window, attachment);
-    QCOMPARE(child<QTableWidget>(*window, u"ehGCFJ"_s)->rowCount(), 1);
+    QCOMPARE(child<QTableView>(*window, u"ehGCFJ"_s)->model()->rowCount(), 1);
     chooseFile(*window, program.workFile(u"某线路改造"_s));
     QVERIFY(window->SaveProject(1));
     QVERIFY(window->SaveProject(0));
@@ -211,11 +211,13 @@ void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
     QCOMPARE(child<QDoubleSpinBox>(*reopened, u"blSD"_s)->value(), 30.0);
     QCOMPARE(child<QPlainTextEdit>(*reopened, u"meGCMS"_s)->toPlainText(), u"改造说明"_s);
     QCOMPARE(reopened->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0)->text(0), u"某线路改造"_s);
+    const QAbstractItemModel *attachments = child<QTableView>(*reopened, u"ehGCFJ"_s)->model();
+    QCOMPARE(attachments->rowCount(), 1);
+    QCOMPARE(attachments->index(0, 0).data().toString(), u"附件.zip"_s);
+    QSqlQuery query(reopened->acPub());
+    QVERIFY(query.exec(u"select ID from GCFJ where GCID=2"_s) && query.next());
     QString error;
-    const QList<AttachmentRow> rows = ProjectInfo::attachments(reopened->acPub(), 2, &error);
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.at(0).name, u"附件.zip"_s);
-    QCOMPARE(ProjectInfo::attachmentBytes(reopened->acPub(), rows.at(0).id, &error), bytes);
+    QCOMPARE(ProjectInfo::attachmentBytes(reopened->acPub(), query.value(0).toInt(), &error), bytes);
 }
 
 void TestProjectSaving::savingOutsideTheWorkFolderKeepsItOutOfTheRegister()
