@@ -4,6 +4,7 @@
 #include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "core/frame/FrameTags.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"
 #include "workbench/project/uDGXM.h"
@@ -55,10 +56,10 @@ struct Program {
     {
         const QString copy = fixture.dm().DecDataFile(file);
         fixture.dm().ExecSQL(fixture.dm().acSys(), u"insert into glOpenList(XMID,XMLJ,JYLJ) values(?,?,?)"_s,
-                             {xmid, xmid == -3 ? QString() : file, copy});
+                             {xmid, xmid == TabTag::NewProject ? QString() : file, copy});
         auto window = std::make_unique<TfrmDGXM>();
         window->XMID = xmid;
-        window->XMLJ = xmid == -3 ? QString() : file;
+        window->XMLJ = xmid == TabTag::NewProject ? QString() : file;
         window->JYLJ = copy;
         window->StartItem = startItem;
         window->setWindowTitle(u"新建工程001"_s);
@@ -170,7 +171,7 @@ void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
     QByteArray bytes("PK\x03\x04\0\0binary", 14);
     const QString attachment = program.outside.filePath(u"附件.zip"_s);
     QVERIFY(writeFile(attachment, bytes));
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     const QString workingCopy = window->JYLJ;
     fillBasicInformation(*window, attachment);
@@ -224,7 +225,7 @@ void TestProjectSaving::savingOutsideTheWorkFolderKeepsItOutOfTheRegister()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     QStringList questions;
     window->setAsker([&questions](const QString &question) {
@@ -235,20 +236,20 @@ void TestProjectSaving::savingOutsideTheWorkFolderKeepsItOutOfTheRegister()
     chooseFile(*window, file);
     const int rowsBefore = program.count(u"select count(*) from glXMGL"_s);
     QVERIFY(window->SaveProject(0));
-    QCOMPARE(window->XMID, -2);
+    QCOMPARE(window->XMID, TabTag::Unregistered);
     QCOMPARE(window->XMLJ, file);
     QVERIFY(QFileInfo::exists(file));
     QCOMPARE(questions, QStringList{u"工程文件不在当前工作目录下［./工程文件］，是否继续？\n"
                                     u"注：不在工作目录下的工程，“工程管理”窗口中看不到此工程。"_s});
     QCOMPARE(program.count(u"select count(*) from glXMGL"_s), rowsBefore);
-    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), -2);
+    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), TabTag::Unregistered);
 }
 
 void TestProjectSaving::dialogRepeatsAfterNoAndCancelWritesNothing()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     const QString existing = program.workFile(u"旧工程.kova"_s);
     QVERIFY(writeFile(existing, "old"));
@@ -268,14 +269,14 @@ void TestProjectSaving::dialogRepeatsAfterNoAndCancelWritesNothing()
                                   + u"|Ostrel技改检修工程文件(*.kova)"_s);
     QCOMPARE(questions, QStringList{u"已有工程文件［旧工程］，是否进行覆盖？"_s});
     QCOMPARE(readFile(existing), QByteArray("old"));
-    QCOMPARE(window->XMID, -3);
+    QCOMPARE(window->XMID, TabTag::NewProject);
 }
 
 void TestProjectSaving::failedPackKeepsWorkingCopyRegisterAndWindow()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     chooseFile(*window, program.workFile(u"工程甲.kova"_s));
     QVERIFY(window->SaveProject(0));
@@ -307,7 +308,7 @@ void TestProjectSaving::closingWithoutAutoSaveAsks()
     QFETCH(bool, saved);
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     if (saved) {
         chooseFile(*window, program.workFile(u"工程乙.kova"_s));
@@ -333,7 +334,7 @@ void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     chooseFile(*window, QString());
     QVERIFY(!window->close());
@@ -346,10 +347,10 @@ void TestProjectSaving::firstSetupAndLoadingMarks()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     QCOMPARE(marks(*window), (QStringList{u"cbGCLX"_s, u"cbDYDJ"_s}));
-    QCOMPARE(widgetTag(child<QWidget>(*window, u"tsJBXX"_s)), 9);
+    QCOMPARE(widgetTag(child<QWidget>(*window, u"tsJBXX"_s)), TfrmDGXM::FirstSetupTag);
     clearMarks(*window);
     child<QDoubleSpinBox>(*window, u"blBD"_s)->setValue(50);
     child<QComboBox>(*window, u"cbTSDQ"_s)->setCurrentText(u"酷热地区"_s);
@@ -385,7 +386,7 @@ void TestProjectSaving::changeMarks()
     QFETCH(QStringList, expected);
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     child<QDoubleSpinBox>(*window, u"blBD"_s)->setValue(flat);
     clearMarks(*window);
@@ -418,7 +419,7 @@ void TestProjectSaving::pagesFollowTheKinds()
     QFETCH(QString, caption);
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     child<QComboBox>(*window, u"cbFXMC"_s)->setCurrentText(kind);
     child<QComboBox>(*window, u"cbGCLX"_s)->setCurrentText(engineering);
@@ -434,7 +435,7 @@ void TestProjectSaving::viewingWritesAPrivateCopyAndRunsNothing()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     BasicInfoPage *page = window->basicInfoPage();
     QStringList opened;
@@ -459,7 +460,7 @@ void TestProjectSaving::saveAsWritesANewFileOutsideTheRegister()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     chooseFile(*window, program.workFile(u"原工程.kova"_s));
     QVERIFY(window->SaveProject(0));
@@ -469,9 +470,9 @@ void TestProjectSaving::saveAsWritesANewFileOutsideTheRegister()
     QVERIFY(window->SaveProjectAs());
     QVERIFY(QFileInfo::exists(program.outside.filePath(u"副本.kova"_s)));
     QCOMPARE(readFile(program.workFile(u"原工程.kova"_s)), original);
-    QCOMPARE(window->XMID, -2);
+    QCOMPARE(window->XMID, TabTag::Unregistered);
     QCOMPARE(program.count(u"select count(*) from glXMGL"_s), registered);
-    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), -2);
+    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), TabTag::Unregistered);
 }
 
 void TestProjectSaving::chosenFileIsWrittenExactly_data()
@@ -488,7 +489,7 @@ void TestProjectSaving::chosenFileIsWrittenExactly()
     QFETCH(QString, name);
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     chooseFile(*window, program.workFile(name));
     QVERIFY(window->SaveProject(0));
@@ -515,7 +516,7 @@ void TestProjectSaving::saveDialogTakesTheProposedNameAsOneFile()
     QVERIFY(program.start());
     const QString other = program.workFile(u"一期.kova"_s);
     QVERIFY(writeFile(other, "another project"));
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     QStringList questions;
     window->setAsker([&questions](const QString &question) {
@@ -550,7 +551,7 @@ void TestProjectSaving::kindOutsideTheListShowsAndSavesTheFirst()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     QVERIFY(window->ExecSQL(u"update JBXX set GCMC='其他',GCLX='未知' where ID=2"_s));
     window->LoadProjectInfo(1);
@@ -567,7 +568,7 @@ void TestProjectSaving::descriptionTemplatesLoadAndSave()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     BasicInfoPage *page = window->basicInfoPage();
     const QString source = program.outside.filePath(u"模板.txt"_s);
@@ -598,7 +599,7 @@ void TestProjectSaving::leavingTheSubProjectLoadsItsTemplates()
     QVERIFY(program.start());
     QVERIFY(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/定额库"), AppPath + u"定额库"_s));
     QuotaLibPath = AppPath + u"定额库/"_s;
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     const QString first = window->GCID;
     child<QComboBox>(*window, u"cbFXMC"_s)->setCurrentText(u"检修工程"_s);
