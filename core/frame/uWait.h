@@ -30,8 +30,6 @@ public:
     void showWait(const QString &text) override;
     void closeWait() override;
 
-    TfrmWait *waitWindow() const { return m_frmWait; }
-
 private:
     QPointer<TfrmWait> m_frmWait;
 };

@@ -28,13 +28,11 @@ class TfrmXMGL : public QWidget, public FrameChild
     Q_OBJECT
 
 public:
-    // Yes/No question (true for Yes), the folder chosen for "添加目录" ("" when cancelled),
-    // the opening of a project file from a register row, and the showing of a folder in the
-    // file manager. Replaced by tests.
+    // Yes/No question (true for Yes), the folder chosen for "添加目录" ("" when cancelled) and
+    // the opening of a project file from a register row. Replaced by tests.
     using Asker = std::function<bool(const QString &question)>;
     using FolderPicker = std::function<QString()>;
     using Opener = std::function<bool(const QString &path, const RegisterEntry &entry)>;
-    using FolderShower = std::function<void(const QString &folder)>;
 
     explicit TfrmXMGL(QWidget *parent = nullptr);
     ~TfrmXMGL() override;
@@ -50,7 +48,6 @@ public:
     void setAsker(Asker asker) { m_asker = std::move(asker); }
     void setFolderPicker(FolderPicker picker) { m_pickFolder = std::move(picker); }
     void setOpener(Opener opener) { m_opener = std::move(opener); }
-    void setFolderShower(FolderShower shower) { m_showFolder = std::move(shower); }
 
     GridTreeModel *registerModel() const { return m_register; }
     GridTableModel *folderModel() const { return m_folders; }
@@ -121,7 +118,6 @@ private:
     Asker m_asker;
     FolderPicker m_pickFolder;
     Opener m_opener;
-    FolderShower m_showFolder;
 };
 
 // The project manager while it is open.

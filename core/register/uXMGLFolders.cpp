@@ -77,7 +77,6 @@ QWidget *TfrmXMGL::createFolderPanel()
     m_pickFolder = [this] {
         return QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件目录"), TDM::XDToZD(DefWorkPath));
     };
-    m_showFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
     btnAddDir = new QPushButton(QStringLiteral("添加目录"), pDir);
     btnDeleteDir = new QPushButton(QStringLiteral("删除目录"), pDir);
     connect(btnAddDir, &QPushButton::clicked, this, &TfrmXMGL::addFolder);
@@ -137,7 +136,8 @@ WorkFolder TfrmXMGL::currentFolder() const
 void TfrmXMGL::folderClicked(const QModelIndex &index)
 {
     if (index.column() == FolderColumn)
-        m_showFolder(TDM::XDToZD(m_folders->value(index.row(), QStringLiteral("ML")).toString()));
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(TDM::XDToZD(m_folders->value(index.row(), QStringLiteral("ML")).toString())));
 }
 
 void TfrmXMGL::folderDoubleClicked(const QModelIndex &index)
