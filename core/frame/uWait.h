@@ -16,7 +16,6 @@ public:
     explicit TfrmWait(QWidget *parent = nullptr);
 
     void setText(const QString &text);
-    QString text() const;
 
 private:
     QLabel *m_lbWait;

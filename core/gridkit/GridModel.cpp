@@ -98,7 +98,7 @@ QVariant cellData(const GridColumn &column, const QVariant &value, int role)
 
 } // namespace
 
-GridModel::GridModel(QSqlDatabase database, QList<GridColumn> columns, QString table, QString keyField,
+GridModel::GridModel(const QSqlDatabase &database, QList<GridColumn> columns, QString table, QString keyField,
                      QObject *parent)
     : QAbstractItemModel(parent),
       m_connectionName(database.connectionName()),

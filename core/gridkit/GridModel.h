@@ -52,7 +52,7 @@ signals:
     void writeFailed(const QString &error);
 
 protected:
-    GridModel(QSqlDatabase database, QList<GridColumn> columns, QString table, QString keyField,
+    GridModel(const QSqlDatabase &database, QList<GridColumn> columns, QString table, QString keyField,
               QObject *parent);
 
     // Lays out the rows just read (none after a failure), inside the model's reset.

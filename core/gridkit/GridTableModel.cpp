@@ -1,8 +1,8 @@
 #include "core/gridkit/GridTableModel.h"
 
-GridTableModel::GridTableModel(QSqlDatabase database, QList<GridColumn> columns, QString table, QString keyField,
-                               QObject *parent)
-    : GridModel(std::move(database), std::move(columns), std::move(table), std::move(keyField), parent)
+GridTableModel::GridTableModel(const QSqlDatabase &database, QList<GridColumn> columns, QString table,
+                               QString keyField, QObject *parent)
+    : GridModel(database, std::move(columns), std::move(table), std::move(keyField), parent)
 {
 }
 

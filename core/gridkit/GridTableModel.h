@@ -17,7 +17,7 @@ class GridTableModel : public GridModel
     Q_OBJECT
 
 public:
-    GridTableModel(QSqlDatabase database, QList<GridColumn> columns, QString table,
+    GridTableModel(const QSqlDatabase &database, QList<GridColumn> columns, QString table,
                    QString keyField = QStringLiteral("ID"), QObject *parent = nullptr);
 
     using GridModel::value;

@@ -27,9 +27,9 @@ bool orderLess(const QVariant &left, const QVariant &right)
 
 } // namespace
 
-GridTreeModel::GridTreeModel(QSqlDatabase database, QList<GridColumn> columns, QString table, Fields fields,
+GridTreeModel::GridTreeModel(const QSqlDatabase &database, QList<GridColumn> columns, QString table, Fields fields,
                              QObject *parent)
-    : GridModel(std::move(database), std::move(columns), std::move(table), std::move(fields.key), parent),
+    : GridModel(database, std::move(columns), std::move(table), std::move(fields.key), parent),
       m_parentField(std::move(fields.parent)),
       m_orderField(std::move(fields.order)),
       m_root(std::make_unique<Node>())

@@ -17,7 +17,7 @@ public:
         QString order;
     };
 
-    GridTreeModel(QSqlDatabase database, QList<GridColumn> columns, QString table, Fields fields,
+    GridTreeModel(const QSqlDatabase &database, QList<GridColumn> columns, QString table, Fields fields,
                   QObject *parent = nullptr);
     ~GridTreeModel() override;
 

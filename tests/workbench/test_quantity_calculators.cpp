@@ -233,7 +233,7 @@ TEST_F(CatalogueTest, ShapesListByCategoryOfFirstShapeAndKeepTheirParameters)
     ASSERT_EQ(catalogue.shapes().size(), 3);
     EXPECT_EQ(catalogue.shapes().at(1).name, u"槽"_s);
     EXPECT_EQ(catalogue.shapes().at(2).category, u"基础"_s);
-    EXPECT_EQ(catalogue.indexOfName(u"坑"_s), 0);
+    EXPECT_EQ(catalogue.shapes().at(0).name, u"坑"_s);
     const QList<ShapeParameter> parameters = shapeParameters(catalogue.shapes().at(0));
     ASSERT_EQ(parameters.size(), 2);
     EXPECT_EQ(parameters.at(1).name, u"h"_s);

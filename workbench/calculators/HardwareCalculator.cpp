@@ -44,15 +44,6 @@ bool HardwareCatalogue::load(const QSqlDatabase &database, QString *error)
     return true;
 }
 
-int HardwareCatalogue::indexOfName(const QString &name) const
-{
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).name == name)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 bool HardwareCatalogue::loadParameters(const QSqlDatabase &database, const HardwareItem &item,
                                        QList<HardwareParameter> *parameters, QString *error)
 {

@@ -29,8 +29,6 @@ class HardwareCatalogue
 public:
     bool load(const QSqlDatabase &database, QString *error);
     const QList<HardwareItem> &items() const { return m_items; }
-    // The first item of that name, or -1.
-    int indexOfName(const QString &name) const;
 
     static bool loadParameters(const QSqlDatabase &database, const HardwareItem &item,
                                QList<HardwareParameter> *parameters, QString *error);
