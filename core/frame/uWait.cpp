@@ -26,6 +26,11 @@ void TfrmWait::setText(const QString &text)
     m_lbWait->setText(text + QStringLiteral("  "));
 }
 
+QString TfrmWait::text() const
+{
+    return m_lbWait->text().trimmed();
+}
+
 void WidgetNotifier::showMessage(const QString &text, const QString &caption)
 {
     QMessageBox::information(QApplication::activeWindow(), caption, text);

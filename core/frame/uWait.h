@@ -16,6 +16,7 @@ public:
     explicit TfrmWait(QWidget *parent = nullptr);
 
     void setText(const QString &text);
+    QString text() const;
 
 private:
     QLabel *m_lbWait;
@@ -28,6 +29,8 @@ public:
     void showMessage(const QString &text, const QString &caption) override;
     void showWait(const QString &text) override;
     void closeWait() override;
+
+    TfrmWait *waitWindow() const { return m_frmWait; }
 
 private:
     QPointer<TfrmWait> m_frmWait;

@@ -10,23 +10,6 @@
 
 namespace {
 
-// Writes one field of one row by its key with bound values; false with the driver's text.
-bool writeGridField(const QSqlDatabase &database, const QString &table, const QString &keyField,
-                    const QVariant &key, const QString &field, const QVariant &value, QString *error)
-{
-    QSqlQuery query(database);
-    const bool done = query.prepare(u"update " + table + u" set " + field + u"=? where " + keyField + u"=?");
-    if (done) {
-        query.addBindValue(value);
-        query.addBindValue(key);
-        if (query.exec())
-            return true;
-    }
-    if (error != nullptr)
-        *error = query.lastError().text();
-    return false;
-}
-
 // The rows of a statement with bound values and the names of its fields; false with the
 // database's message in error.
 bool readStatementRows(const QSqlDatabase &database, const QString &sql, const QVariantList &values,
@@ -97,6 +80,22 @@ QVariant cellData(const GridColumn &column, const QVariant &value, int role)
 }
 
 } // namespace
+
+bool writeGridField(const QSqlDatabase &database, const QString &table, const QString &keyField,
+                    const QVariant &key, const QString &field, const QVariant &value, QString *error)
+{
+    QSqlQuery query(database);
+    const bool done = query.prepare(u"update " + table + u" set " + field + u"=? where " + keyField + u"=?");
+    if (done) {
+        query.addBindValue(value);
+        query.addBindValue(key);
+        if (query.exec())
+            return true;
+    }
+    if (error != nullptr)
+        *error = query.lastError().text();
+    return false;
+}
 
 GridModel::GridModel(const QSqlDatabase &database, QList<GridColumn> columns, QString table, QString keyField,
                      QObject *parent)

@@ -13,6 +13,11 @@
 // Colours and hints by cell: returns the value for the role, or an invalid QVariant.
 using GridRoleHook = std::function<QVariant(const QModelIndex &index, int role)>;
 
+// Writes one field of one row by its key with bound values; false with the driver's text.
+// Table and field names come from the program, never from input.
+bool writeGridField(const QSqlDatabase &database, const QString &table, const QString &keyField,
+                    const QVariant &key, const QString &field, const QVariant &value, QString *error);
+
 // What the table and the tree model share: the rows of a statement with bound values, cells
 // shown and edited by the column specs, and edits written back by key. Every field of the
 // statement stays reachable with value(index, field), also those without a column. An edit
