@@ -3,11 +3,12 @@
 #include "core/data/SqlTransaction.h"
 
 #include "core/accounts/PasswordHash.h"
-#include "core/data/SqliteConnection.h"
+#include "core/data/VersionConversion.h"
 #include "core/data/uDM.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -25,17 +26,6 @@ qint64 countOf(TDM &dm, const QString &sql, const QVariantList &values)
     QSqlQuery query(dm.acSys());
     dm.OpenSql(query, sql, values);
     return query.next() ? query.value(0).toLongLong() : 0;
-}
-
-// The change codes a release lists in the software information, as a comma-delimited list.
-QStringList changeCodesOf(TDM &dm, const QString &version)
-{
-    QSqlQuery query(dm.acSoftInfo());
-    dm.OpenSql(query, u"select GXNR from Ver where BBH=?"_s, {version});
-    if (!query.next())
-        return {};
-    static const QRegularExpression separators(u"[,\\s]+"_s);
-    return query.value(0).toString().split(separators, Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -189,7 +179,7 @@ ReleaseCheckResult checkRelease(TDM &dm, const QString &version, const SystemCon
         }
         if (countOf(dm, u"select count(1) from glVer where BBH=?"_s, {version}) != 0)
             return {ReleaseCheck::Current, {}};
-        if (!changeCodesOf(dm, version).contains(u"0"_s))
+        if (!VersionConversion(dm).systemConversionAsked(version))
             return {ReleaseCheck::NoConversion, {}};
         QString error;
         if (!convert(&error))

@@ -262,10 +262,10 @@ VersionConversion::ColumnKind VersionConversion::columnKind(const QString &decla
     return ColumnKind::Other;
 }
 
-bool VersionConversion::systemConversionAsked()
+bool VersionConversion::systemConversionAsked(const QString &version)
 {
     QSqlQuery &query = m_dm.qrSoftInfo();
-    m_dm.OpenSql(query, QStringLiteral("select GXNR from Ver where BBH=? order by ID"), {AppVersion});
+    m_dm.OpenSql(query, QStringLiteral("select GXNR from Ver where BBH=? order by ID"), {version});
     const bool asked = query.next() && splitCodes(query.value(0).toString()).contains(SystemCodeConvert);
     query.finish();
     return asked;

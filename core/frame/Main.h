@@ -29,11 +29,6 @@ class TfrmMain : public QMainWindow
     Q_OBJECT
 
 public:
-    // Tab tags: the project manager, a project file outside the register and a new project;
-    // any other tag is the register ID of the project.
-    static constexpr int ManagerTag = -1;
-    static constexpr int UnregisteredTag = -2;
-    static constexpr int NewProjectTag = -3;
 
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
@@ -57,6 +52,7 @@ public:
     // its tab is added and selected.
     QMdiSubWindow *AddChildWindow(QWidget *window, const QString &caption, int tag);
     int FindTabIndex(int tabId) const;
+    // The tag of a tab: a TabTag or a project's register ID.
     int tabTag(int index) const;
     QMdiSubWindow *childOfTab(int index) const;
     // Closes the child of the selected tab (关闭当前工程); false when it stayed open.

@@ -1,4 +1,5 @@
 #include "core/frame/FrameTabBar.h"
+#include "core/frame/FrameTags.h"
 #include "core/frame/Main.h"
 #include "core/frame/ProjectOpening.h"
 #include "core/data/uDM.h"
@@ -17,8 +18,6 @@ namespace {
 
 const QString OpeningWait = QStringLiteral("正在打开工程，请稍候...");
 const QString CreatingWait = QStringLiteral("正在创建项目，请稍候...");
-const int SaveCommandTag = 9;
-const int BatchTag = 999;
 
 TfrmDGXM *projectWindowOf(const QMdiSubWindow *subWindow)
 {
@@ -92,7 +91,7 @@ bool TfrmMain::NewItem()
 {
     ProjectOpening opening = projectOpening();
     OpenedProject project;
-    project.number = NewProjectTag;
+    project.number = TabTag::NewProject;
     project.workingCopy = opening.newProjectCopy();
     showMessages(opening.takeMessages());
     if (project.workingCopy.isEmpty()) {
@@ -126,7 +125,7 @@ bool TfrmMain::OpenItem(const QString &path, const std::optional<RegisterEntry> 
         m_tcMain->setCurrentIndex(open);
         return true;
     }
-    const bool batch = widgetTag(this) == BatchTag;
+    const bool batch = widgetTag(this) == CommandTag::Batch;
     if (!batch)
         DM->ShowWaite(OpeningWait);
     LockUpdate(this);
@@ -172,7 +171,7 @@ void TfrmMain::saveActiveProject()
 // The project window keeps its connection open while the frame's save command runs.
 void TfrmMain::saveProjectWindow(TfrmDGXM &window)
 {
-    setWidgetTag(&window, SaveCommandTag);
+    setWidgetTag(&window, CommandTag::Save);
     window.SaveProject(1);
     window.SaveProject(0);
     setWidgetTag(&window, 0);
@@ -189,10 +188,10 @@ void TfrmMain::showProjectManager()
 {
     LockUpdate(this);
     if (frmXMGL == nullptr) {
-        AddChildWindow(new TfrmXMGL, QStringLiteral("工程管理"), ManagerTag);
+        AddChildWindow(new TfrmXMGL, QStringLiteral("工程管理"), TabTag::Manager);
     } else {
         for (int index = 0; index < m_tcMain->count(); ++index) {
-            if (m_tcMain->tag(index) == ManagerTag) {
+            if (m_tcMain->tag(index) == TabTag::Manager) {
                 m_tcMain->setCurrentIndex(index);
                 break;
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/frame/FrameTags.h"
 #include "core/register/RegisterEntry.h"
 
 #include <QString>
@@ -11,11 +12,11 @@
 class TDM;
 class UserPrompter;
 
-// What the frame hands a project window it opens: the register key (-2 outside the register),
+// What the frame hands a project window it opens: the register key (or TabTag::Unregistered),
 // the tab's caption, the sub-project to show first, the file as the register keeps it and the
 // working copy to edit.
 struct OpenedProject {
-    int number = -2;
+    int number = TabTag::Unregistered;
     QString name;
     QString startItem;
     QString storedPath;
@@ -37,7 +38,6 @@ struct OpeningContext {
 class ProjectOpening
 {
 public:
-    static constexpr int Unregistered = -2;
     static inline const QString NewProjectPrefix = QStringLiteral("新建工程");
     static inline const QString OpenFailed = QStringLiteral("打开工程失败，请检查。");
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The widget half of the grid kit (see core/GridKit.h for the models).
+// The widget half of the grid kit (see GridKit.h for the models).
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>

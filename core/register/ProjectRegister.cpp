@@ -178,16 +178,6 @@ bool markAllProjects(TDM &dm, QString *error)
     return runTogether(dm, {{QStringLiteral("update glXMGL set SZ=1 where SZ=0 and ZLID=FLID"), {}}}, error);
 }
 
-bool markProjects(TDM &dm, const QList<int> &ids, bool clearOthers, QString *error)
-{
-    QList<BoundStatement> statements;
-    if (clearOthers)
-        statements.append({QStringLiteral("update glXMGL set SZ=0 where SZ<>0"), {}});
-    for (const int id : ids)
-        statements.append({QStringLiteral("update glXMGL set SZ=1 where ID=? and ZLID=FLID"), {id}});
-    return runTogether(dm, statements, error);
-}
-
 bool swapProjects(TDM &dm, const QString &projectKey, const QString &otherKey, QString *error)
 {
     QSqlQuery query(dm.acSys());

@@ -87,8 +87,6 @@ int jbxxIdOfKey(const QString &zlid);
 // Marks (SZ). Each returns false with the driver's text on failure.
 bool clearMarks(TDM &dm, QString *error);
 bool markAllProjects(TDM &dm, QString *error);
-// Marks the given project rows; with clearOthers every other mark is cleared too.
-bool markProjects(TDM &dm, const QList<int> &ids, bool clearOthers, QString *error);
 
 // Swaps the order of two projects (their project and sub-project rows) in one transaction.
 bool swapProjects(TDM &dm, const QString &projectKey, const QString &otherKey, QString *error);

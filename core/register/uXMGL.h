@@ -28,10 +28,8 @@ class TfrmXMGL : public QWidget, public FrameChild
     Q_OBJECT
 
 public:
-    // The opening of a project file from a register row, and the showing of a folder in the
-    // file manager. Replaced by tests.
+    // The opening of a project file from a register row. Replaced by tests.
     using Opener = std::function<bool(const QString &path, const RegisterEntry &entry)>;
-    using FolderShower = std::function<void(const QString &folder)>;
 
     explicit TfrmXMGL(QWidget *parent = nullptr);
     ~TfrmXMGL() override;
@@ -45,7 +43,6 @@ public:
     QString helpTopic() const override;
 
     void setOpener(Opener opener) { m_opener = std::move(opener); }
-    void setFolderShower(FolderShower shower) { m_showFolder = std::move(shower); }
 
     GridTreeModel *registerModel() const { return m_register; }
     GridTableModel *folderModel() const { return m_folders; }
@@ -114,7 +111,6 @@ private:
     BoundStatement m_statement;
     bool m_selecting = false;
     Opener m_opener;
-    FolderShower m_showFolder;
 };
 
 // The project manager while it is open.

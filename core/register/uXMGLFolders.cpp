@@ -73,7 +73,6 @@ QWidget *TfrmXMGL::createFolderPanel()
     connect(m_folders, &QAbstractItemModel::dataChanged, this, [] { DM->SaveSystemDatabaseIfChanged(); });
     connect(m_folders, &GridTableModel::writeFailed, this, &TfrmXMGL::showError);
 
-    m_showFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
     btnAddDir = new QPushButton(QStringLiteral("添加目录"), pDir);
     btnDeleteDir = new QPushButton(QStringLiteral("删除目录"), pDir);
     connect(btnAddDir, &QPushButton::clicked, this, &TfrmXMGL::addFolder);
@@ -133,7 +132,8 @@ WorkFolder TfrmXMGL::currentFolder() const
 void TfrmXMGL::folderClicked(const QModelIndex &index)
 {
     if (index.column() == FolderColumn)
-        m_showFolder(TDM::XDToZD(m_folders->value(index.row(), QStringLiteral("ML")).toString()));
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(TDM::XDToZD(m_folders->value(index.row(), QStringLiteral("ML")).toString())));
 }
 
 void TfrmXMGL::folderDoubleClicked(const QModelIndex &index)

@@ -124,8 +124,8 @@ protected:
             EXPECT_TRUE(query.exec());
         }
         closeSqliteConnection(QStringLiteral("edit"));
-        EXPECT_TRUE(DM->ExecSQL(DM->acSys(), QStringLiteral("insert into glOpenList(XMID,XMLJ,JYLJ) values(-2,?,?)"),
-                                {storedPath, copy}));
+        EXPECT_TRUE(DM->ExecSQL(DM->acSys(), QStringLiteral("insert into glOpenList(XMID,XMLJ,JYLJ) values(?,?,?)"),
+                                {TabTag::Unregistered, storedPath, copy}));
         return copy;
     }
 
@@ -176,7 +176,7 @@ TEST_F(ProjectOpeningTest, OpenItemCases)
         const QString version = c.old ? OldVersion : AppVersion;
         makeProject(file, QStringLiteral("原名"), version);
         resetRegister();
-        const int id = c.registered ? registerProject(stored, version) : ProjectOpening::Unregistered;
+        const int id = c.registered ? registerProject(stored, version) : TabTag::Unregistered;
         const QString pending = c.pendingAnswer ? leavePendingCopy(file, stored) : QString();
 
         RecordingPrompter &prompter = m_fixture.prompter();
@@ -281,7 +281,7 @@ TEST_F(ProjectOpeningTest, BackslashInANameIsPartOfTheName)
     } cases[] = {
         {named, id, stored},
         {stored, id, stored},
-        {inFolder, ProjectOpening::Unregistered, QStringLiteral("./工程文件/10kV/35kV线路.kova")},
+        {inFolder, TabTag::Unregistered, QStringLiteral("./工程文件/10kV/35kV线路.kova")},
     };
     for (const auto &c : cases) {
         QString error;

@@ -1,5 +1,6 @@
 #include "core/frame/FrameChild.h"
 #include "core/frame/FrameTabBar.h"
+#include "core/frame/FrameTags.h"
 #include "core/frame/Main.h"
 #include "core/frame/RecentProjects.h"
 #include "core/data/SqliteConnection.h"
@@ -88,7 +89,7 @@ struct StartedProgram {
         frame = std::make_unique<TfrmMain>();
         frame->show();
         // The first showing opens the project manager; the cases below bring their own children.
-        managerOpenedAtFirstShowing = frame->tcMain()->count() == 1 && frame->tabTag(0) == TfrmMain::ManagerTag;
+        managerOpenedAtFirstShowing = frame->tcMain()->count() == 1 && frame->tabTag(0) == TabTag::Manager;
         frame->closeActiveChild();
     }
 
@@ -190,14 +191,14 @@ void TestMainWindow::closingTheLastProjectSelectsTheManager()
     StartedProgram program;
     QVERIFY(program.started);
     QVERIFY(program.managerOpenedAtFirstShowing);
-    program.addProject(u"工程管理"_s, TfrmMain::ManagerTag);
+    program.addProject(u"工程管理"_s, TabTag::Manager);
     program.addProject(u"变电站改造"_s, 7);
     QCOMPARE(program.frame->tabTag(1), 7);
     QCOMPARE(program.frame->statusPanel(6)->text(), u" 变电站改造"_s);
 
     QVERIFY(program.frame->closeActiveChild());
     QCOMPARE(program.tabCaptions(), QStringList{u"工程管理"_s});
-    QCOMPARE(program.frame->tabTag(0), TfrmMain::ManagerTag);
+    QCOMPARE(program.frame->tabTag(0), TabTag::Manager);
     QCOMPARE(program.frame->mdiArea()->activeSubWindow(), program.frame->childOfTab(0));
 
     QVERIFY(program.frame->closeActiveChild());
@@ -223,7 +224,7 @@ void TestMainWindow::removingATabMovesTheSelectionBack()
     QFETCH(QString, expected);
     StartedProgram program;
     for (const QString &caption : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
-        program.addProject(caption, -2);
+        program.addProject(caption, TabTag::Unregistered);
     program.frame->tcMain()->setCurrentIndex(selected);
     QVERIFY(program.frame->childOfTab(closed)->close());
     QCOMPARE(program.tabCaptions().size(), 3);
@@ -236,7 +237,7 @@ void TestMainWindow::closeBoxAndDoubleClickCloseTheActiveChild()
 {
     StartedProgram program;
     for (const QString &caption : {u"A"_s, u"B"_s, u"C"_s})
-        program.addProject(caption, -2);
+        program.addProject(caption, TabTag::Unregistered);
     FrameTabBar *tabs = program.frame->tcMain();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     QCOMPARE(program.selectedCaption(), u"B"_s);
@@ -271,7 +272,7 @@ void TestMainWindow::activatingAChildSelectsItsTab()
     StartedProgram program;
     QVERIFY(QTest::qWaitForWindowActive(program.frame.get()));
     for (const QString &caption : {u"A"_s, u"B"_s, u"C"_s})
-        program.addProject(caption, -2);
+        program.addProject(caption, TabTag::Unregistered);
     QCOMPARE(program.selectedCaption(), u"C"_s);
     if (!arrangement.isEmpty())
         triggerCommand(*program.frame, arrangement);
@@ -315,7 +316,7 @@ void TestMainWindow::firstShowingDropsMissingRecentProjectsAndRegistersTheFileTy
 void TestMainWindow::exitSavesOpenProjectsAndPacksTheSystemDatabase()
 {
     StartedProgram program;
-    program.addProject(u"工程管理"_s, TfrmMain::ManagerTag);
+    program.addProject(u"工程管理"_s, TabTag::Manager);
     program.addProject(u"线路大修"_s, 3);
     program.addProject(u"主变更换"_s, 4);
     QVERIFY(AutoSave);

@@ -2,6 +2,7 @@
 #include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "core/frame/FrameTags.h"
 #include "workbench/project/ProjectPageForm.h"
 #include "workbench/project/uDGXM.h"
 
@@ -138,35 +139,35 @@ void TestPageSwitching::leavingBasicInformationRecalculatesOnlyAfterAParameterCh
     QVERIFY(startProgram(fixture));
     const QString copy = projectWithKinds(fixture, {u"架空线路"_s});
     QVERIFY(!copy.isEmpty());
-    auto window = openWindow(-2, copy);
+    auto window = openWindow(TabTag::Unregistered, copy);
     QVERIFY(window->OpenProject());
-    QCOMPARE(pages(*window)->currentIndex(), 2);
-    pages(*window)->setCurrentIndex(0);
+    QCOMPARE(pages(*window)->currentIndex(), TfrmDGXM::PageAZGCL);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJBXX);
 
     window->findChild<QPlainTextEdit *>(u"meGCMS"_s)->setPlainText(u"只改描述"_s);
-    pages(*window)->setCurrentIndex(2);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageAZGCL);
     QCOMPARE(text(*window, DivisionRows), u"0"_s);
     QCOMPARE(text(*window, u"select GCMS from JBXX where ID=2"_s), u"只改描述"_s);
 
-    pages(*window)->setCurrentIndex(0);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJBXX);
     auto *kind = window->findChild<QComboBox *>(u"cbGCLX"_s);
     kind->setCurrentText(u"通信工程"_s);
     QCOMPARE(widgetTag(kind), 7);
     QCOMPARE(text(*window, BuildingRows), QString());
-    pages(*window)->setCurrentIndex(1);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
     // The divisions of the new kind were loaded and the building sheet got the division rows
     // above its quota row.
     QVERIFY(text(*window, DivisionRows).toInt() > 0);
     QVERIFY(text(*window, BuildingRows).startsWith(u"HF01,HF0101"_s));
     QCOMPARE(widgetTag(kind), 0);
     QCOMPARE(window->LastZLB, 0);
-    pages(*window)->setCurrentIndex(4);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(window->LastZLB, 1);
 
     // A quantity sheet whose root division row is missing is recalculated even without an edit.
     QVERIFY(QSqlQuery(window->acPub()).exec(u"delete from pYSB"_s));
-    pages(*window)->setCurrentIndex(1);
-    pages(*window)->setCurrentIndex(4);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QVERIFY(text(*window, BuildingRows).startsWith(u"HF01,HF0101"_s));
 }
 
@@ -174,17 +175,17 @@ void TestPageSwitching::newProjectIsNeverRecalculatedOnLeavingBasicInformation()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    auto window = openWindow(TabTag::NewProject, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
     QVERIFY(window->OpenProject());
-    QCOMPARE(pages(*window)->currentIndex(), 0);
-    QCOMPARE(widgetTag(pages(*window)->widget(0)), 9);
+    QCOMPARE(pages(*window)->currentIndex(), TfrmDGXM::PageJBXX);
+    QCOMPARE(widgetTag(pages(*window)->widget(TfrmDGXM::PageJBXX)), TfrmDGXM::FirstSetupTag);
     window->findChild<QComboBox *>(u"cbGCLX"_s)->setCurrentText(u"通信工程"_s);
     QVERIFY(QSqlQuery(window->acPub())
                 .exec(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(2,1,33,'DE1','HF0101','定额行')"_s));
-    pages(*window)->setCurrentIndex(4);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QVERIFY(text(*window, DivisionRows).toInt() > 0);
     QCOMPARE(text(*window, u"select count(*) from pYSB"_s), u"0"_s);
-    QCOMPARE(widgetTag(pages(*window)->widget(0)), 0);
+    QCOMPARE(widgetTag(pages(*window)->widget(TfrmDGXM::PageJBXX)), 0);
 }
 
 void TestPageSwitching::hiddenPageGivesWayToTheInstallationPage()
@@ -193,26 +194,26 @@ void TestPageSwitching::hiddenPageGivesWayToTheInstallationPage()
     QVERIFY(startProgram(fixture));
     const QString copy = projectWithKinds(fixture, {u"通信工程"_s, u"架空线路"_s});
     QVERIFY(!copy.isEmpty());
-    auto window = openWindow(-2, copy);
+    auto window = openWindow(TabTag::Unregistered, copy);
     FormLog log;
     logForms(*window, log);
     QVERIFY(window->OpenProject());
     QCOMPARE(window->GCID, u"2"_s);
-    pages(*window)->setCurrentIndex(1);
-    QVERIFY(pages(*window)->isTabVisible(1));
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
+    QVERIFY(pages(*window)->isTabVisible(TfrmDGXM::PageJZGCL));
 
     auto *tree = window->findChild<QTreeWidget *>(u"tvGCGL"_s);
     log.events.clear();
     tree->setCurrentItem(tree->topLevelItem(0)->child(1));
     QCOMPARE(window->GCID, u"3"_s);
-    QVERIFY(!pages(*window)->isTabVisible(1));
-    QCOMPARE(pages(*window)->currentIndex(), 2);
+    QVERIFY(!pages(*window)->isTabVisible(TfrmDGXM::PageJZGCL));
+    QCOMPARE(pages(*window)->currentIndex(), TfrmDGXM::PageAZGCL);
     QCOMPARE(log.events, (QStringList{u"close 1"_s, u"load 2 GCID=3 LastZLB=1"_s}));
-    QVERIFY(log.forms[1].isNull());
+    QVERIFY(log.forms[TfrmDGXM::PageJZGCL].isNull());
 
     // Asking for the hidden page leaves the installation page current.
-    pages(*window)->setCurrentIndex(1);
-    QCOMPARE(pages(*window)->currentIndex(), 2);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
+    QCOMPARE(pages(*window)->currentIndex(), TfrmDGXM::PageAZGCL);
 }
 
 void TestPageSwitching::pageFormsAreHandedTheSheetKindAndFreedOnLeaving()
@@ -221,28 +222,28 @@ void TestPageSwitching::pageFormsAreHandedTheSheetKindAndFreedOnLeaving()
     QVERIFY(startProgram(fixture));
     const QString copy = projectWithKinds(fixture, {u"变电工程"_s});
     QVERIFY(!copy.isEmpty());
-    auto window = openWindow(-2, copy);
+    auto window = openWindow(TabTag::Unregistered, copy);
     FormLog log;
     logForms(*window, log);
-    log.changes[4].LastZLB = 3;
+    log.changes[TfrmDGXM::PageCJHZ].LastZLB = 3;
     QVERIFY(window->OpenProject());
     QCOMPARE(log.events, QStringList{u"load 2 GCID=2 LastZLB=0"_s});
 
-    pages(*window)->setCurrentIndex(4);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(log.events.mid(1), (QStringList{u"close 2"_s, u"load 4 GCID=2 LastZLB=2"_s}));
-    QVERIFY(log.forms[2].isNull());
+    QVERIFY(log.forms[TfrmDGXM::PageAZGCL].isNull());
 
     // A change made while Busy runs neither handler: the form stays and is reused.
     window->Busy = true;
-    pages(*window)->setCurrentIndex(5);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageQFB);
     window->Busy = false;
-    QVERIFY(!log.forms[4].isNull());
-    const QPointer<QWidget> summary = log.forms[4];
-    pages(*window)->setCurrentIndex(4);
-    QCOMPARE(log.forms[4], summary);
+    QVERIFY(!log.forms[TfrmDGXM::PageCJHZ].isNull());
+    const QPointer<QWidget> summary = log.forms[TfrmDGXM::PageCJHZ];
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
+    QCOMPARE(log.forms[TfrmDGXM::PageCJHZ], summary);
     QCOMPARE(log.events.mid(3), QStringList{u"load 4 GCID=2 LastZLB=0"_s});
 
-    pages(*window)->setCurrentIndex(6);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageQTF);
     QCOMPARE(window->LastZLB, 3);
     QVERIFY(summary.isNull());
 }
@@ -254,16 +255,16 @@ std::unique_ptr<TfrmDGXM> windowWithMix(ProgramFolderFixture &fixture, FormLog &
     const QString copy = projectWithKinds(fixture, {u"变电工程"_s});
     if (copy.isEmpty())
         return nullptr;
-    auto window = openWindow(-2, copy);
+    auto window = openWindow(TabTag::Unregistered, copy);
     logForms(*window, log);
-    log.changes[1].tag = 7;
+    log.changes[TfrmDGXM::PageJZGCL].tag = 7;
     if (!window->OpenProject())
         return nullptr;
     QSqlQuery query(window->acPub());
     query.exec(u"insert into GCL(ID,GCID,ZLB,SJLB,ZLID,FLID,XM,SL) values(900,2,1,33,'DE2','HF0101','浇筑',10)"_s);
     query.exec(u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB) "
                "values(2,900,'P001','混凝土','C20','m³',1.015,213.22,213.22,2)"_s);
-    pages(*window)->setCurrentIndex(1);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
     fixture.notifier().messages.clear();
     return window;
 }
@@ -281,7 +282,7 @@ void TestPageSwitching::leavingAQuantityPageSplitsMixesAndShowsOneBox()
     FormLog log;
     auto window = windowWithMix(fixture, log);
     QVERIFY(window);
-    pages(*window)->setCurrentIndex(4);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(text(*window, MaterialRows), u"C003,C004,C005,C006"_s);
     QCOMPARE(fixture.notifier().messages,
              QStringList{u"定额计算（尚未提供）\n取费计算（尚未提供）\n取费汇总（尚未提供）\n汇总计算（尚未提供）\n"
@@ -298,7 +299,7 @@ void TestPageSwitching::aFailedStepStopsTheRecalculation()
     FormLog log;
     auto window = windowWithMix(fixture, log);
     QVERIFY(window);
-    pages(*window)->setCurrentIndex(4);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(text(*window, MaterialRows), QString());
     QCOMPARE(fixture.notifier().messages.size(), 1);
     const QString box = fixture.notifier().messages.first();

@@ -1,6 +1,7 @@
 // The frame's project commands end to end: a new project saved into the work folder, closed,
 // opened again from the recent list, and the offer of a working copy left unsaved.
 #include "core/frame/FrameTabBar.h"
+#include "core/frame/FrameTags.h"
 #include "core/settings/IniFile.h"
 #include "core/frame/Main.h"
 #include "core/frame/ProjectOpening.h"
@@ -273,9 +274,9 @@ void TestProjectCommands::projectOutsideTheRegisterOpensWithItsFileName()
     program.trigger(u"打开工程..."_s);
     TfrmDGXM *window = program.activeProject();
     QVERIFY(window != nullptr);
-    QCOMPARE(window->XMID, TfrmMain::UnregisteredTag);
+    QCOMPARE(window->XMID, TabTag::Unregistered);
     QVERIFY(window->StartItem.isEmpty());
-    QCOMPARE(program.frame->tabTag(program.frame->tcMain()->currentIndex()), TfrmMain::UnregisteredTag);
+    QCOMPARE(program.frame->tabTag(program.frame->tcMain()->currentIndex()), TabTag::Unregistered);
     QCOMPARE(program.frame->tcMain()->tabText(program.frame->tcMain()->currentIndex()), u"外部"_s);
     QCOMPARE(window->windowTitle(), file);
 }
@@ -289,7 +290,7 @@ void TestProjectCommands::managerCommandKeepsOneManager()
     program.trigger(u"打开工程..."_s);
     program.trigger(u"工程管理"_s);
     QCOMPARE(program.frame->tcMain()->count(), 1);
-    QCOMPARE(program.frame->tabTag(0), TfrmMain::ManagerTag);
+    QCOMPARE(program.frame->tabTag(0), TabTag::Manager);
     QCOMPARE(program.frame->tcMain()->tabText(0), u"工程管理"_s);
     // A file that is not there opens nothing and says nothing.
     QVERIFY(!program.fixture.notifier().messages.contains(ProjectOpening::OpenFailed));
@@ -394,7 +395,7 @@ void TestProjectCommands::commandsActOnTheProjectTheUserIsIn()
     QTemporaryDir outside;
     program.prompter.standingPath = outside.filePath(u"甲副本.kova"_s);
     program.trigger(u"另存为..."_s);
-    QCOMPARE(first->XMID, TfrmMain::UnregisteredTag);
+    QCOMPARE(first->XMID, TabTag::Unregistered);
     QVERIFY(second->XMID > 0);
     QCOMPARE(readFile(secondFile), secondBytes);
 

@@ -1,4 +1,5 @@
 #include "core/frame/FrameTabBar.h"
+#include "core/frame/FrameTags.h"
 #include "core/gridkit/GridKit.h"
 #include "core/frame/Main.h"
 #include "core/startup/StartupSequence.h"
@@ -120,7 +121,7 @@ void TestProjectManager::defaultFolderListsItsProjectsAndOpensOne()
     auto frame = std::make_unique<TfrmMain>();
     frame->show();
     if (frmXMGL == nullptr)
-        frame->AddChildWindow(new TfrmXMGL, u"工程管理"_s, TfrmMain::ManagerTag);
+        frame->AddChildWindow(new TfrmXMGL, u"工程管理"_s, TabTag::Manager);
     QVERIFY(frmXMGL != nullptr);
     TfrmXMGL &manager = *frmXMGL;
 

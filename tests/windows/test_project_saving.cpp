@@ -6,6 +6,7 @@
 #include "core/data/uDMWidgets.h"
 #include "core/frame/WidgetPrompter.h"
 #include "core/frame/uWait.h"
+#include "core/frame/FrameTags.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"
 #include "workbench/project/uDGXM.h"
@@ -23,7 +24,7 @@
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -57,10 +58,10 @@ struct Program {
     {
         const QString copy = fixture.dm().DecDataFile(file);
         fixture.dm().ExecSQL(fixture.dm().acSys(), u"insert into glOpenList(XMID,XMLJ,JYLJ) values(?,?,?)"_s,
-                             {xmid, xmid == -3 ? QString() : file, copy});
+                             {xmid, xmid == TabTag::NewProject ? QString() : file, copy});
         auto window = std::make_unique<TfrmDGXM>();
         window->XMID = xmid;
-        window->XMLJ = xmid == -3 ? QString() : file;
+        window->XMLJ = xmid == TabTag::NewProject ? QString() : file;
         window->JYLJ = copy;
         window->StartItem = startItem;
         window->setWindowTitle(u"新建工程001"_s);
@@ -183,11 +184,11 @@ void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
     QByteArray bytes("PK\x03\x04\0\0binary", 14);
     const QString attachment = program.outside.filePath(u"附件.zip"_s);
     QVERIFY(writeFile(attachment, bytes));
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     const QString workingCopy = window->JYLJ;
     fillBasicInformation(*window, program.fixture.prompter(), attachment);
-    QCOMPARE(child<QTableWidget>(*window, u"ehGCFJ"_s)->rowCount(), 1);
+    QCOMPARE(child<QTableView>(*window, u"ehGCFJ"_s)->model()->rowCount(), 1);
     program.chooseFile(program.workFile(u"某线路改造"_s));
     QVERIFY(window->SaveProject(1));
     QVERIFY(window->SaveProject(0));
@@ -224,38 +225,40 @@ void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
     QCOMPARE(child<QDoubleSpinBox>(*reopened, u"blSD"_s)->value(), 30.0);
     QCOMPARE(child<QPlainTextEdit>(*reopened, u"meGCMS"_s)->toPlainText(), u"改造说明"_s);
     QCOMPARE(reopened->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0)->text(0), u"某线路改造"_s);
+    const QAbstractItemModel *attachments = child<QTableView>(*reopened, u"ehGCFJ"_s)->model();
+    QCOMPARE(attachments->rowCount(), 1);
+    QCOMPARE(attachments->index(0, 0).data().toString(), u"附件.zip"_s);
+    QSqlQuery query(reopened->acPub());
+    QVERIFY(query.exec(u"select ID from GCFJ where GCID=2"_s) && query.next());
     QString error;
-    const QList<AttachmentRow> rows = ProjectInfo::attachments(reopened->acPub(), 2, &error);
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.at(0).name, u"附件.zip"_s);
-    QCOMPARE(ProjectInfo::attachmentBytes(reopened->acPub(), rows.at(0).id, &error), bytes);
+    QCOMPARE(ProjectInfo::attachmentBytes(reopened->acPub(), query.value(0).toInt(), &error), bytes);
 }
 
 void TestProjectSaving::savingOutsideTheWorkFolderKeepsItOutOfTheRegister()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     const QString file = program.outside.filePath(u"外部工程.kova"_s);
     program.chooseFile(file);
     const int rowsBefore = program.count(u"select count(*) from glXMGL"_s);
     QVERIFY(window->SaveProject(0));
-    QCOMPARE(window->XMID, -2);
+    QCOMPARE(window->XMID, TabTag::Unregistered);
     QCOMPARE(window->XMLJ, file);
     QVERIFY(QFileInfo::exists(file));
     QCOMPARE(program.fixture.prompter().questions,
              QStringList{u"工程文件不在当前工作目录下［./工程文件］，是否继续？\n"
                          u"注：不在工作目录下的工程，“工程管理”窗口中看不到此工程。"_s});
     QCOMPARE(program.count(u"select count(*) from glXMGL"_s), rowsBefore);
-    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), -2);
+    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), TabTag::Unregistered);
 }
 
 void TestProjectSaving::dialogRepeatsAfterNoAndCancelWritesNothing()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     const QString existing = program.workFile(u"旧工程.kova"_s);
     QVERIFY(writeFile(existing, "old"));
@@ -269,14 +272,14 @@ void TestProjectSaving::dialogRepeatsAfterNoAndCancelWritesNothing()
     QCOMPARE(prompter.dialogs.at(0).filter, u"Ostrel技改检修工程文件(*.kova)"_s);
     QCOMPARE(prompter.questions, QStringList{u"已有工程文件［旧工程］，是否进行覆盖？"_s});
     QCOMPARE(readFile(existing), QByteArray("old"));
-    QCOMPARE(window->XMID, -3);
+    QCOMPARE(window->XMID, TabTag::NewProject);
 }
 
 void TestProjectSaving::failedPackKeepsWorkingCopyRegisterAndWindow()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     program.chooseFile(program.workFile(u"工程甲.kova"_s));
     QVERIFY(window->SaveProject(0));
@@ -308,7 +311,7 @@ void TestProjectSaving::closingWithoutAutoSaveAsks()
     QFETCH(bool, saved);
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     if (saved) {
         program.chooseFile(program.workFile(u"工程乙.kova"_s));
@@ -329,7 +332,7 @@ void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     program.chooseFile(QString());
     QVERIFY(!window->close());
@@ -342,10 +345,10 @@ void TestProjectSaving::firstSetupAndLoadingMarks()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     QCOMPARE(marks(*window), (QStringList{u"cbGCLX"_s, u"cbDYDJ"_s}));
-    QCOMPARE(widgetTag(child<QWidget>(*window, u"tsJBXX"_s)), 9);
+    QCOMPARE(widgetTag(child<QWidget>(*window, u"tsJBXX"_s)), TfrmDGXM::FirstSetupTag);
     clearMarks(*window);
     child<QDoubleSpinBox>(*window, u"blBD"_s)->setValue(50);
     child<QComboBox>(*window, u"cbTSDQ"_s)->setCurrentText(u"酷热地区"_s);
@@ -381,7 +384,7 @@ void TestProjectSaving::changeMarks()
     QFETCH(QStringList, expected);
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     child<QDoubleSpinBox>(*window, u"blBD"_s)->setValue(flat);
     clearMarks(*window);
@@ -414,7 +417,7 @@ void TestProjectSaving::pagesFollowTheKinds()
     QFETCH(QString, caption);
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     child<QComboBox>(*window, u"cbFXMC"_s)->setCurrentText(kind);
     child<QComboBox>(*window, u"cbGCLX"_s)->setCurrentText(engineering);
@@ -430,7 +433,7 @@ void TestProjectSaving::viewingWritesAPrivateCopyAndRunsNothing()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     BasicInfoPage *page = window->basicInfoPage();
     QStringList opened;
@@ -453,7 +456,7 @@ void TestProjectSaving::saveAsWritesANewFileOutsideTheRegister()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     program.chooseFile(program.workFile(u"原工程.kova"_s));
     QVERIFY(window->SaveProject(0));
@@ -463,9 +466,9 @@ void TestProjectSaving::saveAsWritesANewFileOutsideTheRegister()
     QVERIFY(window->SaveProjectAs());
     QVERIFY(QFileInfo::exists(program.outside.filePath(u"副本.kova"_s)));
     QCOMPARE(readFile(program.workFile(u"原工程.kova"_s)), original);
-    QCOMPARE(window->XMID, -2);
+    QCOMPARE(window->XMID, TabTag::Unregistered);
     QCOMPARE(program.count(u"select count(*) from glXMGL"_s), registered);
-    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), -2);
+    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), TabTag::Unregistered);
 }
 
 void TestProjectSaving::chosenFileIsWrittenExactly_data()
@@ -482,7 +485,7 @@ void TestProjectSaving::chosenFileIsWrittenExactly()
     QFETCH(QString, name);
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     program.chooseFile(program.workFile(name));
     QVERIFY(window->SaveProject(0));
@@ -509,7 +512,7 @@ void TestProjectSaving::saveDialogTakesTheProposedNameAsOneFile()
     QVERIFY(program.start());
     const QString other = program.workFile(u"一期.kova"_s);
     QVERIFY(writeFile(other, "another project"));
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     child<QLineEdit>(*window, u"edGCMC"_s)->setText(u"城区10kV配网\"一期\"改造"_s);
     WidgetNotifier notifier;
@@ -539,7 +542,7 @@ void TestProjectSaving::kindOutsideTheListShowsAndSavesTheFirst()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     QVERIFY(window->ExecSQL(u"update JBXX set GCMC='其他',GCLX='未知' where ID=2"_s));
     window->LoadProjectInfo(1);
@@ -556,7 +559,7 @@ void TestProjectSaving::descriptionTemplatesLoadAndSave()
 {
     Program program;
     QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     BasicInfoPage *page = window->basicInfoPage();
     const QString source = program.outside.filePath(u"模板.txt"_s);
@@ -585,7 +588,7 @@ void TestProjectSaving::leavingTheSubProjectLoadsItsTemplates()
     QVERIFY(program.start());
     QVERIFY(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/定额库"), AppPath + u"定额库"_s));
     QuotaLibPath = AppPath + u"定额库/"_s;
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     const QString first = window->GCID;
     child<QComboBox>(*window, u"cbFXMC"_s)->setCurrentText(u"检修工程"_s);

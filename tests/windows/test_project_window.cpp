@@ -1,6 +1,7 @@
 // The project window: opening a project and the buttons of the sub-project tree.
 #include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
+#include "core/frame/FrameTags.h"
 #include "workbench/project/uDGXM.h"
 
 #include "TestSupport.h"
@@ -100,7 +101,7 @@ void TestProjectWindow::newProjectShowsItsFirstSubProject()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    auto window = openWindow(TabTag::NewProject, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
     QVERIFY(window->OpenProject());
     QVERIFY(!window->Busy);
     auto *tree = window->findChild<QTreeWidget *>(u"tvGCGL"_s);
@@ -119,7 +120,7 @@ void TestProjectWindow::buttonsAddMoveAndDeleteSubProjects()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    auto window = openWindow(TabTag::NewProject, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
     QVERIFY(window->OpenProject());
     click(*window, 1); // add: 2 3
     click(*window, 1); // add: 2 3 4
@@ -153,7 +154,7 @@ void TestProjectWindow::deleteAsksAndKeepsTheLastSubProject()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    auto window = openWindow(TabTag::NewProject, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
     QVERIFY(window->OpenProject());
     RecordingPrompter &prompter = fixture.prompter();
     prompter.standingAnswer = UserPrompter::Answer::No;
@@ -232,7 +233,7 @@ void TestProjectWindow::statementErrorsAreShownAndSwallowed()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    auto window = openWindow(TabTag::NewProject, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
     QVERIFY(window->OpenProject());
     QVERIFY(!window->ExecSQL(u"update NoSuchTable set PX=1"_s));
     QCOMPARE(fixture.notifier().messages.size(), 1);
@@ -250,7 +251,7 @@ void TestProjectWindow::treeAndLabelFollowTheEditedNameAndKinds()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(-3, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    auto window = openWindow(TabTag::NewProject, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
     QVERIFY(window->OpenProject());
     auto *root = window->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0);
     auto *label = window->findChild<QLabel *>(u"lbCurrent"_s);

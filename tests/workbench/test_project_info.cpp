@@ -6,8 +6,10 @@
 #include "workbench/project/ProjectInfo.h"
 
 #include "../formula/CommaDecimalLocale.h"
+#include "SchemaExpectations.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -148,15 +150,18 @@ TEST_F(ProjectInfoTest, AttachmentComesBackByteForByte)
     QString error;
     const std::optional<int> id = ProjectInfo::addAttachment(document.connection(), 2, file, &error);
     ASSERT_TRUE(id.has_value()) << error.toStdString();
-    const QList<AttachmentRow> rows = ProjectInfo::attachments(document.connection(), 2, &error);
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.at(0).name, u"图纸 说明.dwg"_s);
-    EXPECT_EQ(rows.at(0).size, u"3KB"_s);
-    EXPECT_TRUE(rows.at(0).added.isValid());
+    const auto listed = [this](int gcid) {
+        const BoundStatement list = ProjectInfo::attachmentsStatement(gcid);
+        return rows(document.connection(), list.sql, list.values);
+    };
+    const QStringList attachments = listed(2);
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_TRUE(attachments.at(0).startsWith(QString::number(*id) + u" 图纸 说明.dwg 3KB "_s)) << attachments.at(0).toStdString();
+    EXPECT_TRUE(QDateTime::fromString(attachments.at(0).right(19), u"yyyy-MM-dd HH:mm:ss"_s).isValid());
     EXPECT_EQ(ProjectInfo::attachmentBytes(document.connection(), *id, &error), bytes);
-    EXPECT_TRUE(ProjectInfo::attachments(document.connection(), 3, &error).isEmpty());
+    EXPECT_TRUE(listed(3).isEmpty());
     ASSERT_TRUE(ProjectInfo::deleteAttachment(document.connection(), *id, &error));
-    EXPECT_TRUE(ProjectInfo::attachments(document.connection(), 2, &error).isEmpty());
+    EXPECT_TRUE(listed(2).isEmpty());
 }
 
 TEST_F(ProjectInfoTest, MissingAttachmentFileIsAFailure)

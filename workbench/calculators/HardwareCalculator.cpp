@@ -41,15 +41,6 @@ bool HardwareCatalogue::load(const QSqlDatabase &database, QString *error)
     return true;
 }
 
-int HardwareCatalogue::indexOfName(const QString &name) const
-{
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).name == name)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 bool HardwareCatalogue::loadParameters(const QSqlDatabase &database, const HardwareItem &item,
                                        QList<HardwareParameter> *parameters, QString *error)
 {
@@ -65,28 +56,16 @@ bool HardwareCatalogue::loadParameters(const QSqlDatabase &database, const Hardw
     return true;
 }
 
-bool HardwareCatalogue::loadModelRows(const QSqlDatabase &database, const HardwareItem &item,
-                                      QList<ModelRow> *rows, QString *error)
+BoundStatement HardwareCatalogue::modelRowsStatement(const HardwareItem &item)
 {
-    rows->clear();
     const qsizetype count = std::max<qsizetype>(item.columnTitles.size(), 1);
     QStringList columns;
     for (qsizetype i = 1; i <= count; ++i)
         columns.append(u"L"_s + QString::number(i));
-    QSqlQuery query(database);
     // The column names are built here from numbers, never from input.
-    if (!runStatement(query,
-                      u"select ID, "_s + columns.join(u", "_s) +
-                          u" from glWJJS where coalesce(L1, '') <> '' and LX = ? and MC = ? order by ID"_s,
-                      {item.category, item.name}, error))
-        return false;
-    while (query.next()) {
-        ModelRow row{query.value(0).toInt(), {}};
-        for (int i = 1; i <= count; ++i)
-            row.values.append(query.value(i).toString());
-        rows->append(row);
-    }
-    return true;
+    return {u"select ID, "_s + columns.join(u", "_s) +
+                u" from glWJJS where coalesce(L1, '') <> '' and LX = ? and MC = ? order by ID"_s,
+            {item.category, item.name}};
 }
 
 QString preselectedHardwareName(const QString &quotaCode)

@@ -54,15 +54,6 @@ bool ShapeCatalogue::load(const QSqlDatabase &database, QString *error)
     return true;
 }
 
-int ShapeCatalogue::indexOfName(const QString &name) const
-{
-    for (qsizetype i = 0; i < m_shapes.size(); ++i) {
-        if (m_shapes.at(i).name == name)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 QString preselectedShapeName(const QString &quotaCode)
 {
     const std::optional<QuotaCodeParts> code = splitQuotaCode(quotaCode);

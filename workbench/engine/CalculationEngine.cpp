@@ -7,21 +7,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
-#include <algorithm>
 #include <utility>
-
-QString divisionRowKeySql(int kind)
-{
-    return QStringLiteral("(? || printf('%02d',HFPX) || '") + QString::number(kind) + QStringLiteral("')");
-}
-
-std::vector<CalculationStep> stepsInOrder(std::initializer_list<CalculationStep> required)
-{
-    std::vector<CalculationStep> steps(required);
-    std::sort(steps.begin(), steps.end());
-    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
-    return steps;
-}
 
 CalculationEngine::CalculationEngine(TDM &dm, CalculationContext context)
     : m_dm(dm)

@@ -10,8 +10,6 @@
 #include <QVariantList>
 
 #include <array>
-#include <initializer_list>
-#include <vector>
 
 class TDM;
 
@@ -71,10 +69,6 @@ inline constexpr int PriceDifference = 51;
 inline constexpr int OtherCosts = 52;
 } // namespace VariableKind
 
-// The SQL expression of a division row key: prefix, the division's HFPX with at least two
-// digits, the row kind ("DLXJ" + "05" + "66"). The prefix is bound where the expression is used.
-QString divisionRowKeySql(int kind);
-
 // The steps of a sub-project's calculation, in the order in which they depend on each other.
 enum class CalculationStep {
     Division,
@@ -88,9 +82,6 @@ enum class CalculationStep {
     OtherFees,
     Summary,
 };
-
-// The steps that a change requires, in the full order, each once.
-std::vector<CalculationStep> stepsInOrder(std::initializer_list<CalculationStep> required);
 
 // What every step reads from the project window.
 struct CalculationContext {

@@ -1,5 +1,6 @@
 #include "workbench/engine/PageDispatch.h"
 
+#include "core/frame/FrameTags.h"
 #include "workbench/engine/ParameterPropagation.h"
 
 #include "core/data/SqlStatement.h"
@@ -61,7 +62,7 @@ bool anyMarked(const PropagationMarks &marks)
 
 bool parametersRecalculate(int xmid, bool firstSetup)
 {
-    return (xmid > 0 || xmid == -2) && !firstSetup;
+    return (xmid > 0 || xmid == TabTag::Unregistered) && !firstSetup;
 }
 
 StepList afterBasicInfo(const PropagationMarks &marks, bool recalculate)

@@ -3,6 +3,7 @@
 #include "core/data/SafeFileWrite.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "core/gridkit/GridKit.h"
 #include "workbench/project/ProjectSaving.h"
 
 #include <QComboBox>
@@ -21,7 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -250,14 +251,13 @@ QWidget *BasicInfoPage::createDescriptionPage()
 QWidget *BasicInfoPage::createAttachmentPage()
 {
     auto *page = new QWidget(this);
-    m_ehGCFJ = new QTableWidget(0, 3, page);
+    m_ehGCFJ = new QTableView(page);
     m_ehGCFJ->setObjectName(QStringLiteral("ehGCFJ"));
-    m_ehGCFJ->setHorizontalHeaderLabels({QStringLiteral("文件名"), QStringLiteral("文件大小"), QStringLiteral("添加时间")});
     m_ehGCFJ->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_ehGCFJ->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_ehGCFJ->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ehGCFJ->horizontalHeader()->setStretchLastSection(true);
-    connect(m_ehGCFJ, &QTableWidget::cellDoubleClicked, this, &BasicInfoPage::viewAttachment);
+    connect(m_ehGCFJ, &QTableView::doubleClicked, this, &BasicInfoPage::viewAttachment);
     auto *buttons = new QHBoxLayout;
     const std::pair<const char *, void (BasicInfoPage::*)()> commands[] = {
         {"导入", &BasicInfoPage::importAttachment},
@@ -479,6 +479,14 @@ void BasicInfoPage::saveTemplate()
 
 void BasicInfoPage::showAttachments(const ProjectDocument *project, int gcid)
 {
+    if (m_attachments == nullptr) {
+        m_attachments = new GridTableModel(project->connection(),
+                                           {GridColumn::text(QStringLiteral("FName"), QStringLiteral("文件名")),
+                                            GridColumn::text(QStringLiteral("FSize"), QStringLiteral("文件大小")),
+                                            GridColumn::text(QStringLiteral("AddTime"), QStringLiteral("添加时间"))},
+                                           QStringLiteral("GCFJ"), QStringLiteral("ID"), this);
+        m_ehGCFJ->setModel(m_attachments);
+    }
     m_project = project;
     m_gcid = gcid;
     reloadAttachments();
@@ -486,31 +494,20 @@ void BasicInfoPage::showAttachments(const ProjectDocument *project, int gcid)
 
 void BasicInfoPage::reloadAttachments()
 {
-    QString error;
-    const QList<AttachmentRow> rows = ProjectInfo::attachments(m_project->connection(), m_gcid, &error);
-    if (!error.isEmpty())
-        DM->ShowMessage(error);
-    m_ehGCFJ->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
-        const AttachmentRow &row = rows.at(i);
-        auto *name = new QTableWidgetItem(row.name);
-        name->setData(Qt::UserRole, row.id);
-        m_ehGCFJ->setItem(i, 0, name);
-        m_ehGCFJ->setItem(i, 1, new QTableWidgetItem(row.size));
-        m_ehGCFJ->setItem(i, 2, new QTableWidgetItem(row.added.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
-    }
+    const BoundStatement statement = ProjectInfo::attachmentsStatement(m_gcid);
+    if (!m_attachments->select(statement.sql, statement.values))
+        DM->ShowMessage(m_attachments->lastError());
 }
 
 int BasicInfoPage::currentAttachment() const
 {
-    const QTableWidgetItem *item = m_ehGCFJ->item(m_ehGCFJ->currentRow(), 0);
-    return item != nullptr ? item->data(Qt::UserRole).toInt() : 0;
+    return m_attachments != nullptr ? m_attachments->key(m_ehGCFJ->currentIndex().row()).toInt() : 0;
 }
 
 QString BasicInfoPage::currentAttachmentName() const
 {
-    const QTableWidgetItem *item = m_ehGCFJ->item(m_ehGCFJ->currentRow(), 0);
-    return item != nullptr ? item->text() : QString();
+    return m_attachments != nullptr ? m_attachments->value(m_ehGCFJ->currentIndex().row(), QStringLiteral("FName")).toString()
+                                    : QString();
 }
 
 void BasicInfoPage::importAttachment()
@@ -527,7 +524,7 @@ void BasicInfoPage::importAttachment()
         return;
     }
     reloadAttachments();
-    m_ehGCFJ->setCurrentCell(m_ehGCFJ->rowCount() - 1, 0);
+    m_ehGCFJ->setCurrentIndex(m_attachments->index(m_attachments->rowCount() - 1, 0));
 }
 
 void BasicInfoPage::viewAttachment()

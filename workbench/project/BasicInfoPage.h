@@ -9,13 +9,14 @@
 #include <functional>
 #include <memory>
 
+class GridTableModel;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QTableWidget;
+class QTableView;
 class QTemporaryDir;
 
 // Page 0 of the project window: 工程信息 (header, sub-project fields and parameters),
@@ -111,7 +112,8 @@ private:
     std::array<QDoubleSpinBox *, 5> m_haul{};
     std::array<QDoubleSpinBox *, 8> m_terrain{};
     QPlainTextEdit *m_meGCMS = nullptr;
-    QTableWidget *m_ehGCFJ = nullptr;
+    QTableView *m_ehGCFJ = nullptr;
+    GridTableModel *m_attachments = nullptr;
 
     const ProjectDocument *m_project = nullptr;
     int m_gcid = 0;

@@ -5,6 +5,7 @@
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -177,16 +178,9 @@ void splitNumbers(const QString &text, double *values, qsizetype count)
         values[i] = parts.value(i).trimmed().toDouble();
 }
 
-QList<AttachmentRow> attachments(const QSqlDatabase &project, int gcid, QString *error)
+BoundStatement attachmentsStatement(int gcid)
 {
-    QList<AttachmentRow> rows;
-    QSqlQuery query(project);
-    if (!runStatement(query, QStringLiteral("select ID,FName,FSize,AddTime from GCFJ where GCID=? order by ID"), {gcid}, error))
-        return rows;
-    while (query.next())
-        rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
-                     QDateTime::fromString(query.value(3).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
-    return rows;
+    return {QStringLiteral("select ID,FName,FSize,AddTime from GCFJ where GCID=? order by ID"), {gcid}};
 }
 
 std::optional<int> addAttachment(const QSqlDatabase &project, int gcid, const QString &file, QString *error)

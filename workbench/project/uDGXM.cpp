@@ -127,7 +127,7 @@ bool TfrmDGXM::OpenProject()
         closeForExit();
         return false;
     }
-    if (XMID == -3) {
+    if (XMID == TabTag::NewProject) {
         if (!m_document.createNewProject(windowTitle(), &error))
             DM->ShowMessage(error);
         m_pcDGXM->setCurrentIndex(PageJBXX);
@@ -138,8 +138,8 @@ bool TfrmDGXM::OpenProject()
     LoadLists();
     showCurrentSubProject();
     LoadProjectInfo(0);
-    if (XMID == -3) {
-        setWidgetTag(m_pcDGXM->widget(PageJBXX), 9);
+    if (XMID == TabTag::NewProject) {
+        setWidgetTag(m_pcDGXM->widget(PageJBXX), FirstSetupTag);
         m_basicInfo->markFirstSetup();
     }
     Busy = false;
@@ -283,7 +283,7 @@ void TfrmDGXM::addSubProject()
     reloadTree(GCID);
     // Selecting the new node is the user's switch to it.
     m_tvGCGL->setCurrentItem(subProjectNode(GCIDList.indexOf(QString::number(*added))));
-    setWidgetTag(m_pcDGXM->widget(PageJBXX), 9);
+    setWidgetTag(m_pcDGXM->widget(PageJBXX), FirstSetupTag);
     m_basicInfo->markFirstSetup();
     m_basicInfo->findChild<QWidget *>(QStringLiteral("edGCMC"))->setFocus();
 }

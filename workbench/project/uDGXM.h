@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/frame/FrameChild.h"
+#include "core/frame/FrameTags.h"
 #include "workbench/engine/CalculationEngine.h"
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/project/ProjectDocument.h"
@@ -34,6 +35,9 @@ class TfrmDGXM : public QWidget, public FrameChild
 public:
     // Pages of pcDGXM.
     enum Page { PageJBXX, PageJZGCL, PageAZGCL, PageCCGCL, PageCJHZ, PageQFB, PageQTF, PageGCHZ, PageYLDY };
+    // The Tag of the basic-information page while a new project or an added sub-project is set up
+    // for the first time.
+    static constexpr int FirstSetupTag = 9;
 
     // Creates the form of a page (1 to 7) on the given page widget; null for a page without one.
     using PageFormCreator = std::function<std::unique_ptr<ProjectPageForm>(int page, QWidget *parent)>;
@@ -41,8 +45,8 @@ public:
     explicit TfrmDGXM(QWidget *parent = nullptr);
     ~TfrmDGXM() override;
 
-    // Register key of the project: -3 a new project, -2 a project file outside the register.
-    int XMID = -3;
+    // Register key of the project, or TabTag::NewProject or TabTag::Unregistered.
+    int XMID = TabTag::NewProject;
     QString XMLJ;      // project file; empty for a new project
     QString JYLJ;      // working copy
     QString StartItem; // register code of the sub-project to show first, then the register order

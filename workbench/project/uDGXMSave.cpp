@@ -39,7 +39,7 @@ bool TfrmDGXM::SaveProject(int which)
     bool saved = false;
     if (XMID >= 1)
         saved = saveRegisteredProject();
-    else if (XMID == -3)
+    else if (XMID == TabTag::NewProject)
         saved = saveNewProject();
     else
         saved = packProject(XMLJ);
@@ -114,7 +114,7 @@ bool TfrmDGXM::saveNewProject()
         refreshManager();
     } else {
         // Outside the work folder, or the register refused it: the file stays outside the register.
-        XMID = -2;
+        XMID = TabTag::Unregistered;
         if (!ProjectSaving::updateOpenListEntry(DM->acSys(), JYLJ, XMID, XMLJ, &error))
             DM->ShowMessage(error);
     }
@@ -172,7 +172,7 @@ void TfrmDGXM::refreshManager()
 {
     if (frmXMGL == nullptr)
         return;
-    if (widgetTag(this) == 999) {
+    if (widgetTag(this) == CommandTag::Batch) {
         frmXMGL->RefreshRegister();
         return;
     }
@@ -205,7 +205,7 @@ bool TfrmDGXM::SaveProjectAs()
         DM->ShowMessage(QStringLiteral("另存为工程失败，请检查。"));
         return false;
     }
-    XMID = -2;
+    XMID = TabTag::Unregistered;
     XMLJ = TDM::GetSaveItemPath(file);
     // The working copy now belongs to the new file, also for an unsaved copy offered later.
     if (ProjectSaving::updateOpenListEntry(DM->acSys(), JYLJ, XMID, XMLJ, &error))
@@ -229,7 +229,7 @@ bool TfrmDGXM::FormClose()
     }
     using Answer = UserPrompter::Answer;
     Answer answer = Answer::Yes;
-    if (!AutoSave && widgetTag(this) != 999)
+    if (!AutoSave && widgetTag(this) != CommandTag::Batch)
         answer = DM->prompter().askYesNoCancel(QStringLiteral("项目［") + m_basicInfo->header().name.trimmed()
                                                + QStringLiteral("］已修改，是否保存？"));
     if (answer == Answer::Cancel)
@@ -246,7 +246,7 @@ bool TfrmDGXM::FormClose()
     }
     m_document.close();
     // A project that never reached a file has nothing to offer its working copy for later.
-    if (XMID == -3)
+    if (XMID == TabTag::NewProject)
         removeWorkingCopy();
     m_closed = true;
     return true;
