@@ -1,6 +1,7 @@
 // Opening a project file: register lookup, the offer of an unsaved working copy, the
 // conversion of older files and the rows of the open-projects list.
 #include "core/frame/ProjectOpening.h"
+#include "core/frame/FrameTags.h"
 #include "core/data/SqliteConnection.h"
 #include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
@@ -321,7 +322,7 @@ TEST_F(ProjectOpeningTest, UnreadableRegisterIsReportedAndTheFileStillOpens)
     QString error;
     const auto project = opening.open(file, std::nullopt, &error);
     ASSERT_TRUE(project.has_value()) << error.toStdString();
-    EXPECT_EQ(project->number, ProjectOpening::Unregistered);
+    EXPECT_EQ(project->number, TabTag::Unregistered);
     const QStringList messages = opening.takeMessages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.at(0).contains(QStringLiteral("glXMGL"))) << messages.at(0).toStdString();

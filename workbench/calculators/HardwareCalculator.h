@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/data/BoundStatement.h"
+#include "core/data/SqlStatement.h"
 #include "workbench/calculators/ShapeCalculator.h"
 
 // One item of the hardware catalogue `glWJJS`, with what its first row carries.
