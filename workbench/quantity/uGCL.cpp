@@ -156,6 +156,8 @@ void TfrmGCL::InitSheet()
     const int gcid = GCID.toInt();
     m_tree.emplace(m_db, gcid, ZLB);
     m_rows.emplace(m_db, gcid, ZLB);
+    m_operations.emplace(m_db, gcid, ZLB);
+    m_clipboard.clear();
     m_rows->setAmountDecimals(AmountDecimals);
 
     QString error;
