@@ -4,6 +4,7 @@
 #include "core/gridkit/GridKit.h"
 #include "workbench/pickers/uTHDE.h"
 #include "workbench/quantity/uGCL.h"
+#include "workbench/quantity/uJSS.h"
 
 #include "QuantitySheetFixture.h"
 
@@ -285,6 +286,29 @@ private slots:
         for (int r = 0; r < list->model()->rowCount(); ++r)
             codes.append(list->model()->index(r, 0).data().toString());
         QCOMPARE(codes, (QStringList{u"JD7-12"_s, u"JD7-13"_s, u"JD7-14"_s}));
+    }
+
+    void aFormulaFromACalculatorThroughTheFormulaEditor()
+    {
+        chooseDivision(u"1.1"_s);
+        takeFromList(2); // JD7-12 in 100m
+        QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s), QStringList{u"JD7-12"_s});
+        QString quotaCode;
+        QTimer::singleShot(0, this, [&quotaCode] {
+            auto *editor = qobject_cast<TfrmJSS *>(QApplication::activeModalWidget());
+            QVERIFY(editor != nullptr);
+            editor->openShapeCalculator = [&quotaCode](QWidget *, const QString &code) {
+                quotaCode = code;
+                return std::optional<CalculatedTerm>(CalculatedTerm{u"圆管"_s, u"2*[1+2]"_s, 6});
+            };
+            editor->findChild<QAction *>(u"acShape"_s)->trigger();
+            editor->accept();
+        });
+        command(u"N25"_s)->trigger();
+        QCOMPARE(quotaCode, u"JD7-12"_s);
+        QCOMPARE(value(m_db, u"select JSS from GCL where SJLB=33"_s).toString(), u"(2*[1+2])/100"_s);
+        QCOMPARE(value(m_db, u"select SL from GCL where SJLB=33"_s).toDouble(), 0.06);
+        QCOMPARE(value(m_db, u"select JSSSM from GCL where SJLB=33"_s).toString(), u"圆管"_s);
     }
 
     void versionSwitchKeepsTheDivisionAndAMissingBookIsNamed()
