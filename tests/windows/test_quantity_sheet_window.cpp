@@ -152,6 +152,21 @@ private slots:
         QCOMPARE(changes.tag, 7);
     }
 
+    void theGridTakesMostOfTheSheet()
+    {
+        m_sheet->resize(1440, 900);
+        QTest::qWait(0);
+        auto *tree = m_sheet->findChild<QTreeView *>(u"dtXMHF"_s);
+        const double treeShare = double(tree->width()) / m_sheet->width();
+        QVERIFY2(treeShare > 0.2 && treeShare < 0.3, qPrintable(QString::number(treeShare)));
+        const int codeWidth = grid()->columnWidth(TfrmGCL::ColBH) - 3 * grid()->indentation();
+        QVERIFY(codeWidth > grid()->fontMetrics().horizontalAdvance(u"JGD1-12"_s));
+        QVERIFY(grid()->columnWidth(TfrmGCL::ColXM) > grid()->columnWidth(TfrmGCL::ColBeiZhu));
+        auto *lower = m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s);
+        const double lowerShare = double(lower->height()) / m_sheet->height();
+        QVERIFY2(lowerShare > 0.25 && lowerShare < 0.4, qPrintable(QString::number(lowerShare)));
+    }
+
     void rowCommandsAreEnabledByTheCurrentRow()
     {
         chooseDivision(u"1.1"_s);

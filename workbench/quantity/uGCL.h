@@ -98,6 +98,7 @@ private:
     void renameDivision(int id, const QString &name);
 
     // Quota rows (uGCLRows.cpp).
+    void sizeQuotaColumns();
     void loadGrid();
     void editQuotaCell(const QModelIndex &index, const QVariant &value);
     int currentRowId() const;

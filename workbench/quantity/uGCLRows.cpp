@@ -98,6 +98,7 @@ void TfrmGCL::createQuotaModel()
     qrDE->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editQuotaCell(index, value); });
     qrDE->setRoleHook([this](const QModelIndex &index, int role) { return quotaCellRole(index, role); });
     dtDE->setModel(qrDE);
+    sizeQuotaColumns();
     m_frozen = new FrozenFirstColumn(dtDE);
     dtDE->viewport()->installEventFilter(this);
     m_frozen->frozenView()->viewport()->installEventFilter(this);
@@ -106,6 +107,23 @@ void TfrmGCL::createQuotaModel()
         if (ckAutoGotoDEK->isChecked())
             ckAutoGotoDEKClick();
     });
+}
+
+// Codes such as JGD10-120 fit beside the tree's indentation (three levels of divisions above
+// a quota row); the name takes the width the other columns leave.
+void TfrmGCL::sizeQuotaColumns()
+{
+    dtDE->setIndentation(12);
+    const QFontMetrics metrics = dtDE->fontMetrics();
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    dtDE->setColumnWidth(ColBH, metrics.horizontalAdvance(u"JGD10-120"_s) + 4 * dtDE->indentation() + 2 * digit);
+    dtDE->setColumnWidth(ColDW, 7 * digit);
+    dtDE->setColumnWidth(ColJSS, 16 * digit);
+    for (const int column : {ColSL, ColJJ, ColRG, ColCL, ColJX})
+        dtDE->setColumnWidth(column, 10 * digit);
+    dtDE->setColumnWidth(ColHJ, 12 * digit);
+    dtDE->header()->setStretchLastSection(false);
+    dtDE->header()->setSectionResizeMode(ColXM, QHeaderView::Stretch);
 }
 
 void TfrmGCL::loadGrid()
