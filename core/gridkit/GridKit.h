@@ -26,6 +26,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantList>
@@ -199,6 +200,7 @@ private:
     Node *nodeOf(const QModelIndex &index) const;
     int rowOfNode(const Node *node) const;
     void buildTree(std::vector<QVariantList> rows);
+    qsizetype positionOf(const QString &field) const;
 
     QSqlDatabase m_database;
     GridColumnSet m_columns;
@@ -207,6 +209,7 @@ private:
     QString m_sql;
     QVariantList m_values;
     QStringList m_fields;
+    QHash<QString, qsizetype> m_positions;
     std::unique_ptr<Node> m_root;
     QString m_lastError;
     GridRoleHook m_hook;

@@ -24,6 +24,31 @@ bool orderLess(const QVariant &left, const QVariant &right)
     return left.toString() < right.toString();
 }
 
+// Sorts rows by their order values, each converted once.
+void sortByOrder(std::vector<QVariantList> *rows, qsizetype orderAt)
+{
+    std::vector<std::pair<QVariant, std::size_t>> keys;
+    keys.reserve(rows->size());
+    for (std::size_t i = 0; i < rows->size(); ++i)
+        keys.emplace_back((*rows)[i].at(orderAt), i);
+    std::vector<double> numbers(keys.size());
+    bool allNumbers = true;
+    for (std::size_t i = 0; i < keys.size() && allNumbers; ++i)
+        numbers[i] = keys[i].first.toDouble(&allNumbers);
+    if (allNumbers) {
+        std::stable_sort(keys.begin(), keys.end(), [&numbers](const auto &a, const auto &b) {
+            return numbers[a.second] < numbers[b.second];
+        });
+    } else {
+        std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return orderLess(a.first, b.first); });
+    }
+    std::vector<QVariantList> sorted;
+    sorted.reserve(rows->size());
+    for (const auto &key : keys)
+        sorted.push_back(std::move((*rows)[key.second]));
+    *rows = std::move(sorted);
+}
+
 } // namespace
 
 GridTreeModel::GridTreeModel(QSqlDatabase database, QList<GridColumn> columns, QString table, Fields fields,
@@ -56,6 +81,11 @@ bool GridTreeModel::reselect()
     const bool done = readStatementRows(m_database, m_sql, m_values, &m_fields, &rows, &m_lastError);
     if (done)
         buildTree(std::move(rows));
+    m_positions.clear();
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        m_positions.insert(m_fields.at(i), i);
+        m_positions.insert(m_fields.at(i).toLower(), i);
+    }
     endResetModel();
     return done;
 }
@@ -67,11 +97,8 @@ void GridTreeModel::buildTree(std::vector<QVariantList> rows)
     const qsizetype keyAt = indexOfField(m_fields, m_fieldNames.key);
     const qsizetype parentAt = indexOfField(m_fields, m_fieldNames.parent);
     const qsizetype orderAt = indexOfField(m_fields, m_fieldNames.order);
-    if (orderAt >= 0) {
-        std::stable_sort(rows.begin(), rows.end(), [orderAt](const QVariantList &a, const QVariantList &b) {
-            return orderLess(a.at(orderAt), b.at(orderAt));
-        });
-    }
+    if (orderAt >= 0)
+        sortByOrder(&rows, orderAt);
     std::vector<std::unique_ptr<Node>> nodes;
     QHash<QString, Node *> byKey;
     for (QVariantList &row : rows) {
@@ -82,23 +109,27 @@ void GridTreeModel::buildTree(std::vector<QVariantList> rows)
         nodes.push_back(std::move(node));
     }
     // A row that names itself as its parent (a register project row: ZLID = FLID) is top-level.
-    const auto parentOf = [&](const Node *node) -> Node * {
-        if (parentAt < 0 || node->values.at(parentAt).isNull())
-            return nullptr;
-        Node *parent = byKey.value(node->values.at(parentAt).toString(), nullptr);
-        return parent == node ? nullptr : parent;
-    };
+    // Each row's parent is looked up once; the chains are walked over the found pointers.
     for (auto &node : nodes) {
-        Node *parent = parentOf(node.get());
+        Node *parent = nullptr;
+        if (parentAt >= 0 && !node->values.at(parentAt).isNull())
+            parent = byKey.value(node->values.at(parentAt).toString(), nullptr);
+        node->parent = parent == node.get() ? nullptr : parent;
+    }
+    std::vector<Node *> owners(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        Node *parent = nodes[i]->parent;
         // A chain longer than the number of rows goes round a loop (through this row or not).
         std::size_t steps = 0;
-        for (const Node *step = parent; step != nullptr && parent != nullptr; step = parentOf(step)) {
-            if (step == node.get() || ++steps > nodes.size())
+        for (const Node *step = parent; step != nullptr && parent != nullptr; step = step->parent) {
+            if (step == nodes[i].get() || ++steps > nodes.size())
                 parent = nullptr;
         }
-        Node *owner = parent != nullptr ? parent : m_root.get();
-        node->parent = owner;
-        owner->children.push_back(std::move(node));
+        owners[i] = parent != nullptr ? parent : m_root.get();
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i]->parent = owners[i];
+        owners[i]->children.push_back(std::move(nodes[i]));
     }
 }
 
@@ -117,10 +148,19 @@ int GridTreeModel::rowOfNode(const Node *node) const
 
 QVariant GridTreeModel::value(const QModelIndex &index, const QString &field) const
 {
-    const qsizetype position = indexOfField(m_fields, field);
+    const qsizetype position = positionOf(field);
     if (!index.isValid() || position < 0)
         return {};
     return nodeOf(index)->values.at(position);
+}
+
+// The position of a field among the statement's fields, without regard to case; -1 when absent.
+qsizetype GridTreeModel::positionOf(const QString &field) const
+{
+    auto found = m_positions.constFind(field);
+    if (found == m_positions.constEnd())
+        found = m_positions.constFind(field.toLower());
+    return found == m_positions.constEnd() ? -1 : found.value();
 }
 
 QModelIndex GridTreeModel::indexOfKey(const QVariant &key) const
