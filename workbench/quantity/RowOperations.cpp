@@ -21,13 +21,6 @@ RowOperations::RowOperations(QSqlDatabase database, int GCID, int ZLB)
 {
 }
 
-void RowOperations::refreshFlags(const QString &division)
-{
-    QString error;
-    if (!DivisionTree(m_database, m_GCID, m_ZLB).refreshItemDataFlags(division, &error))
-        throw DatabaseError(error.toStdString());
-}
-
 RowOutcome RowOperations::deleteRows(const QList<int> &ids)
 {
     RowOutcome outcome;
@@ -44,7 +37,7 @@ RowOutcome RowOperations::deleteRows(const QList<int> &ids)
             divisions.insert(rows.front().at(1).toString());
         }
         for (const QString &division : std::as_const(divisions))
-            refreshFlags(division);
+            DivisionTree(m_database, m_GCID, m_ZLB).refreshItemDataFlagsOrThrow(division);
     }, &outcome.message);
     return outcome;
 }
@@ -57,7 +50,7 @@ RowOutcome RowOperations::deleteZeroQuantityRows()
         sql.exec(u"delete from ZMCJ where DEID in (select ID from GCL where "_s + SheetFilter + zero + u")"_s,
                  {m_GCID, m_ZLB});
         sql.exec(u"delete from GCL where "_s + SheetFilter + zero, {m_GCID, m_ZLB});
-        refreshFlags({});
+        DivisionTree(m_database, m_GCID, m_ZLB).refreshItemDataFlagsOrThrow({});
     }, &outcome.message);
     return outcome;
 }
@@ -102,7 +95,7 @@ RowOutcome RowOperations::pasteRows(int currentId, const QList<int> &copied)
         }
         if (outcome.rowId == 0)
             throw DatabaseError(u"复制的定额已不存在。"_s.toStdString());
-        refreshFlags(division);
+        DivisionTree(m_database, m_GCID, m_ZLB).refreshItemDataFlagsOrThrow(division);
     }, &outcome.message);
     return outcome;
 }

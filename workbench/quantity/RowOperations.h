@@ -26,8 +26,6 @@ public:
     RowOutcome moveRow(int id, bool up);
 
 private:
-    void refreshFlags(const QString &division);
-
     QSqlDatabase m_database;
     int m_GCID;
     int m_ZLB;
