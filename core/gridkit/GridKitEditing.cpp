@@ -127,6 +127,8 @@ void EnterMovesToNextCell::move()
 {
     const QModelIndex current = m_view->currentIndex();
     QModelIndex target = m_rule ? m_rule(current) : QModelIndex();
+    if (target.isValid() && target == current)
+        return;
     if (!target.isValid())
         target = nextEditableIndex(m_view, current);
     if (!target.isValid())

@@ -82,7 +82,8 @@ public:
 QModelIndex nextEditableIndex(const QAbstractItemView *view, const QModelIndex &current);
 
 // Enter (and Return) in a view commits the open editor and moves to the next editable cell,
-// opening its editor. A rule may choose another cell; an invalid answer falls back to the next
+// opening its editor. A rule may choose another cell, or the current one to end the move there
+// without an editor (when it moved the focus elsewhere); an invalid answer falls back to the next
 // editable one. Installed on the view, which owns it, after the view's delegates were set.
 class EnterMovesToNextCell : public QObject
 {

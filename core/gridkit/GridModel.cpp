@@ -113,6 +113,9 @@ bool GridModel::reselect()
     m_fields.clear();
     m_lastError.clear();
     const bool done = readStatementRows(connection(), m_sql, m_values, &m_fields, &m_rows, &m_lastError);
+    m_positions.clear();
+    for (qsizetype i = m_fields.size() - 1; i >= 0; --i)
+        m_positions.insert(m_fields.at(i).toLower(), i);
     rowsRead();
     endResetModel();
     return done;
@@ -134,11 +137,7 @@ QVariant GridModel::value(const QModelIndex &index, const QString &field) const
 
 qsizetype GridModel::fieldPosition(const QString &field) const
 {
-    for (qsizetype i = 0; i < m_fields.size(); ++i) {
-        if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return m_positions.value(field.toLower(), -1);
 }
 
 QVariant GridModel::storedValue(std::size_t row, const QString &field) const

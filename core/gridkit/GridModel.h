@@ -3,6 +3,7 @@
 #include "core/gridkit/GridColumn.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantList>
@@ -83,6 +84,7 @@ private:
     QString m_sql;
     QVariantList m_values;
     QStringList m_fields;
+    QHash<QString, qsizetype> m_positions; // field name, lower-cased, to its position
     std::vector<QVariantList> m_rows;
     QString m_lastError;
     GridRoleHook m_hook;

@@ -25,6 +25,29 @@ bool orderLess(const QVariant &left, const QVariant &right)
     return left.toString() < right.toString();
 }
 
+// The positions of the rows sorted by their order values, each converted once.
+std::vector<std::size_t> sortedByOrder(const std::vector<QVariantList> &rows, qsizetype orderAt)
+{
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (orderAt < 0)
+        return order;
+    std::vector<double> numbers(rows.size());
+    bool allNumbers = true;
+    for (std::size_t i = 0; i < rows.size() && allNumbers; ++i)
+        numbers[i] = rows[i].at(orderAt).toDouble(&allNumbers);
+    if (allNumbers) {
+        std::stable_sort(order.begin(), order.end(), [&numbers](std::size_t a, std::size_t b) {
+            return numbers[a] < numbers[b];
+        });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&rows, orderAt](std::size_t a, std::size_t b) {
+            return orderLess(rows[a].at(orderAt), rows[b].at(orderAt));
+        });
+    }
+    return order;
+}
+
 } // namespace
 
 GridTreeModel::GridTreeModel(const QSqlDatabase &database, QList<GridColumn> columns, QString table, Fields fields,
@@ -47,40 +70,37 @@ void GridTreeModel::rowsRead()
     const qsizetype keyAt = fieldPosition(keyField());
     const qsizetype parentAt = fieldPosition(m_parentField);
     const qsizetype orderAt = fieldPosition(m_orderField);
-    std::vector<std::size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    if (orderAt >= 0) {
-        std::stable_sort(order.begin(), order.end(), [&rows, orderAt](std::size_t a, std::size_t b) {
-            return orderLess(rows.at(a).at(orderAt), rows.at(b).at(orderAt));
-        });
-    }
     std::vector<std::unique_ptr<Node>> nodes;
     QHash<QString, Node *> byKey;
-    for (const std::size_t row : order) {
+    for (const std::size_t row : sortedByOrder(rows, orderAt)) {
         auto node = std::make_unique<Node>();
         node->row = row;
         if (keyAt >= 0)
             byKey.insert(rows.at(row).at(keyAt).toString(), node.get());
         nodes.push_back(std::move(node));
     }
-    // A row that names itself as its parent (a register project row: ZLID = FLID) is top-level.
-    const auto parentOf = [&](const Node *node) -> Node * {
-        if (parentAt < 0 || rows.at(node->row).at(parentAt).isNull())
-            return nullptr;
-        Node *parent = byKey.value(rows.at(node->row).at(parentAt).toString(), nullptr);
-        return parent == node ? nullptr : parent;
-    };
+    // Each row's parent is looked up once; a row that names itself as its parent (a register
+    // project row: ZLID = FLID) is top-level.
     for (auto &node : nodes) {
-        Node *parent = parentOf(node.get());
+        Node *parent = nullptr;
+        if (parentAt >= 0 && !rows.at(node->row).at(parentAt).isNull())
+            parent = byKey.value(rows.at(node->row).at(parentAt).toString(), nullptr);
+        node->parent = parent == node.get() ? nullptr : parent;
+    }
+    std::vector<Node *> owners(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        Node *parent = nodes[i]->parent;
         // A chain longer than the number of rows goes round a loop (through this row or not).
         std::size_t steps = 0;
-        for (const Node *step = parent; step != nullptr && parent != nullptr; step = parentOf(step)) {
-            if (step == node.get() || ++steps > nodes.size())
+        for (const Node *step = parent; step != nullptr && parent != nullptr; step = step->parent) {
+            if (step == nodes[i].get() || ++steps > nodes.size())
                 parent = nullptr;
         }
-        Node *owner = parent != nullptr ? parent : m_root.get();
-        node->parent = owner;
-        owner->children.push_back(std::move(node));
+        owners[i] = parent != nullptr ? parent : m_root.get();
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i]->parent = owners[i];
+        owners[i]->children.push_back(std::move(nodes[i]));
     }
 }
 

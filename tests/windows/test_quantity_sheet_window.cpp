@@ -1,17 +1,25 @@
 // The quantity sheet as a page form: set-up with the libraries, entering rows by code and from
 // the library list, a version switch keeping the division, a missing book, closing.
 #include "core/data/SqliteConnection.h"
+#include "core/gridkit/GridKit.h"
+#include "workbench/pickers/uTHDE.h"
 #include "workbench/quantity/uGCL.h"
+#include "workbench/quantity/uJSS.h"
 
 #include "QuantitySheetFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +32,18 @@ QVariant value(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
     return query.exec(sql) && query.next() ? query.value(0) : QVariant();
+}
+
+QStringList sheetCodes(const QSqlDatabase &db, const QString &leaf)
+{
+    QSqlQuery query(db);
+    query.prepare(u"select BH from GCL where SJLB=33 and FLID=? order by PX"_s);
+    query.addBindValue(leaf);
+    query.exec();
+    QStringList codes;
+    while (query.next())
+        codes.append(query.value(0).toString());
+    return codes;
 }
 
 } // namespace
@@ -132,6 +152,180 @@ private slots:
         QCOMPARE(changes.tag, 7);
     }
 
+    void theGridTakesMostOfTheSheet()
+    {
+        m_sheet->resize(1440, 900);
+        QTest::qWait(0);
+        auto *tree = m_sheet->findChild<QTreeView *>(u"dtXMHF"_s);
+        const double treeShare = double(tree->width()) / m_sheet->width();
+        QVERIFY2(treeShare > 0.2 && treeShare < 0.3, qPrintable(QString::number(treeShare)));
+        const int codeWidth = grid()->columnWidth(TfrmGCL::ColBH) - 3 * grid()->indentation();
+        QVERIFY(codeWidth > grid()->fontMetrics().horizontalAdvance(u"JGD1-12"_s));
+        QVERIFY(grid()->columnWidth(TfrmGCL::ColXM) > grid()->columnWidth(TfrmGCL::ColBeiZhu));
+        auto *lower = m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s);
+        const double lowerShare = double(lower->height()) / m_sheet->height();
+        QVERIFY2(lowerShare > 0.25 && lowerShare < 0.4, qPrintable(QString::number(lowerShare)));
+    }
+
+    void rowCommandsAreEnabledByTheCurrentRow()
+    {
+        chooseDivision(u"1.1"_s);
+        const struct {
+            QString name;
+            bool onLeaf;
+            bool onQuota;
+        } cases[] = {
+            {u"N15"_s, true, true},  {u"N17"_s, true, true},  {u"N25"_s, true, true},  {u"N16"_s, false, true},
+            {u"N5"_s, false, true},  {u"N6"_s, false, false}, {u"N8"_s, false, true},  {u"N9"_s, false, true},
+            {u"N24"_s, true, true},  {u"N21"_s, true, true},  {u"RzToolButton8"_s, false, false},
+            {u"RzToolButton9"_s, false, false}, {u"N18"_s, false, false}, {u"N11"_s, false, false},
+            {u"N12"_s, false, false}, {u"tbCKJG"_s, false, false},
+        };
+        for (const auto &c : cases)
+            QVERIFY2(command(c.name)->isEnabled() == c.onLeaf, qPrintable(c.name));
+        takeFromList(1);
+        QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s).size(), 1);
+        for (const auto &c : cases)
+            QVERIFY2(command(c.name)->isEnabled() == c.onQuota, qPrintable(c.name));
+        for (const QString &later : {u"N18"_s, u"N11"_s, u"N12"_s, u"tbCKJG"_s})
+            QCOMPARE(command(later)->toolTip(), u"后续版本提供"_s);
+    }
+
+    void rowsCopiedPastedMovedAndDeleted()
+    {
+        chooseDivision(u"1.1"_s);
+        takeFromList(1); // JD1-1
+        takeFromList(2); // JD7-12
+        QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s), (QStringList{u"JD1-1"_s, u"JD7-12"_s}));
+
+        // The second row moves up; the first of a division cannot move further.
+        QVERIFY(grid()->currentIndex().isValid());
+        QVERIFY(command(u"RzToolButton8"_s)->isEnabled());
+        command(u"RzToolButton8"_s)->trigger();
+        QCOMPARE(sheetCodes(m_db, u"HF010101"_s), (QStringList{u"JD7-12"_s, u"JD1-1"_s}));
+        QVERIFY(!command(u"RzToolButton8"_s)->isEnabled());
+
+        command(u"N21"_s)->trigger();
+        command(u"N5"_s)->trigger();
+        chooseDivision(u"1.2"_s);
+        QVERIFY(command(u"N6"_s)->isEnabled());
+        command(u"N6"_s)->trigger();
+        QCOMPARE(sheetCodes(m_db, u"HF010102"_s), (QStringList{u"JD7-12"_s, u"JD1-1"_s}));
+        QCOMPARE(value(m_db, u"select HFSJ2 from GCL where ZLID='HF010102'"_s).toInt(), 1);
+
+        // Several rows are deleted only after the question.
+        RecordingPrompter &prompter = m_fixture->prompter();
+        prompter.answers = {UserPrompter::Answer::No};
+        command(u"N21"_s)->trigger();
+        command(u"N16"_s)->trigger();
+        QCOMPARE(prompter.questions, QStringList{u"确实要删除选择的定额吗？"_s});
+        QCOMPARE(sheetCodes(m_db, u"HF010102"_s).size(), 2);
+        prompter.answers = {UserPrompter::Answer::Yes};
+        command(u"N21"_s)->trigger();
+        command(u"N16"_s)->trigger();
+        QCOMPARE(sheetCodes(m_db, u"HF010102"_s), QStringList());
+        QCOMPARE(value(m_db, u"select HFSJ2 from GCL where ZLID='HF010102'"_s).toInt(), 0);
+
+        // A single row goes without a question.
+        chooseDivision(u"1.1"_s);
+        grid()->setCurrentIndex(grid()->model()->index(0, 0, grid()->model()->index(0, 0)));
+        prompter.questions.clear();
+        command(u"N16"_s)->trigger();
+        QCOMPARE(prompter.questions, QStringList());
+        QCOMPARE(sheetCodes(m_db, u"HF010101"_s), QStringList{u"JD1-1"_s});
+        QCOMPARE(m_sheet->close().tag, 7);
+    }
+
+    void rowsEnteredByReplacementAndRestored()
+    {
+        chooseDivision(u"1.1"_s);
+        takeFromList(1); // JD1-1
+        QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s), QStringList{u"JD1-1"_s});
+        QSqlQuery query(m_db);
+        QVERIFY(query.exec(u"update GCL set JJ=1,XM='改过' where SJLB=33"_s));
+
+        // Restoring brings the book's name and price back.
+        command(u"N9"_s)->trigger();
+        QCOMPARE(value(m_db, u"select XM from GCL where SJLB=33"_s).toString(), u"变压器安装 35kV"_s);
+        QCOMPARE(value(m_db, u"select JJ from GCL where SJLB=33"_s).toDouble(), 200.0);
+
+        // Replacing through the picker: the chosen quota prices the row and rebuilds its lines.
+        QString hint;
+        QTimer::singleShot(0, this, [&hint] {
+            auto *picker = qobject_cast<TfrmTHDE *>(QApplication::activeModalWidget());
+            QVERIFY(picker != nullptr);
+            hint = picker->lbHint->text();
+            const int row = [picker] {
+                for (int r = 0; r < picker->quotas()->rowCount(); ++r) {
+                    if (picker->quotas()->value(r, u"BH"_s).toString() == u"JD7-12"_s)
+                        return r;
+                }
+                return -1;
+            }();
+            picker->ehTHDE->setCurrentIndex(picker->quotas()->index(row, 0));
+            picker->accept();
+        });
+        command(u"N8"_s)->trigger();
+        QVERIFY(hint.contains(u"2010技改定额"_s));
+        QCOMPARE(sheetCodes(m_db, u"HF010101"_s), QStringList{u"JD7-12"_s});
+        QCOMPARE(value(m_db, u"select count(*) from ZMCJ"_s).toInt(), 2);
+        QCOMPARE(value(m_db, u"select DW from GCL where SJLB=33"_s).toString(), u"100m"_s);
+    }
+
+    void enterAfterAKeyInTheListReturnsToTheList()
+    {
+        chooseDivision(u"1.1"_s);
+        auto *list = m_sheet->findChild<QTableView *>(u"ehBZDE"_s);
+        list->setCurrentIndex(list->model()->index(1, 0));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_2);
+        auto *editor = grid()->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor != nullptr);
+        QCOMPARE(editor->text(), u"2"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(value(m_db, u"select SL from GCL where SJLB=33"_s).toDouble(), 2.0);
+        QTRY_COMPARE(list->currentIndex().row(), 2);
+        QVERIFY(list->hasFocus() || QApplication::focusWidget() == list);
+    }
+
+    void typingACodeFiltersTheListWithAutoLocate()
+    {
+        m_sheet->findChild<QCheckBox *>(u"ckAutoGotoDEK"_s)->setChecked(true);
+        chooseDivision(u"1.1"_s);
+        command(u"N15"_s)->trigger();
+        auto *editor = grid()->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor != nullptr);
+        editor->setText(u"7-1"_s);
+        auto *list = m_sheet->findChild<QTableView *>(u"ehBZDE"_s);
+        QStringList codes;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            codes.append(list->model()->index(r, 0).data().toString());
+        QCOMPARE(codes, (QStringList{u"JD7-12"_s, u"JD7-13"_s, u"JD7-14"_s}));
+    }
+
+    void aFormulaFromACalculatorThroughTheFormulaEditor()
+    {
+        chooseDivision(u"1.1"_s);
+        takeFromList(2); // JD7-12 in 100m
+        QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s), QStringList{u"JD7-12"_s});
+        QString quotaCode;
+        QTimer::singleShot(0, this, [&quotaCode] {
+            auto *editor = qobject_cast<TfrmJSS *>(QApplication::activeModalWidget());
+            QVERIFY(editor != nullptr);
+            editor->openShapeCalculator = [&quotaCode](QWidget *, const QString &code) {
+                quotaCode = code;
+                return std::optional<CalculatedTerm>(CalculatedTerm{u"圆管"_s, u"2*[1+2]"_s, 6});
+            };
+            editor->findChild<QAction *>(u"acShape"_s)->trigger();
+            editor->accept();
+        });
+        command(u"N25"_s)->trigger();
+        QCOMPARE(quotaCode, u"JD7-12"_s);
+        QCOMPARE(value(m_db, u"select JSS from GCL where SJLB=33"_s).toString(), u"(2*[1+2])/100"_s);
+        QCOMPARE(value(m_db, u"select SL from GCL where SJLB=33"_s).toDouble(), 0.06);
+        QCOMPARE(value(m_db, u"select JSSSM from GCL where SJLB=33"_s).toString(), u"圆管"_s);
+    }
+
     void versionSwitchKeepsTheDivisionAndAMissingBookIsNamed()
     {
         auto *tree = m_sheet->findChild<QTreeView *>(u"dtXMHF"_s);
@@ -142,8 +336,14 @@ private slots:
         m_sheet->findChild<QComboBox *>(u"cbDEBB"_s)->setCurrentIndex(1);
         QVERIFY(m_fixture->notifier().messages.join(u"\n"_s).contains(u"缺少.bde"_s));
         QCOMPARE(tree->currentIndex().data().toString(), chosen);
-        // The sheet stays usable: the division tree still works without a book.
+        // The sheet stays usable without a book: rows are still inserted and removed.
         QVERIFY(tree->model()->rowCount() > 0);
+        chooseDivision(u"1.1"_s);
+        command(u"N17"_s)->trigger();
+        QCOMPARE(value(m_db, u"select XM from GCL where SJLB=33"_s).toString(), u"自定义费用"_s);
+        QVERIFY(command(u"N16"_s)->isEnabled());
+        command(u"N16"_s)->trigger();
+        QCOMPARE(value(m_db, u"select count(*) from GCL where SJLB=33"_s).toInt(), 0);
     }
 
     void closingRemovesBlankRowsAndTheLibraries()
@@ -159,6 +359,31 @@ private slots:
     }
 
 private:
+    QTreeView *grid() const { return m_sheet->findChild<QTreeView *>(u"dtDE"_s); }
+    QAction *command(const QString &name) const { return m_sheet->findChild<QAction *>(name); }
+
+    // Chooses the division with this number in the tree; the grid shows it as its first row.
+    void chooseDivision(const QString &number)
+    {
+        auto *tree = m_sheet->findChild<QTreeView *>(u"dtXMHF"_s);
+        for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i)) {
+            if (i.data().toString() == number) {
+                tree->setCurrentIndex(i);
+                grid()->setCurrentIndex(grid()->model()->index(0, 0));
+                return;
+            }
+        }
+        QFAIL("no such division");
+    }
+
+    // Puts the quota in this row of the library list into the sheet by a double click.
+    void takeFromList(int row)
+    {
+        auto *list = m_sheet->findChild<QTableView *>(u"ehBZDE"_s);
+        list->setCurrentIndex(list->model()->index(row, 0));
+        QMetaObject::invokeMethod(list, "doubleClicked", Q_ARG(QModelIndex, list->currentIndex()));
+    }
+
     std::unique_ptr<ProgramFolderFixture> m_fixture;
     std::unique_ptr<QuantityLibraryFiles> m_files;
     std::unique_ptr<TfrmGCL> m_sheet;

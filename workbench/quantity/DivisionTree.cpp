@@ -275,6 +275,13 @@ bool DivisionTree::refreshItemDataFlags(const QString &code, QString *error)
     }, error);
 }
 
+void DivisionTree::refreshItemDataFlagsOrThrow(const QString &code)
+{
+    QString error;
+    if (!refreshItemDataFlags(code, &error))
+        throw DatabaseError(error.toStdString());
+}
+
 QString DivisionTree::stepNumber(const QString &number, int depth, int step)
 {
     QStringList parts = number.split(QLatin1Char('.'));

@@ -52,6 +52,8 @@ public:
     // its ancestors, or for every division when the code is empty. The top rows are flagged when
     // the sheet has any priced row.
     bool refreshItemDataFlags(const QString &code, QString *error);
+    // The same inside an operation's transaction: a failure throws DatabaseError.
+    void refreshItemDataFlagsOrThrow(const QString &code);
 
     // The next and the previous number of an item: the last part of "1.9" counts on to "1.10";
     // depth picks the part (0 the first). A number whose part is not a whole number stays.

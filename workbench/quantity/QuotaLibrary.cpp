@@ -56,6 +56,11 @@ BoundStatement QuotaLibrary::quotasOfChapter(const QString &chapter)
     return {u"select * from deB where substr(FLID,1,?)=? order by ID"_s, {chapter.size(), chapter}};
 }
 
+BoundStatement QuotaLibrary::quotasWithCodeContaining(const QString &text)
+{
+    return {u"select * from deB where instr(upper(BH),?)>0 order by PX"_s, {text.toUpper()}};
+}
+
 BoundStatement QuotaLibrary::chapterNotes()
 {
     return {u"select * from deZJZS order by rowid"_s, {}};

@@ -24,6 +24,8 @@ public:
     static BoundStatement quotasOfChapter(const QString &chapter);
     // The chapter notes tree.
     static BoundStatement chapterNotes();
+    // The quotas whose code contains the text, without regard to case, in book order.
+    static BoundStatement quotasWithCodeContaining(const QString &text);
 
     // The letters of a code prefix: its first character and those after it up to the first
     // digit ("JD7" gives "JD").

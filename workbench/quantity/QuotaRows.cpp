@@ -174,13 +174,6 @@ void QuotaRows::updateAmount(SheetStatements &sql, int rowId)
     sql.exec(u"update GCL set HJ=? where ID=?"_s, {wktRound(amount, m_amountDecimals), rowId});
 }
 
-void QuotaRows::refreshFlags(const QString &division)
-{
-    QString error;
-    if (!DivisionTree(m_database, m_GCID, m_ZLB).refreshItemDataFlags(division, &error))
-        throw DatabaseError(error.toStdString());
-}
-
 RowOutcome QuotaRows::enterCode(int rowId, const QString &typed, CodePrefix *prefix)
 {
     const QString code = completeCode(typed, *prefix);
@@ -205,7 +198,7 @@ RowOutcome QuotaRows::enterCode(int rowId, const QString &typed, CodePrefix *pre
             sql.exec(u"delete from ZMCJ where DEID=?"_s, {rowId});
         }
         updateAmount(sql, rowId);
-        refreshFlags(row.FLID);
+        DivisionTree(m_database, m_GCID, m_ZLB).refreshItemDataFlagsOrThrow(row.FLID);
     }, &outcome.message);
     if (outcome.ok && !found)
         outcome.message = u"无此定额编号！"_s;
@@ -303,7 +296,7 @@ RowOutcome QuotaRows::insertRow(int currentId, bool lumpSum, bool atEnd, CodePre
         outcome.rowId = insertBlank(sql, flid, current.HFPX, px, code, lumpSum);
         outcome.codeText = code;
         if (lumpSum)
-            refreshFlags(flid);
+            DivisionTree(m_database, m_GCID, m_ZLB).refreshItemDataFlagsOrThrow(flid);
     }, &outcome.message);
     if (outcome.ok)
         *prefix = taken;
@@ -333,7 +326,7 @@ RowOutcome QuotaRows::putLibraryQuota(int currentId, int libraryId, CodePrefix *
                  {rowId, libraryId});
         rebuildComponents(sql, rowId);
         updateAmount(sql, rowId);
-        refreshFlags(current.FLID);
+        DivisionTree(m_database, m_GCID, m_ZLB).refreshItemDataFlagsOrThrow(current.FLID);
         outcome.rowId = rowId;
     }, &outcome.message);
     if (outcome.ok) {

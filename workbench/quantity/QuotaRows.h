@@ -86,7 +86,6 @@ private:
     int insertBlank(SheetStatements &sql, const QString &FLID, int HFPX, int PX, const QString &code, bool lumpSum);
     void rebuildComponents(SheetStatements &sql, int rowId);
     void updateAmount(SheetStatements &sql, int rowId);
-    void refreshFlags(const QString &division);
     // Writes the formula made for the row's unit and the quantity it evaluates to; descriptions
     // replace the row's when given.
     RowOutcome writeQuantity(int rowId, const std::function<QString(const UnitDivisor &)> &formulaOf,

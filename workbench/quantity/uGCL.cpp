@@ -50,9 +50,14 @@ TfrmGCL::TfrmGCL(QWidget *parent)
     RzSplitter1->setHandleWidth(5);
     RzSplitter1->addWidget(createQuotaPane());
     RzSplitter1->addWidget(createLibraryPanel());
+    // The grid is where the work is done: the division tree takes a quarter of the width, the
+    // library panel about a third of the height (sizes given as proportions).
     RzSplitter1->setStretchFactor(0, 65);
     RzSplitter1->setStretchFactor(1, 35);
-    main->setStretchFactor(1, 1);
+    RzSplitter1->setSizes({650, 350});
+    main->setStretchFactor(0, 1);
+    main->setStretchFactor(1, 3);
+    main->setSizes({250, 750});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(main);
@@ -71,7 +76,7 @@ QWidget *TfrmGCL::createDivisionPane()
     auto *collapse = toolButton(pane, u"全部折叠"_s, u"RzToolButton14"_s);
     ckShowDEXM = new QCheckBox(u"显有定额的项目"_s, pane);
     ckShowDEXM->setObjectName(u"ckShowDEXM"_s);
-    for (QWidget *w : std::initializer_list<QWidget *>{btAddItem, btDeleteItem, expand, collapse, ckShowDEXM})
+    for (QWidget *w : std::initializer_list<QWidget *>{btAddItem, btDeleteItem, expand, collapse})
         bar->addWidget(w);
     bar->addStretch();
 
@@ -87,6 +92,7 @@ QWidget *TfrmGCL::createDivisionPane()
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(bar);
+    layout->addWidget(ckShowDEXM);
     layout->addWidget(dtXMHF);
     return pane;
 }
@@ -156,6 +162,8 @@ void TfrmGCL::InitSheet()
     const int gcid = GCID.toInt();
     m_tree.emplace(m_db, gcid, ZLB);
     m_rows.emplace(m_db, gcid, ZLB);
+    m_operations.emplace(m_db, gcid, ZLB);
+    m_clipboard.clear();
     m_rows->setAmountDecimals(AmountDecimals);
 
     QString error;
@@ -238,6 +246,8 @@ void TfrmGCL::ckShowDEXMClick()
         if (!qrXMHF->select(statement.sql, statement.values))
             showMessage(qrXMHF->lastError());
         dtXMHF->expandAll();
+        for (int column = 0; column < qrXMHF->columnCount(); ++column)
+            dtXMHF->resizeColumnToContents(column);
     }
     selectDivision(current);
 }

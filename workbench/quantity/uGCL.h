@@ -3,6 +3,7 @@
 #include "workbench/project/ProjectPageForm.h"
 #include "workbench/quantity/DivisionTree.h"
 #include "workbench/quantity/QuotaRows.h"
+#include "workbench/quantity/RowOperations.h"
 #include "workbench/quantity/SheetLibraries.h"
 
 #include <QWidget>
@@ -11,10 +12,12 @@
 #include <optional>
 
 class FrozenFirstColumn;
+class QAction;
 class GridTableModel;
 class GridTreeModel;
 class SheetGridModel;
 class QCheckBox;
+class QHBoxLayout;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -95,13 +98,24 @@ private:
     void renameDivision(int id, const QString &name);
 
     // Quota rows (uGCLRows.cpp).
+    void sizeQuotaColumns();
     void loadGrid();
     void editQuotaCell(const QModelIndex &index, const QVariant &value);
     int currentRowId() const;
     QVariant currentField(const QString &field) const;
     void requeryGrid(int rowId, int column);
+    void createRowCommands(QWidget *pane, QHBoxLayout *bar);
     void N15Click(bool lumpSum, bool atEnd);
     void N25Click();
+    void N16Click();
+    void N24Click();
+    void N5Click();
+    void N6Click();
+    void N8Click();
+    void N9Click();
+    void moveRow(bool up);
+    void afterRowsChanged(const RowOutcome &outcome, int rowId, int column);
+    QList<int> selectedQuotaRows() const;
     void updateRowCommands();
     QModelIndex nextCellOnEnter(const QModelIndex &current);
     QVariant quotaCellRole(const QModelIndex &index, int role) const;
@@ -113,9 +127,12 @@ private:
     void dtZJMCChangeNode();
     void qrBZDEAfterScroll();
     void listQuotas(const BoundStatement &statement, bool search);
+    void dtDEBHChange(const QString &typed);
+    bool returnToLibraryList();
     void beTXBHSearch();
     void beTXXMButtonClick();
-    void ehBZDEDblClick();
+    // True when the quota went in.
+    bool ehBZDEDblClick();
     void ckAutoGotoDEKClick();
     void showChapterNote();
     void toggleLowerPane();
@@ -124,6 +141,10 @@ private:
     std::unique_ptr<SheetLibraries> m_libraries;
     std::optional<DivisionTree> m_tree;
     std::optional<QuotaRows> m_rows;
+    std::optional<RowOperations> m_operations;
+    QList<int> m_clipboard;
+    // A quota went in by a key typed in the library list: Enter in the grid goes back there.
+    bool m_listInsertion = false;
     QList<QuotaVersion> m_versions;
     CodePrefix m_prefix;
     QString m_rememberedChapter;
@@ -139,9 +160,18 @@ private:
     QTreeView *dtDE = nullptr;
     SheetGridModel *qrDE = nullptr;
     FrozenFirstColumn *m_frozen = nullptr;
-    QToolButton *btInsert = nullptr;
-    QToolButton *btInsertLumpSum = nullptr;
-    QToolButton *btFormula = nullptr;
+    QAction *N15 = nullptr;
+    QAction *N17 = nullptr;
+    QAction *N25 = nullptr;
+    QAction *N16 = nullptr;
+    QAction *N24 = nullptr;
+    QAction *N5 = nullptr;
+    QAction *N6 = nullptr;
+    QAction *N8 = nullptr;
+    QAction *N9 = nullptr;
+    QAction *N21 = nullptr;
+    QAction *acMoveUp = nullptr;
+    QAction *acMoveDown = nullptr;
     QWidget *ehYSB = nullptr;
 
     QSplitter *RzSplitter1 = nullptr;

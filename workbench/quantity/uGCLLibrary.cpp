@@ -3,6 +3,7 @@
 
 #include "core/data/uDM.h"
 #include "core/gridkit/GridKit.h"
+#include "core/gridkit/GridKitWidgets.h"
 #include "workbench/pickers/LibrarySearch.h"
 #include "workbench/quantity/SheetGridModel.h"
 
@@ -272,31 +273,61 @@ void TfrmGCL::beTXXMButtonClick()
 }
 
 // Puts the quota under the cursor of the list into the sheet and opens its formula.
-void TfrmGCL::ehBZDEDblClick()
+bool TfrmGCL::ehBZDEDblClick()
 {
     const int row = ehBZDE->currentIndex().row();
-    if (row < 0 || !dtDE->actions().constFirst()->isEnabled())
-        return;
+    if (row < 0 || !N15->isEnabled())
+        return false;
     const RowOutcome outcome = m_rows->putLibraryQuota(currentRowId(), qrBZDE->value(row, u"ID"_s).toInt(), &m_prefix);
     showOutcome(outcome);
     if (!outcome.ok)
-        return;
+        return false;
     requeryGrid(outcome.rowId, ColJSS);
     dtDE->setFocus();
     dtDE->edit(dtDE->currentIndex());
+    return true;
 }
 
 bool TfrmGCL::eventFilter(QObject *watched, QEvent *event)
 {
+    // The code cell's editor filters the library list while a code is typed.
+    const bool gridViewport =
+        m_frozen != nullptr && (watched == dtDE->viewport() || watched == m_frozen->frozenView()->viewport());
+    if (gridViewport && event->type() == QEvent::ChildPolished) {
+        auto *editor = qobject_cast<QLineEdit *>(static_cast<QChildEvent *>(event)->child());
+        if (editor != nullptr && dtDE->currentIndex().column() == ColBH)
+            connect(editor, &QLineEdit::textChanged, this, &TfrmGCL::dtDEBHChange, Qt::UniqueConnection);
+        return false;
+    }
     if (watched != ehBZDE || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const QString text = static_cast<QKeyEvent *>(event)->text();
     if (text.size() != 1 || !(text.at(0).isDigit() || text == u"."_s || text == u"-"_s))
         return false;
-    ehBZDEDblClick();
-    // The key typed goes on into the formula cell.
-    if (auto *editor = dtDE->viewport()->findChild<QLineEdit *>(); editor != nullptr && dtDE->hasFocus())
+    // The key typed goes on into the formula cell; Enter there comes back to the list.
+    if (auto *editor = ehBZDEDblClick() ? dtDE->viewport()->findChild<QLineEdit *>() : nullptr; editor != nullptr) {
         editor->setText(text);
+        m_listInsertion = true;
+    }
+    return true;
+}
+
+void TfrmGCL::dtDEBHChange(const QString &typed)
+{
+    if (!ckAutoGotoDEK->isChecked() || pcDEFS->isHidden() || pcDEFS->currentIndex() != TabTXZM)
+        return;
+    const QString code = typed.trimmed();
+    listQuotas(code.isEmpty() ? LibrarySearch::quotas() : QuotaLibrary::quotasWithCodeContaining(code), true);
+}
+
+// After a quota went in from a key typed in the list, the list takes the cursor one quota on.
+bool TfrmGCL::returnToLibraryList()
+{
+    if (!std::exchange(m_listInsertion, false) || pcDEFS->isHidden() || pcDEFS->currentIndex() != TabTXZM)
+        return false;
+    const int next = std::min(ehBZDE->currentIndex().row() + 1, qrBZDE->rowCount() - 1);
+    ehBZDE->setCurrentIndex(qrBZDE->index(next, 0));
+    ehBZDE->setFocus();
     return true;
 }
 

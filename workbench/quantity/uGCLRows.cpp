@@ -7,7 +7,6 @@
 #include "workbench/quantity/SheetStatements.h"
 #include "workbench/quantity/uJSS.h"
 
-#include <QAction>
 #include <QBrush>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -31,17 +30,6 @@ const QColor QuantityColumn(0xDB, 0xE1, 0xEC);
 const QString Fields[] = {u"BH"_s, u"XM"_s, u"DW"_s, u"JSS"_s, u"SL"_s, u"JJ"_s,
                           u"HJ"_s, u"RG"_s, u"CL"_s, u"JX"_s, u"BeiZhu"_s};
 
-QAction *addCommand(QWidget *owner, const QString &text, const QKeySequence &shortcut, QToolButton *button)
-{
-    auto *action = new QAction(text, owner);
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    owner->addAction(action);
-    if (button != nullptr)
-        button->setDefaultAction(action);
-    return action;
-}
-
 QString amountFormat(int decimals)
 {
     return decimals == 0 ? u"0;;  "_s : u"0."_s + QString(decimals, QLatin1Char('0')) + u";;  "_s;
@@ -53,28 +41,15 @@ QWidget *TfrmGCL::createQuotaPane()
 {
     auto *pane = new QWidget(this);
     auto *bar = new QHBoxLayout;
-    btInsert = new QToolButton(pane);
-    btInsertLumpSum = new QToolButton(pane);
-    btFormula = new QToolButton(pane);
-    for (QToolButton *button : {btInsert, btInsertLumpSum, btFormula})
-        bar->addWidget(button);
-    bar->addStretch();
-
     dtDE = new QTreeView(pane);
     dtDE->setObjectName(u"dtDE"_s);
     dtDE->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
     dtDE->setUniformRowHeights(true);
     dtDE->setHeader(new TwoRowHeaderView(dtDE));
-    dtDE->setContextMenuPolicy(Qt::ActionsContextMenu);
+    dtDE->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dtDE->setItemDelegateForColumn(ColBH, new UpperCaseDelegate(dtDE));
-    addCommand(dtDE, u"插入"_s, QKeySequence(u"Ctrl+I"_s), btInsert)->setObjectName(u"N15"_s);
-    addCommand(dtDE, u"插入一笔性费用"_s, {}, btInsertLumpSum)->setObjectName(u"N17"_s);
-    addCommand(dtDE, u"编辑计算式"_s, QKeySequence(u"Ctrl+E"_s), btFormula)->setObjectName(u"N25"_s);
-    const QList<QAction *> actions = dtDE->actions();
-    connect(actions.at(0), &QAction::triggered, this, [this] { N15Click(false, false); });
-    connect(actions.at(1), &QAction::triggered, this, [this] { N15Click(true, false); });
-    connect(actions.at(2), &QAction::triggered, this, &TfrmGCL::N25Click);
+    createRowCommands(pane, bar);
     new EnterMovesToNextCell(dtDE, [this](const QModelIndex &current) { return nextCellOnEnter(current); });
 
     // The result view of the computed budget table takes this place when it is shown.
@@ -123,12 +98,32 @@ void TfrmGCL::createQuotaModel()
     qrDE->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editQuotaCell(index, value); });
     qrDE->setRoleHook([this](const QModelIndex &index, int role) { return quotaCellRole(index, role); });
     dtDE->setModel(qrDE);
+    sizeQuotaColumns();
     m_frozen = new FrozenFirstColumn(dtDE);
+    dtDE->viewport()->installEventFilter(this);
+    m_frozen->frozenView()->viewport()->installEventFilter(this);
     connect(dtDE->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         updateRowCommands();
         if (ckAutoGotoDEK->isChecked())
             ckAutoGotoDEKClick();
     });
+}
+
+// Codes such as JGD10-120 fit beside the tree's indentation (three levels of divisions above
+// a quota row); the name takes the width the other columns leave.
+void TfrmGCL::sizeQuotaColumns()
+{
+    dtDE->setIndentation(12);
+    const QFontMetrics metrics = dtDE->fontMetrics();
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    dtDE->setColumnWidth(ColBH, metrics.horizontalAdvance(u"JGD10-120"_s) + 4 * dtDE->indentation() + 2 * digit);
+    dtDE->setColumnWidth(ColDW, 7 * digit);
+    dtDE->setColumnWidth(ColJSS, 16 * digit);
+    for (const int column : {ColSL, ColJJ, ColRG, ColCL, ColJX})
+        dtDE->setColumnWidth(column, 10 * digit);
+    dtDE->setColumnWidth(ColHJ, 12 * digit);
+    dtDE->header()->setStretchLastSection(false);
+    dtDE->header()->setSectionResizeMode(ColXM, QHeaderView::Stretch);
 }
 
 void TfrmGCL::loadGrid()
@@ -247,20 +242,13 @@ void TfrmGCL::N25Click()
     requeryGrid(id, ColJSS);
 }
 
-void TfrmGCL::updateRowCommands()
-{
-    const int level = currentField(u"SJLB"_s).toInt();
-    const bool quota = level == 33;
-    const bool leaf = !quota && storedFlag(currentField(u"HFDC"_s)) && qrDE->rowCount() > 0;
-    const QList<QAction *> actions = dtDE->actions();
-    for (QAction *action : actions)
-        action->setEnabled(quota || leaf);
-}
-
-// Enter in the grid: from the code to the formula; from the formula or remark to the next row
+// Enter in the grid: back to the library list after a quota went in from a key typed there;
+// from the code to the formula; from the formula or remark to the next row
 // of the same division, else (after a priced row) onto a new blank row of the division.
 QModelIndex TfrmGCL::nextCellOnEnter(const QModelIndex &current)
 {
+    if (returnToLibraryList())
+        return current;
     if (qrDE->value(current, u"SJLB"_s).toInt() != 33)
         return {};
     if (current.column() == ColBH)
