@@ -64,6 +64,17 @@ QStringList readLines(const QSqlDatabase &db, const QString &sql, const QVariant
     return lines;
 }
 
+QStringList readColumn(const QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &column)
+{
+    QSqlQuery query(db);
+    if (!run(query, sql, values))
+        return {failure(query, sql)};
+    QStringList cells;
+    while (query.next())
+        cells.append(cellText(query.record().value(column)));
+    return cells;
+}
+
 QVariant readValue(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     return readRows(db, sql, values).value(0).value(0);

@@ -22,6 +22,9 @@ QList<QVariantList> readRows(const QSqlDatabase &db, const QString &sql, const Q
 // with twelve significant digits, so that the last bits of a sum do not show.
 QStringList readLines(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
+// One column, by name, of every row a statement reads, as text.
+QStringList readColumn(const QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &column);
+
 // The first cell of the first row; an invalid value when there is no row.
 QVariant readValue(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 

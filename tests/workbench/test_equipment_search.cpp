@@ -6,9 +6,6 @@
 
 #include "OpenProjectTest.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -29,20 +26,7 @@ protected:
     QStringList codes(const EquipmentFilter &filter)
     {
         const BoundStatement statement = EquipmentSearch::rowsStatement(filter);
-        return column(statement.sql, statement.values, u"DH"_s);
-    }
-
-    QStringList column(const QString &sql, const QVariantList &values, const QString &name)
-    {
-        QSqlQuery query(document.connection());
-        EXPECT_TRUE(query.prepare(sql)) << sql.toStdString();
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        EXPECT_TRUE(query.exec()) << sql.toStdString();
-        QStringList result;
-        while (query.next())
-            result << query.record().value(name).toString();
-        return result;
+        return readColumn(document.connection(), statement.sql, statement.values, u"DH"_s);
     }
 
     QVariantList sheetRow(qint64 px, int sjlb)
