@@ -1,11 +1,10 @@
 #include "core/accounts/PasswordHash.h"
-#include "core/startup/StartupSequence.h"
 #include "core/accounts/UserAccounts.h"
 #include "core/data/uDM.h"
 
+#include "TestRows.h"
 #include "TestSupport.h"
 
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -17,28 +16,13 @@ namespace {
 class UserAccountsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(StartupSequence(m_fixture.dm()).run(m_fixture.appPath(), m_fixture.documentsPath()));
-    }
+    void SetUp() override { ASSERT_TRUE(m_fixture.start()); }
 
     TDM &dm() { return m_fixture.dm(); }
 
-    QStringList column(const QSqlDatabase &db, const QString &sql)
-    {
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
-        QStringList values;
-        while (query.next())
-            values.append(query.value(0).toString());
-        return values;
-    }
-
     QString storedPassword(qint64 id)
     {
-        QSqlQuery query(dm().acSys());
-        dm().OpenSql(query, u"select MM from glYHGL where ID=?"_s, {id});
-        return query.next() ? query.value(0).toString() : u"<none>"_s;
+        return readLines(dm().acSys(), u"select MM from glYHGL where ID=?"_s, {id}).value(0, u"<none>"_s);
     }
 
     ProgramFolderFixture m_fixture;
@@ -137,9 +121,9 @@ TEST_F(UserAccountsTest, DefaultUserFollowsTheLastChoiceAndMayBeNobody)
     const auto b = m_accounts.addUser(u"b\""_s, u"2"_s, false);
     const auto c = m_accounts.addUser(u"c"_s, u"3"_s, true);
     ASSERT_TRUE(a && b && c);
-    EXPECT_EQ(column(dm().acSys(), u"select YHM from glYHGL where MRYH<>0"_s), QStringList{u"c"_s});
+    EXPECT_EQ(readLines(dm().acSys(), u"select YHM from glYHGL where MRYH<>0"_s), QStringList{u"c"_s});
     ASSERT_TRUE(m_accounts.setDefaultUser(*b));
-    EXPECT_EQ(column(dm().acSys(), u"select YHM from glYHGL where MRYH<>0"_s), QStringList{u"b\""_s});
+    EXPECT_EQ(readLines(dm().acSys(), u"select YHM from glYHGL where MRYH<>0"_s), QStringList{u"b\""_s});
     EXPECT_EQ(m_accounts.defaultUser()->id, *b);
     ASSERT_TRUE(m_accounts.changeUser(*b, u"b"_s, u"2"_s, false));
     EXPECT_FALSE(m_accounts.defaultUser());
@@ -206,7 +190,7 @@ TEST_P(ReleaseCheckTest, RecordsOnlyWhatWasDone)
     EXPECT_EQ(result.error.isEmpty(), c.conversionSucceeds);
     QStringList after = c.after;
     after.replaceInStrings(u"@"_s, AppVersion);
-    EXPECT_EQ(column(dm().acSys(), u"select BBH from glVer"_s), after);
+    EXPECT_EQ(readLines(dm().acSys(), u"select BBH from glVer"_s), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,7 +216,7 @@ TEST_F(UserAccountsTest, ReleaseCheckReportsAFailingStatementAndRecordsNothing)
     EXPECT_EQ(result.state, ReleaseCheck::Failed);
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_FALSE(converted);
-    EXPECT_EQ(column(dm().acSys(), u"select BBH from glVer"_s), QStringList{u"0.9.0.0"_s});
+    EXPECT_EQ(readLines(dm().acSys(), u"select BBH from glVer"_s), QStringList{u"0.9.0.0"_s});
 }
 
 } // namespace

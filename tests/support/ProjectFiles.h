@@ -22,6 +22,6 @@ struct TestItemRow {
 // Packs the template with exactly these JBXX rows into file; false when any step fails.
 bool makeProjectFile(TDM &dm, const QString &file, const QList<TestItemRow> &rows);
 
-// What a statement reads from a packed project file, as the lines of readLines; the working
-// copy made for it is removed.
+// What a statement reads from a packed database file, such as a project file, as the lines of
+// readLines; the working copy made for it is removed.
 QStringList linesInFile(TDM &dm, const QString &file, const QString &sql);

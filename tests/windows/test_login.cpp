@@ -1,12 +1,12 @@
 #include "core/frame/Main.h"
 #include "core/accounts/PasswordHash.h"
-#include "core/startup/StartupSequence.h"
 #include "core/accounts/UserAccounts.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/accounts/uLogin.h"
 #include "core/accounts/uUser.h"
 
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QCheckBox>
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -26,18 +25,12 @@ namespace {
 bool startProgram(ProgramFolderFixture &fixture)
 {
     CurUserName.clear();
-    return !StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value();
+    return fixture.start();
 }
 
 QStringList storedPasswords(TDM &dm)
 {
-    QSqlQuery query(dm.acSys());
-    QStringList values;
-    if (query.exec(u"select MM from glYHGL order by ID"_s)) {
-        while (query.next())
-            values.append(query.value(0).toString());
-    }
-    return values;
+    return readLines(dm.acSys(), u"select MM from glYHGL order by ID"_s);
 }
 
 // Types text key by key, as keyClicks does for Latin-1 only.
@@ -203,9 +196,7 @@ void TestLogin::failedConversionIsShownAndLoginGoesOn()
     QCOMPARE(fixture.notifier().messages, QStringList{u"转换时出错，请检查！"_s});
     QCOMPARE(login.result(), int(QDialog::Accepted));
     QVERIFY(login.takeMainWindow() != nullptr);
-    QSqlQuery query(dm.acSys());
-    QVERIFY(query.exec(u"select BBH from glVer"_s) && query.next());
-    QCOMPARE(query.value(0).toString(), u"0.9.0.0"_s);
+    QCOMPARE(readLines(dm.acSys(), u"select BBH from glVer"_s), QStringList{u"0.9.0.0"_s});
 }
 
 // Fills the edit page of the users dialog and presses 保 存.

@@ -1,13 +1,12 @@
 // The project window's basic-information page, saving and closing, end to end on the
 // offscreen platform.
-#include "core/startup/ProgramFolder.h"
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"
 #include "workbench/project/uDGXM.h"
 
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -19,7 +18,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -41,7 +39,7 @@ struct Program {
     {
         CurUserName = u"张工"_s;
         AutoSave = true;
-        if (StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value())
+        if (!fixture.start())
             return false;
         DefWorkPath = u"./工程文件"_s;
         return QDir().mkpath(AppPath + u"工程文件"_s);
@@ -67,12 +65,7 @@ struct Program {
         return window->OpenProject() ? std::move(window) : nullptr;
     }
 
-    int count(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(fixture.dm().acSys());
-        fixture.dm().OpenSql(query, sql, values);
-        return query.next() ? query.value(0).toInt() : -1;
-    }
+    int count(const QString &sql, const QVariantList &values = {}) { return readCount(fixture.dm().acSys(), sql, values); }
 };
 
 template<typename T>
@@ -555,10 +548,7 @@ void TestProjectSaving::kindOutsideTheListShowsAndSavesTheFirst()
     QCOMPARE(child<QComboBox>(*window, u"cbFXMC"_s)->currentText(), u"技改工程"_s);
     QCOMPARE(child<QComboBox>(*window, u"cbGCLX"_s)->currentText(), u"变电工程"_s);
     QVERIFY(window->SaveProject(1));
-    QSqlQuery query(window->acPub());
-    QVERIFY(query.exec(u"select GCMC,GCLX from JBXX where ID=2"_s) && query.next());
-    QCOMPARE(query.value(0).toString(), u"技改工程"_s);
-    QCOMPARE(query.value(1).toString(), u"变电工程"_s);
+    QCOMPARE(readLines(window->acPub(), u"select GCMC,GCLX from JBXX where ID=2"_s), QStringList{u"技改工程|变电工程"_s});
 }
 
 void TestProjectSaving::descriptionTemplatesLoadAndSave()
@@ -594,8 +584,7 @@ void TestProjectSaving::leavingTheSubProjectLoadsItsTemplates()
 {
     Program program;
     QVERIFY(program.start());
-    QVERIFY(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/定额库"), AppPath + u"定额库"_s));
-    QuotaLibPath = AppPath + u"定额库/"_s;
+    QVERIFY(program.fixture.addQuotaLibraries());
     auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
     QVERIFY(window);
     const QString first = window->GCID;
@@ -606,12 +595,8 @@ void TestProjectSaving::leavingTheSubProjectLoadsItsTemplates()
     QTest::mouseClick(child<QToolButton>(*window, u"RxSpeedButton1"_s), Qt::LeftButton);
     QVERIFY(window->GCID != first);
 
-    QSqlQuery query(window->acPub());
-    QVERIFY(query.exec(u"select (select count(*) from QFB where GCID=%1), (select count(*) from QTF where GCID=%1)"_s
-                           .arg(first)));
-    QVERIFY(query.next());
-    QVERIFY(query.value(0).toInt() > 0);
-    QVERIFY(query.value(1).toInt() > 0);
+    QVERIFY(readCount(window->acPub(), u"select count(*) from QFB where GCID=?"_s, {first}) > 0);
+    QVERIFY(readCount(window->acPub(), u"select count(*) from QTF where GCID=?"_s, {first}) > 0);
 }
 
 QTEST_MAIN(TestProjectSaving)

@@ -1,7 +1,6 @@
 // Quantity formulas edited term by term, shape quantities and hardware weights.
 #include "core/formula/ScriptEvaluator.h"
 #include "core/formula/Parser.h"
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "workbench/calculators/HardwareCalculator.h"
 #include "workbench/quantity/QuantityFormula.h"
@@ -209,7 +208,7 @@ class CatalogueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
+        ASSERT_TRUE(fixture.start());
     }
     bool run(const QString &sql, const QVariantList &values = {})
     {
