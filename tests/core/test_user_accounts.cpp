@@ -152,7 +152,8 @@ struct ReleaseCase {
     bool conversionSucceeds;
     ReleaseCheck expected;
     QStringList after;       // glVer after; "@" stands for the running release
-    bool converts;
+    int conversions;         // times the conversion ran
+    bool errorReported;
 };
 
 void PrintTo(const ReleaseCase &c, std::ostream *out)
@@ -186,8 +187,8 @@ TEST_P(ReleaseCheckTest, RecordsOnlyWhatWasDone)
     };
     const ReleaseCheckResult result = checkRelease(dm(), AppVersion, convert);
     EXPECT_EQ(result.state, c.expected);
-    EXPECT_EQ(conversions, c.converts ? 1 : 0);
-    EXPECT_EQ(result.error.isEmpty(), c.conversionSucceeds);
+    EXPECT_EQ(conversions, c.conversions);
+    EXPECT_EQ(!result.error.isEmpty(), c.errorReported);
     QStringList after = c.after;
     after.replaceInStrings(u"@"_s, AppVersion);
     EXPECT_EQ(readLines(dm().acSys(), u"select BBH from glVer"_s), after);
@@ -196,15 +197,16 @@ TEST_P(ReleaseCheckTest, RecordsOnlyWhatWasDone)
 INSTANTIATE_TEST_SUITE_P(
     Login, ReleaseCheckTest,
     ::testing::Values(
-        ReleaseCase{"NothingRecorded", {}, u"0"_s, true, ReleaseCheck::Recorded, {u"@"_s}, false},
-        ReleaseCase{"SameRelease", {u"@"_s}, u"0"_s, true, ReleaseCheck::Current, {u"@"_s}, false},
-        ReleaseCase{"OlderWithCodeZero", {u"0.9.0.0"_s}, u"2, 0,5"_s, true, ReleaseCheck::Converted, {u"@"_s},
-                    true},
+        ReleaseCase{"NothingRecorded", {}, u"0"_s, true, ReleaseCheck::Recorded, {u"@"_s}, 0, false},
+        ReleaseCase{"SameRelease", {u"@"_s}, u"0"_s, true, ReleaseCheck::Current, {u"@"_s}, 0, false},
+        ReleaseCase{"OlderWithCodeZero", {u"0.9.0.0"_s}, u"2, 0,5"_s, true, ReleaseCheck::Converted, {u"@"_s}, 1,
+                    false},
         ReleaseCase{"OlderWithoutCodeZero", {u"0.9.0.0"_s}, u"1,10,20"_s, true, ReleaseCheck::NoConversion,
-                    {u"0.9.0.0"_s}, false},
+                    {u"0.9.0.0"_s}, 0, false},
         ReleaseCase{"OlderWithoutVerRow", {u"0.9.0.0"_s}, QString(), true, ReleaseCheck::NoConversion,
-                    {u"0.9.0.0"_s}, false},
-        ReleaseCase{"ConversionFails", {u"0.9.0.0"_s}, u"0"_s, false, ReleaseCheck::Failed, {u"0.9.0.0"_s}, true}),
+                    {u"0.9.0.0"_s}, 0, false},
+        ReleaseCase{"ConversionFails", {u"0.9.0.0"_s}, u"0"_s, false, ReleaseCheck::Failed, {u"0.9.0.0"_s}, 1,
+                    true}),
     [](const ::testing::TestParamInfo<ReleaseCase> &caseInfo) { return std::string(caseInfo.param.title); });
 
 TEST_F(UserAccountsTest, ReleaseCheckReportsAFailingStatementAndRecordsNothing)

@@ -405,19 +405,23 @@ void TestMainWindow::inputDialogFileNameCheck_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("plain name") << u"2013华北装材"_s << true;
-    QTest::newRow("dots inside a name") << u"v1.2 模板"_s << true;
-    QTest::newRow("empty") << u"  "_s << false;
-    QTest::newRow("slash") << u"a/b"_s << false;
-    QTest::newRow("backslash") << u"a\\b"_s << false;
-    QTest::newRow("parent folder") << u".."_s << false;
-    QTest::newRow("dots in a name") << u"a..b"_s << false;
+    QTest::addColumn<bool>("stillShown");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("plain name") << u"2013华北装材"_s << true << false << 0;
+    QTest::newRow("dots inside a name") << u"v1.2 模板"_s << true << false << 0;
+    QTest::newRow("empty") << u"  "_s << false << true << 1;
+    QTest::newRow("slash") << u"a/b"_s << false << true << 1;
+    QTest::newRow("backslash") << u"a\\b"_s << false << true << 1;
+    QTest::newRow("parent folder") << u".."_s << false << true << 1;
+    QTest::newRow("dots in a name") << u"a..b"_s << false << true << 1;
 }
 
 void TestMainWindow::inputDialogFileNameCheck()
 {
     QFETCH(QString, text);
     QFETCH(bool, accepted);
+    QFETCH(bool, stillShown);
+    QFETCH(int, messages);
     ProgramFolderFixture fixture;
     TfrmPubIn dialog;
     dialog.setFileNameCheck(true);
@@ -425,8 +429,8 @@ void TestMainWindow::inputDialogFileNameCheck()
     dialog.edIn->setText(text);
     QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnOK"_s), Qt::LeftButton);
     QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
-    QCOMPARE(dialog.isVisible(), !accepted);
-    QCOMPARE(fixture.notifier().messages.size(), accepted ? 0 : 1);
+    QCOMPARE(dialog.isVisible(), stillShown);
+    QCOMPARE(fixture.notifier().messages.size(), messages);
 }
 
 void TestMainWindow::enterInTheInputBoxIsOk()

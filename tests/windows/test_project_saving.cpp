@@ -65,6 +65,12 @@ struct Program {
         return window->OpenProject() ? std::move(window) : nullptr;
     }
 
+    // Starts the program and opens a window on a new project, a working copy of the template.
+    std::unique_ptr<TfrmDGXM> startWithNewProject()
+    {
+        return start() ? open(-3, AppPath + u"BZ/XM.bxm"_s) : nullptr;
+    }
+
     int count(const QString &sql, const QVariantList &values = {}) { return readCount(fixture.dm().acSys(), sql, values); }
 };
 
@@ -159,12 +165,11 @@ private slots:
 void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
 {
     Program program;
-    QVERIFY(program.start());
+    auto window = program.startWithNewProject();
+    QVERIFY(window);
     QByteArray bytes("PK\x03\x04\0\0binary", 14);
     const QString attachment = program.outside.filePath(u"附件.zip"_s);
     QVERIFY(writeFile(attachment, bytes));
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
-    QVERIFY(window);
     const QString workingCopy = window->JYLJ;
     fillBasicInformation(*window, attachment);
     QCOMPARE(child<QTableWidget>(*window, u"ehGCFJ"_s)->rowCount(), 1);
@@ -214,8 +219,7 @@ void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
 void TestProjectSaving::savingOutsideTheWorkFolderKeepsItOutOfTheRegister()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     QStringList questions;
     window->setAsker([&questions](const QString &question) {
@@ -238,8 +242,7 @@ void TestProjectSaving::savingOutsideTheWorkFolderKeepsItOutOfTheRegister()
 void TestProjectSaving::dialogRepeatsAfterNoAndCancelWritesNothing()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     const QString existing = program.workFile(u"旧工程.kova"_s);
     QVERIFY(writeFile(existing, "old"));
@@ -265,8 +268,7 @@ void TestProjectSaving::dialogRepeatsAfterNoAndCancelWritesNothing()
 void TestProjectSaving::failedPackKeepsWorkingCopyRegisterAndWindow()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     chooseFile(*window, program.workFile(u"工程甲.kova"_s));
     QVERIFY(window->SaveProject(0));
@@ -289,16 +291,19 @@ void TestProjectSaving::failedPackKeepsWorkingCopyRegisterAndWindow()
 void TestProjectSaving::closingWithoutAutoSaveAsks_data()
 {
     QTest::addColumn<bool>("saved");
-    QTest::newRow("saved project keeps its copy for the next opening") << true;
-    QTest::newRow("project never saved leaves nothing behind") << false;
+    QTest::addColumn<bool>("copyKept");
+    QTest::addColumn<int>("openRows");
+    QTest::newRow("saved project keeps its copy for the next opening") << true << true << 1;
+    QTest::newRow("project never saved leaves nothing behind") << false << false << 0;
 }
 
 void TestProjectSaving::closingWithoutAutoSaveAsks()
 {
     QFETCH(bool, saved);
+    QFETCH(bool, copyKept);
+    QFETCH(int, openRows);
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     if (saved) {
         chooseFile(*window, program.workFile(u"工程乙.kova"_s));
@@ -316,15 +321,14 @@ void TestProjectSaving::closingWithoutAutoSaveAsks()
     QCOMPARE(questions, QStringList{u"项目［新建工程001］已修改，是否保存？"_s});
     answer = TfrmDGXM::Answer::No;
     QVERIFY(window->close());
-    QCOMPARE(QFileInfo::exists(window->JYLJ), saved);
-    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), saved ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(window->JYLJ), copyKept);
+    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), openRows);
 }
 
 void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     chooseFile(*window, QString());
     QVERIFY(!window->close());
@@ -336,8 +340,7 @@ void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()
 void TestProjectSaving::firstSetupAndLoadingMarks()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     QCOMPARE(marks(*window), (QStringList{u"cbGCLX"_s, u"cbDYDJ"_s}));
     QCOMPARE(widgetTag(child<QWidget>(*window, u"tsJBXX"_s)), 9);
@@ -375,8 +378,7 @@ void TestProjectSaving::changeMarks()
     QFETCH(double, flat);
     QFETCH(QStringList, expected);
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     child<QDoubleSpinBox>(*window, u"blBD"_s)->setValue(flat);
     clearMarks(*window);
@@ -408,8 +410,7 @@ void TestProjectSaving::pagesFollowTheKinds()
     QFETCH(bool, demolition);
     QFETCH(QString, caption);
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     child<QComboBox>(*window, u"cbFXMC"_s)->setCurrentText(kind);
     child<QComboBox>(*window, u"cbGCLX"_s)->setCurrentText(engineering);
@@ -424,8 +425,7 @@ void TestProjectSaving::pagesFollowTheKinds()
 void TestProjectSaving::viewingWritesAPrivateCopyAndRunsNothing()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     BasicInfoPage *page = window->basicInfoPage();
     QStringList opened;
@@ -449,8 +449,7 @@ void TestProjectSaving::viewingWritesAPrivateCopyAndRunsNothing()
 void TestProjectSaving::saveAsWritesANewFileOutsideTheRegister()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     chooseFile(*window, program.workFile(u"原工程.kova"_s));
     QVERIFY(window->SaveProject(0));
@@ -478,8 +477,7 @@ void TestProjectSaving::chosenFileIsWrittenExactly()
 {
     QFETCH(QString, name);
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     chooseFile(*window, program.workFile(name));
     QVERIFY(window->SaveProject(0));
@@ -503,11 +501,10 @@ void TestProjectSaving::chosenFileIsWrittenExactly()
 void TestProjectSaving::saveDialogTakesTheProposedNameAsOneFile()
 {
     Program program;
-    QVERIFY(program.start());
+    auto window = program.startWithNewProject();
+    QVERIFY(window);
     const QString other = program.workFile(u"一期.kova"_s);
     QVERIFY(writeFile(other, "another project"));
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
-    QVERIFY(window);
     QStringList questions;
     window->setAsker([&questions](const QString &question) {
         questions.append(question);
@@ -540,8 +537,7 @@ void TestProjectSaving::saveDialogTakesTheProposedNameAsOneFile()
 void TestProjectSaving::kindOutsideTheListShowsAndSavesTheFirst()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     QVERIFY(window->ExecSQL(u"update JBXX set GCMC='其他',GCLX='未知' where ID=2"_s));
     window->LoadProjectInfo(1);
@@ -554,8 +550,7 @@ void TestProjectSaving::kindOutsideTheListShowsAndSavesTheFirst()
 void TestProjectSaving::descriptionTemplatesLoadAndSave()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     BasicInfoPage *page = window->basicInfoPage();
     const QString source = program.outside.filePath(u"模板.txt"_s);
@@ -583,10 +578,9 @@ void TestProjectSaving::descriptionTemplatesLoadAndSave()
 void TestProjectSaving::leavingTheSubProjectLoadsItsTemplates()
 {
     Program program;
-    QVERIFY(program.start());
-    QVERIFY(program.fixture.addQuotaLibraries());
-    auto window = program.open(-3, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
+    QVERIFY(program.fixture.addQuotaLibraries());
     const QString first = window->GCID;
     child<QComboBox>(*window, u"cbFXMC"_s)->setCurrentText(u"检修工程"_s);
     child<QComboBox>(*window, u"cbGCLX"_s)->setCurrentText(u"架空线路"_s);
