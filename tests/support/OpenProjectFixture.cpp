@@ -13,6 +13,21 @@ OpenProjectFixture::OpenProjectFixture()
         qFatal("test project: %s", qUtf8Printable(error));
 }
 
+std::optional<int> OpenProjectFixture::createProject(const QString &name, int subProjects)
+{
+    QString error;
+    if (!document.createNewProject(name, &error))
+        return std::nullopt;
+    const QList<SubProjectRow> rows = document.subProjects(&error);
+    if (rows.isEmpty())
+        return std::nullopt;
+    for (int added = 1; added < subProjects; ++added) {
+        if (!document.addSubProject(rows.first().id, &error))
+            return std::nullopt;
+    }
+    return rows.first().id;
+}
+
 void OpenProjectTest::exec(const QString &sql, const QVariantList &values)
 {
     ASSERT_EQ(statementError(document.connection(), sql, values), QString());

@@ -59,18 +59,15 @@ private:
 QString projectWithKinds(OpenProjectFixture &project, const QStringList &kinds)
 {
     CurUserName = u"张工"_s;
-    ProjectDocument &document = project.document;
-    QString error;
-    if (!document.createNewProject(u"工程"_s, &error))
+    if (!project.createProject(u"工程"_s, static_cast<int>(kinds.size())))
         return {};
-    for (qsizetype i = 1; i < kinds.size(); ++i)
-        document.addSubProject(2, &error);
     QStringList failures;
     for (qsizetype i = 0; i < kinds.size(); ++i)
-        failures << statementError(document.connection(), u"update JBXX set GCLX=? where ID=?"_s, {kinds.at(i), i + 2});
-    failures << statementError(document.connection(),
+        failures << statementError(project.document.connection(), u"update JBXX set GCLX=? where ID=?"_s,
+                                   {kinds.at(i), i + 2});
+    failures << statementError(project.document.connection(),
                                u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(2,1,33,'DE1','HF0101','定额行')"_s);
-    document.close();
+    project.document.close();
     failures.removeAll(QString());
     return failures.isEmpty() ? project.workingCopy : QString();
 }

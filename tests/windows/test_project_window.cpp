@@ -42,17 +42,13 @@ std::unique_ptr<TfrmDGXM> openWindow(int xmid, const QString &workingCopy, const
 QString projectWithOrder(OpenProjectFixture &project, const QList<int> &order)
 {
     CurUserName = u"张工"_s;
-    ProjectDocument &document = project.document;
-    QString error;
-    if (!document.createNewProject(u"工程"_s, &error))
+    if (!project.createProject(u"工程"_s, static_cast<int>(order.size())))
         return {};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        document.addSubProject(2, &error);
     QStringList failures;
     for (qsizetype i = 0; i < order.size(); ++i)
-        failures << statementError(document.connection(), u"update JBXX set PX=?,GCLX='通信工程' where ID=?"_s,
+        failures << statementError(project.document.connection(), u"update JBXX set PX=?,GCLX='通信工程' where ID=?"_s,
                                    {i + 1, order.at(i)});
-    document.close();
+    project.document.close();
     failures.removeAll(QString());
     return failures.isEmpty() ? project.workingCopy : QString();
 }

@@ -28,11 +28,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fixture.addQuotaLibraries());
-        QString error;
-        ASSERT_TRUE(document.createNewProject(u"测试工程"_s, &error)) << error.toStdString();
-        const QList<SubProjectRow> rows = document.subProjects(&error);
-        ASSERT_FALSE(rows.isEmpty());
-        gcid = rows.first().id;
+        const std::optional<int> first = project.createProject(u"测试工程"_s);
+        ASSERT_TRUE(first.has_value());
+        gcid = *first;
     }
 
     // A fee (".bqf") or other-cost (".btf") template whose lines carry the template's name in SM.

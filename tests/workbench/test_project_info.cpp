@@ -23,8 +23,7 @@ protected:
     void SetUp() override
     {
         AppVersion = u"1.0.2.3"_s;
-        QString error;
-        ASSERT_TRUE(document.createNewProject(u"工程"_s, &error)) << error.toStdString();
+        ASSERT_TRUE(project.createProject(u"工程"_s));
     }
 
     // The stored values of a parameter of sub-project 2, one per row.

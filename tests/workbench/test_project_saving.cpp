@@ -18,9 +18,7 @@ protected:
     void SetUp() override
     {
         AppVersion = u"2.0.0.0"_s;
-        QString error;
-        ASSERT_TRUE(document.createNewProject(u"新线路"_s, &error)) << error.toStdString();
-        ASSERT_TRUE(document.addSubProject(2, &error).has_value());
+        ASSERT_TRUE(project.createProject(u"新线路"_s, 2));
         exec(u"update JBXX set WJBB1='1.0.0.0' where XM<>0"_s);
         exec(u"update JBXX set GCZJ=100.5,JSDW='甲公司',WJBB2='2.0.0.0' where ID=2"_s);
         exec(u"update JBXX set GCZJ=20.25,JSDW='乙公司',GCLX='电缆线路' where ID=3"_s);

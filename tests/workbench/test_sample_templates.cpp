@@ -137,11 +137,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fixture.addQuotaLibraries());
-        QString error;
-        ASSERT_TRUE(document.createNewProject(u"样例模板"_s, &error)) << error.toStdString();
-        const QList<SubProjectRow> subProjects = document.subProjects(&error);
-        ASSERT_FALSE(subProjects.isEmpty());
-        gcid = subProjects.first().id;
+        const std::optional<int> first = project.createProject(u"样例模板"_s);
+        ASSERT_TRUE(first.has_value());
+        gcid = *first;
         const auto [kind, engineering] = GetParam();
         context.connection = document.connection();
         context.gcid = gcid;
