@@ -86,11 +86,8 @@ TEST_F(LibrarySchemaTest, EveryKindHoldsTheTablesTheProgramUses)
 
 TEST_F(LibrarySchemaTest, EveryColumnIsOfAKindTheProgramStores)
 {
-    for (const LibrarySchema &library : LibrarySchemas) {
-        const QSqlDatabase db = freshDatabase(library.schemaFile);
-        for (const QString &table : library.tables)
-            expectStoredKinds(db, table);
-    }
+    for (const LibrarySchema &library : LibrarySchemas)
+        checkTables(library.schemaFile, library.tables, expectStoredKinds);
 }
 
 // The codes a writer always gives; everything else must read 0 (numbers) or false (flags).
@@ -106,30 +103,26 @@ KeyValues insertedKeys()
 TEST_F(LibrarySchemaTest, RowWithOnlyItsKeysReadsZeroAndFalseElsewhere)
 {
     for (const LibrarySchema &library : LibrarySchemas) {
-        const QSqlDatabase db = freshDatabase(library.schemaFile);
-        for (const QString &table : library.tables)
+        checkTables(library.schemaFile, library.tables, [](const QSqlDatabase &db, const QString &table) {
             expectKeysOnlyRowReadsZero(db, table, insertedKeys());
+        });
     }
 }
 
 TEST_F(LibrarySchemaTest, CodesKeepTheirLeadingZeros)
 {
-    for (const LibrarySchema &library : LibrarySchemas) {
-        const QSqlDatabase db = freshDatabase(library.schemaFile);
-        for (const QString &table : library.tables)
-            expectCodesStayText(db, table);
-    }
+    for (const LibrarySchema &library : LibrarySchemas)
+        checkTables(library.schemaFile, library.tables, expectCodesStayText);
 }
 
 // Quota rows are referred to by their ID, so a deleted key must never come back.
 TEST_F(LibrarySchemaTest, AutonumberIsNeverReused)
 {
     for (const LibrarySchema &library : LibrarySchemas) {
-        const QSqlDatabase db = freshDatabase(library.schemaFile);
-        for (const QString &table : library.tables) {
+        checkTables(library.schemaFile, library.tables, [](const QSqlDatabase &db, const QString &table) {
             if (hasAutonumber(db, table))
                 expectAutonumberNeverReused(db, table);
-        }
+        });
     }
 }
 

@@ -46,11 +46,8 @@ TEST(DatabaseSchema, HoldsTheTablesTheProgramUses)
 
 TEST(DatabaseSchema, EveryColumnIsOfAKindTheProgramStores)
 {
-    for (const Schema &schema : Schemas) {
-        const SchemaDatabase db({schema.file});
-        for (const QString &table : schema.tables)
-            expectStoredKinds(db.connection(), table);
-    }
+    for (const Schema &schema : Schemas)
+        checkTables(schema.file, schema.tables, expectStoredKinds);
 }
 
 // Rows are inserted without their numbers and flags and then summed or tested, so a whole
@@ -58,29 +55,25 @@ TEST(DatabaseSchema, EveryColumnIsOfAKindTheProgramStores)
 TEST(DatabaseSchema, RowsGivenOnlyTextReadZeroInNumbersAndFlags)
 {
     for (const Schema &schema : Schemas) {
-        const SchemaDatabase db({schema.file});
-        for (const QString &table : schema.tables)
-            expectKeysOnlyRowReadsZero(db.connection(), table, {{u"ZLID"_s, u"x"_s}, {u"GCMC"_s, u"x"_s}});
+        checkTables(schema.file, schema.tables, [](const QSqlDatabase &db, const QString &table) {
+            expectKeysOnlyRowReadsZero(db, table, {{u"ZLID"_s, u"x"_s}, {u"GCMC"_s, u"x"_s}});
+        });
     }
 }
 
 TEST(DatabaseSchema, CodesKeepTheirLeadingZeros)
 {
-    for (const Schema &schema : Schemas) {
-        const SchemaDatabase db({schema.file});
-        for (const QString &table : schema.tables)
-            expectCodesStayText(db.connection(), table);
-    }
+    for (const Schema &schema : Schemas)
+        checkTables(schema.file, schema.tables, expectCodesStayText);
 }
 
 TEST(DatabaseSchema, AutonumberIsNeverReused)
 {
     for (const Schema &schema : Schemas) {
-        const SchemaDatabase db({schema.file});
-        for (const QString &table : schema.tables) {
-            if (hasAutonumber(db.connection(), table))
-                expectAutonumberNeverReused(db.connection(), table);
-        }
+        checkTables(schema.file, schema.tables, [](const QSqlDatabase &db, const QString &table) {
+            if (hasAutonumber(db, table))
+                expectAutonumberNeverReused(db, table);
+        });
     }
 }
 

@@ -96,6 +96,16 @@ SchemaDatabase::SchemaDatabase(const QStringList &sqlFiles)
     }
 }
 
+void checkTables(const QString &sqlFile, const QStringList &tables,
+                 const std::function<void(const QSqlDatabase &, const QString &)> &check)
+{
+    SCOPED_TRACE(sqlFile.toStdString());
+    const SchemaDatabase db({sqlFile});
+    ASSERT_EQ(db.error(), QString());
+    for (const QString &table : tables)
+        check(db.connection(), table);
+}
+
 QStringList tableNames(const QSqlDatabase &db)
 {
     return readLines(db, u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"_s);

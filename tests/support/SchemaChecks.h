@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 // The text of a file of resources/sql.
@@ -37,6 +38,10 @@ private:
     std::unique_ptr<OpenedDatabase> m_db;
     QString m_error;
 };
+
+// Runs check on each of the tables of a fresh database made from the SQL file.
+void checkTables(const QString &sqlFile, const QStringList &tables,
+                 const std::function<void(const QSqlDatabase &, const QString &)> &check);
 
 // The database's own tables, by name in order.
 QStringList tableNames(const QSqlDatabase &db);
