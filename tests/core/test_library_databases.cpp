@@ -20,29 +20,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A kind of library: the SQL file that holds its structure and the tables the program's
-// statements use, by name in order.
-struct LibrarySchema {
-    QString schemaFile;
-    QStringList tables;
-};
+// The kinds of library, each with the tables the program's statements use.
+const DatabaseKind QuotaBook = {u"quota_book_schema.sql"_s,
+                                {u"deB"_s, u"deBM"_s, u"deGZNR"_s, u"deRCJF"_s, u"deTM"_s, u"deZJZS"_s, u"deZS"_s}};
+const DatabaseKind ResourceLibrary = {u"resource_library_schema.sql"_s, {u"dePJF"_s, u"deRCJ"_s, u"rcjBM"_s}};
+const DatabaseKind FeeTemplate = {u"fee_template_schema.sql"_s, {u"QFB"_s}};
+const DatabaseKind OtherCostTemplate = {u"other_cost_template_schema.sql"_s, {u"QTF"_s}};
+const DatabaseKind EquipmentLibrary = {u"equipment_library_schema.sql"_s, {u"SCB"_s}};
+const DatabaseKind EmptyDatabase = {u"empty_database.sql"_s, {}};
 
-const LibrarySchema QuotaBook = {u"quota_book_schema.sql"_s,
-                                 {u"deB"_s, u"deBM"_s, u"deGZNR"_s, u"deRCJF"_s, u"deTM"_s, u"deZJZS"_s, u"deZS"_s}};
-const LibrarySchema ResourceLibrary = {u"resource_library_schema.sql"_s, {u"dePJF"_s, u"deRCJ"_s, u"rcjBM"_s}};
-const LibrarySchema FeeTemplate = {u"fee_template_schema.sql"_s, {u"QFB"_s}};
-const LibrarySchema OtherCostTemplate = {u"other_cost_template_schema.sql"_s, {u"QTF"_s}};
-const LibrarySchema EquipmentLibrary = {u"equipment_library_schema.sql"_s, {u"SCB"_s}};
-const LibrarySchema EmptyDatabase = {u"empty_database.sql"_s, {}};
-
-const std::vector<LibrarySchema> LibrarySchemas = {QuotaBook, ResourceLibrary, FeeTemplate, OtherCostTemplate,
-                                                   EquipmentLibrary};
+const std::vector<DatabaseKind> LibraryKinds = {QuotaBook, ResourceLibrary, FeeTemplate, OtherCostTemplate,
+                                                EquipmentLibrary};
 
 // A built file of the program folder, the kind its extension packs it as, and what it is made of.
 struct BuiltFile {
     QString path; // relative to the program folder
     DataFileKind kind;
-    LibrarySchema schema;
+    DatabaseKind schema;
 };
 
 std::vector<BuiltFile> builtFiles()
@@ -80,14 +74,13 @@ protected:
 
 TEST_F(LibrarySchemaTest, EveryKindHoldsTheTablesTheProgramUses)
 {
-    for (const LibrarySchema &library : LibrarySchemas)
-        EXPECT_EQ(tableNames(freshDatabase(library.schemaFile)), library.tables) << library.schemaFile.toStdString();
+    for (const DatabaseKind &library : LibraryKinds)
+        EXPECT_EQ(tableNames(freshDatabase(library.sqlFile)), library.tables) << library.sqlFile.toStdString();
 }
 
 TEST_F(LibrarySchemaTest, EveryColumnIsOfAKindTheProgramStores)
 {
-    for (const LibrarySchema &library : LibrarySchemas)
-        checkTables(library.schemaFile, library.tables, expectStoredKinds);
+    checkEveryTable(LibraryKinds, expectStoredKinds);
 }
 
 // The codes a writer always gives; everything else must read 0 (numbers) or false (flags).
@@ -102,28 +95,20 @@ KeyValues insertedKeys()
 // Editors insert rows naming only a few columns and then sum, compare and test the others.
 TEST_F(LibrarySchemaTest, RowWithOnlyItsKeysReadsZeroAndFalseElsewhere)
 {
-    for (const LibrarySchema &library : LibrarySchemas) {
-        checkTables(library.schemaFile, library.tables, [](const QSqlDatabase &db, const QString &table) {
-            expectKeysOnlyRowReadsZero(db, table, insertedKeys());
-        });
-    }
+    checkEveryTable(LibraryKinds, [](const QSqlDatabase &db, const QString &table) {
+        expectKeysOnlyRowReadsZero(db, table, insertedKeys());
+    });
 }
 
 TEST_F(LibrarySchemaTest, CodesKeepTheirLeadingZeros)
 {
-    for (const LibrarySchema &library : LibrarySchemas)
-        checkTables(library.schemaFile, library.tables, expectCodesStayText);
+    checkEveryTable(LibraryKinds, expectCodesStayText);
 }
 
 // Quota rows are referred to by their ID, so a deleted key must never come back.
 TEST_F(LibrarySchemaTest, AutonumberIsNeverReused)
 {
-    for (const LibrarySchema &library : LibrarySchemas) {
-        checkTables(library.schemaFile, library.tables, [](const QSqlDatabase &db, const QString &table) {
-            if (hasAutonumber(db, table))
-                expectAutonumberNeverReused(db, table);
-        });
-    }
+    checkEveryTable(LibraryKinds, expectAutonumberNeverReused);
 }
 
 // Notes apply to the codes between QSH and ZZH compared as text: JGD1-5 sorts after JGD1-10.
@@ -176,7 +161,7 @@ TEST_F(BuiltLibraryTest, EachFileExtractsAsItsKindMadeFromItsSqlText)
     for (const BuiltFile &file : builtFiles()) {
         SCOPED_TRACE(file.path.toStdString());
         EXPECT_EQ(DataFileContainer::kindOfFile(file.path), file.kind);
-        const SchemaDatabase schema({file.schema.schemaFile});
+        const SchemaDatabase schema({file.schema.sqlFile});
         EXPECT_EQ(structureOf(openBuilt(file.path)), structureOf(schema.connection()));
     }
 }

@@ -10,20 +10,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A database kind: the SQL file that holds its structure and the tables the program's
-// statements use, by name in order.
-struct Schema {
-    QString file;
-    QStringList tables;
-};
+// The system and software-information databases, each with the tables the program's statements
+// use.
+const DatabaseKind SystemDatabase = {u"system_schema.sql"_s,
+                                     {u"flDYZJ"_s, u"flSJ"_s, u"flTSZJ"_s, u"glBGBH"_s, u"glBZJC"_s, u"glCJTZ"_s,
+                                      u"glDEBB"_s, u"glGZML"_s, u"glOpenList"_s, u"glRGTZ"_s, u"glSFCS"_s, u"glTXSL"_s,
+                                      u"glVer"_s, u"glWJJS"_s, u"glXMGL"_s, u"glXMHF"_s, u"glYHGL"_s, u"glZSTZ"_s}};
+const DatabaseKind SoftwareInformation = {u"softinfo_schema.sql"_s, {u"Ver"_s}};
 
-const Schema SystemDatabase = {u"system_schema.sql"_s,
-                               {u"flDYZJ"_s, u"flSJ"_s, u"flTSZJ"_s, u"glBGBH"_s, u"glBZJC"_s, u"glCJTZ"_s,
-                                u"glDEBB"_s, u"glGZML"_s, u"glOpenList"_s, u"glRGTZ"_s, u"glSFCS"_s, u"glTXSL"_s,
-                                u"glVer"_s, u"glWJJS"_s, u"glXMGL"_s, u"glXMHF"_s, u"glYHGL"_s, u"glZSTZ"_s}};
-const Schema SoftwareInformation = {u"softinfo_schema.sql"_s, {u"Ver"_s}};
-
-const std::vector<Schema> Schemas = {SystemDatabase, SoftwareInformation};
+const std::vector<DatabaseKind> Kinds = {SystemDatabase, SoftwareInformation};
 
 // The build substitutes these; the test uses values of its own.
 QString seedText(const QString &file)
@@ -37,59 +32,50 @@ QString seedText(const QString &file)
 
 TEST(DatabaseSchema, HoldsTheTablesTheProgramUses)
 {
-    for (const Schema &schema : Schemas) {
-        const SchemaDatabase db({schema.file});
+    for (const DatabaseKind &kind : Kinds) {
+        const SchemaDatabase db({kind.sqlFile});
         ASSERT_EQ(db.error(), QString());
-        EXPECT_EQ(tableNames(db.connection()), schema.tables) << schema.file.toStdString();
+        EXPECT_EQ(tableNames(db.connection()), kind.tables) << kind.sqlFile.toStdString();
     }
 }
 
 TEST(DatabaseSchema, EveryColumnIsOfAKindTheProgramStores)
 {
-    for (const Schema &schema : Schemas)
-        checkTables(schema.file, schema.tables, expectStoredKinds);
+    checkEveryTable(Kinds, expectStoredKinds);
 }
 
 // Rows are inserted without their numbers and flags and then summed or tested, so a whole
 // number must read integer 0, a double real 0 and a yes/no integer 0.
 TEST(DatabaseSchema, RowsGivenOnlyTextReadZeroInNumbersAndFlags)
 {
-    for (const Schema &schema : Schemas) {
-        checkTables(schema.file, schema.tables, [](const QSqlDatabase &db, const QString &table) {
-            expectKeysOnlyRowReadsZero(db, table, {{u"ZLID"_s, u"x"_s}, {u"GCMC"_s, u"x"_s}});
-        });
-    }
+    checkEveryTable(Kinds, [](const QSqlDatabase &db, const QString &table) {
+        expectKeysOnlyRowReadsZero(db, table, {{u"ZLID"_s, u"x"_s}, {u"GCMC"_s, u"x"_s}});
+    });
 }
 
 TEST(DatabaseSchema, CodesKeepTheirLeadingZeros)
 {
-    for (const Schema &schema : Schemas)
-        checkTables(schema.file, schema.tables, expectCodesStayText);
+    checkEveryTable(Kinds, expectCodesStayText);
 }
 
 TEST(DatabaseSchema, AutonumberIsNeverReused)
 {
-    for (const Schema &schema : Schemas) {
-        checkTables(schema.file, schema.tables, [](const QSqlDatabase &db, const QString &table) {
-            if (hasAutonumber(db, table))
-                expectAutonumberNeverReused(db, table);
-        });
-    }
+    checkEveryTable(Kinds, expectAutonumberNeverReused);
 }
 
 // Registers and open-project rows refer to their rows by ID.
 TEST(DatabaseSchema, RowsReferredToByIdHaveAnAutonumber)
 {
-    const SchemaDatabase db({SystemDatabase.file});
+    const SchemaDatabase db({SystemDatabase.sqlFile});
     for (const QString &table : {u"glXMGL"_s, u"glGZML"_s, u"glOpenList"_s, u"glYHGL"_s, u"glBGBH"_s, u"glZSTZ"_s})
         EXPECT_TRUE(hasAutonumber(db.connection(), table)) << table.toStdString();
-    const SchemaDatabase info({SoftwareInformation.file});
+    const SchemaDatabase info({SoftwareInformation.sqlFile});
     EXPECT_TRUE(hasAutonumber(info.connection(), u"Ver"_s));
 }
 
 TEST(DatabaseSeed, SystemSeedGivesTheDefaultFolderAndTheVersion)
 {
-    const SchemaDatabase db({SystemDatabase.file});
+    const SchemaDatabase db({SystemDatabase.sqlFile});
     ASSERT_EQ(scriptError(db.connection(), seedText(u"system_seed.sql"_s)), QString());
     EXPECT_EQ(readLines(db.connection(), u"SELECT ML, BZ, MR, YX, PX FROM glGZML"_s),
               QStringList{u"./工程文件||1|1|1"_s});
@@ -99,7 +85,7 @@ TEST(DatabaseSeed, SystemSeedGivesTheDefaultFolderAndTheVersion)
 
 TEST(DatabaseSeed, SoftwareInfoSeedGivesTheRunningRelease)
 {
-    const SchemaDatabase db({SoftwareInformation.file});
+    const SchemaDatabase db({SoftwareInformation.sqlFile});
     ASSERT_EQ(scriptError(db.connection(), seedText(u"softinfo_seed.sql"_s)), QString());
     EXPECT_EQ(readLines(db.connection(), u"SELECT ID, BBH, BBRQ, GXNR FROM Ver"_s),
               QStringList{u"1|1.0.0.0|2026-12-12 00:00:00|"_s});
@@ -107,7 +93,7 @@ TEST(DatabaseSeed, SoftwareInfoSeedGivesTheRunningRelease)
 
 TEST(SystemUsers, NameLookupIgnoresCaseButPasswordDoesNot)
 {
-    const SchemaDatabase db({SystemDatabase.file});
+    const SchemaDatabase db({SystemDatabase.sqlFile});
     const QSqlDatabase users = db.connection();
     ASSERT_EQ(statementError(users, u"INSERT INTO glYHGL (YHM, MM) VALUES (?, ?), (?, ?)"_s,
                              {u"Admin"_s, u"Secret"_s, u"ADMIN"_s, u"other"_s}),

@@ -96,14 +96,16 @@ SchemaDatabase::SchemaDatabase(const QStringList &sqlFiles)
     }
 }
 
-void checkTables(const QString &sqlFile, const QStringList &tables,
-                 const std::function<void(const QSqlDatabase &, const QString &)> &check)
+void checkEveryTable(const std::vector<DatabaseKind> &kinds,
+                     const std::function<void(const QSqlDatabase &, const QString &)> &check)
 {
-    SCOPED_TRACE(sqlFile.toStdString());
-    const SchemaDatabase db({sqlFile});
-    ASSERT_EQ(db.error(), QString());
-    for (const QString &table : tables)
-        check(db.connection(), table);
+    for (const DatabaseKind &kind : kinds) {
+        SCOPED_TRACE(kind.sqlFile.toStdString());
+        const SchemaDatabase db({kind.sqlFile});
+        ASSERT_EQ(db.error(), QString());
+        for (const QString &table : kind.tables)
+            check(db.connection(), table);
+    }
 }
 
 QStringList tableNames(const QSqlDatabase &db)
@@ -163,6 +165,8 @@ bool hasAutonumber(const QSqlDatabase &db, const QString &table)
 
 void expectAutonumberNeverReused(const QSqlDatabase &db, const QString &table)
 {
+    if (!hasAutonumber(db, table))
+        return;
     SCOPED_TRACE(table.toStdString());
     const QString insert = u"INSERT INTO %1 DEFAULT VALUES"_s.arg(table);
     const QString lastId = u"SELECT max(ID) FROM %1"_s.arg(table);

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The text of a file of resources/sql.
 QString sqlFileText(const QString &file);
@@ -39,9 +40,16 @@ private:
     QString m_error;
 };
 
-// Runs check on each of the tables of a fresh database made from the SQL file.
-void checkTables(const QString &sqlFile, const QStringList &tables,
-                 const std::function<void(const QSqlDatabase &, const QString &)> &check);
+// A kind of database: the SQL file that holds its structure and the tables the program's
+// statements use, by name in order.
+struct DatabaseKind {
+    QString sqlFile;
+    QStringList tables;
+};
+
+// Runs check on each table of a fresh database of each kind.
+void checkEveryTable(const std::vector<DatabaseKind> &kinds,
+                     const std::function<void(const QSqlDatabase &, const QString &)> &check);
 
 // The database's own tables, by name in order.
 QStringList tableNames(const QSqlDatabase &db);
@@ -65,7 +73,8 @@ void expectKeysOnlyRowReadsZero(const QSqlDatabase &db, const QString &table, co
 // Whether the table has an autonumber key ID.
 bool hasAutonumber(const QSqlDatabase &db, const QString &table);
 
-// Inserts, deletes and inserts again: a key ID is never given twice, since other rows refer to it.
+// Inserts, deletes and inserts again: the key ID of a table that has one is never given twice,
+// since other rows refer to it.
 void expectAutonumberNeverReused(const QSqlDatabase &db, const QString &table);
 
 // Codes and version numbers stored in the columns named for them keep their leading zeros and
