@@ -1,6 +1,5 @@
 // The calculation engine: the statement placeholders, the order of the steps, the division
 // rows of the budget table and the named values of a sub-project.
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
 

@@ -1,7 +1,6 @@
 // The main-material and equipment sheet: item amounts, division subtotals with adjustment
 // lines, totals up the division tree, merged items and sheet-wide rows, with and without the
 // supplier split.
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
 
