@@ -7,6 +7,8 @@
 #include "core/register/ProjectRegister.h"
 #include "core/data/SqliteConnection.h"
 
+#include "StepThrough.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -61,63 +63,6 @@ double bestOf(const std::function<void()> &work)
     return best;
 }
 
-void bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        sqlite3_bind_int64(statement, index, value.toLongLong());
-        break;
-    case QMetaType::Double:
-        sqlite3_bind_double(statement, index, value.toDouble());
-        break;
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text(statement, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    }
-}
-
-// Steps through the statement reading every value by its type; returns the rows, adds the
-// values' bytes to sink so that nothing read goes unused.
-int stepThrough(sqlite3 *handle, const RegisterStatement &statement, std::size_t *sink)
-{
-    sqlite3_stmt *prepared = nullptr;
-    const QByteArray sql = statement.sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &prepared, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "cannot prepare: %s\n", sqlite3_errmsg(handle));
-        std::exit(1);
-    }
-    for (int i = 0; i < statement.values.size(); ++i)
-        bindValue(prepared, i + 1, statement.values.at(i));
-    const int columns = sqlite3_column_count(prepared);
-    int rows = 0;
-    while (sqlite3_step(prepared) == SQLITE_ROW) {
-        ++rows;
-        for (int column = 0; column < columns; ++column) {
-            switch (sqlite3_column_type(prepared, column)) {
-            case SQLITE_INTEGER:
-                *sink += static_cast<std::size_t>(sqlite3_column_int64(prepared, column));
-                break;
-            case SQLITE_FLOAT:
-                *sink += static_cast<std::size_t>(sqlite3_column_double(prepared, column));
-                break;
-            case SQLITE_TEXT:
-                *sink += static_cast<std::size_t>(sqlite3_column_text(prepared, column)[0]);
-                *sink += static_cast<std::size_t>(sqlite3_column_bytes(prepared, column));
-                break;
-            case SQLITE_BLOB:
-                *sink += static_cast<std::size_t>(sqlite3_column_bytes(prepared, column));
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    sqlite3_finalize(prepared);
-    return rows;
-}
-
 QList<GridColumn> registerColumns()
 {
     return {GridColumn::text(QStringLiteral("GCBH"), QStringLiteral("编号")),
@@ -144,7 +89,7 @@ int run(const QString &path)
                         {QStringLiteral("ZLID"), QStringLiteral("TreeParent"), QString()});
     const struct {
         const char *name;
-        RegisterStatement statement;
+        BoundStatement statement;
     } figures[] = {
         {"load", {ProjectRegister::registerSql(), {}}},
         {"filter by name", ProjectRegister::filterStatement({RegisterFilterKind::Name, QStringLiteral("1"), {}, {}})},
@@ -158,7 +103,7 @@ int run(const QString &path)
     std::printf("register of %d projects; each figure against the same statement through SQLite's C API\n", Projects);
     for (const auto &figure : figures) {
         int rows = 0;
-        const double floor = bestOf([&] { rows = stepThrough(handle, figure.statement, &sink); });
+        const double floor = bestOf([&] { rows = stepThrough(handle, figure.statement.sql, figure.statement.values, &sink); });
         const double time = bestOf([&] { model.select(figure.statement.sql, figure.statement.values); });
         std::printf("%-16s %5d rows  %7.2f ms  C API %6.2f ms  ratio %.2f\n", figure.name, rows, time, floor,
                     time / floor);

@@ -3,6 +3,7 @@
 #include "core/data/SqlTransaction.h"
 
 #include "core/accounts/PasswordHash.h"
+#include "core/data/VersionConversion.h"
 #include "core/data/uDM.h"
 
 #include <QDateTime>
@@ -20,34 +21,11 @@ QString currentTimeText()
     return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
-// Runs one bound statement; a failure is shown and gives false.
-bool runStatement(TDM &dm, QSqlQuery &query, const QString &sql, const QVariantList &values)
-{
-    try {
-        dm.OpenSql(query, sql, values);
-        return true;
-    } catch (const DatabaseError &error) {
-        dm.ShowMessage(error.text());
-        return false;
-    }
-}
-
 qint64 countOf(TDM &dm, const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(dm.acSys());
     dm.OpenSql(query, sql, values);
     return query.next() ? query.value(0).toLongLong() : 0;
-}
-
-// The change codes a release lists in the software information, as a comma-delimited list.
-QStringList changeCodesOf(TDM &dm, const QString &version)
-{
-    QSqlQuery query(dm.acSoftInfo());
-    dm.OpenSql(query, u"select GXNR from Ver where BBH=?"_s, {version});
-    if (!query.next())
-        return {};
-    static const QRegularExpression separators(u"[,\\s]+"_s);
-    return query.value(0).toString().split(separators, Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -89,6 +67,7 @@ std::optional<UserRow> UserAccounts::findByName(const QString &name) const
 
 bool UserAccounts::verify(qint64 id, const QString &password)
 {
+    m_lastError.clear();
     QSqlQuery query(m_dm.acSys());
     m_dm.OpenSql(query, u"select MM from glYHGL where ID=?"_s, {id});
     if (!query.next())
@@ -101,7 +80,7 @@ bool UserAccounts::verify(qint64 id, const QString &password)
         return false;
     const QString hash = hashPassword(password);
     if (!hash.isEmpty())
-        m_dm.ExecSQL(m_dm.acSys(), u"update glYHGL set MM=? where ID=?"_s, {hash, id});
+        write(u"update glYHGL set MM=? where ID=?"_s, {hash, id});
     return true;
 }
 
@@ -114,7 +93,7 @@ std::optional<qint64> UserAccounts::createFirstUser(const QString &name, const Q
 
 bool UserAccounts::setDefaultUser(qint64 id)
 {
-    return m_dm.ExecSQL(m_dm.acSys(), u"update glYHGL set MRYH=(ID=?)"_s, {id});
+    return write(u"update glYHGL set MRYH=(ID=?)"_s, {id});
 }
 
 std::optional<qint64> UserAccounts::addUser(const QString &name, const QString &password, bool isDefault)
@@ -124,82 +103,90 @@ std::optional<qint64> UserAccounts::addUser(const QString &name, const QString &
 
 bool UserAccounts::changeUser(qint64 id, const QString &name, const QString &password, bool isDefault)
 {
+    m_lastError.clear();
     const QString trimmed = name.trimmed();
     const QString hash = hashPassword(password);
     if (trimmed.isEmpty() || hash.isEmpty())
         return false;
-    return runInTransaction([&] {
-        QSqlQuery query(m_dm.acSys());
-        if (!runStatement(m_dm, query, u"update glYHGL set YHM=?,MM=?,MRYH=? where ID=?"_s,
-                          {trimmed, hash, isDefault ? 1 : 0, id})
+    return runInTransaction([&](QSqlQuery &query) {
+        if (!runStatement(query, u"update glYHGL set YHM=?,MM=?,MRYH=? where ID=?"_s,
+                          {trimmed, hash, isDefault ? 1 : 0, id}, &m_lastError)
             || query.numRowsAffected() != 1)
             return false;
         return !isDefault
-            || runStatement(m_dm, query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id});
+            || runStatement(query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id}, &m_lastError);
     });
 }
 
 bool UserAccounts::deleteUser(qint64 id)
 {
-    return m_dm.ExecSQL(m_dm.acSys(), u"delete from glYHGL where ID=?"_s, {id});
+    return write(u"delete from glYHGL where ID=?"_s, {id});
 }
 
 std::optional<qint64> UserAccounts::insertUser(const QString &sql, const QString &name, const QString &password,
                                                bool isDefault)
 {
+    m_lastError.clear();
     const QString trimmed = name.trimmed();
     const QString hash = hashPassword(password);
     if (trimmed.isEmpty() || hash.isEmpty())
         return std::nullopt;
     qint64 id = 0;
-    const bool ok = runInTransaction([&] {
-        QSqlQuery query(m_dm.acSys());
-        if (!runStatement(m_dm, query, sql, {trimmed, hash, currentTimeText(), isDefault ? 1 : 0})
+    const bool ok = runInTransaction([&](QSqlQuery &query) {
+        if (!runStatement(query, sql, {trimmed, hash, currentTimeText(), isDefault ? 1 : 0}, &m_lastError)
             || query.numRowsAffected() != 1)
             return false;
         id = query.lastInsertId().toLongLong();
         return !isDefault
-            || runStatement(m_dm, query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id});
+            || runStatement(query, u"update glYHGL set MRYH=0 where MRYH<>0 and ID<>?"_s, {id}, &m_lastError);
     });
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
-bool UserAccounts::runInTransaction(const std::function<bool()> &statements)
+// One statement on its own; the change is packed at once.
+bool UserAccounts::write(const QString &sql, const QVariantList &values)
 {
-    SqlTransaction transaction(m_dm.acSys());
-    if (!transaction.isActive()) {
-        m_dm.ShowMessage(transaction.lastError());
+    m_lastError.clear();
+    QSqlQuery query(m_dm.acSys());
+    if (!runStatement(query, sql, values, &m_lastError))
         return false;
-    }
-    if (!statements())
-        return false;
-    if (!transaction.commit()) {
-        m_dm.ShowMessage(transaction.lastError());
-        return false;
-    }
-    m_dm.SaveSystemDatabaseIfChanged();
+    m_dm.packSystemDatabaseIfChanged(&m_lastError);
     return true;
+}
+
+bool UserAccounts::runInTransaction(const std::function<bool(QSqlQuery &query)> &statements)
+{
+    const bool committed = ::runInTransaction(m_dm.acSys(), [&] {
+        QSqlQuery query(m_dm.acSys());
+        const bool ok = statements(query);
+        query.finish();
+        return ok;
+    }, &m_lastError);
+    if (committed)
+        m_dm.packSystemDatabaseIfChanged(&m_lastError);
+    return committed;
 }
 
 ReleaseCheckResult checkRelease(TDM &dm, const QString &version, const SystemConversion &convert)
 {
     try {
         QSqlQuery query(dm.acSys());
+        QString packing;
         if (countOf(dm, u"select count(1) from glVer"_s, {}) == 0) {
             dm.OpenSql(query, u"insert into glVer(BBH) values(?)"_s, {version});
-            dm.SaveSystemDatabaseIfChanged();
-            return {ReleaseCheck::Recorded, {}};
+            dm.packSystemDatabaseIfChanged(&packing);
+            return {ReleaseCheck::Recorded, packing};
         }
         if (countOf(dm, u"select count(1) from glVer where BBH=?"_s, {version}) != 0)
             return {ReleaseCheck::Current, {}};
-        if (!changeCodesOf(dm, version).contains(u"0"_s))
+        if (!VersionConversion(dm).systemConversionAsked(version))
             return {ReleaseCheck::NoConversion, {}};
         QString error;
         if (!convert(&error))
             return {ReleaseCheck::Failed, error};
         dm.OpenSql(query, u"update glVer set BBH=?"_s, {version});
-        dm.SaveSystemDatabaseIfChanged();
-        return {ReleaseCheck::Converted, {}};
+        dm.packSystemDatabaseIfChanged(&packing);
+        return {ReleaseCheck::Converted, packing};
     } catch (const DatabaseError &error) {
         return {ReleaseCheck::Failed, error.text()};
     }

@@ -2,10 +2,12 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 #include <optional>
 
+class QSqlQuery;
 class TDM;
 
 // One row of the users table as the windows see it: never the password.
@@ -18,8 +20,8 @@ struct UserRow {
 
 // The users table of the system database. Passwords are kept only as hashes; rows are
 // changed by their ID and names go in as bound values. Reads throw DatabaseError; writes
-// return false when the name is refused or a statement fails (failures are shown by the
-// data module).
+// return false when the name is refused or a statement fails, and lastError() says what went
+// wrong for the window to show.
 class UserAccounts
 {
 public:
@@ -47,12 +49,19 @@ public:
     bool changeUser(qint64 id, const QString &name, const QString &password, bool isDefault);
     bool deleteUser(qint64 id);
 
+    // What went wrong in the last write (or in the password replacement of the last verify);
+    // also set when the change was made but the system database could not be packed. Empty when
+    // nothing went wrong, also when a name was refused.
+    QString lastError() const { return m_lastError; }
+
 private:
     std::optional<qint64> insertUser(const QString &sql, const QString &name, const QString &password,
                                      bool isDefault);
-    bool runInTransaction(const std::function<bool()> &statements);
+    bool write(const QString &sql, const QVariantList &values);
+    bool runInTransaction(const std::function<bool(QSqlQuery &query)> &statements);
 
     TDM &m_dm;
+    QString m_lastError;
 };
 
 // Converts the system database to the running release; false when it failed, with a reason
@@ -76,5 +85,6 @@ struct ReleaseCheckResult {
 
 // Brings the system database up to version: records it when no release is, and otherwise
 // converts when the software information lists code "0" among the version's changes. Only a
-// conversion that succeeded is recorded.
+// conversion that succeeded is recorded. The error also tells when the system database could
+// not be packed after recording.
 ReleaseCheckResult checkRelease(TDM &dm, const QString &version, const SystemConversion &convert);

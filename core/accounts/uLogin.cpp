@@ -168,7 +168,9 @@ void TfrmLogin::logInExistingUser()
         showMessage(u"系统中无［"_s + typed + u"］用户名。"_s);
         return;
     }
-    if (!accounts.verify(user->id, edMM->text())) {
+    const bool verified = accounts.verify(user->id, edMM->text());
+    showFailure(accounts);
+    if (!verified) {
         showMessage(u"密码不对。"_s);
         return;
     }
@@ -183,14 +185,18 @@ void TfrmLogin::logInFirstUser()
         return;
     }
     UserAccounts accounts(*DM);
-    if (const auto id = accounts.createFirstUser(edit->text(), edMM->text()))
+    const auto id = accounts.createFirstUser(edit->text(), edMM->text());
+    showFailure(accounts);
+    if (id)
         logIn(*id, edit->text().trimmed());
 }
 
 void TfrmLogin::logIn(qint64 id, const QString &name)
 {
     CurUserName = name;
-    UserAccounts(*DM).setDefaultUser(id);
+    UserAccounts accounts(*DM);
+    accounts.setDefaultUser(id);
+    showFailure(accounts);
     for (QWidget *control : std::initializer_list<QWidget *>{cbYHM, edMM, btnOK, btnCancel})
         control->setEnabled(false);
     lbLogin->show();
@@ -205,4 +211,10 @@ void TfrmLogin::logIn(qint64 id, const QString &name)
 void TfrmLogin::showMessage(const QString &text)
 {
     DM->ShowMessage(text, u"提示"_s);
+}
+
+void TfrmLogin::showFailure(const UserAccounts &accounts)
+{
+    if (!accounts.lastError().isEmpty())
+        showMessage(accounts.lastError());
 }

@@ -39,6 +39,8 @@ private:
     void logInFirstUser();
     void logIn(qint64 id, const QString &name);
     static void showMessage(const QString &text);
+    // Shows what the users table reported, when anything.
+    static void showFailure(const UserAccounts &accounts);
 
     SystemConversion m_convertSystemDatabase;
     bool m_hasUsers = false;

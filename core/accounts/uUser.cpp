@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -241,7 +240,10 @@ bool TfrmUser::saveAdded()
 {
     if (!checkNewPassword())
         return false;
-    if (!UserAccounts(*DM).addUser(edYHM->text(), edMM->text(), chkMRYH->isChecked()))
+    UserAccounts accounts(*DM);
+    const auto id = accounts.addUser(edYHM->text(), edMM->text(), chkMRYH->isChecked());
+    showFailure(accounts);
+    if (!id)
         return false;
     reloadList(m_model->rowCount());
     return true;
@@ -255,7 +257,9 @@ bool TfrmUser::saveChanged()
     }
     UserAccounts accounts(*DM);
     try {
-        if (!accounts.verify(m_editedUser.id, edYSMM->text())) {
+        const bool verified = accounts.verify(m_editedUser.id, edYSMM->text());
+        showFailure(accounts);
+        if (!verified) {
             showMessage(u"原始密码不对。"_s);
             return false;
         }
@@ -263,8 +267,11 @@ bool TfrmUser::saveChanged()
         showMessage(error.text());
         return false;
     }
-    if (!checkNewPassword()
-        || !accounts.changeUser(m_editedUser.id, edYHM->text(), edMM->text(), chkMRYH->isChecked()))
+    if (!checkNewPassword())
+        return false;
+    const bool changed = accounts.changeUser(m_editedUser.id, edYHM->text(), edMM->text(), chkMRYH->isChecked());
+    showFailure(accounts);
+    if (!changed)
         return false;
     reloadList(m_editedRow);
     return true;
@@ -280,13 +287,22 @@ void TfrmUser::deleteClicked()
         showMessage(u"不能删除默认用户。"_s);
         return;
     }
-    const auto answer = QMessageBox::question(this, u"提示"_s, u"确实要删除用户“"_s + user.name + u"”吗？"_s,
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::No && UserAccounts(*DM).deleteUser(user.id))
+    if (!DM->prompter().askYesNo(u"确实要删除用户“"_s + user.name + u"”吗？"_s))
+        return;
+    UserAccounts accounts(*DM);
+    const bool deleted = accounts.deleteUser(user.id);
+    showFailure(accounts);
+    if (deleted)
         reloadList(row);
 }
 
 void TfrmUser::showMessage(const QString &text)
 {
     DM->ShowMessage(text, u"提示"_s);
+}
+
+void TfrmUser::showFailure(const UserAccounts &accounts)
+{
+    if (!accounts.lastError().isEmpty())
+        showMessage(accounts.lastError());
 }

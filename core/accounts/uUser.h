@@ -38,6 +38,8 @@ private:
     void updateButtons();
     int currentRow() const;
     static void showMessage(const QString &text);
+    // Shows what the users table reported, when anything.
+    static void showFailure(const UserAccounts &accounts);
 
     Mode m_mode = Mode::Browsing;
     UserRow m_editedUser;

@@ -8,8 +8,7 @@
 #include <utility>
 
 AttachedWorkingCopy::AttachedWorkingCopy(const TDM &dm, QSqlDatabase connection, const QString &file, QString alias)
-    : m_connection(std::move(connection))
-    , m_alias(std::move(alias))
+    : m_alias(std::move(alias))
 {
     if (file.isEmpty() || !QFileInfo(TDM::XDToZD(file)).isFile()) {
         m_error = QStringLiteral("文件［%1］不存在。").arg(file);
@@ -20,14 +19,13 @@ AttachedWorkingCopy::AttachedWorkingCopy(const TDM &dm, QSqlDatabase connection,
         m_error = QStringLiteral("文件［%1］无法打开。").arg(file);
         return;
     }
-    m_attached = TDM::AttachDatabase(m_connection, m_copy, m_alias, &m_error);
+    m_database.emplace(std::move(connection), m_copy, m_alias);
 }
 
 AttachedWorkingCopy::~AttachedWorkingCopy()
 {
-    QString error;
-    if (m_attached)
-        TDM::DetachDatabase(m_connection, m_alias, &error);
+    // Detached before its file goes.
+    m_database.reset();
     if (!m_copy.isEmpty())
         QFile::remove(m_copy);
 }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "core/data/AttachedDatabase.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
+
 class TDM;
 
-// A data file (a library, a template) extracted into a working copy and attached to a
-// connection under an alias for as long as the object lives; afterwards the copy is detached
-// and removed. Attaching and detaching must happen outside any transaction, so the object
-// lives around the transaction that reads the alias, and every query on the alias must be
-// finished before it ends.
+// A data file (a library, a template, a project file) extracted into a working copy and
+// attached to a connection under an alias for as long as the object lives; afterwards the copy
+// is detached and removed. What holds for AttachedDatabase holds here.
 class AttachedWorkingCopy
 {
 public:
@@ -18,15 +20,14 @@ public:
     AttachedWorkingCopy(const AttachedWorkingCopy &) = delete;
     AttachedWorkingCopy &operator=(const AttachedWorkingCopy &) = delete;
 
-    bool attached() const { return m_attached; }
+    bool attached() const { return m_database && m_database->attached(); }
     // Why the file is not attached: missing, unreadable or refused by the connection.
-    const QString &error() const { return m_error; }
+    QString error() const { return m_database ? m_database->error() : m_error; }
     const QString &alias() const { return m_alias; }
 
 private:
-    QSqlDatabase m_connection;
     QString m_alias;
     QString m_copy;
     QString m_error;
-    bool m_attached = false;
+    std::optional<AttachedDatabase> m_database;
 };

@@ -1,6 +1,7 @@
 #include "core/data/SqlTransaction.h"
 
-#include <QSqlError>
+#include "core/data/SqlStatement.h"
+
 #include <QSqlQuery>
 
 #include <utility>
@@ -47,8 +48,26 @@ void SqlTransaction::rollback()
 bool SqlTransaction::run(const QString &statement)
 {
     QSqlQuery query(m_database);
-    if (query.exec(statement))
-        return true;
-    m_lastError = query.lastError().text();
-    return false;
+    return runStatement(query, statement, {}, &m_lastError);
+}
+
+bool runInTransaction(const QSqlDatabase &database, const std::function<bool()> &work, QString *error)
+{
+    SqlTransaction transaction(database);
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    try {
+        if (!work())
+            return false;
+    } catch (const DatabaseError &failure) {
+        *error = failure.text();
+        return false;
+    }
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    return true;
 }

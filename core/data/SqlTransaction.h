@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // A unit of work on a connection that is rolled back unless committed. It is a savepoint, so
 // it also works inside a transaction that is already open (the outermost one begins and ends
 // the transaction). After committing on the system database, call
@@ -29,3 +31,8 @@ private:
     bool m_active = false;
     QString m_lastError;
 };
+
+// Runs work in one SqlTransaction on database and commits it when work returns true. Work that
+// returns false (having written its reason to error, if it has one) or throws DatabaseError
+// leaves nothing behind; false then, with the exception's or the transaction's reason in error.
+bool runInTransaction(const QSqlDatabase &database, const std::function<bool()> &work, QString *error);

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -49,17 +48,4 @@ void closeSqliteConnection(const QString &connectionName)
         database.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
-}
-
-bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error)
-{
-    bool done = query.prepare(sql);
-    if (done) {
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        done = query.exec();
-    }
-    if (!done)
-        *error = query.lastError().text();
-    return done;
 }

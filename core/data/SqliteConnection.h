@@ -2,9 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
-#include <QVariantList>
 
-class QSqlQuery;
 struct sqlite3;
 
 // Opens every database connection of the program: the SQLite driver, the Jet functions that
@@ -17,7 +15,3 @@ void closeSqliteConnection(const QString &connectionName);
 
 // The native handle behind a QtSql connection of the SQLite driver; nullptr for others.
 sqlite3 *nativeHandle(const QSqlDatabase &database);
-
-// Prepares sql on query, binds values to its "?" placeholders in order and runs it; false with
-// the database's message in error.
-bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error);

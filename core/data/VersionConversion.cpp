@@ -1,6 +1,7 @@
 #include "core/data/VersionConversion.h"
 
 #include "core/accounts/PasswordHash.h"
+#include "core/data/AttachedDatabase.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/SqliteConnection.h"
@@ -9,12 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -80,12 +81,7 @@ QSqlQuery run(const QSqlDatabase &database, const QString &sql, const QVariantLi
 {
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
-    if (!ok)
-        fail(query.lastError().text());
+    runStatementOrThrow(query, sql, values);
     return query;
 }
 
@@ -202,29 +198,17 @@ QStringList splitCodes(const QString &text)
     return text.split(separators, Qt::SkipEmptyParts);
 }
 
-void attach(const QSqlDatabase &database, const QString &path)
+void requireAttached(const AttachedDatabase &source)
+{
+    if (!source.attached())
+        fail(source.error());
+}
+
+// Runs work in one transaction; a failure rolls it back and goes on as DatabaseError.
+void inTransaction(const QSqlDatabase &database, const std::function<void()> &work)
 {
     QString error;
-    if (!TDM::AttachDatabase(database, path, SourceAlias, &error))
-        fail(error);
-}
-
-void requireActive(const SqlTransaction &transaction)
-{
-    if (!transaction.isActive())
-        fail(transaction.lastError());
-}
-
-void commitOrFail(SqlTransaction &transaction)
-{
-    if (!transaction.commit())
-        fail(transaction.lastError());
-}
-
-void detach(const QSqlDatabase &database)
-{
-    QString error;
-    if (!TDM::DetachDatabase(database, SourceAlias, &error))
+    if (!runInTransaction(database, [&] { work(); return true; }, &error))
         fail(error);
 }
 
@@ -278,10 +262,10 @@ VersionConversion::ColumnKind VersionConversion::columnKind(const QString &decla
     return ColumnKind::Other;
 }
 
-bool VersionConversion::systemConversionAsked()
+bool VersionConversion::systemConversionAsked(const QString &version)
 {
     QSqlQuery &query = m_dm.qrSoftInfo();
-    m_dm.OpenSql(query, QStringLiteral("select GXNR from Ver where BBH=? order by ID"), {AppVersion});
+    m_dm.OpenSql(query, QStringLiteral("select GXNR from Ver where BBH=? order by ID"), {version});
     const bool asked = query.next() && splitCodes(query.value(0).toString()).contains(SystemCodeConvert);
     query.finish();
     return asked;
@@ -363,17 +347,16 @@ void VersionConversion::rebuildItem(const QString &file, const QString &oldCopy)
     {
         const ConversionConnectionScope connection(rebuilt);
         const QSqlDatabase &database = connection.database();
-        attach(database, oldCopy);
+        const AttachedDatabase source(database, oldCopy, SourceAlias);
+        requireAttached(source);
         const QStringList oldTables = tablesOf(database, SourceAlias);
-        SqlTransaction transaction(database);
-        requireActive(transaction);
-        for (const QString &table : inRebuildOrder(tablesOf(database, QStringLiteral("main")))) {
-            if (oldTables.contains(table, Qt::CaseInsensitive))
-                copyTable(database, QStringLiteral("main"), SourceAlias, table);
-        }
-        run(database, QStringLiteral("update main.JBXX set WJBB2=?"), {AppVersion});
-        commitOrFail(transaction);
-        detach(database);
+        inTransaction(database, [&] {
+            for (const QString &table : inRebuildOrder(tablesOf(database, QStringLiteral("main")))) {
+                if (oldTables.contains(table, Qt::CaseInsensitive))
+                    copyTable(database, QStringLiteral("main"), SourceAlias, table);
+            }
+            run(database, QStringLiteral("update main.JBXX set WJBB2=?"), {AppVersion});
+        });
     }
     replaceProjectFile(rebuilt, file);
 }
@@ -385,14 +368,13 @@ void VersionConversion::replaceProjectFile(const QString &rebuilt, const QString
     QSqlDatabase system = m_dm.acSys();
     if (!system.isOpen())
         fail(QStringLiteral("系统数据库未打开"));
-    SqlTransaction transaction(system);
-    requireActive(transaction);
-    run(system, QStringLiteral("update glXMGL set WJBB2=? where FLID in (select ZLID from glXMGL where XMLJ=?)"),
-        {AppVersion, TDM::GetSaveItemPath(file)});
-    QString error;
-    if (!m_dm.EncDataFile(rebuilt, file, true, &error))
-        fail(error);
-    commitOrFail(transaction);
+    inTransaction(system, [&] {
+        run(system, QStringLiteral("update glXMGL set WJBB2=? where FLID in (select ZLID from glXMGL where XMLJ=?)"),
+            {AppVersion, TDM::GetSaveItemPath(file)});
+        QString error;
+        if (!m_dm.EncDataFile(rebuilt, file, true, &error))
+            fail(error);
+    });
     m_dm.SaveSystemDatabaseIfChanged();
 }
 
@@ -424,26 +406,25 @@ void VersionConversion::fillFromCurrentSystem(const QString &copy)
 {
     const ConversionConnectionScope connection(copy);
     const QSqlDatabase &database = connection.database();
-    attach(database, SysDBFile);
+    const AttachedDatabase source(database, SysDBFile, SourceAlias);
+    requireAttached(source);
     const QStringList currentTables = tablesOf(database, SourceAlias);
     QStringList tables = tablesOf(database, QStringLiteral("main"));
     tables.removeIf([](const QString &name) { return name.compare(QLatin1String("glBGBH"), Qt::CaseInsensitive) == 0; });
-    SqlTransaction transaction(database);
-    requireActive(transaction);
-    for (const QString &table : std::as_const(tables)) {
-        if (!currentTables.contains(table, Qt::CaseInsensitive))
-            continue;
-        if (holdsUsersRows(table)) {
-            if (hasRows(database, SourceAlias, table))
-                copyTable(database, QStringLiteral("main"), SourceAlias, table, TargetRows::Replaced);
-        } else if (!hasRows(database, QStringLiteral("main"), table)) {
-            copyTable(database, QStringLiteral("main"), SourceAlias, table);
+    inTransaction(database, [&] {
+        for (const QString &table : std::as_const(tables)) {
+            if (!currentTables.contains(table, Qt::CaseInsensitive))
+                continue;
+            if (holdsUsersRows(table)) {
+                if (hasRows(database, SourceAlias, table))
+                    copyTable(database, QStringLiteral("main"), SourceAlias, table, TargetRows::Replaced);
+            } else if (!hasRows(database, QStringLiteral("main"), table)) {
+                copyTable(database, QStringLiteral("main"), SourceAlias, table);
+            }
         }
-    }
-    if (tables.contains(QStringLiteral("glYHGL"), Qt::CaseInsensitive))
-        hashClearPasswords(database);
-    commitOrFail(transaction);
-    detach(database);
+        if (tables.contains(QStringLiteral("glYHGL"), Qt::CaseInsensitive))
+            hashClearPasswords(database);
+    });
 }
 
 // The converted copy is written into the open system connection with SQLite's backup, which is

@@ -40,9 +40,9 @@ public:
     // working copy is as it was and stays open.
     ConversionResult upgradeManageDBA();
 
-    // True when the running release's codes ask for a conversion of the system database.
+    // True when the codes of this release ask for a conversion of the system database.
     // Throws DatabaseError.
-    bool systemConversionAsked();
+    bool systemConversionAsked(const QString &version);
 
     // Throws DatabaseError, also for a code that is not a number.
     ReleasePlan releasePlan(const QString &fileVersion);

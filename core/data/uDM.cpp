@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QSqlRecord>
 
 #include <sqlite3.h>
@@ -20,25 +19,13 @@ const QString SysConnection = QStringLiteral("acSys");
 const QString SoftInfoConnection = QStringLiteral("acSoftInfo");
 const QString LinkAliasPrefix = QStringLiteral("link");
 
-// Binds values in order to the "?" placeholders of a prepared query.
-bool prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantList &values)
-{
-    if (!query.prepare(sql))
-        return false;
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return true;
-}
-
 QStringList tablesOf(const QSqlDatabase &connection, const QString &alias)
 {
     QSqlQuery query(connection);
     QStringList names;
-    const QString sql = QStringLiteral("select name from %1.sqlite_master where type='table' "
-                                       "and name not like 'sqlite\\_%' escape '\\'")
-                            .arg(alias);
-    if (!query.exec(sql))
-        throw DatabaseError(query.lastError().text().toStdString());
+    runStatementOrThrow(query, QStringLiteral("select name from %1.sqlite_master where type='table' "
+                                              "and name not like 'sqlite\\_%' escape '\\'")
+                                   .arg(alias));
     while (query.next())
         names.append(query.value(0).toString());
     return names;
@@ -48,7 +35,8 @@ QStringList attachedAliases(const QSqlDatabase &connection)
 {
     QSqlQuery query(connection);
     QStringList aliases;
-    if (query.exec(QStringLiteral("pragma database_list"))) {
+    QString error;
+    if (runStatement(query, QStringLiteral("pragma database_list"), {}, &error)) {
         while (query.next()) {
             const QString alias = query.value(1).toString();
             if (alias.startsWith(LinkAliasPrefix))
@@ -144,24 +132,33 @@ QString TDM::UnsavedSystemMark()
     return UserDataPath + QStringLiteral("temp_GL.unsaved");
 }
 
-void TDM::SaveSystemDatabaseIfChanged()
+bool TDM::packSystemDatabaseIfChanged(QString *error)
 {
     // Inside a transaction the container would get the state before it; the caller packs
     // after committing.
     sqlite3 *handle = nativeHandle(acSys());
     if (handle == nullptr || sqlite3_get_autocommit(handle) == 0 || systemChangeCount() == m_packedChangeCount)
-        return;
+        return true;
+    QString reason;
+    if (SaveSystemDatabase(&reason))
+        return true;
+    *error = QStringLiteral("保存系统数据库失败，请检查。\n") + reason;
+    return false;
+}
+
+void TDM::SaveSystemDatabaseIfChanged()
+{
     QString error;
-    if (!SaveSystemDatabase(&error))
-        ShowMessage(QStringLiteral("保存系统数据库失败，请检查。\n") + error);
+    if (!packSystemDatabaseIfChanged(&error))
+        ShowMessage(error);
 }
 
 bool TDM::ExecSQL(const QSqlDatabase &connection, const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(connection);
-    const bool ok = prepareAndBind(query, sql, values) && query.exec();
-    if (!ok) {
-        ShowMessage(query.lastError().text());
+    QString error;
+    if (!runStatement(query, sql, values, &error)) {
+        ShowMessage(error);
         return false;
     }
     if (connection.connectionName() == SysConnection)
@@ -172,8 +169,7 @@ bool TDM::ExecSQL(const QSqlDatabase &connection, const QString &sql, const QVar
 void TDM::OpenSql(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     query.finish();
-    if (!prepareAndBind(query, sql, values) || !query.exec())
-        throw DatabaseError(query.lastError().text().toStdString());
+    runStatementOrThrow(query, sql, values);
 }
 
 bool TDM::AttachDatabase(const QSqlDatabase &connection, const QString &path, const QString &alias,
@@ -185,26 +181,13 @@ bool TDM::AttachDatabase(const QSqlDatabase &connection, const QString &path, co
     }
     QSqlQuery query(connection);
     // The alias is the program's own name, never input; only the path is a value.
-    if (!query.prepare(QStringLiteral("attach database ? as %1").arg(alias))) {
-        *error = query.lastError().text();
-        return false;
-    }
-    query.addBindValue(path);
-    if (!query.exec()) {
-        *error = query.lastError().text();
-        return false;
-    }
-    return true;
+    return runStatement(query, QStringLiteral("attach database ? as %1").arg(alias), {path}, error);
 }
 
 bool TDM::DetachDatabase(const QSqlDatabase &connection, const QString &alias, QString *error)
 {
     QSqlQuery query(connection);
-    if (!query.exec(QStringLiteral("detach database %1").arg(alias))) {
-        *error = query.lastError().text();
-        return false;
-    }
-    return true;
+    return runStatement(query, QStringLiteral("detach database %1").arg(alias), {}, error);
 }
 
 void TDM::LinkTable(const QSqlDatabase &destination, QString source)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/data/DataFileContainer.h"
+#include "core/data/SqlStatement.h"
+#include "core/data/UserPrompter.h"
 #include "core/formula/ScriptEvaluator.h"
 #include "core/formula/Parser.h"
 
@@ -13,7 +15,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 // Process-wide values, set at start, by the settings dialog, the project window and the
 // project manager, and read everywhere.
@@ -44,14 +45,6 @@ inline const QStringList YSLXItems = {QStringLiteral("估算"), QStringLiteral("
 inline const QStringList FXMCItems = {QStringLiteral("技改工程"), QStringLiteral("检修工程")};
 inline const QStringList GCLXItems = {QStringLiteral("变电工程"), QStringLiteral("架空线路"),
                                       QStringLiteral("电缆线路"), QStringLiteral("通信工程")};
-
-// A statement that failed where the caller must hear of it.
-class DatabaseError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-    QString text() const { return QString::fromUtf8(what()); }
-};
 
 // What the data module shows the user; the windows install message boxes, tests a recorder.
 class UserNotifier
@@ -91,10 +84,13 @@ public:
     bool SaveSystemDatabase(QString *error);
     static QString UnsavedSystemMark();
     // Packs the system database back when it changed since the last pack, so that the register
-    // and the open-projects list survive a crash; failures are shown.
+    // and the open-projects list survive a crash; false with the reason when packing failed.
+    bool packSystemDatabaseIfChanged(QString *error);
+    // The same for callers that leave the failure to the data module to show.
     void SaveSystemDatabaseIfChanged();
 
-    // Statements. ExecSQL shows a failure and returns false; OpenSql throws DatabaseError.
+    // Statements, through runStatement. ExecSQL shows a failure and returns false; OpenSql
+    // throws DatabaseError.
     bool ExecSQL(const QSqlDatabase &connection, const QString &sql, const QVariantList &values = {});
     void OpenSql(QSqlQuery &query, const QString &sql, const QVariantList &values = {});
 
@@ -174,6 +170,10 @@ public:
     void ShowWaite(const QString &message);
     void CloseWaite();
 
+    // Questions to the user; installed at start, before any window asks.
+    void setPrompter(UserPrompter *prompter) { m_prompter = prompter; }
+    UserPrompter &prompter() const { return *m_prompter; }
+
     // The main window's tiled background.
     QImage PicClip1;
 
@@ -185,6 +185,7 @@ private:
     ScriptEvaluator m_scriptEvaluator;
     TMathParser m_mathParser;
     UserNotifier *m_notifier = nullptr;
+    UserPrompter *m_prompter = nullptr;
     std::unique_ptr<QSqlQuery> m_qrTemp;
     std::unique_ptr<QSqlQuery> m_qrSoftInfo;
     qint64 m_packedChangeCount = 0;

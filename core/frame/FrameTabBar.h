@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QTabBar>
 
@@ -11,6 +12,9 @@ class FrameTabBar : public QTabBar
     Q_OBJECT
 
 public:
+    // The colour of the strip behind the tabs.
+    static const QColor StripColour;
+
     explicit FrameTabBar(QWidget *parent = nullptr);
 
     int addFrameTab(const QString &caption, int tabId, int tag);

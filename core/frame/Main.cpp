@@ -8,11 +8,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
@@ -23,19 +21,6 @@ namespace {
 
 const QString QuotaEdition = QStringLiteral("电网技术改造、拆除、检修工程预算2010定额");
 const QString SupportContact = QStringLiteral("技术支持：请联系软件供应商");
-
-bool askYesNo(QWidget *parent, const QString &question)
-{
-    return QMessageBox::question(parent, QStringLiteral("提示"), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
-        == QMessageBox::Yes;
-}
-
-QString chooseProjectFile(QWidget *parent)
-{
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("打开工程"), TDM::XDToZD(DefWorkPath),
-                                        QStringLiteral("Ostrel技改检修工程文件(*.kova)"));
-}
 
 // The first value of a statement's first row; empty when there is none or it fails.
 QVariant firstValue(QSqlDatabase connection, const QString &sql, const QVariantList &values = {})
@@ -77,8 +62,6 @@ private:
 TfrmMain::TfrmMain(QWidget *parent)
     : QMainWindow(parent)
     , m_mdiArea(new QMdiArea(this))
-    , m_asker([this](const QString &question) { return askYesNo(this, question); })
-    , m_fileChooser([this] { return chooseProjectFile(this); })
 {
     frmMain = this;
     setObjectName(QStringLiteral("frmMain"));

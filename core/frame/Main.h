@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QMainWindow>
 
-#include <functional>
 #include <optional>
 
 class FrameChild;
@@ -30,19 +29,6 @@ class TfrmMain : public QMainWindow
     Q_OBJECT
 
 public:
-    // Tab tags: the project manager, a project file outside the register and a new project;
-    // any other tag is the register ID of the project.
-    static constexpr int ManagerTag = -1;
-    static constexpr int UnregisteredTag = -2;
-    static constexpr int NewProjectTag = -3;
-
-    // Yes/No question; true for Yes. Replaced by tests.
-    using Asker = std::function<bool(const QString &question)>;
-    // The project file chosen in the open dialog; empty when cancelled. Replaced by tests.
-    using FileChooser = std::function<QString()>;
-    // Prepares each project window the frame creates, before it opens. Used by tests to
-    // install the window's own question and file choosers.
-    using ProjectWindowSetup = std::function<void(TfrmDGXM &window)>;
 
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
@@ -50,9 +36,6 @@ public:
     QMdiArea *mdiArea() const { return m_mdiArea; }
     FrameTabBar *tcMain() const { return m_tcMain; }
     QLabel *statusPanel(int number) const;
-    void setAsker(Asker asker) { m_asker = std::move(asker); }
-    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
-    void setProjectWindowSetup(ProjectWindowSetup setup) { m_projectWindowSetup = std::move(setup); }
 
     // Projects. NewItem creates a project from the template and runs the save command for it.
     // OpenItem opens a project file (absolute or "./"-relative) or selects its window when it
@@ -69,6 +52,7 @@ public:
     // its tab is added and selected.
     QMdiSubWindow *AddChildWindow(QWidget *window, const QString &caption, int tag);
     int FindTabIndex(int tabId) const;
+    // The tag of a tab: a TabTag or a project's register ID.
     int tabTag(int index) const;
     QMdiSubWindow *childOfTab(int index) const;
     // Closes the child of the selected tab (关闭当前工程); false when it stayed open.
@@ -148,9 +132,6 @@ private:
     QToolBar *m_toolBar = nullptr;
     QTextBrowser *m_helpBrowser = nullptr;
     RecentProjects m_recent;
-    Asker m_asker;
-    FileChooser m_fileChooser;
-    ProjectWindowSetup m_projectWindowSetup;
     int m_nextTabId = 1;
     bool m_shown = false;
     bool m_closed = false;

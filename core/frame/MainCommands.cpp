@@ -1,5 +1,6 @@
 #include "core/frame/FrameChild.h"
 #include "core/frame/FrameTabBar.h"
+#include "core/frame/FrameTags.h"
 #include "core/frame/Main.h"
 #include "core/frame/uAbout.h"
 #include "core/settings/uConfig.h"
@@ -36,7 +37,7 @@ const QUrl SupportSite(QStringLiteral("https://www.example.com/"));
 bool hasProjectTabs(const TfrmMain &frame)
 {
     for (int index = 0; index < frame.tcMain()->count(); ++index) {
-        if (frame.tabTag(index) != TfrmMain::ManagerTag)
+        if (frame.tabTag(index) != TabTag::Manager)
             return true;
     }
     return false;
@@ -160,7 +161,7 @@ void TfrmMain::exitProgram()
 void TfrmMain::closeActiveProject()
 {
     const int index = m_tcMain->currentIndex();
-    if (index >= 0 && m_tcMain->tag(index) != ManagerTag)
+    if (index >= 0 && m_tcMain->tag(index) != TabTag::Manager)
         closeActiveChild();
 }
 
@@ -168,7 +169,7 @@ void TfrmMain::closeActiveProject()
 void TfrmMain::closeAllProjects()
 {
     for (int index = m_tcMain->count() - 1; index >= 0; --index) {
-        if (m_tcMain->tag(index) == ManagerTag)
+        if (m_tcMain->tag(index) == TabTag::Manager)
             continue;
         if (QMdiSubWindow *subWindow = childOfTab(index))
             subWindow->close();

@@ -1,4 +1,5 @@
 #include "core/frame/FrameTabBar.h"
+#include "core/frame/FrameTags.h"
 #include "core/frame/Main.h"
 #include "core/frame/ProjectOpening.h"
 #include "core/data/uDM.h"
@@ -17,12 +18,21 @@ namespace {
 
 const QString OpeningWait = QStringLiteral("正在打开工程，请稍候...");
 const QString CreatingWait = QStringLiteral("正在创建项目，请稍候...");
-const int SaveCommandTag = 9;
-const int BatchTag = 999;
 
 TfrmDGXM *projectWindowOf(const QMdiSubWindow *subWindow)
 {
     return subWindow != nullptr ? qobject_cast<TfrmDGXM *>(subWindow->widget()) : nullptr;
+}
+
+ProjectOpening projectOpening()
+{
+    return ProjectOpening(*DM, OpeningContext{AppPath, AppVersion}, DM->prompter());
+}
+
+void showMessages(const QStringList &messages)
+{
+    for (const QString &message : messages)
+        DM->ShowMessage(message);
 }
 
 } // namespace
@@ -73,18 +83,17 @@ TfrmDGXM *TfrmMain::addProjectWindow(const OpenedProject &project, const QString
     window->JYLJ = project.workingCopy;
     window->StartItem = project.startItem;
     window->setWindowTitle(caption);
-    if (m_projectWindowSetup)
-        m_projectWindowSetup(*window);
     AddChildWindow(window, project.name, project.number);
     return window;
 }
 
 bool TfrmMain::NewItem()
 {
-    ProjectOpening opening(*DM, m_asker);
+    ProjectOpening opening = projectOpening();
     OpenedProject project;
-    project.number = NewProjectTag;
+    project.number = TabTag::NewProject;
     project.workingCopy = opening.newProjectCopy();
+    showMessages(opening.takeMessages());
     if (project.workingCopy.isEmpty()) {
         DM->ShowMessage(QStringLiteral("新项目失败，请检查。"));
         return false;
@@ -92,6 +101,7 @@ bool TfrmMain::NewItem()
     DM->ShowWaite(CreatingWait);
     LockUpdate(this);
     project.name = opening.newProjectCaption();
+    showMessages(opening.takeMessages());
     TfrmDGXM *created = addProjectWindow(project, project.name);
     const QPointer<TfrmDGXM> window = created;
     const bool opened = created->OpenProject();
@@ -115,19 +125,11 @@ bool TfrmMain::OpenItem(const QString &path, const std::optional<RegisterEntry> 
         m_tcMain->setCurrentIndex(open);
         return true;
     }
-    const bool batch = widgetTag(this) == BatchTag;
+    const bool batch = widgetTag(this) == CommandTag::Batch;
     if (!batch)
         DM->ShowWaite(OpeningWait);
     LockUpdate(this);
-    // The question must not hide behind the wait window.
-    ProjectOpening opening(*DM, [this, batch](const QString &question) {
-        if (!batch)
-            DM->CloseWaite();
-        const bool yes = m_asker(question);
-        if (!batch)
-            DM->ShowWaite(OpeningWait);
-        return yes;
-    });
+    ProjectOpening opening = projectOpening();
     QString error;
     const std::optional<OpenedProject> project = opening.open(path, fromManager, &error);
     bool opened = false;
@@ -139,6 +141,7 @@ bool TfrmMain::OpenItem(const QString &path, const std::optional<RegisterEntry> 
     unLockUpdate(this);
     if (!batch)
         DM->CloseWaite();
+    showMessages(opening.takeMessages());
     if (!error.isEmpty())
         DM->ShowMessage(error);
     update();
@@ -153,7 +156,8 @@ void TfrmMain::newProject()
 
 void TfrmMain::openProject()
 {
-    const QString file = m_fileChooser();
+    const QString file = DM->prompter().chooseFileToOpen(
+        QStringLiteral("打开工程"), TDM::XDToZD(DefWorkPath), QStringLiteral("Ostrel技改检修工程文件(*.kova)"));
     if (!file.isEmpty())
         OpenItem(file);
 }
@@ -167,7 +171,7 @@ void TfrmMain::saveActiveProject()
 // The project window keeps its connection open while the frame's save command runs.
 void TfrmMain::saveProjectWindow(TfrmDGXM &window)
 {
-    setWidgetTag(&window, SaveCommandTag);
+    setWidgetTag(&window, CommandTag::Save);
     window.SaveProject(1);
     window.SaveProject(0);
     setWidgetTag(&window, 0);
@@ -184,10 +188,10 @@ void TfrmMain::showProjectManager()
 {
     LockUpdate(this);
     if (frmXMGL == nullptr) {
-        AddChildWindow(new TfrmXMGL, QStringLiteral("工程管理"), ManagerTag);
+        AddChildWindow(new TfrmXMGL, QStringLiteral("工程管理"), TabTag::Manager);
     } else {
         for (int index = 0; index < m_tcMain->count(); ++index) {
-            if (m_tcMain->tag(index) == ManagerTag) {
+            if (m_tcMain->tag(index) == TabTag::Manager) {
                 m_tcMain->setCurrentIndex(index);
                 break;
             }

@@ -25,7 +25,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (!m_asker(ExitQuestion) || !closeChildrenForExit()) {
+    if (!DM->prompter().askYesNo(ExitQuestion) || !closeChildrenForExit()) {
         event->ignore();
         return;
     }

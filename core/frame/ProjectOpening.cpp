@@ -1,7 +1,9 @@
 #include "core/frame/ProjectOpening.h"
 
+#include "core/data/AttachedDatabase.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqlTransaction.h"
+#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include <QDir>
@@ -19,9 +21,10 @@ const QString SamePathCondition = QStringLiteral(
 
 } // namespace
 
-ProjectOpening::ProjectOpening(TDM &dm, Asker asker)
+ProjectOpening::ProjectOpening(TDM &dm, OpeningContext context, UserPrompter &prompter)
     : m_dm(dm)
-    , m_asker(std::move(asker))
+    , m_context(std::move(context))
+    , m_prompter(prompter)
 {
 }
 
@@ -59,7 +62,7 @@ std::optional<OpenedProject> ProjectOpening::open(const QString &path, const std
         project.name = QFileInfo(absolute).completeBaseName();
 
     std::optional<PendingCopy> pending = pendingCopy(project.storedPath, absolute);
-    if (pending && m_asker(recoveryQuestion(project.name))) {
+    if (pending && m_prompter.askYesNo(recoveryQuestion(project.name))) {
         project.workingCopy = convertedCopy(*pending, error);
     } else {
         pending.reset();
@@ -81,10 +84,9 @@ void ProjectOpening::takeManagerEntry(OpenedProject &project, const RegisterEntr
 }
 
 // The project row of the file and its first sub-project, which gives the start item and the
-// version the file was last saved with. A failing statement is shown; the file then opens as
-// one outside the register.
-void ProjectOpening::lookUp(OpenedProject &project, const QString &absolutePath,
-                            std::optional<QString> *version) const
+// version the file was last saved with. After a failing statement the file opens as one
+// outside the register.
+void ProjectOpening::lookUp(OpenedProject &project, const QString &absolutePath, std::optional<QString> *version)
 {
     QSqlQuery query(m_dm.acSys());
     try {
@@ -105,13 +107,13 @@ void ProjectOpening::lookUp(OpenedProject &project, const QString &absolutePath,
             *version = query.value(1).toString();
         }
     } catch (const DatabaseError &failure) {
-        m_dm.ShowMessage(failure.text());
+        m_messages.append(failure.text());
     }
 }
 
 // The first open-projects row of the file whose working copy is still there.
 std::optional<ProjectOpening::PendingCopy> ProjectOpening::pendingCopy(const QString &storedPath,
-                                                                     const QString &absolutePath) const
+                                                                     const QString &absolutePath)
 {
     QSqlQuery query(m_dm.acSys());
     try {
@@ -120,7 +122,7 @@ std::optional<ProjectOpening::PendingCopy> ProjectOpening::pendingCopy(const QSt
                          + QStringLiteral(" order by ID"),
                      {storedPath, absolutePath});
     } catch (const DatabaseError &failure) {
-        m_dm.ShowMessage(failure.text());
+        m_messages.append(failure.text());
         return std::nullopt;
     }
     while (query.next()) {
@@ -134,18 +136,15 @@ std::optional<ProjectOpening::PendingCopy> ProjectOpening::pendingCopy(const QSt
 // WJBB2 of the working copy's header row; nothing when it has none or cannot be read.
 std::optional<QString> ProjectOpening::headerVersion(const QString &workingCopy) const
 {
-    const QSqlDatabase system = m_dm.acSys();
-    QString error;
-    if (!TDM::AttachDatabase(system, workingCopy, CopyAlias, &error))
+    const AttachedDatabase copy(m_dm.acSys(), workingCopy, CopyAlias);
+    if (!copy.attached())
         return std::nullopt;
-    std::optional<QString> version;
-    {
-        QSqlQuery query(system);
-        if (query.exec(QStringLiteral("select WJBB2 from %1.JBXX where XM<>0").arg(CopyAlias)) && query.next())
-            version = query.value(0).toString();
-    }
-    TDM::DetachDatabase(system, CopyAlias, &error);
-    return version;
+    QSqlQuery query(m_dm.acSys());
+    QString error;
+    if (runStatement(query, QStringLiteral("select WJBB2 from %1.JBXX where XM<>0").arg(CopyAlias), {}, &error)
+        && query.next())
+        return query.value(0).toString();
+    return std::nullopt;
 }
 
 // A new working copy of the file; an older file is converted first, so that what opens is
@@ -162,12 +161,12 @@ QString ProjectOpening::freshCopy(const QString &absolutePath, const std::option
             return false;
         }
     };
-    if (registerVersion && *registerVersion != AppVersion && !convert())
+    if (registerVersion && *registerVersion != m_context.version && !convert())
         return {};
     QString copy = m_dm.DecDataFile(absolutePath);
     if (!copy.isEmpty() && !registerVersion) {
         const std::optional<QString> version = headerVersion(copy);
-        if (version && *version != AppVersion) {
+        if (version && *version != m_context.version) {
             removeDatabaseFile(copy);
             copy = convert() ? m_dm.DecDataFile(absolutePath) : QString();
         }
@@ -183,7 +182,7 @@ QString ProjectOpening::freshCopy(const QString &absolutePath, const std::option
 QString ProjectOpening::convertedCopy(const PendingCopy &pending, QString *error) const
 {
     const std::optional<QString> version = headerVersion(pending.workingCopy);
-    if (!version || *version == AppVersion)
+    if (!version || *version == m_context.version)
         return pending.workingCopy;
     const QTemporaryDir folder;
     const QString container = folder.filePath(QStringLiteral("converting.kova"));
@@ -197,9 +196,10 @@ QString ProjectOpening::convertedCopy(const PendingCopy &pending, QString *error
             reason = failure.text();
         }
     }
+    QSqlQuery query(m_dm.acSys());
     if (!converted.isEmpty()
-        && m_dm.ExecSQL(m_dm.acSys(), QStringLiteral("update glOpenList set JYLJ=? where ID=?"),
-                        {converted, pending.row})) {
+        && runStatement(query, QStringLiteral("update glOpenList set JYLJ=? where ID=?"), {converted, pending.row},
+                        &reason)) {
         removeDatabaseFile(pending.workingCopy);
         return converted;
     }
@@ -210,27 +210,43 @@ QString ProjectOpening::convertedCopy(const PendingCopy &pending, QString *error
 }
 
 // The start sub-project is marked in the register and the working copy gets its open-projects
-// row; a taken-over working copy keeps the row it has.
-void ProjectOpening::recordOpening(const OpenedProject &project, const std::optional<PendingCopy> &pending) const
+// row; a taken-over working copy keeps the row it has. A failure leaves the rows as they were.
+void ProjectOpening::recordOpening(const OpenedProject &project, const std::optional<PendingCopy> &pending)
 {
-    QSqlDatabase system = m_dm.acSys();
-    {
-        SqlTransaction transaction(system);
-        if (!project.startItem.isEmpty()) {
-            m_dm.ExecSQL(system, QStringLiteral("update glXMGL set ZHDK=0 where ZHDK<>0"));
-            m_dm.ExecSQL(system, QStringLiteral("update glXMGL set ZHDK=1 where ZLID=?"), {project.startItem.left(8)});
-        }
-        if (pending)
-            m_dm.ExecSQL(system, QStringLiteral("update glOpenList set XMID=? where ID=?"), {project.number, pending->row});
-        else
-            m_dm.ExecSQL(system, QStringLiteral("insert into glOpenList(XMID,XMLJ,JYLJ) values(?,?,?)"),
-                         {project.number, project.storedPath, project.workingCopy});
-        transaction.commit();
-    }
-    m_dm.SaveSystemDatabaseIfChanged();
+    QString error;
+    if (!recordStatements(project, pending, &error) || !m_dm.packSystemDatabaseIfChanged(&error))
+        m_messages.append(error);
 }
 
-QString ProjectOpening::newProjectCaption() const
+bool ProjectOpening::recordStatements(const OpenedProject &project, const std::optional<PendingCopy> &pending,
+                                      QString *error) const
+{
+    SqlTransaction transaction(m_dm.acSys());
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    QSqlQuery query(m_dm.acSys());
+    if (!project.startItem.isEmpty()
+        && (!runStatement(query, QStringLiteral("update glXMGL set ZHDK=0 where ZHDK<>0"), {}, error)
+            || !runStatement(query, QStringLiteral("update glXMGL set ZHDK=1 where ZLID=?"),
+                             {project.startItem.left(8)}, error)))
+        return false;
+    const bool recorded = pending
+        ? runStatement(query, QStringLiteral("update glOpenList set XMID=? where ID=?"),
+                       {project.number, pending->row}, error)
+        : runStatement(query, QStringLiteral("insert into glOpenList(XMID,XMLJ,JYLJ) values(?,?,?)"),
+                       {project.number, project.storedPath, project.workingCopy}, error);
+    if (!recorded)
+        return false;
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    return true;
+}
+
+QString ProjectOpening::newProjectCaption()
 {
     int count = 0;
     QSqlQuery query(m_dm.acSys());
@@ -239,16 +255,21 @@ QString ProjectOpening::newProjectCaption() const
         if (query.next())
             count = query.value(0).toInt();
     } catch (const DatabaseError &failure) {
-        m_dm.ShowMessage(failure.text());
+        m_messages.append(failure.text());
     }
     return NewProjectPrefix + QStringLiteral("%1").arg(count + 1, 3, 10, QLatin1Char('0'));
 }
 
-QString ProjectOpening::newProjectCopy() const
+QString ProjectOpening::newProjectCopy()
 {
-    const QString copy = m_dm.DecDataFile(AppPath + QStringLiteral("BZ/XM.bxm"));
-    if (!copy.isEmpty())
-        m_dm.ExecSQL(m_dm.acSys(), QStringLiteral("insert into glOpenList(XMLJ,JYLJ) values(?,?)"),
-                     {NewProjectPrefix, copy});
+    const QString copy = m_dm.DecDataFile(m_context.appPath + QStringLiteral("BZ/XM.bxm"));
+    if (copy.isEmpty())
+        return copy;
+    QSqlQuery query(m_dm.acSys());
+    QString error;
+    if (!runStatement(query, QStringLiteral("insert into glOpenList(XMLJ,JYLJ) values(?,?)"), {NewProjectPrefix, copy},
+                      &error)
+        || !m_dm.packSystemDatabaseIfChanged(&error))
+        m_messages.append(error);
     return copy;
 }

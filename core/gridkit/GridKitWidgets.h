@@ -1,10 +1,11 @@
 #pragma once
 
-// The widget half of the grid kit (see core/GridKit.h for the models).
+// The widget half of the grid kit (see GridKit.h for the models).
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <utility>
 
 // A horizontal header whose titles "A|B" draw group A over sub-title B; neighbouring sections
@@ -58,4 +59,73 @@ public:
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+};
+
+class QAbstractItemView;
+class QTreeView;
+
+// Edits a code column in upper case: every letter typed appears capitalised.
+class UpperCaseDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+};
+
+// The cell after this one that can be edited: on in the row, then the rows below in the order a
+// tree view shows them (expanded children first); invalid when there is none.
+QModelIndex nextEditableIndex(const QAbstractItemView *view, const QModelIndex &current);
+
+// Enter (and Return) in a view commits the open editor and moves to the next editable cell,
+// opening its editor. A rule may choose another cell; an invalid answer falls back to the next
+// editable one. Installed on the view, which owns it, after the view's delegates were set.
+class EnterMovesToNextCell : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Rule = std::function<QModelIndex(const QModelIndex &current)>;
+
+    explicit EnterMovesToNextCell(QAbstractItemView *view, Rule rule = {});
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void editorClosed();
+    void move();
+
+    QAbstractItemView *m_view;
+    Rule m_rule;
+    bool m_moveAfterClose = false; // Enter was pressed in an editor
+};
+
+// Keeps the first column of a tree view in place while the others scroll sideways: a second
+// view over the same model and selection shows only that column on top of the first.
+class FrozenFirstColumn : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FrozenFirstColumn(QTreeView *view);
+
+    QTreeView *frozenView() const { return m_frozen; }
+    // Takes over the main view's expanded rows and columns; to be called after the main view
+    // was expanded or collapsed as a whole (expandAll and collapseAll send no signals).
+    void refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void copyExpanded(const QModelIndex &parent);
+    void place();
+
+    QTreeView *m_view;
+    QTreeView *m_frozen;
 };

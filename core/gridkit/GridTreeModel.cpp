@@ -1,11 +1,12 @@
-#include "core/gridkit/GridKit.h"
+#include "core/gridkit/GridTreeModel.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <numeric>
 
 struct GridTreeModel::Node {
-    QVariantList values;
+    std::size_t row = 0; // among the rows read
     Node *parent = nullptr;
     std::vector<std::unique_ptr<Node>> children;
 };
@@ -26,66 +27,47 @@ bool orderLess(const QVariant &left, const QVariant &right)
 
 } // namespace
 
-GridTreeModel::GridTreeModel(QSqlDatabase database, QList<GridColumn> columns, QString table, Fields fields,
+GridTreeModel::GridTreeModel(const QSqlDatabase &database, QList<GridColumn> columns, QString table, Fields fields,
                              QObject *parent)
-    : QAbstractItemModel(parent),
-      m_database(std::move(database)),
-      m_columns(std::move(columns)),
-      m_table(std::move(table)),
-      m_fieldNames(std::move(fields)),
+    : GridModel(database, std::move(columns), std::move(table), std::move(fields.key), parent),
+      m_parentField(std::move(fields.parent)),
+      m_orderField(std::move(fields.order)),
       m_root(std::make_unique<Node>())
 {
 }
 
 GridTreeModel::~GridTreeModel() = default;
 
-bool GridTreeModel::select(const QString &sql, const QVariantList &values)
-{
-    m_sql = sql;
-    m_values = values;
-    return reselect();
-}
-
-bool GridTreeModel::reselect()
-{
-    beginResetModel();
-    m_root = std::make_unique<Node>();
-    m_fields.clear();
-    m_lastError.clear();
-    std::vector<QVariantList> rows;
-    const bool done = readStatementRows(m_database, m_sql, m_values, &m_fields, &rows, &m_lastError);
-    if (done)
-        buildTree(std::move(rows));
-    endResetModel();
-    return done;
-}
-
 // Hangs each row under the row its parent field names; a row whose parent is missing, or whose
 // parent chain leads back to itself, goes to the top level so that no row is lost.
-void GridTreeModel::buildTree(std::vector<QVariantList> rows)
+void GridTreeModel::rowsRead()
 {
-    const qsizetype keyAt = indexOfField(m_fields, m_fieldNames.key);
-    const qsizetype parentAt = indexOfField(m_fields, m_fieldNames.parent);
-    const qsizetype orderAt = indexOfField(m_fields, m_fieldNames.order);
+    m_root = std::make_unique<Node>();
+    const std::vector<QVariantList> &rows = storedRows();
+    const qsizetype keyAt = fieldPosition(keyField());
+    const qsizetype parentAt = fieldPosition(m_parentField);
+    const qsizetype orderAt = fieldPosition(m_orderField);
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
     if (orderAt >= 0) {
-        std::stable_sort(rows.begin(), rows.end(), [orderAt](const QVariantList &a, const QVariantList &b) {
-            return orderLess(a.at(orderAt), b.at(orderAt));
+        std::stable_sort(order.begin(), order.end(), [&rows, orderAt](std::size_t a, std::size_t b) {
+            return orderLess(rows.at(a).at(orderAt), rows.at(b).at(orderAt));
         });
     }
     std::vector<std::unique_ptr<Node>> nodes;
     QHash<QString, Node *> byKey;
-    for (QVariantList &row : rows) {
+    for (const std::size_t row : order) {
         auto node = std::make_unique<Node>();
-        node->values = std::move(row);
+        node->row = row;
         if (keyAt >= 0)
-            byKey.insert(node->values.at(keyAt).toString(), node.get());
+            byKey.insert(rows.at(row).at(keyAt).toString(), node.get());
         nodes.push_back(std::move(node));
     }
     // A row that names itself as its parent (a register project row: ZLID = FLID) is top-level.
     const auto parentOf = [&](const Node *node) -> Node * {
-        if (parentAt < 0 || node->values.at(parentAt).isNull())
+        if (parentAt < 0 || rows.at(node->row).at(parentAt).isNull())
             return nullptr;
-        Node *parent = byKey.value(node->values.at(parentAt).toString(), nullptr);
+        Node *parent = byKey.value(rows.at(node->row).at(parentAt).toString(), nullptr);
         return parent == node ? nullptr : parent;
     };
     for (auto &node : nodes) {
@@ -115,29 +97,26 @@ int GridTreeModel::rowOfNode(const Node *node) const
     return static_cast<int>(found - siblings.begin());
 }
 
-QVariant GridTreeModel::value(const QModelIndex &index, const QString &field) const
+std::size_t GridTreeModel::storedRowOf(const QModelIndex &index) const
 {
-    const qsizetype position = indexOfField(m_fields, field);
-    if (!index.isValid() || position < 0)
-        return {};
-    return nodeOf(index)->values.at(position);
+    return nodeOf(index)->row;
 }
 
 QModelIndex GridTreeModel::indexOfKey(const QVariant &key) const
 {
-    return indexOfValue(m_fieldNames.key, key);
+    return indexOfValue(keyField(), key);
 }
 
 QModelIndex GridTreeModel::indexOfValue(const QString &field, const QVariant &key) const
 {
-    const qsizetype keyAt = indexOfField(m_fields, field);
+    const qsizetype keyAt = fieldPosition(field);
     if (keyAt < 0)
         return {};
     std::vector<const Node *> pending{m_root.get()};
     while (!pending.empty()) {
         const Node *node = pending.back();
         pending.pop_back();
-        if (node != m_root.get() && node->values.at(keyAt) == key)
+        if (node != m_root.get() && storedRows().at(node->row).at(keyAt) == key)
             return createIndex(rowOfNode(node), 0, const_cast<Node *>(node));
         for (const auto &child : node->children)
             pending.push_back(child.get());
@@ -168,55 +147,4 @@ int GridTreeModel::rowCount(const QModelIndex &parent) const
     if (parent.isValid() && parent.column() != 0)
         return 0;
     return static_cast<int>(nodeOf(parent)->children.size());
-}
-
-int GridTreeModel::columnCount(const QModelIndex &) const
-{
-    return m_columns.count();
-}
-
-QVariant GridTreeModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    if (m_hook) {
-        QVariant hooked = m_hook(index, role);
-        if (hooked.isValid())
-            return hooked;
-    }
-    return m_columns.cellData(index.column(), value(index, m_columns.at(index.column()).field), role);
-}
-
-QVariant GridTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    return m_columns.headerData(section, orientation, role);
-}
-
-Qt::ItemFlags GridTreeModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return m_columns.flags(index.column(), QAbstractItemModel::flags(index));
-}
-
-bool GridTreeModel::setData(const QModelIndex &index, const QVariant &newValue, int role)
-{
-    if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
-        return false;
-    const GridColumn &spec = m_columns.at(index.column());
-    const std::optional<QVariant> stored = GridColumnSet::storedValue(spec, newValue, role);
-    const qsizetype position = indexOfField(m_fields, spec.field);
-    if (!stored || position < 0)
-        return false;
-    Node *node = nodeOf(index);
-    const QVariant key = value(index, m_fieldNames.key);
-    QString error;
-    if (!writeGridField(m_database, m_table, m_fieldNames.key, key, spec.field, *stored, &error)) {
-        m_lastError = error;
-        emit writeFailed(error);
-        return false;
-    }
-    node->values[position] = *stored;
-    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
-    return true;
 }

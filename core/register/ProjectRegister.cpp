@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -62,20 +61,16 @@ bool isTyped(RegisterFilterKind kind)
 }
 
 // Runs statements that belong together in one transaction and saves the system database.
-bool runTogether(TDM &dm, const QList<RegisterStatement> &statements, QString *error)
+bool runTogether(TDM &dm, const QList<BoundStatement> &statements, QString *error)
 {
-    bool done = false;
-    {
-        SqlTransaction transaction(dm.acSys());
+    const bool done = runInTransaction(dm.acSys(), [&] {
         QSqlQuery query(dm.acSys());
-        done = transaction.isActive();
-        for (const RegisterStatement &statement : statements)
-            done = done && runStatement(query, statement.sql, statement.values, error);
-        if (done && !transaction.commit()) {
-            *error = transaction.lastError();
-            done = false;
+        for (const BoundStatement &statement : statements) {
+            if (!runStatement(query, statement, error))
+                return false;
         }
-    }
+        return true;
+    }, error);
     if (done)
         dm.SaveSystemDatabaseIfChanged();
     return done;
@@ -116,7 +111,7 @@ QStringList filterKindTitles()
             QStringLiteral("编制人员"), QStringLiteral("编制日期")};
 }
 
-RegisterStatement filterStatement(const RegisterFilter &filter)
+BoundStatement filterStatement(const RegisterFilter &filter)
 {
     const QString column = QStringLiteral("b.") + columnOf(filter.kind);
     const QString text = filter.text.trimmed();
@@ -149,7 +144,9 @@ QStringList filterChoices(const QSqlDatabase &database, RegisterFilterKind kind)
         where += QStringLiteral(" and ZLID<>FLID");
     QSqlQuery query(database);
     QStringList values;
-    if (query.exec(QStringLiteral("select distinct %1 from glXMGL where %2 order by 1").arg(column, where))) {
+    QString error;
+    if (runStatement(query, QStringLiteral("select distinct %1 from glXMGL where %2 order by 1").arg(column, where), {},
+                     &error)) {
         while (query.next())
             values.append(query.value(0).toString());
     }
@@ -179,16 +176,6 @@ bool clearMarks(TDM &dm, QString *error)
 bool markAllProjects(TDM &dm, QString *error)
 {
     return runTogether(dm, {{QStringLiteral("update glXMGL set SZ=1 where SZ=0 and ZLID=FLID"), {}}}, error);
-}
-
-bool markProjects(TDM &dm, const QList<int> &ids, bool clearOthers, QString *error)
-{
-    QList<RegisterStatement> statements;
-    if (clearOthers)
-        statements.append({QStringLiteral("update glXMGL set SZ=0 where SZ<>0"), {}});
-    for (const int id : ids)
-        statements.append({QStringLiteral("update glXMGL set SZ=1 where ID=? and ZLID=FLID"), {id}});
-    return runTogether(dm, statements, error);
 }
 
 bool swapProjects(TDM &dm, const QString &projectKey, const QString &otherKey, QString *error)

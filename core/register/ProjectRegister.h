@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/data/SqlStatement.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -37,12 +39,6 @@ struct RegisterFilter {
     QDate to;
 };
 
-// A statement with its bound values.
-struct RegisterStatement {
-    QString sql;
-    QVariantList values;
-};
-
 // One work folder.
 struct WorkFolder {
     int id = 0;
@@ -78,7 +74,7 @@ QString registerSql();
 QStringList filterKindTitles();
 // The register restricted by the filter, values bound; the whole register when the filter
 // has no value.
-RegisterStatement filterStatement(const RegisterFilter &filter);
+BoundStatement filterStatement(const RegisterFilter &filter);
 // The distinct non-empty values of the kind's column offered in its value box.
 QStringList filterChoices(const QSqlDatabase &database, RegisterFilterKind kind);
 
@@ -91,8 +87,6 @@ int jbxxIdOfKey(const QString &zlid);
 // Marks (SZ). Each returns false with the driver's text on failure.
 bool clearMarks(TDM &dm, QString *error);
 bool markAllProjects(TDM &dm, QString *error);
-// Marks the given project rows; with clearOthers every other mark is cleared too.
-bool markProjects(TDM &dm, const QList<int> &ids, bool clearOthers, QString *error);
 
 // Swaps the order of two projects (their project and sub-project rows) in one transaction.
 bool swapProjects(TDM &dm, const QString &projectKey, const QString &otherKey, QString *error);

@@ -1,13 +1,11 @@
 #include "core/register/ProjectRegister.h"
 
+#include "core/data/AttachedWorkingCopy.h"
 #include "core/data/SqlTransaction.h"
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -34,34 +32,32 @@ struct ItemFile {
     QList<ItemRow> subProjects;
 };
 
-// Reads the JBXX rows of an extracted working copy through an attached database; false when
-// the copy holds no header row or cannot be read.
-bool readRows(const QSqlDatabase &system, const QString &copy, ItemFile *item)
+// Reads the JBXX rows of a project file through its working copy, attached while it is read;
+// false when the file holds no header row or cannot be read.
+bool readRows(const TDM &dm, const QString &file, ItemFile *item)
 {
+    const AttachedWorkingCopy copy(dm, dm.acSys(), file, ReloadAlias);
+    if (!copy.attached())
+        return false;
+    QSqlQuery query(dm.acSys());
+    query.setForwardOnly(true);
+    const QString sql =
+        QStringLiteral("select XM,ID,PX,%1 from %2.JBXX order by XM desc,PX,ID").arg(CopiedColumns, ReloadAlias);
     QString error;
-    if (!TDM::AttachDatabase(system, copy, ReloadAlias, &error))
+    if (!runStatement(query, sql, {}, &error))
         return false;
     bool haveHeader = false;
-    {
-        QSqlQuery query(system);
-        query.setForwardOnly(true);
-        const QString sql = QStringLiteral("select XM,ID,PX,%1 from %2.JBXX order by XM desc,PX,ID")
-                                .arg(CopiedColumns, ReloadAlias);
-        if (runStatement(query, sql, {}, &error)) {
-            while (query.next()) {
-                ItemRow row{query.value(1).toInt(), query.value(2), {}};
-                for (int i = 0; i < CopiedCount; ++i)
-                    row.values.append(query.value(3 + i));
-                if (query.value(0).toInt() == 0) {
-                    item->subProjects.append(row);
-                } else if (!haveHeader) {
-                    item->header = row;
-                    haveHeader = true;
-                }
-            }
+    while (query.next()) {
+        ItemRow row{query.value(1).toInt(), query.value(2), {}};
+        for (int i = 0; i < CopiedCount; ++i)
+            row.values.append(query.value(3 + i));
+        if (query.value(0).toInt() == 0) {
+            item->subProjects.append(row);
+        } else if (!haveHeader) {
+            item->header = row;
+            haveHeader = true;
         }
     }
-    TDM::DetachDatabase(system, ReloadAlias, &error);
     return haveHeader;
 }
 
@@ -89,11 +85,7 @@ QList<ItemFile> readFolder(TDM &dm, const QString &folder, const ReloadProgress 
             progress(static_cast<int>(n + 1), static_cast<int>(files.size()));
         const QString path = QDir(folder).filePath(files.at(n));
         ItemFile item{TDM::GetSaveItemPath(path), {}, {}};
-        const QString copy = dm.DecDataFile(path);
-        const bool read = !copy.isEmpty() && readRows(dm.acSys(), copy, &item);
-        if (!copy.isEmpty())
-            QFile::remove(copy);
-        if (read)
+        if (readRows(dm, path, &item))
             items.append(item);
         else
             skipped->append(files.at(n));
@@ -103,32 +95,20 @@ QList<ItemFile> readFolder(TDM &dm, const QString &folder, const ReloadProgress 
 
 // Inserts one project's rows with order px: the project row under a provisional key first,
 // then keyed by its new ID, then the sub-project rows under that key.
-bool insertProject(QSqlQuery &insert, QSqlQuery &rekey, const ItemFile &item, int px, QString *error)
+bool insertProject(QSqlQuery &query, const ItemFile &item, int px, QString *error)
 {
+    static const QString insert = QStringLiteral("insert into glXMGL(ZLID,FLID,PX,FXPX,XMLJ,%1) values(%2)")
+                                      .arg(CopiedColumns, placeholderList(5 + CopiedCount));
     const auto insertRow = [&](const QString &zlid, const QString &flid, const ItemRow &row, const QString &path) {
-        insert.addBindValue(zlid);
-        insert.addBindValue(flid);
-        insert.addBindValue(px);
-        insert.addBindValue(row.px);
-        insert.addBindValue(path);
-        for (const QVariant &value : row.values)
-            insert.addBindValue(value);
-        const bool done = insert.exec();
-        if (!done)
-            *error = insert.lastError().text();
-        return done;
+        return runStatement(query, insert, QVariantList{zlid, flid, px, row.px, path} + row.values, error);
     };
     const QString provisional = QString::number(px);
     if (!insertRow(provisional, provisional, item.header, item.storedPath))
         return false;
-    const QString key = ProjectRegister::projectKey(insert.lastInsertId().toInt());
-    rekey.addBindValue(key);
-    rekey.addBindValue(key);
-    rekey.addBindValue(insert.lastInsertId());
-    if (!rekey.exec()) {
-        *error = rekey.lastError().text();
+    const QVariant id = query.lastInsertId();
+    const QString key = ProjectRegister::projectKey(id.toInt());
+    if (!runStatement(query, QStringLiteral("update glXMGL set ZLID=?,FLID=? where ID=?"), {key, key, id}, error))
         return false;
-    }
     for (const ItemRow &row : item.subProjects) {
         if (!insertRow(ProjectRegister::subProjectKey(key, row.id), key, row, QString()))
             return false;
@@ -139,30 +119,18 @@ bool insertProject(QSqlQuery &insert, QSqlQuery &rekey, const ItemFile &item, in
 // Replaces the register and makes the folder the default one, all in one transaction.
 bool writeRegister(TDM &dm, const QList<ItemFile> &items, int folderId, QString *error)
 {
-    SqlTransaction transaction(dm.acSys());
-    QSqlQuery query(dm.acSys());
-    if (!transaction.isActive()
-        || !runStatement(query, QStringLiteral("update glGZML set MR=case when ID=? then 1 else 0 end"), {folderId}, error)
-        || !runStatement(query, QStringLiteral("delete from glXMGL"), {}, error))
-        return false;
-    QSqlQuery insert(dm.acSys());
-    QSqlQuery rekey(dm.acSys());
-    const QString placeholders = QStringLiteral(",?").repeated(CopiedCount);
-    if (!insert.prepare(QStringLiteral("insert into glXMGL(ZLID,FLID,PX,FXPX,XMLJ,%1) values(?,?,?,?,?%2)")
-                            .arg(CopiedColumns, placeholders))
-        || !rekey.prepare(QStringLiteral("update glXMGL set ZLID=?,FLID=? where ID=?"))) {
-        *error = insert.lastError().text() + rekey.lastError().text();
-        return false;
-    }
-    for (qsizetype n = 0; n < items.size(); ++n) {
-        if (!insertProject(insert, rekey, items.at(n), static_cast<int>(n + 1), error))
+    return runInTransaction(dm.acSys(), [&] {
+        QSqlQuery query(dm.acSys());
+        if (!runStatement(query, QStringLiteral("update glGZML set MR=case when ID=? then 1 else 0 end"), {folderId},
+                          error)
+            || !runStatement(query, QStringLiteral("delete from glXMGL"), {}, error))
             return false;
-    }
-    if (!transaction.commit()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    return true;
+        for (qsizetype n = 0; n < items.size(); ++n) {
+            if (!insertProject(query, items.at(n), static_cast<int>(n + 1), error))
+                return false;
+        }
+        return true;
+    }, error);
 }
 
 WorkFolder folderOf(const QSqlQuery &query)
@@ -208,16 +176,17 @@ QList<WorkFolder> workFolders(TDM &dm, QString *error)
     while (query.next())
         folders.append(folderOf(query));
     query.finish();
-    SqlTransaction transaction(dm.acSys());
-    for (WorkFolder &folder : folders) {
-        folder.exists = QFileInfo(TDM::XDToZD(folder.path)).isDir();
-        if (!runStatement(query, QStringLiteral("update glGZML set YX=? where ID=?"), {folder.exists ? 1 : 0, folder.id}, error))
-            return {};
-    }
-    if (!transaction.commit()) {
-        *error = transaction.lastError();
+    const bool marked = runInTransaction(dm.acSys(), [&] {
+        for (WorkFolder &folder : folders) {
+            folder.exists = QFileInfo(TDM::XDToZD(folder.path)).isDir();
+            if (!runStatement(query, QStringLiteral("update glGZML set YX=? where ID=?"),
+                              {folder.exists ? 1 : 0, folder.id}, error))
+                return false;
+        }
+        return true;
+    }, error);
+    if (!marked)
         return {};
-    }
     dm.SaveSystemDatabaseIfChanged();
     return folders;
 }

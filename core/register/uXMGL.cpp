@@ -15,7 +15,6 @@
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QStyle>
@@ -128,11 +127,6 @@ TfrmXMGL::TfrmXMGL(QWidget *parent)
     frmXMGL = this;
     setObjectName(QStringLiteral("frmXMGL"));
     setWindowTitle(QStringLiteral("工程管理"));
-    m_asker = [this](const QString &question) {
-        return QMessageBox::question(this, QStringLiteral("提示"), question, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No)
-               == QMessageBox::Yes;
-    };
     m_opener = [](const QString &path, const RegisterEntry &entry) {
         return frmMain != nullptr && frmMain->OpenItem(path, entry);
     };
@@ -168,7 +162,9 @@ TfrmXMGL::~TfrmXMGL()
 void TfrmXMGL::focusLastOpened()
 {
     QSqlQuery query(DM->acSys());
-    if (!query.exec(QStringLiteral("select ZLID from glXMGL where ZHDK<>0 order by PX,FXPX")) || !query.next())
+    QString error;
+    if (!runStatement(query, QStringLiteral("select ZLID from glXMGL where ZHDK<>0 order by PX,FXPX"), {}, &error)
+        || !query.next())
         return;
     const QString zlid = query.value(0).toString();
     query.finish();
@@ -289,7 +285,7 @@ QVariant TfrmXMGL::registerRole(const QModelIndex &index, int role) const
     return {};
 }
 
-void TfrmXMGL::openRegister(const RegisterStatement &statement, const QVariant &focusKey)
+void TfrmXMGL::openRegister(const BoundStatement &statement, const QVariant &focusKey)
 {
     if (!m_register->select(statement.sql, statement.values))
         showError(m_register->lastError());

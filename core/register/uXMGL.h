@@ -28,13 +28,8 @@ class TfrmXMGL : public QWidget, public FrameChild
     Q_OBJECT
 
 public:
-    // Yes/No question (true for Yes), the folder chosen for "添加目录" ("" when cancelled),
-    // the opening of a project file from a register row, and the showing of a folder in the
-    // file manager. Replaced by tests.
-    using Asker = std::function<bool(const QString &question)>;
-    using FolderPicker = std::function<QString()>;
+    // The opening of a project file from a register row. Replaced by tests.
     using Opener = std::function<bool(const QString &path, const RegisterEntry &entry)>;
-    using FolderShower = std::function<void(const QString &folder)>;
 
     explicit TfrmXMGL(QWidget *parent = nullptr);
     ~TfrmXMGL() override;
@@ -47,10 +42,7 @@ public:
     bool closeForExit() override;
     QString helpTopic() const override;
 
-    void setAsker(Asker asker) { m_asker = std::move(asker); }
-    void setFolderPicker(FolderPicker picker) { m_pickFolder = std::move(picker); }
     void setOpener(Opener opener) { m_opener = std::move(opener); }
-    void setFolderShower(FolderShower shower) { m_showFolder = std::move(shower); }
 
     GridTreeModel *registerModel() const { return m_register; }
     GridTableModel *folderModel() const { return m_folders; }
@@ -91,7 +83,7 @@ private:
     void createRegisterTree();
     QVariant registerRole(const QModelIndex &index, int role) const;
     void focusLastOpened();
-    void openRegister(const RegisterStatement &statement, const QVariant &focusId);
+    void openRegister(const BoundStatement &statement, const QVariant &focusId);
     QModelIndex projectIndexOf(const QModelIndex &index) const;
     void focusedRowChanged();
     void selectionChanged();
@@ -116,12 +108,9 @@ private:
 
     GridTreeModel *m_register = nullptr;
     GridTableModel *m_folders = nullptr;
-    RegisterStatement m_statement;
+    BoundStatement m_statement;
     bool m_selecting = false;
-    Asker m_asker;
-    FolderPicker m_pickFolder;
     Opener m_opener;
-    FolderShower m_showFolder;
 };
 
 // The project manager while it is open.

@@ -5,7 +5,6 @@
 #include "core/frame/uJDT.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -74,10 +73,6 @@ QWidget *TfrmXMGL::createFolderPanel()
     connect(m_folders, &QAbstractItemModel::dataChanged, this, [] { DM->SaveSystemDatabaseIfChanged(); });
     connect(m_folders, &GridTableModel::writeFailed, this, &TfrmXMGL::showError);
 
-    m_pickFolder = [this] {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件目录"), TDM::XDToZD(DefWorkPath));
-    };
-    m_showFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
     btnAddDir = new QPushButton(QStringLiteral("添加目录"), pDir);
     btnDeleteDir = new QPushButton(QStringLiteral("删除目录"), pDir);
     connect(btnAddDir, &QPushButton::clicked, this, &TfrmXMGL::addFolder);
@@ -137,7 +132,8 @@ WorkFolder TfrmXMGL::currentFolder() const
 void TfrmXMGL::folderClicked(const QModelIndex &index)
 {
     if (index.column() == FolderColumn)
-        m_showFolder(TDM::XDToZD(m_folders->value(index.row(), QStringLiteral("ML")).toString()));
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(TDM::XDToZD(m_folders->value(index.row(), QStringLiteral("ML")).toString())));
 }
 
 void TfrmXMGL::folderDoubleClicked(const QModelIndex &index)
@@ -148,8 +144,9 @@ void TfrmXMGL::folderDoubleClicked(const QModelIndex &index)
 
 void TfrmXMGL::addFolder()
 {
+    const QString folder = DM->prompter().chooseFolder(QStringLiteral("选择文件目录"), TDM::XDToZD(DefWorkPath));
     QString error;
-    const QString refusal = ProjectRegister::addWorkFolder(*DM, m_pickFolder(), &error);
+    const QString refusal = ProjectRegister::addWorkFolder(*DM, folder, &error);
     if (!refusal.isEmpty()) {
         DM->ShowMessage(refusal);
         return;
@@ -169,7 +166,7 @@ void TfrmXMGL::deleteFolder()
         DM->ShowMessage(refusal);
         return;
     }
-    if (!m_asker(QStringLiteral("确实要删除目录［%1］吗？").arg(folder.path)))
+    if (!DM->prompter().askYesNo(QStringLiteral("确实要删除目录［%1］吗？").arg(folder.path)))
         return;
     QString error;
     if (!ProjectRegister::deleteWorkFolder(*DM, folder.id, &error))
@@ -188,7 +185,7 @@ void TfrmXMGL::switchDefaultFolder()
         DM->ShowMessage(refusal);
         return;
     }
-    if (!m_asker(QStringLiteral("确实要把［%1］设为默认目录吗？\r\n注：切换目录会清空工程管理记录，重新加载设定目录下的所有工程。")
+    if (!DM->prompter().askYesNo(QStringLiteral("确实要把［%1］设为默认目录吗？\r\n注：切换目录会清空工程管理记录，重新加载设定目录下的所有工程。")
                      .arg(folder.path)))
         return;
     auto *progress = new TfrmJDT(this);

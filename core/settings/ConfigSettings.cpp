@@ -2,7 +2,6 @@
 
 #include "core/settings/IniFile.h"
 #include "core/data/SqlTransaction.h"
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include <QSqlError>
@@ -112,13 +111,10 @@ bool readProjectSplitMixes(const QSqlDatabase &project, const QVariant &gcid, bo
 
 bool writeProjectSplitMixes(const QSqlDatabase &project, const QVariant &gcid, bool value, QString *error)
 {
-    SqlTransaction transaction(project);
-    QSqlQuery query(project);
-    const bool done = transaction.isActive()
-        && runStatement(query, QStringLiteral("delete from GCCS where GCID=? and csName=?"), {gcid, cjFJPB}, error)
-        && runStatement(query, QStringLiteral("insert into GCCS(GCID, csName, csValue) values(?,?,?)"),
-                        {gcid, cjFJPB, boolToOptionText(value)}, error);
-    if (!transaction.isActive() && error->isEmpty())
-        *error = transaction.lastError();
-    return done && transaction.commit();
+    return runInTransaction(project, [&] {
+        QSqlQuery query(project);
+        return runStatement(query, QStringLiteral("delete from GCCS where GCID=? and csName=?"), {gcid, cjFJPB}, error)
+               && runStatement(query, QStringLiteral("insert into GCCS(GCID, csName, csValue) values(?,?,?)"),
+                               {gcid, cjFJPB, boolToOptionText(value)}, error);
+    }, error);
 }

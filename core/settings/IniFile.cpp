@@ -195,8 +195,3 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
 {
     writeInteger(section, key, value ? 1 : 0);
 }
-
-void IniFile::eraseSection(const QString &section)
-{
-    m_sections.removeIf([&](const Section &s) { return sameName(s.name, section); });
-}

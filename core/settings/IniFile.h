@@ -29,7 +29,6 @@ public:
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
-    void eraseSection(const QString &section);
 
     // Parses text already decoded; exposed so that callers holding the bytes need no file.
     void parse(const QString &text);

@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -187,8 +186,11 @@ void TfrmConfig::fillProvinces()
 {
     cbSYSF->clear();
     QSqlQuery query(m_system);
-    if (!query.exec(QStringLiteral("select * from (select SF,min(ID) as PX from glSFCS group by SF) t order by PX"))) {
-        showMessage(query.lastError().text());
+    QString error;
+    if (!runStatement(query,
+                      QStringLiteral("select * from (select SF,min(ID) as PX from glSFCS group by SF) t order by PX"), {},
+                      &error)) {
+        showMessage(error);
         return;
     }
     while (query.next())
@@ -199,10 +201,9 @@ void TfrmConfig::fillCities(const QString &province)
 {
     cbSYCS->clear();
     QSqlQuery query(m_system);
-    query.prepare(QStringLiteral("select CS from glSFCS where SF=? order by ID"));
-    query.addBindValue(province);
-    if (!query.exec()) {
-        showMessage(query.lastError().text());
+    QString error;
+    if (!runStatement(query, QStringLiteral("select CS from glSFCS where SF=? order by ID"), {province}, &error)) {
+        showMessage(error);
         return;
     }
     while (query.next())

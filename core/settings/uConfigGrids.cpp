@@ -1,6 +1,7 @@
 // The settings dialog's grids: adjustment lines and the report catalogue.
 #include "core/settings/uConfig.h"
 
+#include "core/data/SqlStatement.h"
 #include "core/gridkit/GridKit.h"
 #include "core/gridkit/GridKitWidgets.h"
 
@@ -9,7 +10,6 @@
 #include <QColor>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 
@@ -96,14 +96,14 @@ void TfrmConfig::ckdyDLQFClick()
 {
     const int row = ehBGBH->currentIndex().row();
     QSqlQuery query(m_system);
-    query.prepare(QStringLiteral("update glBGBH set SZ=? where instr(GZBM,?)>0 or instr(GZBM,?)>0"
-                                 " or instr(GZBM,?)>0 or instr(GZBM,?)>0"));
-    query.addBindValue(ckdyDLQF->isChecked() ? 1 : 0);
-    for (const QString &report : {QStringLiteral("取费汇总表"), QStringLiteral("主材明细表"),
-                                  QStringLiteral("设备明细表"), QStringLiteral("配件明细表")})
-        query.addBindValue(report);
-    if (!query.exec())
-        showMessage(query.lastError().text());
+    QString error;
+    if (!runStatement(query,
+                      QStringLiteral("update glBGBH set SZ=? where instr(GZBM,?)>0 or instr(GZBM,?)>0"
+                                     " or instr(GZBM,?)>0 or instr(GZBM,?)>0"),
+                      {ckdyDLQF->isChecked() ? 1 : 0, QStringLiteral("取费汇总表"), QStringLiteral("主材明细表"),
+                       QStringLiteral("设备明细表"), QStringLiteral("配件明细表")},
+                      &error))
+        showMessage(error);
     if (!m_reports->reselect())
         showMessage(m_reports->lastError());
     if (row >= 0 && row < m_reports->rowCount())
@@ -117,10 +117,9 @@ void TfrmConfig::ehZSTZTitleClick(int section)
         return;
     const bool adjust = m_adjustments->value(0, QStringLiteral("TZ")).toInt() == 0;
     QSqlQuery query(m_system);
-    query.prepare(QStringLiteral("update glZSTZ set TZ=?"));
-    query.addBindValue(adjust ? 1 : 0);
-    if (!query.exec())
-        showMessage(query.lastError().text());
+    QString error;
+    if (!runStatement(query, QStringLiteral("update glZSTZ set TZ=?"), {adjust ? 1 : 0}, &error))
+        showMessage(error);
     if (!m_adjustments->reselect())
         showMessage(m_adjustments->lastError());
 }

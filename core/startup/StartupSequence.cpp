@@ -1,7 +1,6 @@
 #include "core/startup/StartupSequence.h"
 
 #include "core/data/SafeFileWrite.h"
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include <QDir>
@@ -49,9 +48,10 @@ StartupSequence::StartupSequence(TDM &dm)
 
 std::optional<StartupFailure> StartupSequence::run(const QString &appPath, const QString &documentsPath)
 {
+    m_appPath = appPath;
     AppPath = appPath;
     AppVersion = QStringLiteral(KOVA_VERSION);
-    if (auto failure = createProgramFolders(appPath))
+    if (auto failure = createProgramFolders())
         return failure;
     if (auto failure = createUserFolders(documentsPath))
         return failure;
@@ -63,10 +63,10 @@ std::optional<StartupFailure> StartupSequence::run(const QString &appPath, const
     return std::nullopt;
 }
 
-std::optional<StartupFailure> StartupSequence::createProgramFolders(const QString &appPath)
+std::optional<StartupFailure> StartupSequence::createProgramFolders()
 {
     for (const FolderToCreate &folder : ProgramFolders) {
-        if (auto failure = makeFolder(QDir(appPath).filePath(QString::fromUtf16(folder.name)), folder.failure))
+        if (auto failure = makeFolder(QDir(m_appPath).filePath(QString::fromUtf16(folder.name)), folder.failure))
             return failure;
     }
     return std::nullopt;
@@ -80,20 +80,21 @@ std::optional<StartupFailure> StartupSequence::createUserFolders(const QString &
     const QString user = QDir(company).filePath(QStringLiteral("DEVARU"));
     if (auto failure = makeFolder(user, u"\"DEVARU\"文件夹无法创建！"))
         return failure;
-    UserDataPath = user + QLatin1Char('/');
+    m_userDataPath = user + QLatin1Char('/');
+    UserDataPath = m_userDataPath;
     return std::nullopt;
 }
 
 void StartupSequence::copyMissingTemplates()
 {
-    copyIfMissing(AppPath + QStringLiteral("Data/GL.xgl"), AppPath + QStringLiteral("BZ/GL.bgl"));
-    copyIfMissing(AppPath + QStringLiteral("image/desktop.bmp"), AppPath + QStringLiteral("BZ/desktop.bmp"));
-    m_dm.PicClip1.load(AppPath + QStringLiteral("image/desktop.bmp"));
+    copyIfMissing(m_appPath + QStringLiteral("Data/GL.xgl"), m_appPath + QStringLiteral("BZ/GL.bgl"));
+    copyIfMissing(m_appPath + QStringLiteral("image/desktop.bmp"), m_appPath + QStringLiteral("BZ/desktop.bmp"));
+    m_dm.PicClip1.load(m_appPath + QStringLiteral("image/desktop.bmp"));
 }
 
 QString StartupSequence::freshWorkingCopy(const QString &container, const QString &fixedName)
 {
-    const QString path = UserDataPath + fixedName;
+    const QString path = m_userDataPath + fixedName;
     removeDatabaseFile(path);
     if (QFileInfo::exists(path))
         return path;
@@ -108,27 +109,32 @@ QString StartupSequence::freshWorkingCopy(const QString &container, const QStrin
 bool StartupSequence::keepUnsavedSystemDatabase()
 {
     const QString mark = TDM::UnsavedSystemMark();
-    const QString copy = UserDataPath + QStringLiteral("temp_GL.lsdt");
+    const QString copy = m_userDataPath + QStringLiteral("temp_GL.lsdt");
     QFile markFile(mark);
-    if (!QFileInfo::exists(copy) || !markFile.open(QIODevice::ReadOnly) || QString::fromUtf8(markFile.readAll()) != AppPath)
+    if (!QFileInfo::exists(copy) || !markFile.open(QIODevice::ReadOnly)
+        || QString::fromUtf8(markFile.readAll()) != m_appPath)
         return false;
     QString error;
-    if (m_dm.container().pack(copy, AppPath + QStringLiteral("Data/GL.xgl"), false, &error)) {
+    if (m_dm.container().pack(copy, m_appPath + QStringLiteral("Data/GL.xgl"), false, &error)) {
         QFile::remove(mark);
         return false;
     }
-    m_dm.ShowMessage(QStringLiteral("系统数据库上次未能保存，继续使用其工作副本［") + copy + QStringLiteral("］。\n") + error);
+    m_messages.append(QStringLiteral("系统数据库上次未能保存，继续使用其工作副本［") + copy + QStringLiteral("］。\n")
+                      + error);
     return true;
 }
 
 std::optional<StartupFailure> StartupSequence::openSystemDatabases()
 {
-    SysDBFile = keepUnsavedSystemDatabase()
-        ? UserDataPath + QStringLiteral("temp_GL.lsdt")
-        : freshWorkingCopy(AppPath + QStringLiteral("Data/GL.xgl"), QStringLiteral("temp_GL.lsdt"));
-    InfoDBFile = freshWorkingCopy(AppPath + QStringLiteral("BZ/SoftInfo.bxx"), QStringLiteral("temp_XX.lsdt"));
+    const QString system = keepUnsavedSystemDatabase()
+        ? m_userDataPath + QStringLiteral("temp_GL.lsdt")
+        : freshWorkingCopy(m_appPath + QStringLiteral("Data/GL.xgl"), QStringLiteral("temp_GL.lsdt"));
+    const QString info =
+        freshWorkingCopy(m_appPath + QStringLiteral("BZ/SoftInfo.bxx"), QStringLiteral("temp_XX.lsdt"));
+    SysDBFile = system;
+    InfoDBFile = info;
     QString error;
-    if (m_dm.OpenSystemDatabase(SysDBFile, &error) && m_dm.OpenSoftInfoDatabase(InfoDBFile, &error))
+    if (m_dm.OpenSystemDatabase(system, &error) && m_dm.OpenSoftInfoDatabase(info, &error))
         return std::nullopt;
     m_dm.CloseSystemDatabases();
     return StartupFailure{QStringLiteral("连接数据库失败，请检查。"), QStringLiteral("提示"), false};
@@ -136,19 +142,19 @@ std::optional<StartupFailure> StartupSequence::openSystemDatabases()
 
 void StartupSequence::removeLeftovers()
 {
-    TDM::DelFile(UserDataPath, QStringLiteral("*.ldb"));
-    m_dm.TraDir(UserDataPath, QStringLiteral("*.lsdt"), true);
+    TDM::DelFile(m_userDataPath, QStringLiteral("*.ldb"));
+    m_dm.TraDir(m_userDataPath, QStringLiteral("*.lsdt"), true);
     QStringList leftovers = m_dm.TraDirList;
+    m_dm.TraDirList.clear();
     leftovers.removeAll(QStringLiteral("temp_GL.lsdt"));
     leftovers.removeAll(QStringLiteral("temp_XX.lsdt"));
 
     QVariantList goneRows;
-    QSqlQuery &query = m_dm.qrTemp();
-    try {
-        m_dm.OpenSql(query, QStringLiteral("select ID,JYLJ from glOpenList"));
-    } catch (const DatabaseError &error) {
+    QSqlQuery query(m_dm.acSys());
+    QString error;
+    if (!runStatement(query, QStringLiteral("select ID,JYLJ from glOpenList"), {}, &error)) {
         // Without the list no working copy can be told apart: keep them all.
-        m_dm.ShowMessage(error.text());
+        m_messages.append(error);
         return;
     }
     while (query.next()) {
@@ -157,19 +163,26 @@ void StartupSequence::removeLeftovers()
             goneRows.append(query.value(0));
     }
     query.finish();
-    if (!goneRows.isEmpty()) {
-        const QString placeholders = QStringList(goneRows.size(), QStringLiteral("?")).join(QLatin1Char(','));
-        m_dm.ExecSQL(m_dm.acSys(), QStringLiteral("delete from glOpenList where ID in (") + placeholders
-                                       + QLatin1Char(')'), goneRows);
-    }
+    removeGoneRows(goneRows);
     for (const QString &name : std::as_const(leftovers))
-        removeDatabaseFile(UserDataPath + name);
-    m_dm.TraDirList.clear();
+        removeDatabaseFile(m_userDataPath + name);
+}
+
+void StartupSequence::removeGoneRows(const QVariantList &rows)
+{
+    if (rows.isEmpty())
+        return;
+    QSqlQuery query(m_dm.acSys());
+    QString error;
+    if (!runStatement(query, QStringLiteral("delete from glOpenList where ID in (") + placeholderList(rows.size()) + QLatin1Char(')'),
+                      rows, &error)
+        || !m_dm.packSystemDatabaseIfChanged(&error))
+        m_messages.append(error);
 }
 
 void StartupSequence::removeInterruptedSaves()
 {
-    QStringList folders = {AppPath + QStringLiteral("Data"), UserDataPath};
+    QStringList folders = {m_appPath + QStringLiteral("Data"), m_userDataPath};
     QSqlQuery query(m_dm.acSys());
     QString error;
     // Without the list of work folders only the program's own folders are cleaned.

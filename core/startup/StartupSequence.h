@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <optional>
+#include <utility>
 
 class TDM;
 
@@ -23,23 +25,30 @@ public:
     explicit StartupSequence(TDM &dm);
 
     // Runs every step in order with the program folder and the user's documents folder;
-    // sets the process-wide paths; nothing when the start may go on.
+    // sets the process-wide paths and version; nothing when the start may go on.
     std::optional<StartupFailure> run(const QString &appPath, const QString &documentsPath);
 
-    std::optional<StartupFailure> createProgramFolders(const QString &appPath);
+    // What the start has to tell the user though it went on, in the order it arose; the list
+    // starts empty again.
+    QStringList takeMessages() { return std::exchange(m_messages, {}); }
+
+private:
+    std::optional<StartupFailure> createProgramFolders();
     std::optional<StartupFailure> createUserFolders(const QString &documentsPath);
     void copyMissingTemplates();
     std::optional<StartupFailure> openSystemDatabases();
     // Deletes lock files and the working copies that no open project names, and the
     // open-project rows whose working copy is gone.
     void removeLeftovers();
+    void removeGoneRows(const QVariantList &rows);
     // Deletes the temporary files of saves that were cut short, in the work folders, in "Data"
     // and in the per-user folder.
     void removeInterruptedSaves();
-
-private:
     bool keepUnsavedSystemDatabase();
     QString freshWorkingCopy(const QString &container, const QString &fixedName);
 
     TDM &m_dm;
+    QString m_appPath;       // with a trailing "/"
+    QString m_userDataPath;  // with a trailing "/"
+    QStringList m_messages;
 };

@@ -7,6 +7,7 @@
 #include "core/accounts/uLogin.h"
 #include "core/data/uDM.h"
 #include "core/frame/uWait.h"
+#include "core/frame/WidgetPrompter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,8 +85,14 @@ int main(int argc, char *argv[])
     DM = dm.get();
     WidgetNotifier notifier;
     dm->setNotifier(&notifier);
+    WidgetPrompter prompter(notifier);
+    dm->setPrompter(&prompter);
 
-    if (const auto failure = StartupSequence(*dm).run(appPath, documentsFolder())) {
+    StartupSequence startup(*dm);
+    const auto failure = startup.run(appPath, documentsFolder());
+    for (const QString &message : startup.takeMessages())
+        dm->ShowMessage(message);
+    if (failure) {
         showFailure(*failure);
         return 1;
     }

@@ -1,3 +1,4 @@
+#include "core/data/AttachedDatabase.h"
 #include "core/data/AttachedWorkingCopy.h"
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
@@ -88,6 +89,36 @@ TEST_F(AttachTest, DeleteLinkTableUnlinksEveryLibrary)
 TEST_F(AttachTest, LinkingAMissingLibraryThrows)
 {
     EXPECT_THROW(m_dm.LinkTable(m_db, path(QStringLiteral("none.bde"))), DatabaseError);
+}
+
+TEST_F(AttachTest, AttachedDatabaseLastsAsLongAsTheObject)
+{
+    {
+        const AttachedDatabase quota(m_db, path(QStringLiteral("o'quota.bde")), QStringLiteral("book"));
+        ASSERT_TRUE(quota.attached()) << quota.error().toStdString();
+        EXPECT_EQ(firstValue(QStringLiteral("select BH from book.deB")), QStringLiteral("A1-1"));
+    }
+    EXPECT_EQ(firstValue(QStringLiteral("select count(*) from pragma_database_list")), QStringLiteral("1"));
+}
+
+// A guard that could not attach leaves alone whatever holds its alias.
+TEST_F(AttachTest, AttachedDatabaseThatFailsSaysWhyAndDetachesNothing)
+{
+    const AttachedDatabase library(m_db, path(QStringLiteral("lib.jgsc")), QStringLiteral("book"));
+    ASSERT_TRUE(library.attached());
+    const struct {
+        const char *file;
+        const char *reason;
+    } cases[] = {{"none.bde", "none.bde"}, {"quota2.bde", "already in use"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        {
+            const AttachedDatabase other(m_db, path(QString::fromUtf8(c.file)), QStringLiteral("book"));
+            EXPECT_FALSE(other.attached());
+            EXPECT_TRUE(other.error().contains(QString::fromUtf8(c.reason))) << other.error().toStdString();
+        }
+        EXPECT_EQ(firstValue(QStringLiteral("select MC from book.SCB")), QStringLiteral("钢芯铝绞线"));
+    }
 }
 
 // A library is read through a working copy attached under an alias; when the guard ends the

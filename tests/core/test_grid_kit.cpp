@@ -166,6 +166,26 @@ TEST_F(GridKitTest, AFailedSelectLeavesNoRowsAndSaysWhy)
     EXPECT_FALSE(model.lastError().isEmpty());
 }
 
+// A project window closes and reopens its connection under the same name while its grids stay.
+TEST_F(GridKitTest, AModelFollowsItsConnectionThroughAClosingAndAReopening)
+{
+    const QString name = u"grid_kit_reopened"_s;
+    const QString path = m_dir.filePath(u"grid.db"_s);
+    QString error;
+    GridTableModel model(openSqliteConnection(name, path, &error), columns(), u"T"_s);
+    ASSERT_TRUE(model.select(u"select * from T order by ID"_s)) << error.toStdString();
+    closeSqliteConnection(name);
+    EXPECT_FALSE(model.setData(model.index(0, 0), u"新"_s));
+    EXPECT_FALSE(model.reselect());
+    EXPECT_FALSE(model.lastError().isEmpty());
+
+    ASSERT_TRUE(openSqliteConnection(name, path, &error).isOpen()) << error.toStdString();
+    EXPECT_TRUE(model.reselect());
+    EXPECT_TRUE(model.setData(model.index(0, 0), u"新"_s));
+    EXPECT_EQ(stored(u"select MC from T where ID=1"_s).toString(), u"新"_s);
+    closeSqliteConnection(name);
+}
+
 TEST_F(GridKitTest, TheRoleHookOverridesColoursAndHints)
 {
     GridTableModel model(m_db, columns(), u"T"_s);
@@ -208,6 +228,19 @@ TEST_F(GridKitTest, TreeEditsAreWrittenBackByKey)
     EXPECT_TRUE(tree.setData(leaf, u"改"_s));
     EXPECT_EQ(stored(u"select MC from N where ID=3"_s).toString(), u"改"_s);
     EXPECT_EQ(tree.data(leaf).toString(), u"改"_s);
+}
+
+TEST_F(GridKitTest, ATreeWriteThatFailsKeepsTheValueAndIsReported)
+{
+    GridTreeModel tree(m_db, {GridColumn::text(u"MC"_s, u"名称"_s, true)}, u"NoSuchTable"_s,
+                       {u"ID"_s, u"FID"_s, u"PX"_s});
+    ASSERT_TRUE(tree.select(u"select * from N"_s));
+    QSignalSpy failures(&tree, &GridTreeModel::writeFailed);
+    const QModelIndex leaf = tree.indexOfKey(3);
+    EXPECT_FALSE(tree.setData(leaf, u"改"_s));
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_EQ(tree.data(leaf).toString(), u"二.2"_s);
+    EXPECT_EQ(stored(u"select MC from N where ID=3"_s).toString(), u"二.2"_s);
 }
 
 } // namespace

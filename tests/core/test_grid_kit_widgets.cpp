@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -141,6 +142,89 @@ private slots:
         QCOMPARE(tree.value(view.currentIndex(), u"ID"_s).toInt(), 30);
         QCOMPARE(tree.value(view.currentIndex(), u"MC"_s).toString(), u"改"_s);
         QCOMPARE(view.verticalScrollBar()->value(), 9);
+    }
+
+    void upperCaseEditorCapitalisesWhatIsTyped()
+    {
+        QStandardItemModel model(1, 1);
+        QTableView view;
+        view.setModel(&model);
+        view.setItemDelegate(new UpperCaseDelegate(&view));
+        view.show();
+        view.setCurrentIndex(model.index(0, 0));
+        view.edit(model.index(0, 0));
+        auto *editor = view.viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor != nullptr);
+        QTest::keyClicks(editor, u"jd7-12"_s);
+        QCOMPARE(editor->text(), u"JD7-12"_s);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(model.index(0, 0).data().toString(), u"JD7-12"_s);
+    }
+
+    void enterMovesToTheNextEditableCell()
+    {
+        QStandardItemModel model(2, 3);
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 3; ++column)
+                model.setItem(row, column, new QStandardItem(u"%1,%2"_s.arg(row).arg(column)));
+            model.item(row, 1)->setEditable(false); // read-only columns are passed over
+        }
+        QTreeView view;
+        view.setModel(&model);
+        new EnterMovesToNextCell(&view);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setCurrentIndex(model.index(0, 0));
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(view.currentIndex(), model.index(0, 2));
+        // From the editor: the value is kept and the next row's first cell is edited.
+        auto *editor = view.viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor != nullptr);
+        editor->setText(u"新"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(view.currentIndex(), model.index(1, 0));
+        QCOMPARE(model.index(0, 2).data().toString(), u"新"_s);
+        QCOMPARE(nextEditableIndex(&view, model.index(1, 2)), QModelIndex());
+    }
+
+    void enterFollowsARule()
+    {
+        QStandardItemModel model(2, 2);
+        QTableView view;
+        view.setModel(&model);
+        new EnterMovesToNextCell(&view, [&model](const QModelIndex &) { return model.index(0, 0); });
+        view.show();
+        view.setCurrentIndex(model.index(1, 1));
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(view.currentIndex(), model.index(0, 0));
+    }
+
+    void frozenFirstColumnStaysWhileTheOthersScroll()
+    {
+        QStandardItemModel model(50, 12);
+        for (int row = 0; row < 50; ++row)
+            model.setItem(row, 0, new QStandardItem(u"行%1"_s.arg(row)));
+        model.item(0, 0)->appendRow(new QStandardItem(u"子"_s));
+        QTreeView view;
+        view.setModel(&model);
+        view.resize(300, 200);
+        auto *frozen = new FrozenFirstColumn(&view);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTreeView *first = frozen->frozenView();
+        QVERIFY(first->isVisible());
+        QVERIFY(first->isColumnHidden(1));
+        QVERIFY(!first->isColumnHidden(0));
+        QCOMPARE(first->width(), view.columnWidth(0));
+        view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+        QCOMPARE(first->x(), view.frameWidth());
+        view.verticalScrollBar()->setValue(10);
+        QCOMPARE(first->verticalScrollBar()->value(), 10);
+        view.expandAll();
+        frozen->refresh();
+        QVERIFY(first->isExpanded(model.index(0, 0)));
+        view.setCurrentIndex(model.index(3, 5));
+        QCOMPARE(first->currentIndex(), model.index(3, 5)); // one selection for both
     }
 
 private:

@@ -1,6 +1,7 @@
 // Opening a project file: register lookup, the offer of an unsaved working copy, the
 // conversion of older files and the rows of the open-projects list.
 #include "core/frame/ProjectOpening.h"
+#include "core/frame/FrameTags.h"
 #include "core/data/uDM.h"
 
 #include "ProjectFiles.h"
@@ -83,9 +84,14 @@ protected:
         EXPECT_EQ(statementError(OpenedDatabase(copy).connection(), QStringLiteral("update JBXX set GCMC=? where XM<>0"),
                                  {PendingName}),
                   QString());
-        EXPECT_TRUE(DM->ExecSQL(DM->acSys(), QStringLiteral("insert into glOpenList(XMID,XMLJ,JYLJ) values(-2,?,?)"),
-                                {storedPath, copy}));
+        EXPECT_TRUE(DM->ExecSQL(DM->acSys(), QStringLiteral("insert into glOpenList(XMID,XMLJ,JYLJ) values(?,?,?)"),
+                                {TabTag::Unregistered, storedPath, copy}));
         return copy;
+    }
+
+    ProjectOpening opening(const QString &version = AppVersion)
+    {
+        return ProjectOpening(*DM, OpeningContext{AppPath, version}, m_fixture.prompter());
     }
 
     QString fileHeader(const QString &file, const QString &column)
@@ -173,23 +179,23 @@ TEST_F(ProjectOpeningTest, OpenItemCases)
         const QString version = c.old ? OldVersion : AppVersion;
         makeProject(file, original, version);
         resetRegister();
-        const int id = c.registered ? registerProject(stored, version) : ProjectOpening::Unregistered;
+        const int id = c.registered ? registerProject(stored, version) : TabTag::Unregistered;
         const QString pending = c.pendingAnswer ? leavePendingCopy(file, stored) : QString();
 
-        QStringList questions;
-        ProjectOpening opening(*DM, [&](const QString &question) {
-            questions.append(question);
-            return c.pendingAnswer.value_or(false);
-        });
+        RecordingPrompter &prompter = m_fixture.prompter();
+        prompter.questions.clear();
+        prompter.standingAnswer =
+            c.pendingAnswer.value_or(false) ? UserPrompter::Answer::Yes : UserPrompter::Answer::No;
         QString error;
-        const std::optional<OpenedProject> project = opening.open(file, std::nullopt, &error);
+        const std::optional<OpenedProject> project = opening().open(file, std::nullopt, &error);
         ASSERT_TRUE(project.has_value()) << error.toStdString();
 
         EXPECT_EQ(project->number, id);
         EXPECT_EQ(project->storedPath, stored);
         EXPECT_EQ(project->name, c.projectName);
         EXPECT_EQ(project->startItem, c.startItem);
-        EXPECT_EQ(questions, c.asked ? QStringList{ProjectOpening::recoveryQuestion(c.projectName)} : QStringList{});
+        EXPECT_EQ(prompter.questions,
+                  c.asked ? QStringList{ProjectOpening::recoveryQuestion(c.projectName)} : QStringList{});
         // Whatever opens is of this release.
         EXPECT_EQ(valuesIn(project->workingCopy, QStringLiteral("select WJBB2 from JBXX where XM<>0")),
                   QStringList{AppVersion});
@@ -212,9 +218,8 @@ TEST_F(ProjectOpeningTest, OpenItemCases)
 TEST_F(ProjectOpeningTest, ManagerEntryGivesTheRegisterValuesAndItsVersion)
 {
     const QString file = makeProject(AppPath + QStringLiteral("工程文件/m.kova"), QStringLiteral("原名"), OldVersion);
-    ProjectOpening opening(*DM, [](const QString &) { return true; });
     QString error;
-    const auto project = opening.open(QStringLiteral("./工程文件/m.kova"),
+    const auto project = opening().open(QStringLiteral("./工程文件/m.kova"),
                                       RegisterEntry{7, QStringLiteral("经理选中"), QStringLiteral("000070023"), OldVersion},
                                       &error);
     ASSERT_TRUE(project.has_value()) << error.toStdString();
@@ -226,7 +231,7 @@ TEST_F(ProjectOpeningTest, ManagerEntryGivesTheRegisterValuesAndItsVersion)
 
 TEST_F(ProjectOpeningTest, MissingFileFailsSilentlyAndDamagedFileIsReported)
 {
-    ProjectOpening opening(*DM, [](const QString &) { return true; });
+    ProjectOpening opening = this->opening();
     QString error = QStringLiteral("stale");
     EXPECT_FALSE(opening.open(m_outside.filePath(QStringLiteral("none.kova")), std::nullopt, &error).has_value());
     EXPECT_TRUE(error.isEmpty());
@@ -245,9 +250,8 @@ TEST_F(ProjectOpeningTest, PathsWithQuotesAreLookedUpAsValues)
                                      AppVersion);
     // Older data keeps the path with "\".
     registerProject(QStringLiteral(".\\工程文件\\it's \"x\".kova"), AppVersion);
-    ProjectOpening opening(*DM, [](const QString &) { return true; });
     QString error;
-    const auto project = opening.open(file, std::nullopt, &error);
+    const auto project = opening().open(file, std::nullopt, &error);
     ASSERT_TRUE(project.has_value()) << error.toStdString();
     EXPECT_EQ(project->name, QStringLiteral("登记的工程"));
 }
@@ -264,7 +268,7 @@ TEST_F(ProjectOpeningTest, BackslashInANameIsPartOfTheName)
     EXPECT_NE(ProjectOpening::canonicalProjectPath(named), ProjectOpening::canonicalProjectPath(inFolder));
     const QString stored = QStringLiteral("./工程文件/10kV\\35kV线路.kova");
     const int id = registerProject(stored, AppVersion);
-    ProjectOpening opening(*DM, [](const QString &) { return true; });
+    ProjectOpening opening = this->opening();
     const struct {
         QString path;
         int number;
@@ -272,7 +276,7 @@ TEST_F(ProjectOpeningTest, BackslashInANameIsPartOfTheName)
     } cases[] = {
         {named, id, stored},
         {stored, id, stored},
-        {inFolder, ProjectOpening::Unregistered, QStringLiteral("./工程文件/10kV/35kV线路.kova")},
+        {inFolder, TabTag::Unregistered, QStringLiteral("./工程文件/10kV/35kV线路.kova")},
     };
     for (const auto &c : cases) {
         QString error;
@@ -287,7 +291,7 @@ TEST_F(ProjectOpeningTest, BackslashInANameIsPartOfTheName)
 TEST_F(ProjectOpeningTest, NewProjectIsNumberedAfterTheRegisterProjects)
 {
     ASSERT_TRUE(DM->ExecSQL(DM->acSys(), QStringLiteral("delete from glXMGL")));
-    ProjectOpening opening(*DM, [](const QString &) { return true; });
+    ProjectOpening opening = this->opening();
     EXPECT_EQ(opening.newProjectCaption(), QStringLiteral("新建工程001"));
     for (int key = 1; key <= 4; ++key) {
         const QString project = QStringLiteral("%1").arg(key, 5, 10, QLatin1Char('0'));
@@ -300,6 +304,59 @@ TEST_F(ProjectOpeningTest, NewProjectIsNumberedAfterTheRegisterProjects)
     ASSERT_TRUE(QFile::exists(copy));
     EXPECT_EQ(systemValues(QStringLiteral("select XMLJ from glOpenList where JYLJ=?"), {copy}),
               QStringList{QStringLiteral("新建工程")});
+}
+
+// A register that cannot be read does not stop the opening: the file opens outside the
+// register and the failure goes back to the caller, once, without being shown.
+TEST_F(ProjectOpeningTest, UnreadableRegisterIsReportedAndTheFileStillOpens)
+{
+    const QString file = makeProject(m_outside.filePath(QStringLiteral("f.kova")), QStringLiteral("原名"), AppVersion);
+    ASSERT_TRUE(DM->ExecSQL(DM->acSys(), QStringLiteral("alter table glXMGL rename to glXMGL_gone")));
+    ProjectOpening opening = this->opening();
+    QString error;
+    const auto project = opening.open(file, std::nullopt, &error);
+    ASSERT_TRUE(project.has_value()) << error.toStdString();
+    EXPECT_EQ(project->number, TabTag::Unregistered);
+    const QStringList messages = opening.takeMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("glXMGL"))) << messages.at(0).toStdString();
+    EXPECT_TRUE(opening.takeMessages().isEmpty());
+    EXPECT_TRUE(m_fixture.notifier().messages.isEmpty());
+}
+
+// The start sub-project's mark and the open-projects row are one change: when the row cannot
+// be written, the mark stays where it was.
+TEST_F(ProjectOpeningTest, FailedRecordingLeavesTheRowsAsTheyWere)
+{
+    const QString file = makeProject(AppPath + QStringLiteral("工程文件/r.kova"), QStringLiteral("原名"), AppVersion);
+    resetRegister();
+    registerProject(QStringLiteral("./工程文件/r.kova"), AppVersion);
+    ASSERT_TRUE(DM->ExecSQL(DM->acSys(), QStringLiteral("create trigger refuse before insert on glOpenList "
+                                                        "begin select raise(abort, '拒绝写入'); end")));
+    ProjectOpening opening = this->opening();
+    QString error;
+    const auto project = opening.open(file, std::nullopt, &error);
+    ASSERT_TRUE(project.has_value()) << error.toStdString();
+    EXPECT_EQ(project->startItem, QStringLiteral("000010023"));
+    const QStringList messages = opening.takeMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("拒绝写入"))) << messages.at(0).toStdString();
+    EXPECT_EQ(systemValues(QStringLiteral("select ZLID from glXMGL where ZHDK<>0")),
+              QStringList{QStringLiteral("00009001")});
+    EXPECT_TRUE(m_fixture.notifier().messages.isEmpty());
+    QFile::remove(project->workingCopy);
+}
+
+// The running release comes from the context: a file of that release opens as it is.
+TEST_F(ProjectOpeningTest, RunningReleaseComesFromTheContext)
+{
+    const QString file = makeProject(m_outside.filePath(QStringLiteral("old.kova")), QStringLiteral("原名"), OldVersion);
+    QString error;
+    const auto project = opening(OldVersion).open(file, std::nullopt, &error);
+    ASSERT_TRUE(project.has_value()) << error.toStdString();
+    EXPECT_EQ(valuesIn(project->workingCopy, QStringLiteral("select WJBB2 from JBXX where XM<>0")),
+              QStringList{OldVersion});
+    EXPECT_EQ(fileHeader(file, QStringLiteral("WJBB2")), OldVersion);
 }
 
 TEST_F(ProjectOpeningTest, CanonicalPathsOfOneFileAgree)

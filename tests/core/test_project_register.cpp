@@ -138,7 +138,7 @@ protected:
 
     QStringList filtered(const RegisterFilter &filter)
     {
-        const RegisterStatement statement = ProjectRegister::filterStatement(filter);
+        const BoundStatement statement = ProjectRegister::filterStatement(filter);
         return readColumn(dm().acSys(), statement.sql, statement.values, u"ZLID"_s);
     }
 };

@@ -15,10 +15,14 @@ namespace {
 class StartupTest : public ::testing::Test
 {
 protected:
+    // Starts again; what the start had to tell goes to m_messages.
     std::optional<StartupFailure> start()
     {
         m_fixture.dm().CloseSystemDatabases();
-        return StartupSequence(m_fixture.dm()).run(m_fixture.appPath(), m_fixture.documentsPath());
+        StartupSequence sequence(m_fixture.dm());
+        auto failure = sequence.run(m_fixture.appPath(), m_fixture.documentsPath());
+        m_messages = sequence.takeMessages();
+        return failure;
     }
 
     QString scalar(const QSqlDatabase &db, const QString &sql) { return readValue(db, sql).toString(); }
@@ -39,6 +43,7 @@ protected:
     }
 
     ProgramFolderFixture m_fixture;
+    QStringList m_messages;
 };
 
 TEST_F(StartupTest, FirstStartMakesFoldersAndOpensBothDatabases)
@@ -55,6 +60,7 @@ TEST_F(StartupTest, FirstStartMakesFoldersAndOpensBothDatabases)
     EXPECT_EQ(sys(QStringLiteral("select ML from glGZML where MR<>0")), QStringLiteral("./工程文件"));
     EXPECT_EQ(scalar(m_fixture.dm().acSoftInfo(), QStringLiteral("select BBH from Ver")), QStringLiteral(KOVA_VERSION));
     EXPECT_EQ(AppVersion, QStringLiteral(KOVA_VERSION));
+    EXPECT_TRUE(m_messages.isEmpty());
 }
 
 TEST_F(StartupTest, CleanUpKeepsListedWorkingCopiesAndDropsTheRest)
@@ -83,6 +89,23 @@ TEST_F(StartupTest, CleanUpKeepsListedWorkingCopiesAndDropsTheRest)
     EXPECT_EQ(sys(QStringLiteral("select group_concat(JYLJ, '|') from (select JYLJ from glOpenList order by ID)")),
               kept + QLatin1Char('|') + elsewhere);
     EXPECT_EQ(packedScalar(QStringLiteral("select count(*) from glOpenList")), QStringLiteral("2"));
+}
+
+// Without the open-projects list no working copy can be told apart: all are kept, and the
+// start reports why.
+TEST_F(StartupTest, UnreadableOpenListKeepsEveryWorkingCopyAndIsReported)
+{
+    ASSERT_FALSE(start().has_value());
+    ASSERT_TRUE(m_fixture.dm().ExecSQL(m_fixture.dm().acSys(), QStringLiteral("drop table glOpenList")));
+    QString error;
+    ASSERT_TRUE(m_fixture.dm().SaveSystemDatabase(&error)) << error.toStdString();
+    const QString workingCopy = UserDataPath + QStringLiteral("temp_01010101001.lsdt");
+    ASSERT_TRUE(writeFile(workingCopy, "data"));
+    ASSERT_FALSE(start().has_value());
+    EXPECT_TRUE(QFileInfo::exists(workingCopy));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.at(0).contains(QStringLiteral("glOpenList"))) << m_messages.at(0).toStdString();
+    EXPECT_TRUE(m_fixture.notifier().messages.isEmpty());
 }
 
 TEST_F(StartupTest, RegisterChangesSurviveACrash)
@@ -169,13 +192,20 @@ TEST_F(StartupTest, RegisterThatCouldNotBePackedIsRecoveredAtTheNextStart)
     EXPECT_FALSE(m_fixture.notifier().messages.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(TDM::UnsavedSystemMark()));
 
-    // Still blocked at the next start: the working copy is opened as it is.
+    // Still blocked at the next start: the working copy is opened as it is, and the start says
+    // so to its caller rather than showing it.
+    const qsizetype shown = m_fixture.notifier().messages.size();
     ASSERT_FALSE(start().has_value());
     EXPECT_EQ(sys(QStringLiteral("select GCMC from glXMGL")), QStringLiteral("未能保存的工程"));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.at(0).startsWith(QStringLiteral("系统数据库上次未能保存，继续使用其工作副本［")
+                                            + UserDataPath + QStringLiteral("temp_GL.lsdt］")));
+    EXPECT_EQ(m_fixture.notifier().messages.size(), shown);
 
     // Unblocked: the working copy reaches the container and the mark goes.
     ASSERT_TRUE(QDir(container).removeRecursively());
     ASSERT_FALSE(start().has_value());
+    EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(sys(QStringLiteral("select GCMC from glXMGL")), QStringLiteral("未能保存的工程"));
     EXPECT_EQ(packedScalar(QStringLiteral("select GCMC from glXMGL")), QStringLiteral("未能保存的工程"));
     EXPECT_FALSE(QFileInfo::exists(TDM::UnsavedSystemMark()));

@@ -5,6 +5,8 @@
 #include "TestRows.h"
 #include "TestSupport.h"
 
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,43 @@ TEST_F(UserAccountsTest, DuplicateNamesAreKeptAndTheFirstInTableOrderIsFound)
     EXPECT_EQ(m_accounts.findByName(u"Same"_s)->id, *second);
     EXPECT_FALSE(m_accounts.changeUser(*first, u"gone"_s, u"x"_s, false));
     EXPECT_EQ(m_accounts.users().size(), 1);
+}
+
+// A write the database refuses is reported to the caller and shown nowhere; a refused name
+// reports nothing. A password in the clear that cannot be replaced still lets the user in.
+TEST_F(UserAccountsTest, FailedWritesAreReportedNotShown)
+{
+    const auto id = m_accounts.createFirstUser(u"a"_s, u"pw"_s);
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(dm().ExecSQL(dm().acSys(), u"insert into glYHGL(YHM,MM,MRYH) values('old','plain',0)"_s));
+    const qint64 old = m_accounts.findByName(u"old"_s)->id;
+    for (const auto &[event, reason] : {std::pair{u"insert"_s, u"拒绝添加"_s}, std::pair{u"update"_s, u"拒绝修改"_s},
+                                        std::pair{u"delete"_s, u"拒绝删除"_s}}) {
+        ASSERT_TRUE(dm().ExecSQL(dm().acSys(), u"create trigger refuse_%1 before %1 on glYHGL "
+                                               "begin select raise(abort, '%2'); end"_s.arg(event, reason)));
+    }
+    const struct {
+        const char *write;
+        std::function<bool()> run;
+        QString reason;
+    } cases[] = {
+        {"add", [&] { return m_accounts.addUser(u"b"_s, u"pw"_s, false).has_value(); }, u"拒绝添加"_s},
+        {"change", [&] { return m_accounts.changeUser(*id, u"c"_s, u"pw"_s, true); }, u"拒绝修改"_s},
+        {"default", [&] { return m_accounts.setDefaultUser(old); }, u"拒绝修改"_s},
+        {"delete", [&] { return m_accounts.deleteUser(old); }, u"拒绝删除"_s},
+        {"verify in the clear", [&] { return !m_accounts.verify(old, u"plain"_s); }, u"拒绝修改"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.write);
+        EXPECT_FALSE(c.run());
+        EXPECT_TRUE(m_accounts.lastError().contains(c.reason)) << m_accounts.lastError().toStdString();
+    }
+    EXPECT_FALSE(m_accounts.addUser(u" "_s, u"pw"_s, false));
+    EXPECT_TRUE(m_accounts.lastError().isEmpty());
+    EXPECT_EQ(readLines(dm().acSys(), u"select YHM,MRYH from glYHGL order by ID"_s),
+              QStringList({u"a|1"_s, u"old|0"_s}));
+    EXPECT_EQ(storedPassword(old), u"plain"_s);
+    EXPECT_TRUE(m_fixture.notifier().messages.isEmpty());
 }
 
 // The release check against the entry of glVer and the change codes in Ver.

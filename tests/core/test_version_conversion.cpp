@@ -231,10 +231,10 @@ TEST_F(VersionConversionTest, SystemConversionIsAskedByCodeZeroOfTheRunningRelea
         {"1, 0", true}, {"0", true}, {"1", false}, {"10", false}, {"", false}};
     for (const auto &[codes, asked] : cases) {
         setReleases({{1, "0.9.0.0", "0"}, {2, "1.0.0.0", codes}});
-        EXPECT_EQ(VersionConversion(dm()).systemConversionAsked(), asked) << codes;
+        EXPECT_EQ(VersionConversion(dm()).systemConversionAsked(AppVersion), asked) << codes;
     }
     setReleases({{1, "0.9.0.0", "0"}});
-    EXPECT_FALSE(VersionConversion(dm()).systemConversionAsked());
+    EXPECT_FALSE(VersionConversion(dm()).systemConversionAsked(AppVersion));
 }
 
 TEST(ColumnKindTest, DeclaredTypesFallIntoKinds)

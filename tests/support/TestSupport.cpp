@@ -50,6 +50,7 @@ ProgramFolderFixture::ProgramFolderFixture()
     if (!m_dm)
         qFatal("test program folder: %s", qUtf8Printable(error));
     m_dm->setNotifier(&m_notifier);
+    m_dm->setPrompter(&m_prompter);
     DM = m_dm.get();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/uDM.h"
+#include "RecordingPrompter.h"
 
 #include <QTemporaryDir>
 
@@ -36,7 +37,8 @@ public:
 };
 
 // A private program folder and per-user folder for one test: the built data files copied into
-// a temporary folder, the process-wide paths pointing there, and a data module on them.
+// a temporary folder, the process-wide paths pointing there, and a data module on them that
+// shows to a recording notifier and asks a recording prompter.
 class ProgramFolderFixture
 {
 public:
@@ -56,10 +58,12 @@ public:
     // quota path there.
     bool addQuotaLibraries();
     RecordingNotifier &notifier() { return m_notifier; }
+    RecordingPrompter &prompter() { return m_prompter; }
 
 private:
     QTemporaryDir m_root;
     RecordingNotifier m_notifier;
+    RecordingPrompter m_prompter;
     std::unique_ptr<TDM> m_dm;
 };
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -185,8 +186,9 @@ private slots:
         QCOMPARE(calculator.edResult->text(), u"348.3"_s);
 
         QCOMPARE(calculator.PickColumn, u"L3"_s);
-        QCOMPARE(calculator.grModels->rowCount(), 2);
-        emit calculator.grModels->cellDoubleClicked(1, 0);
+        const QAbstractItemModel *models = calculator.grModels->model();
+        QCOMPARE(models->rowCount(), 2);
+        emit calculator.grModels->doubleClicked(models->index(1, 0));
         QCOMPARE(calculator.edJSS->text(), u"732.6"_s);
         click(calculator, u"btnOK"_s);
         QCOMPARE(calculator.ItemName, u"钢芯铝绞线"_s);
@@ -201,8 +203,7 @@ private slots:
         QVERIFY(calculator.LoadItems());
         QCOMPARE(calculator.tvItems->currentItem()->text(0), u"圆钢"_s);
         QCOMPARE(calculator.PickColumn, u"L2"_s);
-        QVERIFY(!calculator.grModels->isColumnHidden(1));
-        QVERIFY(calculator.grModels->isColumnHidden(2));
+        QCOMPARE(calculator.grModels->model()->columnCount(), 2);
         QTableWidget *grid = calculator.grParams;
         const int diameter = rowNamed(grid, u"直径"_s);
         setCell(grid, diameter, TfrmWJJS::ColCSZ, u"10"_s);

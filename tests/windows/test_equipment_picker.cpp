@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 
@@ -88,9 +87,10 @@ std::unique_ptr<TfrmTHZS> TestEquipmentPicker::picker(int mode)
 
 QStringList TestEquipmentPicker::codes(const TfrmTHZS &window) const
 {
+    const QAbstractItemModel *shown = window.ehSBCL->model();
     QStringList result;
-    for (int row = 0; row < window.qrSBCL->rowCount(); ++row)
-        result << window.qrSBCL->item(row, TfrmTHZS::ColDH)->text();
+    for (int row = 0; row < shown->rowCount(); ++row)
+        result << shown->index(row, TfrmTHZS::ColDH).data().toString();
     return result;
 }
 
@@ -193,7 +193,7 @@ void TestEquipmentPicker::sortedListHandsBackTheRowShown()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(TfrmTHZS::ColSCJG) + 5, 5));
     QCOMPARE(codes(*window).first(), u"S0201"_s);
-    window->ehSBCL->setCurrentIndex(window->qrSBCL->index(0, 0));
+    window->ehSBCL->setCurrentIndex(window->ehSBCL->model()->index(0, 0));
     QTest::mouseClick(window->RzBB_OK, Qt::LeftButton);
     QCOMPARE(window->pickedRow().value(u"MC"_s).toString(), u"配电变压器"_s);
 }
@@ -215,14 +215,27 @@ void TestEquipmentPicker::addModeAddsWithZeroOrTypedQuantity()
     QTest::mouseClick(window->RzBB_OK, Qt::LeftButton);
     QCOMPARE(sheetRow(43, 1), (QVariantList{u"S0101"_s, 0.0, u"HF01"_s, 2, 3, 7}));
 
-    window->qrSBCL->item(0, TfrmTHZS::ColSL)->setText(u"12.5"_s);
+    QAbstractItemModel *shown = window->ehSBCL->model();
+    QVERIFY(shown->setData(shown->index(0, TfrmTHZS::ColSL), u"12.5"_s));
+    QCOMPARE(shown->index(0, TfrmTHZS::ColSL).data().toString(), u"12.500"_s);
     QCOMPARE(owner.last.sjlb, 33);
     QCOMPARE(owner.last.px, 1);
     QCOMPARE(sheetRow(33, 1).value(0).toString(), u"C0101"_s);
     QCOMPARE(sheetRow(33, 1).value(1).toDouble(), 12.5);
-    window->qrSBCL->item(1, TfrmTHZS::ColSL)->setText(u"abc"_s);
+    QVERIFY(shown->setData(shown->index(1, TfrmTHZS::ColSL), u"abc"_s));
+    QVERIFY(shown->index(1, TfrmTHZS::ColSL).data().toString().isEmpty());
     QVERIFY(sheetRow(33, 2).isEmpty());
     QCOMPARE(owner.requeries, 2);
+    window->ehSBCL->setCurrentIndex(shown->index(2, TfrmTHZS::ColSL));
+    QTest::keyClick(window->ehSBCL, Qt::Key_2);
+    // Typed as text into a plain line editor, so that any number fits.
+    auto *editor = window->ehSBCL->viewport()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(editor != nullptr);
+    QTest::keyClicks(editor, u".5"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(sheetRow(33, 2).value(0).toString(), shown->index(2, TfrmTHZS::ColDH).data().toString());
+    QCOMPARE(sheetRow(33, 2).value(1).toDouble(), 2.5);
+    QCOMPARE(owner.requeries, 3);
     QVERIFY(window->isVisible());
 
     QPointer<TfrmTHZS> guard(window);

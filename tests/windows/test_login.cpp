@@ -67,6 +67,7 @@ private slots:
     void failedConversionIsShownAndLoginGoesOn();
     void usersDialogAddsAndChangesUsers();
     void usersDialogKeepsTheDefaultUser();
+    void usersDialogDeletesWhenConfirmedAndShowsARefusal();
 };
 
 void TestLogin::firstStartCreatesTheDefaultUserAndReachesTheMainWindow()
@@ -280,6 +281,39 @@ void TestLogin::usersDialogKeepsTheDefaultUser()
     QCOMPARE(fixture.notifier().messages, QStringList{u"不能删除默认用户。"_s});
     QCOMPARE(dialog.findChild<QTableView *>(u"grdUser"_s)->model()->rowCount(), 1);
     QCOMPARE(UserAccounts(fixture.dm()).users().size(), 1);
+}
+
+void TestLogin::usersDialogDeletesWhenConfirmedAndShowsARefusal()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    UserAccounts accounts(fixture.dm());
+    QVERIFY(accounts.createFirstUser(u"Admin"_s, u"Pa55"_s));
+    QVERIFY(accounts.addUser(u"李四"_s, u"a"_s, false));
+    TfrmUser dialog;
+    dialog.show();
+    auto *grid = dialog.findChild<QTableView *>(u"grdUser"_s);
+    auto *remove = dialog.findChild<QPushButton *>(u"btnDelete"_s);
+    RecordingPrompter &prompter = fixture.prompter();
+    prompter.answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes, UserPrompter::Answer::Yes};
+
+    grid->selectRow(1);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(prompter.questions, QStringList{u"确实要删除用户“李四”吗？"_s});
+    QCOMPARE(grid->model()->rowCount(), 2);
+
+    QVERIFY(fixture.dm().ExecSQL(fixture.dm().acSys(), u"create trigger refuse before delete on glYHGL "
+                                                       "begin select raise(abort, '拒绝删除'); end"_s));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(fixture.notifier().messages.size(), 1);
+    QVERIFY(fixture.notifier().messages.at(0).contains(u"拒绝删除"_s));
+    QCOMPARE(grid->model()->rowCount(), 2);
+
+    QVERIFY(fixture.dm().ExecSQL(fixture.dm().acSys(), u"drop trigger refuse"_s));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(accounts.users().size(), 1);
+    QCOMPARE(prompter.questions.size(), 3);
 }
 
 QTEST_MAIN(TestLogin)

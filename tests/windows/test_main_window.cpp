@@ -1,5 +1,6 @@
 #include "core/frame/FrameChild.h"
 #include "core/frame/FrameTabBar.h"
+#include "core/frame/FrameTags.h"
 #include "core/frame/Main.h"
 #include "core/frame/RecentProjects.h"
 #include "core/startup/QtTranslations.h"
@@ -82,13 +83,9 @@ struct StartedProgram {
         started = fixture.start();
         copyAssociationTemplates(fixture.appPath());
         frame = std::make_unique<TfrmMain>();
-        frame->setAsker([this](const QString &question) {
-            questions.append(question);
-            return answerYes;
-        });
         frame->show();
         // The first showing opens the project manager; the cases below bring their own children.
-        managerOpenedAtFirstShowing = frame->tcMain()->count() == 1 && frame->tabTag(0) == TfrmMain::ManagerTag;
+        managerOpenedAtFirstShowing = frame->tcMain()->count() == 1 && frame->tabTag(0) == TabTag::Manager;
         frame->closeActiveChild();
     }
 
@@ -118,8 +115,7 @@ struct StartedProgram {
     bool started = false;
     bool managerOpenedAtFirstShowing = false;
     std::unique_ptr<TfrmMain> frame;
-    QStringList questions;
-    bool answerYes = true;
+    RecordingPrompter &prompter = fixture.prompter();
 };
 
 // Rows of a statement on the system database packed in "Data/GL.xgl".
@@ -175,14 +171,14 @@ void TestMainWindow::closingTheLastProjectSelectsTheManager()
     StartedProgram program;
     QVERIFY(program.started);
     QVERIFY(program.managerOpenedAtFirstShowing);
-    program.addProject(u"工程管理"_s, TfrmMain::ManagerTag);
+    program.addProject(u"工程管理"_s, TabTag::Manager);
     program.addProject(u"变电站改造"_s, 7);
     QCOMPARE(program.frame->tabTag(1), 7);
     QCOMPARE(program.frame->statusPanel(6)->text(), u" 变电站改造"_s);
 
     QVERIFY(program.frame->closeActiveChild());
     QCOMPARE(program.tabCaptions(), QStringList{u"工程管理"_s});
-    QCOMPARE(program.frame->tabTag(0), TfrmMain::ManagerTag);
+    QCOMPARE(program.frame->tabTag(0), TabTag::Manager);
     QCOMPARE(program.frame->mdiArea()->activeSubWindow(), program.frame->childOfTab(0));
 
     QVERIFY(program.frame->closeActiveChild());
@@ -208,7 +204,7 @@ void TestMainWindow::removingATabMovesTheSelectionBack()
     QFETCH(QString, expected);
     StartedProgram program;
     for (const QString &caption : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
-        program.addProject(caption, -2);
+        program.addProject(caption, TabTag::Unregistered);
     program.frame->tcMain()->setCurrentIndex(selected);
     QVERIFY(program.frame->childOfTab(closed)->close());
     QCOMPARE(program.tabCaptions().size(), 3);
@@ -221,7 +217,7 @@ void TestMainWindow::closeBoxAndDoubleClickCloseTheActiveChild()
 {
     StartedProgram program;
     for (const QString &caption : {u"A"_s, u"B"_s, u"C"_s})
-        program.addProject(caption, -2);
+        program.addProject(caption, TabTag::Unregistered);
     FrameTabBar *tabs = program.frame->tcMain();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     QCOMPARE(program.selectedCaption(), u"B"_s);
@@ -256,7 +252,7 @@ void TestMainWindow::activatingAChildSelectsItsTab()
     StartedProgram program;
     QVERIFY(QTest::qWaitForWindowActive(program.frame.get()));
     for (const QString &caption : {u"A"_s, u"B"_s, u"C"_s})
-        program.addProject(caption, -2);
+        program.addProject(caption, TabTag::Unregistered);
     QCOMPARE(program.selectedCaption(), u"C"_s);
     if (!arrangement.isEmpty())
         triggerCommand(*program.frame, arrangement);
@@ -300,7 +296,7 @@ void TestMainWindow::firstShowingDropsMissingRecentProjectsAndRegistersTheFileTy
 void TestMainWindow::exitSavesOpenProjectsAndPacksTheSystemDatabase()
 {
     StartedProgram program;
-    program.addProject(u"工程管理"_s, TfrmMain::ManagerTag);
+    program.addProject(u"工程管理"_s, TabTag::Manager);
     program.addProject(u"线路大修"_s, 3);
     program.addProject(u"主变更换"_s, 4);
     QVERIFY(AutoSave);
@@ -312,7 +308,7 @@ void TestMainWindow::exitSavesOpenProjectsAndPacksTheSystemDatabase()
 
     QVERIFY(program.frame->close());
     QCOMPARE(program.frame->mdiArea()->subWindowList().size(), 0);
-    QCOMPARE(program.questions.size(), 1);
+    QCOMPARE(program.prompter.questions.size(), 1);
     QVERIFY(!DM->acSys().isOpen());
     QVERIFY(!QFileInfo::exists(systemCopy));
     QCOMPARE(packedRows(program.fixture.dm(), u"select XMLJ from glOpenList"_s), QStringList());
@@ -343,9 +339,9 @@ void TestMainWindow::answeringNoKeepsEverythingOpen()
 {
     StartedProgram program;
     program.addProject(u"线路大修"_s, 3);
-    program.answerYes = false;
+    program.prompter.standingAnswer = UserPrompter::Answer::No;
     QVERIFY(!program.frame->close());
-    QCOMPARE(program.questions,
+    QCOMPARE(program.prompter.questions,
              QStringList{u"确实要退出系统吗？\r\n注：退出前将关闭“工程管理”及所有工程。"_s});
     QCOMPARE(program.tabCaptions(), QStringList{u"线路大修"_s});
     QVERIFY(DM->acSys().isOpen());

@@ -1,6 +1,7 @@
 // The project window's pages: what entering and leaving them hands over and recalculates.
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "core/frame/FrameTags.h"
 #include "workbench/project/ProjectPageForm.h"
 #include "workbench/project/uDGXM.h"
 
@@ -78,7 +79,6 @@ std::unique_ptr<TfrmDGXM> openWindow(int xmid, const QString &workingCopy)
     window->XMID = xmid;
     window->JYLJ = workingCopy;
     window->setWindowTitle(u"新建工程001"_s);
-    window->setAsker([](const QString &) { return true; });
     window->show();
     return window;
 }
@@ -126,35 +126,35 @@ void TestPageSwitching::leavingBasicInformationRecalculatesOnlyAfterAParameterCh
     OpenProjectFixture project;
     const QString copy = projectWithKinds(project, {u"架空线路"_s});
     QVERIFY(!copy.isEmpty());
-    auto window = openWindow(-2, copy);
+    auto window = openWindow(TabTag::Unregistered, copy);
     QVERIFY(window->OpenProject());
-    QCOMPARE(pages(*window)->currentIndex(), 2);
-    pages(*window)->setCurrentIndex(0);
+    QCOMPARE(pages(*window)->currentIndex(), TfrmDGXM::PageAZGCL);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJBXX);
 
     window->findChild<QPlainTextEdit *>(u"meGCMS"_s)->setPlainText(u"只改描述"_s);
-    pages(*window)->setCurrentIndex(2);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageAZGCL);
     QCOMPARE(text(*window, DivisionRows), u"0"_s);
     QCOMPARE(text(*window, u"select GCMS from JBXX where ID=2"_s), u"只改描述"_s);
 
-    pages(*window)->setCurrentIndex(0);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJBXX);
     auto *kind = window->findChild<QComboBox *>(u"cbGCLX"_s);
     kind->setCurrentText(u"通信工程"_s);
     QCOMPARE(widgetTag(kind), 7);
     QCOMPARE(text(*window, BuildingRows), QString());
-    pages(*window)->setCurrentIndex(1);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
     // The divisions of the new kind were loaded and the building sheet got the division rows
     // above its quota row.
     QVERIFY(text(*window, DivisionRows).toInt() > 0);
     QVERIFY(text(*window, BuildingRows).startsWith(u"HF01,HF0101"_s));
     QCOMPARE(widgetTag(kind), 0);
     QCOMPARE(window->LastZLB, 0);
-    pages(*window)->setCurrentIndex(4);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(window->LastZLB, 1);
 
     // A quantity sheet whose root division row is missing is recalculated even without an edit.
     QCOMPARE(statementError(window->acPub(), u"delete from pYSB"_s), QString());
-    pages(*window)->setCurrentIndex(1);
-    pages(*window)->setCurrentIndex(4);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QVERIFY(text(*window, BuildingRows).startsWith(u"HF01,HF0101"_s));
 }
 
@@ -163,18 +163,18 @@ void TestPageSwitching::newProjectIsNeverRecalculatedOnLeavingBasicInformation()
     ProgramFolderFixture fixture;
     CurUserName = u"张工"_s;
     QVERIFY(fixture.start());
-    auto window = openWindow(-3, fixture.projectTemplateCopy());
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
-    QCOMPARE(pages(*window)->currentIndex(), 0);
-    QCOMPARE(widgetTag(pages(*window)->widget(0)), 9);
+    QCOMPARE(pages(*window)->currentIndex(), TfrmDGXM::PageJBXX);
+    QCOMPARE(widgetTag(pages(*window)->widget(TfrmDGXM::PageJBXX)), TfrmDGXM::FirstSetupTag);
     window->findChild<QComboBox *>(u"cbGCLX"_s)->setCurrentText(u"通信工程"_s);
     QCOMPARE(statementError(window->acPub(),
                             u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(2,1,33,'DE1','HF0101','定额行')"_s),
              QString());
-    pages(*window)->setCurrentIndex(4);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QVERIFY(text(*window, DivisionRows).toInt() > 0);
     QCOMPARE(text(*window, u"select count(*) from pYSB"_s), u"0"_s);
-    QCOMPARE(widgetTag(pages(*window)->widget(0)), 0);
+    QCOMPARE(widgetTag(pages(*window)->widget(TfrmDGXM::PageJBXX)), 0);
 }
 
 void TestPageSwitching::hiddenPageGivesWayToTheInstallationPage()
@@ -182,26 +182,26 @@ void TestPageSwitching::hiddenPageGivesWayToTheInstallationPage()
     OpenProjectFixture project;
     const QString copy = projectWithKinds(project, {u"通信工程"_s, u"架空线路"_s});
     QVERIFY(!copy.isEmpty());
-    auto window = openWindow(-2, copy);
+    auto window = openWindow(TabTag::Unregistered, copy);
     FormLog log;
     logForms(*window, log);
     QVERIFY(window->OpenProject());
     QCOMPARE(window->GCID, u"2"_s);
-    pages(*window)->setCurrentIndex(1);
-    QVERIFY(pages(*window)->isTabVisible(1));
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
+    QVERIFY(pages(*window)->isTabVisible(TfrmDGXM::PageJZGCL));
 
     auto *tree = window->findChild<QTreeWidget *>(u"tvGCGL"_s);
     log.events.clear();
     tree->setCurrentItem(tree->topLevelItem(0)->child(1));
     QCOMPARE(window->GCID, u"3"_s);
-    QVERIFY(!pages(*window)->isTabVisible(1));
-    QCOMPARE(pages(*window)->currentIndex(), 2);
+    QVERIFY(!pages(*window)->isTabVisible(TfrmDGXM::PageJZGCL));
+    QCOMPARE(pages(*window)->currentIndex(), TfrmDGXM::PageAZGCL);
     QCOMPARE(log.events, (QStringList{u"close 1"_s, u"load 2 GCID=3 LastZLB=1"_s}));
-    QVERIFY(log.forms[1].isNull());
+    QVERIFY(log.forms[TfrmDGXM::PageJZGCL].isNull());
 
     // Asking for the hidden page leaves the installation page current.
-    pages(*window)->setCurrentIndex(1);
-    QCOMPARE(pages(*window)->currentIndex(), 2);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
+    QCOMPARE(pages(*window)->currentIndex(), TfrmDGXM::PageAZGCL);
 }
 
 void TestPageSwitching::pageFormsAreHandedTheSheetKindAndFreedOnLeaving()
@@ -209,28 +209,28 @@ void TestPageSwitching::pageFormsAreHandedTheSheetKindAndFreedOnLeaving()
     OpenProjectFixture project;
     const QString copy = projectWithKinds(project, {u"变电工程"_s});
     QVERIFY(!copy.isEmpty());
-    auto window = openWindow(-2, copy);
+    auto window = openWindow(TabTag::Unregistered, copy);
     FormLog log;
     logForms(*window, log);
-    log.changes[4].LastZLB = 3;
+    log.changes[TfrmDGXM::PageCJHZ].LastZLB = 3;
     QVERIFY(window->OpenProject());
     QCOMPARE(log.events, QStringList{u"load 2 GCID=2 LastZLB=0"_s});
 
-    pages(*window)->setCurrentIndex(4);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(log.events.mid(1), (QStringList{u"close 2"_s, u"load 4 GCID=2 LastZLB=2"_s}));
-    QVERIFY(log.forms[2].isNull());
+    QVERIFY(log.forms[TfrmDGXM::PageAZGCL].isNull());
 
     // A change made while Busy runs neither handler: the form stays and is reused.
     window->Busy = true;
-    pages(*window)->setCurrentIndex(5);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageQFB);
     window->Busy = false;
-    QVERIFY(!log.forms[4].isNull());
-    const QPointer<QWidget> summary = log.forms[4];
-    pages(*window)->setCurrentIndex(4);
-    QCOMPARE(log.forms[4], summary);
+    QVERIFY(!log.forms[TfrmDGXM::PageCJHZ].isNull());
+    const QPointer<QWidget> summary = log.forms[TfrmDGXM::PageCJHZ];
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
+    QCOMPARE(log.forms[TfrmDGXM::PageCJHZ], summary);
     QCOMPARE(log.events.mid(3), QStringList{u"load 4 GCID=2 LastZLB=0"_s});
 
-    pages(*window)->setCurrentIndex(6);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageQTF);
     QCOMPARE(window->LastZLB, 3);
     QVERIFY(summary.isNull());
 }
@@ -242,9 +242,9 @@ std::unique_ptr<TfrmDGXM> windowWithMix(OpenProjectFixture &project, FormLog &lo
     const QString copy = projectWithKinds(project, {u"变电工程"_s});
     if (copy.isEmpty())
         return nullptr;
-    auto window = openWindow(-2, copy);
+    auto window = openWindow(TabTag::Unregistered, copy);
     logForms(*window, log);
-    log.changes[1].tag = 7;
+    log.changes[TfrmDGXM::PageJZGCL].tag = 7;
     if (!window->OpenProject())
         return nullptr;
     const QString quota = statementError(window->acPub(), u"insert into GCL(ID,GCID,ZLB,SJLB,ZLID,FLID,XM,SL) "
@@ -253,7 +253,7 @@ std::unique_ptr<TfrmDGXM> windowWithMix(OpenProjectFixture &project, FormLog &lo
                                                         "values(2,900,'P001','混凝土','C20','m³',1.015,213.22,213.22,2)"_s);
     if (!quota.isEmpty() || !mix.isEmpty())
         return nullptr;
-    pages(*window)->setCurrentIndex(1);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
     project.program.notifier().messages.clear();
     return window;
 }
@@ -270,7 +270,7 @@ void TestPageSwitching::leavingAQuantityPageSplitsMixesAndShowsOneBox()
     FormLog log;
     auto window = windowWithMix(project, log);
     QVERIFY(window);
-    pages(*window)->setCurrentIndex(4);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(text(*window, MaterialRows), u"C003,C004,C005,C006"_s);
     QCOMPARE(project.program.notifier().messages,
              QStringList{u"定额计算（尚未提供）\n取费计算（尚未提供）\n取费汇总（尚未提供）\n汇总计算（尚未提供）\n"
@@ -286,7 +286,7 @@ void TestPageSwitching::aFailedStepStopsTheRecalculation()
     FormLog log;
     auto window = windowWithMix(project, log);
     QVERIFY(window);
-    pages(*window)->setCurrentIndex(4);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(text(*window, MaterialRows), QString());
     QCOMPARE(project.program.notifier().messages.size(), 1);
     const QString box = project.program.notifier().messages.first();

@@ -1,6 +1,7 @@
 // The frame's project commands end to end: a new project saved into the work folder, closed,
 // opened again from the recent list, and the offer of a working copy left unsaved.
 #include "core/frame/FrameTabBar.h"
+#include "core/frame/FrameTags.h"
 #include "core/settings/IniFile.h"
 #include "core/frame/Main.h"
 #include "core/frame/ProjectOpening.h"
@@ -44,7 +45,8 @@ QStringList systemValues(const QString &sql, const QVariantList &values = {})
     return readLines(DM->acSys(), sql, values);
 }
 
-// A started program whose frame is shown offscreen; every question is answered by the test.
+// A started program whose frame is shown offscreen; every question is answered by the test's
+// prompter: Yes, and the file it names.
 struct StartedProgram {
     StartedProgram()
     {
@@ -52,19 +54,6 @@ struct StartedProgram {
         started = fixture.start();
         frame = std::make_unique<TfrmMain>();
         QDir().mkpath(TDM::XDToZD(DefWorkPath));
-        frame->setAsker([this](const QString &question) {
-            questions.append(question);
-            return true;
-        });
-        frame->setFileChooser([this] { return fileToOpen; });
-        frame->setProjectWindowSetup([this](TfrmDGXM &window) {
-            window.setAsker([](const QString &) { return true; });
-            window.setSaveAsker([this](const QString &) { return closingAnswer; });
-            window.setSaveChooser([this](const QString &, const QString &proposed, const QString &) {
-                proposals.append(QFileInfo(proposed).fileName());
-                return fileToSave;
-            });
-        });
         frame->show();
     }
 
@@ -98,7 +87,7 @@ struct StartedProgram {
     // A new project saved as the given file of the work folder, in its window.
     TfrmDGXM *newProject(const QString &fileName)
     {
-        fileToSave = TDM::XDToZD(DefWorkPath) + u'/' + fileName;
+        prompter.standingPath = TDM::XDToZD(DefWorkPath) + u'/' + fileName;
         trigger(u"新建工程..."_s);
         return activeProject();
     }
@@ -113,13 +102,9 @@ struct StartedProgram {
     }
 
     ProgramFolderFixture fixture;
+    RecordingPrompter &prompter = fixture.prompter();
     bool started = false;
     std::unique_ptr<TfrmMain> frame;
-    QStringList questions;
-    QStringList proposals;
-    QString fileToOpen;
-    QString fileToSave;
-    TfrmDGXM::Answer closingAnswer = TfrmDGXM::Answer::Yes;
 };
 
 // What the settings dialog showed when it opened; the dialog then sets 分解混凝土配比 and is confirmed.
@@ -192,10 +177,12 @@ void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
     QVERIFY(program.started);
     registerFourProjects();
     const QString file = TDM::XDToZD(DefWorkPath) + u"/城网改造.kova"_s;
-    program.fileToSave = file;
+    program.prompter.standingPath = file;
 
     program.trigger(u"新建工程..."_s);
-    QCOMPARE(program.proposals, QStringList{u"新建工程005.kova"_s});
+    QCOMPARE(program.prompter.dialogs.size(), 1);
+    QCOMPARE(program.prompter.dialogs.at(0).title, u"保存工程"_s);
+    QCOMPARE(QFileInfo(program.prompter.dialogs.at(0).path).fileName(), u"新建工程005.kova"_s);
     QVERIFY(QFileInfo::exists(file));
     TfrmDGXM *window = program.activeProject();
     QVERIFY(window != nullptr);
@@ -222,11 +209,11 @@ void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
     QCOMPARE(program.subProjects(), leftAs);
     QCOMPARE(program.frame->tcMain()->tabText(program.frame->tcMain()->currentIndex()), u"城网改造"_s);
     QCOMPARE(program.frame->tabTag(program.frame->tcMain()->currentIndex()), window->XMID);
-    QVERIFY(program.questions.isEmpty());
+    QVERIFY(program.prompter.questions.isEmpty());
 
     // Already open, named another way: its tab is selected and no second working copy is taken.
-    program.fileToOpen = TDM::XDToZD(DefWorkPath) + u"/../"_s + QFileInfo(TDM::XDToZD(DefWorkPath)).fileName()
-                         + u"/城网改造.kova"_s;
+    program.prompter.standingPath = TDM::XDToZD(DefWorkPath) + u"/../"_s
+                                    + QFileInfo(TDM::XDToZD(DefWorkPath)).fileName() + u"/城网改造.kova"_s;
     program.trigger(u"打开工程..."_s);
     program.recentEntry(0)->trigger();
     // The manager's tab, opened at the first showing, and the project's.
@@ -239,7 +226,7 @@ void TestProjectCommands::unsavedWorkingCopyIsOfferedOnce()
     StartedProgram program;
     QVERIFY(program.started);
     const QString file = TDM::XDToZD(DefWorkPath) + u"/未存.kova"_s;
-    program.fileToSave = file;
+    program.prompter.standingPath = file;
     program.trigger(u"新建工程..."_s);
     TfrmDGXM *window = program.activeProject();
     QVERIFY(window != nullptr);
@@ -248,18 +235,18 @@ void TestProjectCommands::unsavedWorkingCopyIsOfferedOnce()
     const QString workingCopy = window->JYLJ;
 
     AutoSave = false;
-    program.closingAnswer = TfrmDGXM::Answer::No;
+    program.prompter.answers = {UserPrompter::Answer::No};
     program.trigger(u"关闭工程"_s);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AutoSave = true;
     QVERIFY(QFileInfo::exists(workingCopy));
 
-    program.fileToOpen = file;
+    program.prompter.questions.clear();
     program.trigger(u"打开工程..."_s);
     window = program.activeProject();
     QVERIFY(window != nullptr);
     // The register names the project as it was saved.
-    QCOMPARE(program.questions, QStringList{ProjectOpening::recoveryQuestion(u"新建工程001"_s)});
+    QCOMPARE(program.prompter.questions, QStringList{ProjectOpening::recoveryQuestion(u"新建工程001"_s)});
     QCOMPARE(window->JYLJ, workingCopy);
     QCOMPARE(program.subProjects(), unsaved);
     QCOMPARE(systemValues(u"select JYLJ from glOpenList"_s), QStringList{workingCopy});
@@ -272,13 +259,13 @@ void TestProjectCommands::projectOutsideTheRegisterOpensWithItsFileName()
     QTemporaryDir outside;
     const QString file = outside.filePath(u"外部.kova"_s);
     QVERIFY(DM->EncDataFile(program.fixture.projectTemplateCopy(), file, true));
-    program.fileToOpen = file;
+    program.prompter.standingPath = file;
     program.trigger(u"打开工程..."_s);
     TfrmDGXM *window = program.activeProject();
     QVERIFY(window != nullptr);
-    QCOMPARE(window->XMID, TfrmMain::UnregisteredTag);
+    QCOMPARE(window->XMID, TabTag::Unregistered);
     QVERIFY(window->StartItem.isEmpty());
-    QCOMPARE(program.frame->tabTag(program.frame->tcMain()->currentIndex()), TfrmMain::UnregisteredTag);
+    QCOMPARE(program.frame->tabTag(program.frame->tcMain()->currentIndex()), TabTag::Unregistered);
     QCOMPARE(program.frame->tcMain()->tabText(program.frame->tcMain()->currentIndex()), u"外部"_s);
     QCOMPARE(window->windowTitle(), file);
 }
@@ -288,11 +275,11 @@ void TestProjectCommands::managerCommandKeepsOneManager()
     StartedProgram program;
     QVERIFY(program.started);
     program.trigger(u"工程管理"_s);
-    program.fileToOpen = TDM::XDToZD(DefWorkPath) + u"/none.kova"_s;
+    program.prompter.standingPath = TDM::XDToZD(DefWorkPath) + u"/none.kova"_s;
     program.trigger(u"打开工程..."_s);
     program.trigger(u"工程管理"_s);
     QCOMPARE(program.frame->tcMain()->count(), 1);
-    QCOMPARE(program.frame->tabTag(0), TfrmMain::ManagerTag);
+    QCOMPARE(program.frame->tabTag(0), TabTag::Manager);
     QCOMPARE(program.frame->tcMain()->tabText(0), u"工程管理"_s);
     // A file that is not there opens nothing and says nothing.
     QVERIFY(!program.fixture.notifier().messages.contains(ProjectOpening::OpenFailed));
@@ -373,7 +360,7 @@ void TestProjectCommands::commandsActOnTheProjectTheUserIsIn()
     QVERIFY(QTest::qWaitForWindowActive(program.frame.get()));
     QList<TfrmDGXM *> windows;
     for (const QString &name : {u"甲工程"_s, u"乙工程"_s}) {
-        program.fileToSave = TDM::XDToZD(DefWorkPath) + u'/' + name + u".kova"_s;
+        program.prompter.standingPath = TDM::XDToZD(DefWorkPath) + u'/' + name + u".kova"_s;
         program.trigger(u"新建工程..."_s);
         windows.append(program.activeProject());
         QVERIFY(windows.last() != nullptr && windows.last()->XMID > 0);
@@ -395,9 +382,9 @@ void TestProjectCommands::commandsActOnTheProjectTheUserIsIn()
     QCOMPARE(readFile(secondFile), secondBytes);
 
     QTemporaryDir outside;
-    program.fileToSave = outside.filePath(u"甲副本.kova"_s);
+    program.prompter.standingPath = outside.filePath(u"甲副本.kova"_s);
     program.trigger(u"另存为..."_s);
-    QCOMPARE(first->XMID, TfrmMain::UnregisteredTag);
+    QCOMPARE(first->XMID, TabTag::Unregistered);
     QVERIFY(second->XMID > 0);
     QCOMPARE(readFile(secondFile), secondBytes);
 

@@ -1,4 +1,5 @@
 #include "core/frame/FrameTabBar.h"
+#include "core/frame/FrameTags.h"
 #include "core/gridkit/GridKit.h"
 #include "core/frame/Main.h"
 #include "core/data/uDM.h"
@@ -108,13 +109,11 @@ void TestProjectManager::defaultFolderListsItsProjectsAndOpensOne()
                             {{1, true, u"南站"_s, {}, {}, {}, 0}, {2, false, u"南站一"_s, u"变电工程"_s, {}, {}, 1}}));
     exec(u"insert into glGZML(ML,BZ,YX,PX) values('./项目库','',1,2)"_s);
     auto frame = std::make_unique<TfrmMain>();
-    frame->setAsker([](const QString &) { return true; });
     frame->show();
     if (frmXMGL == nullptr)
-        frame->AddChildWindow(new TfrmXMGL, u"工程管理"_s, TfrmMain::ManagerTag);
+        frame->AddChildWindow(new TfrmXMGL, u"工程管理"_s, TabTag::Manager);
     QVERIFY(frmXMGL != nullptr);
     TfrmXMGL &manager = *frmXMGL;
-    manager.setAsker([](const QString &) { return true; });
 
     manager.actFolders->setChecked(true);
     QVERIFY(manager.pDir->isVisible());
@@ -139,7 +138,7 @@ void TestProjectManager::defaultFolderListsItsProjectsAndOpensOne()
     auto *window = qobject_cast<TfrmDGXM *>(frame->childOfTab(frame->FindItemWindow(AppPath + u"项目库/b.kova"_s))->widget());
     QVERIFY(window != nullptr);
     QCOMPARE(window->basicInfoPage()->header().batch, u"2027第一批"_s);
-    frame->setAsker([](const QString &) { return false; });
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
     frame->close();
 }
 
@@ -228,28 +227,23 @@ void TestProjectManager::folderAddAndDeleteRefusals()
     QDir(AppPath).mkpath(u"工程文件"_s);
     QDir(AppPath).mkpath(u"新库"_s);
     TfrmXMGL manager;
-    QString chosen = AppPath + u"工程文件"_s;
-    manager.setFolderPicker([&] { return chosen; });
-    QStringList questions;
-    bool answer = false;
-    manager.setAsker([&](const QString &question) {
-        questions.append(question);
-        return answer;
-    });
+    RecordingPrompter &prompter = fixture.prompter();
+    prompter.paths = {AppPath + u"工程文件"_s, AppPath + u"新库"_s};
+    prompter.answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes};
     manager.actFolders->setChecked(true);
     const RecordingNotifier &notifier = fixture.notifier();
 
     manager.addFolder();
+    QCOMPARE(prompter.dialogs.value(0).title, u"选择文件目录"_s);
+    QCOMPARE(prompter.dialogs.value(0).path, TDM::XDToZD(DefWorkPath));
     QCOMPARE(notifier.messages.value(0), u"目录［./工程文件］已经存在。"_s);
-    chosen = AppPath + u"新库"_s;
     manager.addFolder();
     QCOMPARE(manager.folderModel()->rowCount(), 2);
     QCOMPARE(manager.dtGZML->currentIndex().row(), 1);
 
     manager.deleteFolder();
-    QCOMPARE(questions.value(0), u"确实要删除目录［./新库］吗？"_s);
+    QCOMPARE(prompter.questions.value(0), u"确实要删除目录［./新库］吗？"_s);
     QCOMPARE(manager.folderModel()->rowCount(), 2);
-    answer = true;
     manager.deleteFolder();
     QCOMPARE(manager.folderModel()->rowCount(), 1);
 
@@ -258,7 +252,7 @@ void TestProjectManager::folderAddAndDeleteRefusals()
     QCOMPARE(notifier.messages.value(1), u"不能删除默认目录。"_s);
     manager.switchDefaultFolder();
     QCOMPARE(notifier.messages.value(2), u"此项已为默认目录。"_s);
-    QCOMPARE(questions.size(), 2); // the refusals asked nothing
+    QCOMPARE(prompter.questions.size(), 2); // the refusals asked nothing
     QVERIFY(!(manager.folderModel()->flags(manager.folderModel()->index(0, 1)) & Qt::ItemIsEditable));
 }
 

@@ -2,6 +2,9 @@
 // offscreen platform.
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "core/frame/WidgetPrompter.h"
+#include "core/frame/uWait.h"
+#include "core/frame/FrameTags.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"
 #include "workbench/project/uDGXM.h"
@@ -19,7 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -53,14 +56,13 @@ struct Program {
     {
         const QString copy = fixture.dm().DecDataFile(file);
         fixture.dm().ExecSQL(fixture.dm().acSys(), u"insert into glOpenList(XMID,XMLJ,JYLJ) values(?,?,?)"_s,
-                             {xmid, xmid == -3 ? QString() : file, copy});
+                             {xmid, xmid == TabTag::NewProject ? QString() : file, copy});
         auto window = std::make_unique<TfrmDGXM>();
         window->XMID = xmid;
-        window->XMLJ = xmid == -3 ? QString() : file;
+        window->XMLJ = xmid == TabTag::NewProject ? QString() : file;
         window->JYLJ = copy;
         window->StartItem = startItem;
         window->setWindowTitle(u"新建工程001"_s);
-        window->setAsker([](const QString &) { return true; });
         window->show();
         return window->OpenProject() ? std::move(window) : nullptr;
     }
@@ -68,8 +70,11 @@ struct Program {
     // Starts the program and opens a window on a new project, a working copy of the template.
     std::unique_ptr<TfrmDGXM> startWithNewProject()
     {
-        return start() ? open(-3, AppPath + u"BZ/XM.bxm"_s) : nullptr;
+        return start() ? open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s) : nullptr;
     }
+
+    // The file every later file dialog chooses; empty cancels.
+    void chooseFile(const QString &file) { fixture.prompter().standingPath = file; }
 
     int count(const QString &sql, const QVariantList &values = {}) { return readCount(fixture.dm().acSys(), sql, values); }
 };
@@ -83,13 +88,23 @@ T *child(const QWidget &window, const QString &name)
     return widget;
 }
 
-void chooseFile(TfrmDGXM &window, const QString &file)
+// The program's own file dialogs; the questions are recorded and answered Yes.
+class DialogsAndRecordedQuestions : public WidgetPrompter
 {
-    window.setSaveChooser([file](const QString &, const QString &, const QString &) { return file; });
-}
+public:
+    using WidgetPrompter::WidgetPrompter;
+
+    bool askYesNo(const QString &question) override
+    {
+        questions.append(question);
+        return true;
+    }
+
+    QStringList questions;
+};
 
 // Fills every field of page 0 and attaches a file.
-void fillBasicInformation(TfrmDGXM &window, const QString &attachment)
+void fillBasicInformation(TfrmDGXM &window, RecordingPrompter &prompter, const QString &attachment)
 {
     child<QLineEdit>(window, u"edGCPC"_s)->setText(u"2024第一批"_s);
     child<QLineEdit>(window, u"edGCMC"_s)->setText(u"某线路改造"_s);
@@ -109,9 +124,8 @@ void fillBasicInformation(TfrmDGXM &window, const QString &attachment)
     child<QDoubleSpinBox>(window, u"blBD"_s)->setValue(70);
     child<QDoubleSpinBox>(window, u"blSD"_s)->setValue(30);
     child<QPlainTextEdit>(window, u"meGCMS"_s)->setPlainText(u"改造说明"_s);
-    BasicInfoPage *page = window.basicInfoPage();
-    page->setOpenChooser([attachment](const QString &, const QString &, const QString &) { return attachment; });
-    page->importAttachment();
+    prompter.paths = {attachment};
+    window.basicInfoPage()->importAttachment();
 }
 
 const QStringList MarkedBoxes = {u"cbGCLX"_s, u"cbDQLB"_s, u"blBD"_s, u"cbDYDJ"_s, u"cbGCLB"_s, u"cbTSDQ"_s};
@@ -171,9 +185,9 @@ void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
     const QString attachment = program.outside.filePath(u"附件.zip"_s);
     QVERIFY(writeFile(attachment, bytes));
     const QString workingCopy = window->JYLJ;
-    fillBasicInformation(*window, attachment);
-    QCOMPARE(child<QTableWidget>(*window, u"ehGCFJ"_s)->rowCount(), 1);
-    chooseFile(*window, program.workFile(u"某线路改造"_s));
+    fillBasicInformation(*window, program.fixture.prompter(), attachment);
+    QCOMPARE(child<QTableView>(*window, u"ehGCFJ"_s)->model()->rowCount(), 1);
+    program.chooseFile(program.workFile(u"某线路改造"_s));
     QVERIFY(window->SaveProject(1));
     QVERIFY(window->SaveProject(0));
     const QString file = program.workFile(u"某线路改造.kova"_s);
@@ -209,11 +223,13 @@ void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
     QCOMPARE(child<QDoubleSpinBox>(*reopened, u"blSD"_s)->value(), 30.0);
     QCOMPARE(child<QPlainTextEdit>(*reopened, u"meGCMS"_s)->toPlainText(), u"改造说明"_s);
     QCOMPARE(reopened->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0)->text(0), u"某线路改造"_s);
+    const QAbstractItemModel *attachments = child<QTableView>(*reopened, u"ehGCFJ"_s)->model();
+    QCOMPARE(attachments->rowCount(), 1);
+    QCOMPARE(attachments->index(0, 0).data().toString(), u"附件.zip"_s);
+    const int stored = readCount(reopened->acPub(), u"select ID from GCFJ where GCID=2"_s);
+    QVERIFY(stored > 0);
     QString error;
-    const QList<AttachmentRow> rows = ProjectInfo::attachments(reopened->acPub(), 2, &error);
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.at(0).name, u"附件.zip"_s);
-    QCOMPARE(ProjectInfo::attachmentBytes(reopened->acPub(), rows.at(0).id, &error), bytes);
+    QCOMPARE(ProjectInfo::attachmentBytes(reopened->acPub(), stored, &error), bytes);
 }
 
 void TestProjectSaving::savingOutsideTheWorkFolderKeepsItOutOfTheRegister()
@@ -221,22 +237,18 @@ void TestProjectSaving::savingOutsideTheWorkFolderKeepsItOutOfTheRegister()
     Program program;
     auto window = program.startWithNewProject();
     QVERIFY(window);
-    QStringList questions;
-    window->setAsker([&questions](const QString &question) {
-        questions.append(question);
-        return true;
-    });
     const QString file = program.outside.filePath(u"外部工程.kova"_s);
-    chooseFile(*window, file);
+    program.chooseFile(file);
     const int rowsBefore = program.count(u"select count(*) from glXMGL"_s);
     QVERIFY(window->SaveProject(0));
-    QCOMPARE(window->XMID, -2);
+    QCOMPARE(window->XMID, TabTag::Unregistered);
     QCOMPARE(window->XMLJ, file);
     QVERIFY(QFileInfo::exists(file));
-    QCOMPARE(questions, QStringList{u"工程文件不在当前工作目录下［./工程文件］，是否继续？\n"
-                                    u"注：不在工作目录下的工程，“工程管理”窗口中看不到此工程。"_s});
+    QCOMPARE(program.fixture.prompter().questions,
+             QStringList{u"工程文件不在当前工作目录下［./工程文件］，是否继续？\n"
+                         u"注：不在工作目录下的工程，“工程管理”窗口中看不到此工程。"_s});
     QCOMPARE(program.count(u"select count(*) from glXMGL"_s), rowsBefore);
-    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), -2);
+    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), TabTag::Unregistered);
 }
 
 void TestProjectSaving::dialogRepeatsAfterNoAndCancelWritesNothing()
@@ -246,23 +258,17 @@ void TestProjectSaving::dialogRepeatsAfterNoAndCancelWritesNothing()
     QVERIFY(window);
     const QString existing = program.workFile(u"旧工程.kova"_s);
     QVERIFY(writeFile(existing, "old"));
-    QStringList proposals;
-    window->setSaveChooser([&](const QString &title, const QString &proposed, const QString &filter) {
-        proposals.append(title + u'|' + proposed + u'|' + filter);
-        return proposals.size() == 1 ? program.workFile(u"旧工程"_s) : QString();
-    });
-    QStringList questions;
-    window->setAsker([&questions](const QString &question) {
-        questions.append(question);
-        return false;
-    });
+    RecordingPrompter &prompter = program.fixture.prompter();
+    prompter.paths = {program.workFile(u"旧工程"_s)};
+    prompter.standingAnswer = UserPrompter::Answer::No;
     QVERIFY(!window->SaveProject(0));
-    QCOMPARE(proposals.size(), 2);
-    QCOMPARE(proposals.at(0), u"保存工程|"_s + program.workFile(u"新建工程001.kova"_s)
-                                  + u"|Ostrel技改检修工程文件(*.kova)"_s);
-    QCOMPARE(questions, QStringList{u"已有工程文件［旧工程］，是否进行覆盖？"_s});
+    QCOMPARE(prompter.dialogs.size(), 2);
+    QCOMPARE(prompter.dialogs.at(0).title, u"保存工程"_s);
+    QCOMPARE(prompter.dialogs.at(0).path, program.workFile(u"新建工程001.kova"_s));
+    QCOMPARE(prompter.dialogs.at(0).filter, u"Ostrel技改检修工程文件(*.kova)"_s);
+    QCOMPARE(prompter.questions, QStringList{u"已有工程文件［旧工程］，是否进行覆盖？"_s});
     QCOMPARE(readFile(existing), QByteArray("old"));
-    QCOMPARE(window->XMID, -3);
+    QCOMPARE(window->XMID, TabTag::NewProject);
 }
 
 void TestProjectSaving::failedPackKeepsWorkingCopyRegisterAndWindow()
@@ -270,7 +276,7 @@ void TestProjectSaving::failedPackKeepsWorkingCopyRegisterAndWindow()
     Program program;
     auto window = program.startWithNewProject();
     QVERIFY(window);
-    chooseFile(*window, program.workFile(u"工程甲.kova"_s));
+    program.chooseFile(program.workFile(u"工程甲.kova"_s));
     QVERIFY(window->SaveProject(0));
     // A folder that is a file: packing cannot succeed.
     QVERIFY(writeFile(program.outside.filePath(u"blocker"_s), "x"));
@@ -306,20 +312,15 @@ void TestProjectSaving::closingWithoutAutoSaveAsks()
     auto window = program.startWithNewProject();
     QVERIFY(window);
     if (saved) {
-        chooseFile(*window, program.workFile(u"工程乙.kova"_s));
+        program.chooseFile(program.workFile(u"工程乙.kova"_s));
         QVERIFY(window->SaveProject(0));
     }
     AutoSave = false;
-    QStringList questions;
-    TfrmDGXM::Answer answer = TfrmDGXM::Answer::Cancel;
-    window->setSaveAsker([&](const QString &question) {
-        questions.append(question);
-        return answer;
-    });
+    RecordingPrompter &prompter = program.fixture.prompter();
+    prompter.answers = {UserPrompter::Answer::Cancel, UserPrompter::Answer::No};
     QVERIFY(!window->close());
     QVERIFY(window->isVisible());
-    QCOMPARE(questions, QStringList{u"项目［新建工程001］已修改，是否保存？"_s});
-    answer = TfrmDGXM::Answer::No;
+    QCOMPARE(prompter.questions, QStringList{u"项目［新建工程001］已修改，是否保存？"_s});
     QVERIFY(window->close());
     QCOMPARE(QFileInfo::exists(window->JYLJ), copyKept);
     QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), openRows);
@@ -330,7 +331,7 @@ void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()
     Program program;
     auto window = program.startWithNewProject();
     QVERIFY(window);
-    chooseFile(*window, QString());
+    program.chooseFile(QString());
     QVERIFY(!window->close());
     QVERIFY(window->isVisible());
     QVERIFY(QFileInfo::exists(window->JYLJ));
@@ -343,7 +344,7 @@ void TestProjectSaving::firstSetupAndLoadingMarks()
     auto window = program.startWithNewProject();
     QVERIFY(window);
     QCOMPARE(marks(*window), (QStringList{u"cbGCLX"_s, u"cbDYDJ"_s}));
-    QCOMPARE(widgetTag(child<QWidget>(*window, u"tsJBXX"_s)), 9);
+    QCOMPARE(widgetTag(child<QWidget>(*window, u"tsJBXX"_s)), TfrmDGXM::FirstSetupTag);
     clearMarks(*window);
     child<QDoubleSpinBox>(*window, u"blBD"_s)->setValue(50);
     child<QComboBox>(*window, u"cbTSDQ"_s)->setCurrentText(u"酷热地区"_s);
@@ -432,9 +433,7 @@ void TestProjectSaving::viewingWritesAPrivateCopyAndRunsNothing()
     page->setOpener([&opened](const QString &file) { opened.append(file); });
     for (const QString &name : {u"说明.txt"_s, u"启动.desktop"_s}) {
         QVERIFY(writeFile(program.outside.filePath(name), "[Desktop Entry]"));
-        page->setOpenChooser([&](const QString &, const QString &, const QString &) {
-            return program.outside.filePath(name);
-        });
+        program.chooseFile(program.outside.filePath(name));
         page->importAttachment();
         page->viewAttachment();
     }
@@ -451,17 +450,17 @@ void TestProjectSaving::saveAsWritesANewFileOutsideTheRegister()
     Program program;
     auto window = program.startWithNewProject();
     QVERIFY(window);
-    chooseFile(*window, program.workFile(u"原工程.kova"_s));
+    program.chooseFile(program.workFile(u"原工程.kova"_s));
     QVERIFY(window->SaveProject(0));
     const int registered = program.count(u"select count(*) from glXMGL"_s);
     const QByteArray original = readFile(program.workFile(u"原工程.kova"_s));
-    chooseFile(*window, program.outside.filePath(u"副本"_s));
+    program.chooseFile(program.outside.filePath(u"副本"_s));
     QVERIFY(window->SaveProjectAs());
     QVERIFY(QFileInfo::exists(program.outside.filePath(u"副本.kova"_s)));
     QCOMPARE(readFile(program.workFile(u"原工程.kova"_s)), original);
-    QCOMPARE(window->XMID, -2);
+    QCOMPARE(window->XMID, TabTag::Unregistered);
     QCOMPARE(program.count(u"select count(*) from glXMGL"_s), registered);
-    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), -2);
+    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), TabTag::Unregistered);
 }
 
 void TestProjectSaving::chosenFileIsWrittenExactly_data()
@@ -479,7 +478,7 @@ void TestProjectSaving::chosenFileIsWrittenExactly()
     Program program;
     auto window = program.startWithNewProject();
     QVERIFY(window);
-    chooseFile(*window, program.workFile(name));
+    program.chooseFile(program.workFile(name));
     QVERIFY(window->SaveProject(0));
     const QString file = program.workFile(name + u".kova"_s);
     const QString stored = u"./工程文件/"_s + name + u".kova"_s;
@@ -505,12 +504,10 @@ void TestProjectSaving::saveDialogTakesTheProposedNameAsOneFile()
     QVERIFY(window);
     const QString other = program.workFile(u"一期.kova"_s);
     QVERIFY(writeFile(other, "another project"));
-    QStringList questions;
-    window->setAsker([&questions](const QString &question) {
-        questions.append(question);
-        return true;
-    });
     child<QLineEdit>(*window, u"edGCMC"_s)->setText(u"城区10kV配网\"一期\"改造"_s);
+    WidgetNotifier notifier;
+    DialogsAndRecordedQuestions dialogs(notifier);
+    program.fixture.dm().setPrompter(&dialogs);
     // The user takes what the dialog proposes.
     QTimer accepter;
     QObject::connect(&accepter, &QTimer::timeout, &accepter, [] {
@@ -520,18 +517,15 @@ void TestProjectSaving::saveDialogTakesTheProposedNameAsOneFile()
     accepter.start(10);
     QVERIFY(window->SaveProject(0));
     accepter.stop();
-    QVERIFY(questions.isEmpty());
+    program.fixture.dm().setPrompter(&program.fixture.prompter());
+    QVERIFY(dialogs.questions.isEmpty());
     QCOMPARE(readFile(other), QByteArray("another project"));
     QCOMPARE(window->XMLJ, u"./工程文件/城区10kV配网_一期_改造.kova"_s);
     QVERIFY(QFileInfo::exists(program.workFile(u"城区10kV配网_一期_改造.kova"_s)));
 
-    QString proposed;
-    window->setSaveChooser([&proposed](const QString &, const QString &path, const QString &) {
-        proposed = path;
-        return QString();
-    });
     QVERIFY(!window->SaveProjectAs());
-    QCOMPARE(proposed, program.workFile(u"城区10kV配网_一期_改造.kova"_s));
+    QCOMPARE(program.fixture.prompter().dialogs.size(), 1);
+    QCOMPARE(program.fixture.prompter().dialogs.at(0).path, program.workFile(u"城区10kV配网_一期_改造.kova"_s));
 }
 
 void TestProjectSaving::kindOutsideTheListShowsAndSavesTheFirst()
@@ -555,21 +549,19 @@ void TestProjectSaving::descriptionTemplatesLoadAndSave()
     BasicInfoPage *page = window->basicInfoPage();
     const QString source = program.outside.filePath(u"模板.txt"_s);
     QVERIFY(writeFile(source, u"一、工程概况\n线路改造"_s.toUtf8()));
-    QString asked;
-    page->setOpenChooser([&](const QString &title, const QString &folder, const QString &filter) {
-        asked = title + u'|' + folder + u'|' + filter;
-        return source;
-    });
+    RecordingPrompter &prompter = program.fixture.prompter();
+    prompter.paths = {source, program.outside.filePath(u"存出"_s)};
     page->loadTemplate();
-    QCOMPARE(asked, u"调入工程描述模板|"_s + AppPath + u"相关文件|文本文档(*.txt)"_s);
+    QCOMPARE(prompter.dialogs.size(), 1);
+    QCOMPARE(prompter.dialogs.at(0).title, u"调入工程描述模板"_s);
+    QCOMPARE(prompter.dialogs.at(0).path, AppPath + u"相关文件"_s);
+    QCOMPARE(prompter.dialogs.at(0).filter, u"文本文档(*.txt)"_s);
     QCOMPARE(child<QPlainTextEdit>(*window, u"meGCMS"_s)->toPlainText(), u"一、工程概况\n线路改造"_s);
     child<QLineEdit>(*window, u"edGCMC"_s)->setText(u" 甲线 "_s);
-    page->setSaveChooser([&](const QString &title, const QString &proposed, const QString &) {
-        asked = title + u'|' + proposed;
-        return program.outside.filePath(u"存出"_s);
-    });
     page->saveTemplate();
-    QCOMPARE(asked, u"保存工程描述模板|"_s + AppPath + u"相关文件/工程描述模板_甲线.txt"_s);
+    QCOMPARE(prompter.dialogs.size(), 2);
+    QCOMPARE(prompter.dialogs.at(1).title, u"保存工程描述模板"_s);
+    QCOMPARE(prompter.dialogs.at(1).path, AppPath + u"相关文件/工程描述模板_甲线.txt"_s);
     QCOMPARE(readFile(program.outside.filePath(u"存出.txt"_s)), u"一、工程概况\n线路改造"_s.toUtf8());
 }
 

@@ -1,5 +1,6 @@
 // The project window: opening a project and the buttons of the sub-project tree.
 #include "core/data/uDM.h"
+#include "core/frame/FrameTags.h"
 #include "workbench/project/uDGXM.h"
 
 #include "OpenProjectFixture.h"
@@ -32,7 +33,6 @@ std::unique_ptr<TfrmDGXM> openWindow(int xmid, const QString &workingCopy, const
     window->JYLJ = workingCopy;
     window->StartItem = startItem;
     window->setWindowTitle(u"新建工程001"_s);
-    window->setAsker([](const QString &) { return true; });
     window->show();
     return window;
 }
@@ -95,7 +95,7 @@ void TestProjectWindow::newProjectShowsItsFirstSubProject()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(-3, fixture.projectTemplateCopy());
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
     QVERIFY(!window->Busy);
     auto *tree = window->findChild<QTreeWidget *>(u"tvGCGL"_s);
@@ -114,7 +114,7 @@ void TestProjectWindow::buttonsAddMoveAndDeleteSubProjects()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(-3, fixture.projectTemplateCopy());
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
     click(*window, 1); // add: 2 3
     click(*window, 1); // add: 2 3 4
@@ -148,20 +148,17 @@ void TestProjectWindow::deleteAsksAndKeepsTheLastSubProject()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(-3, fixture.projectTemplateCopy());
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
-    QStringList questions;
-    window->setAsker([&questions](const QString &question) {
-        questions.append(question);
-        return false;
-    });
+    RecordingPrompter &prompter = fixture.prompter();
+    prompter.standingAnswer = UserPrompter::Answer::No;
     click(*window, 2);
     QCOMPARE(fixture.notifier().messages, QStringList{u"不能删除，至少保留一个工程。"_s});
     QCOMPARE(fixture.notifier().captions, QStringList{u"提示"_s});
-    QVERIFY(questions.isEmpty());
+    QVERIFY(prompter.questions.isEmpty());
     click(*window, 1);
     click(*window, 2);
-    QCOMPARE(questions, QStringList{u"确实要删除工程［技改工程-架空线路］吗？"_s});
+    QCOMPARE(prompter.questions, QStringList{u"确实要删除工程［技改工程-架空线路］吗？"_s});
     QCOMPARE(storedOrder(*window), (QStringList{u"2:1"_s, u"3:2"_s}));
 }
 
@@ -230,7 +227,7 @@ void TestProjectWindow::statementErrorsAreShownAndSwallowed()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(-3, fixture.projectTemplateCopy());
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
     QVERIFY(!window->ExecSQL(u"update NoSuchTable set PX=1"_s));
     QCOMPARE(fixture.notifier().messages.size(), 1);
@@ -246,7 +243,7 @@ void TestProjectWindow::treeAndLabelFollowTheEditedNameAndKinds()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(-3, fixture.projectTemplateCopy());
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
     auto *root = window->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0);
     auto *label = window->findChild<QLabel *>(u"lbCurrent"_s);

@@ -99,21 +99,6 @@ TEST_F(CalculationEngineTest, AmountsRoundAtTheAmountDecimalsWithHalvesAwayFromZ
     }
 }
 
-TEST_F(CalculationEngineTest, DivisionRowKeyHasTheOrderWithTwoDigitsAtLeast)
-{
-    exec(u"insert into pYSB(GCID,HFPX) values(7,5),(7,123)"_s);
-    EXPECT_EQ(readLines(db, u"select "_s + divisionRowKeySql(RowKind::DivisionSubtotal) + u" from pYSB order by HFPX"_s,
-                        {u"DLXJ"_s}),
-              (QStringList{u"DLXJ0566"_s, u"DLXJ12366"_s}));
-}
-
-TEST_F(CalculationEngineTest, RequiredStepsRunInTheFullOrderOnce)
-{
-    using S = CalculationStep;
-    EXPECT_EQ(stepsInOrder({S::Summary, S::Division, S::Fees, S::Division, S::OtherFees}),
-              (std::vector<S>{S::Division, S::Fees, S::OtherFees, S::Summary}));
-}
-
 // Sheet 1 (building): GCL flag 1 or mirror flag 1 or 3 -> HF, HF02 (GCL), HF04 (mirror only).
 // Sheet 2 (installation): GCL flag 2 or mirror flag 2 or 4 -> HF (both: the GCL row, remark
 // 根), HF01 (both, names differ: one row named as in GCL), HF02 (mirror only, remark 乙).

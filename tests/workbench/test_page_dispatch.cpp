@@ -1,5 +1,6 @@
 // Which calculation steps leaving each page of the project window runs, in which order.
 #include "core/data/SqliteConnection.h"
+#include "core/frame/FrameTags.h"
 #include "workbench/engine/CollectedMessages.h"
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/engine/ParameterPropagation.h"
@@ -75,8 +76,8 @@ TEST(PageDispatch, BasicInformationPage)
 TEST(PageDispatch, ParametersRecalculateOnlyRegisteredOrOutsideProjectsAfterTheirSetUp)
 {
     EXPECT_TRUE(PageDispatch::parametersRecalculate(5, false));
-    EXPECT_TRUE(PageDispatch::parametersRecalculate(-2, false));
-    EXPECT_FALSE(PageDispatch::parametersRecalculate(-3, false));
+    EXPECT_TRUE(PageDispatch::parametersRecalculate(TabTag::Unregistered, false));
+    EXPECT_FALSE(PageDispatch::parametersRecalculate(TabTag::NewProject, false));
     EXPECT_FALSE(PageDispatch::parametersRecalculate(5, true));
 }
 

@@ -7,6 +7,7 @@
 #include "../formula/CommaDecimalLocale.h"
 #include "OpenProjectTest.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -128,15 +129,20 @@ TEST_F(ProjectInfoTest, AttachmentComesBackByteForByte)
     QString error;
     const std::optional<int> id = ProjectInfo::addAttachment(document.connection(), 2, file, &error);
     ASSERT_TRUE(id.has_value()) << error.toStdString();
-    const QList<AttachmentRow> rows = ProjectInfo::attachments(document.connection(), 2, &error);
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.at(0).name, u"图纸 说明.dwg"_s);
-    EXPECT_EQ(rows.at(0).size, u"3KB"_s);
-    EXPECT_TRUE(rows.at(0).added.isValid());
+    const auto listed = [this](int gcid) {
+        const BoundStatement list = ProjectInfo::attachmentsStatement(gcid);
+        return readLines(document.connection(), list.sql, list.values);
+    };
+    const QStringList attachments = listed(2);
+    ASSERT_EQ(attachments.size(), 1);
+    const QStringList cells = attachments.at(0).split(u'|');
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(cells.mid(0, 3), (QStringList{QString::number(*id), u"图纸 说明.dwg"_s, u"3KB"_s}));
+    EXPECT_TRUE(QDateTime::fromString(cells.at(3), u"yyyy-MM-dd HH:mm:ss"_s).isValid()) << cells.at(3).toStdString();
     EXPECT_EQ(ProjectInfo::attachmentBytes(document.connection(), *id, &error), bytes);
-    EXPECT_TRUE(ProjectInfo::attachments(document.connection(), 3, &error).isEmpty());
+    EXPECT_TRUE(listed(3).isEmpty());
     ASSERT_TRUE(ProjectInfo::deleteAttachment(document.connection(), *id, &error));
-    EXPECT_TRUE(ProjectInfo::attachments(document.connection(), 2, &error).isEmpty());
+    EXPECT_TRUE(listed(2).isEmpty());
 }
 
 TEST_F(ProjectInfoTest, MissingAttachmentFileIsAFailure)

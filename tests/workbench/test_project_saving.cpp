@@ -1,5 +1,6 @@
 // Saving a project: the header row, the register rows of a new and of a registered project,
 // the open-projects row and the work-folder test.
+#include "core/frame/FrameTags.h"
 #include "core/data/uDM.h"
 #include "workbench/project/ProjectDocument.h"
 #include "workbench/project/ProjectSaving.h"
@@ -23,7 +24,8 @@ protected:
         exec(u"update JBXX set GCZJ=100.5,JSDW='甲公司',WJBB2='2.0.0.0' where ID=2"_s);
         exec(u"update JBXX set GCZJ=20.25,JSDW='乙公司',GCLX='电缆线路' where ID=3"_s);
         ASSERT_TRUE(fixture.dm().ExecSQL(fixture.dm().acSys(),
-                                         u"insert into glOpenList(XMID,XMLJ,JYLJ) values(-3,'',?)"_s, {workingCopy}));
+                                         u"insert into glOpenList(XMID,XMLJ,JYLJ) values(?,'',?)"_s,
+                                         {TabTag::NewProject, workingCopy}));
     }
 
     // Register rows as "ZLID|FLID|GCMC|GCLX|PX|FXPX|XMLJ", by ZLID.
@@ -113,7 +115,7 @@ TEST_F(ProjectSavingTest, RegisterIsUntouchedWhenTheWorkingCopyIsMissing)
     EXPECT_FALSE(ProjectSaving::registerNewProject(fixture.dm().acSys(), u"/no/such/copy.lsdt"_s, u"./x.kova"_s,
                                                    &error));
     EXPECT_EQ(registerRows(), before);
-    EXPECT_EQ(openListRow(), u"-3|"_s);
+    EXPECT_EQ(openListRow(), QString::number(TabTag::NewProject) + u"|"_s);
 }
 
 TEST_F(ProjectSavingTest, MarksMoveToOneRow)
@@ -133,8 +135,9 @@ TEST_F(ProjectSavingTest, MarksMoveToOneRow)
 TEST_F(ProjectSavingTest, OpenListEntryFollowsAndIsRemoved)
 {
     QString error;
-    ASSERT_TRUE(ProjectSaving::updateOpenListEntry(fixture.dm().acSys(), workingCopy, -2, u"/tmp/x.kova"_s, &error));
-    EXPECT_EQ(openListRow(), u"-2|/tmp/x.kova"_s);
+    ASSERT_TRUE(ProjectSaving::updateOpenListEntry(fixture.dm().acSys(), workingCopy, TabTag::Unregistered,
+                                                   u"/tmp/x.kova"_s, &error));
+    EXPECT_EQ(openListRow(), QString::number(TabTag::Unregistered) + u"|/tmp/x.kova"_s);
     ASSERT_TRUE(ProjectSaving::removeOpenListEntry(fixture.dm().acSys(), workingCopy, &error));
     EXPECT_EQ(openListRow(), u"<none>"_s);
 }

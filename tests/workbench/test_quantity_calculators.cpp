@@ -6,9 +6,8 @@
 #include "workbench/quantity/QuantityFormula.h"
 #include "workbench/calculators/ShapeCalculator.h"
 
+#include "TestRows.h"
 #include "TestSupport.h"
-
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -231,7 +230,7 @@ TEST_F(CatalogueTest, ShapesListByCategoryOfFirstShapeAndKeepTheirParameters)
     ASSERT_EQ(catalogue.shapes().size(), 3);
     EXPECT_EQ(catalogue.shapes().at(1).name, u"槽"_s);
     EXPECT_EQ(catalogue.shapes().at(2).category, u"基础"_s);
-    EXPECT_EQ(catalogue.indexOfName(u"坑"_s), 0);
+    EXPECT_EQ(catalogue.shapes().at(0).name, u"坑"_s);
     const QList<ShapeParameter> parameters = shapeParameters(catalogue.shapes().at(0));
     ASSERT_EQ(parameters.size(), 2);
     EXPECT_EQ(parameters.at(1).name, u"h"_s);
@@ -269,8 +268,8 @@ TEST_F(CatalogueTest, HardwareItemsTakeTheirFirstRowAndListParametersAndModels)
     ASSERT_EQ(parameters.size(), 2);
     EXPECT_EQ(parameters.at(0).symbol, u"d"_s);
     EXPECT_TRUE(parameters.at(1).isWeight());
-    QList<ModelRow> rows;
-    ASSERT_TRUE(HardwareCatalogue::loadModelRows(fixture.dm().acSys(), roundBar, &rows, &error));
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.at(0).values, (QStringList{u"10"_s, u"0.617"_s}));
+    const BoundStatement models = HardwareCatalogue::modelRowsStatement(roundBar);
+    const QStringList modelRows = readLines(fixture.dm().acSys(), models.sql, models.values);
+    ASSERT_EQ(modelRows.size(), 1);
+    EXPECT_EQ(modelRows.at(0).section(u'|', 1), u"10|0.617"_s);
 }

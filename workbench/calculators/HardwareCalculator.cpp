@@ -1,6 +1,7 @@
 #include "workbench/calculators/HardwareCalculator.h"
 
-#include <QSqlError>
+#include "core/data/SqlStatement.h"
+
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -8,12 +9,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype ModelColumns = 12;
-
-bool failWith(const QSqlQuery &query, QString *error)
-{
-    *error = query.lastError().text();
-    return false;
-}
 
 }  // namespace
 
@@ -26,11 +21,13 @@ bool HardwareCatalogue::load(const QSqlDatabase &database, QString *error)
 {
     m_items.clear();
     QSqlQuery query(database);
-    if (!query.exec(u"select t.LX, t.MC, b.GS, b.SL, b.LM, b.TP from "
-                    "(select LX, MC, min(ID) as FirstID, max(ID) as LastID from glWJJS group by LX, MC) t "
-                    "join glWJJS b on b.ID = t.FirstID "
-                    "order by (select min(c.ID) from glWJJS c where c.LX = t.LX), t.LastID"_s))
-        return failWith(query, error);
+    if (!runStatement(query,
+                      u"select t.LX, t.MC, b.GS, b.SL, b.LM, b.TP from "
+                      "(select LX, MC, min(ID) as FirstID, max(ID) as LastID from glWJJS group by LX, MC) t "
+                      "join glWJJS b on b.ID = t.FirstID "
+                      "order by (select min(c.ID) from glWJJS c where c.LX = t.LX), t.LastID"_s,
+                      {}, error))
+        return false;
     while (query.next()) {
         HardwareItem item;
         item.category = query.value(0).toString();
@@ -44,54 +41,31 @@ bool HardwareCatalogue::load(const QSqlDatabase &database, QString *error)
     return true;
 }
 
-int HardwareCatalogue::indexOfName(const QString &name) const
-{
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).name == name)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 bool HardwareCatalogue::loadParameters(const QSqlDatabase &database, const HardwareItem &item,
                                        QList<HardwareParameter> *parameters, QString *error)
 {
     parameters->clear();
     QSqlQuery query(database);
-    query.prepare(u"select NM, BL, SM from glWJJS where coalesce(NM, '') <> '' and LX = ? and MC = ? "
-                  "order by ID"_s);
-    query.addBindValue(item.category);
-    query.addBindValue(item.name);
-    if (!query.exec())
-        return failWith(query, error);
+    if (!runStatement(query,
+                      u"select NM, BL, SM from glWJJS where coalesce(NM, '') <> '' and LX = ? and MC = ? "
+                      "order by ID"_s,
+                      {item.category, item.name}, error))
+        return false;
     while (query.next())
         parameters->append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(), 0});
     return true;
 }
 
-bool HardwareCatalogue::loadModelRows(const QSqlDatabase &database, const HardwareItem &item,
-                                      QList<ModelRow> *rows, QString *error)
+BoundStatement HardwareCatalogue::modelRowsStatement(const HardwareItem &item)
 {
-    rows->clear();
     const qsizetype count = std::max<qsizetype>(item.columnTitles.size(), 1);
     QStringList columns;
     for (qsizetype i = 1; i <= count; ++i)
         columns.append(u"L"_s + QString::number(i));
-    QSqlQuery query(database);
     // The column names are built here from numbers, never from input.
-    query.prepare(u"select ID, "_s + columns.join(u", "_s) +
-                  u" from glWJJS where coalesce(L1, '') <> '' and LX = ? and MC = ? order by ID"_s);
-    query.addBindValue(item.category);
-    query.addBindValue(item.name);
-    if (!query.exec())
-        return failWith(query, error);
-    while (query.next()) {
-        ModelRow row{query.value(0).toInt(), {}};
-        for (int i = 1; i <= count; ++i)
-            row.values.append(query.value(i).toString());
-        rows->append(row);
-    }
-    return true;
+    return {u"select ID, "_s + columns.join(u", "_s) +
+                u" from glWJJS where coalesce(L1, '') <> '' and LX = ? and MC = ? order by ID"_s,
+            {item.category, item.name}};
 }
 
 QString preselectedHardwareName(const QString &quotaCode)

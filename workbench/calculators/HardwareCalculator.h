@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/SqlStatement.h"
 #include "workbench/calculators/ShapeCalculator.h"
 
 // One item of the hardware catalogue `glWJJS`, with what its first row carries.
@@ -21,12 +22,6 @@ struct HardwareParameter {
     bool isWeight() const;
 };
 
-// A row of an item's model table: the first n values of L1 to L12.
-struct ModelRow {
-    int id = 0;
-    QStringList values;
-};
-
 // The items in list order: categories in the order of their first row, items in the order of
 // their last row.
 class HardwareCatalogue
@@ -34,13 +29,12 @@ class HardwareCatalogue
 public:
     bool load(const QSqlDatabase &database, QString *error);
     const QList<HardwareItem> &items() const { return m_items; }
-    // The first item of that name, or -1.
-    int indexOfName(const QString &name) const;
 
     static bool loadParameters(const QSqlDatabase &database, const HardwareItem &item,
                                QList<HardwareParameter> *parameters, QString *error);
-    static bool loadModelRows(const QSqlDatabase &database, const HardwareItem &item, QList<ModelRow> *rows,
-                              QString *error);
+    // The item's model table: ID, then L1 to Ln for its n column titles (L1 alone without
+    // titles), in ID order.
+    static BoundStatement modelRowsStatement(const HardwareItem &item);
 
 private:
     QList<HardwareItem> m_items;

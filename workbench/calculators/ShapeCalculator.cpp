@@ -1,6 +1,7 @@
 #include "workbench/calculators/ShapeCalculator.h"
 
-#include <QSqlError>
+#include "core/data/SqlStatement.h"
+
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -34,11 +35,11 @@ bool ShapeCatalogue::load(const QSqlDatabase &database, QString *error)
 {
     m_shapes.clear();
     QSqlQuery query(database);
-    if (!query.exec(u"select ID, LX, MC, GS, TP, BL, BM from glTXSL "
-                    "order by (select min(c.ID) from glTXSL c where c.LX = glTXSL.LX), ID"_s)) {
-        *error = query.lastError().text();
+    if (!runStatement(query,
+                      u"select ID, LX, MC, GS, TP, BL, BM from glTXSL "
+                      "order by (select min(c.ID) from glTXSL c where c.LX = glTXSL.LX), ID"_s,
+                      {}, error))
         return false;
-    }
     while (query.next()) {
         ShapeEntry shape;
         shape.id = query.value(0).toInt();
@@ -51,15 +52,6 @@ bool ShapeCatalogue::load(const QSqlDatabase &database, QString *error)
         m_shapes.append(shape);
     }
     return true;
-}
-
-int ShapeCatalogue::indexOfName(const QString &name) const
-{
-    for (qsizetype i = 0; i < m_shapes.size(); ++i) {
-        if (m_shapes.at(i).name == name)
-            return static_cast<int>(i);
-    }
-    return -1;
 }
 
 QString preselectedShapeName(const QString &quotaCode)

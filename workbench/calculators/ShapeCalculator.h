@@ -52,8 +52,6 @@ class ShapeCatalogue
 public:
     bool load(const QSqlDatabase &database, QString *error);
     const QList<ShapeEntry> &shapes() const { return m_shapes; }
-    // The first shape of that name, or -1.
-    int indexOfName(const QString &name) const;
 
 private:
     QList<ShapeEntry> m_shapes;

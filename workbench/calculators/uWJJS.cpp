@@ -1,6 +1,7 @@
 #include "workbench/calculators/uWJJS.h"
 
 #include "core/data/uDM.h"
+#include "core/gridkit/GridKit.h"
 #include "workbench/pickers/CatalogueDialogLayout.h"
 
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -20,7 +22,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int ItemRole = Qt::UserRole;
-constexpr int ModelColumns = 12;
 
 QTableWidgetItem *readOnlyItem(const QString &text)
 {
@@ -40,7 +41,7 @@ TfrmWJJS::TfrmWJJS(QWidget *parent)
     : QDialog(parent)
     , tvItems(new QTreeWidget(this))
     , grParams(new QTableWidget(0, 3, this))
-    , grModels(new QTableWidget(0, ModelColumns, this))
+    , grModels(new QTableView(this))
     , lbFormula(new QLabel(this))
     , edJSS(new QLineEdit(this))
     , edResult(new QLineEdit(this))
@@ -68,7 +69,7 @@ TfrmWJJS::TfrmWJJS(QWidget *parent)
         itemChanged(current);
     });
     connect(grParams, &QTableWidget::itemChanged, this, &TfrmWJJS::quantityChanged);
-    connect(grModels, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { pickModel(row); });
+    connect(grModels, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { pickModel(index.row()); });
     connect(edJSS, &QLineEdit::textChanged, this, [this](const QString &text) {
         edResult->setText(QString::number(evaluate(text), 'g', 15));
     });
@@ -171,24 +172,17 @@ void TfrmWJJS::fillParameters(const HardwareItem &item)
 
 void TfrmWJJS::fillModels(const HardwareItem &item)
 {
-    QList<ModelRow> rows;
-    QString error;
-    if (!HardwareCatalogue::loadModelRows(DM->acSys(), item, &rows, &error))
-        DM->ShowMessage(error);
-    const auto titles = static_cast<int>(item.columnTitles.size());
-    grModels->setRowCount(0);
-    for (int column = 0; column < ModelColumns; ++column) {
-        grModels->setColumnHidden(column, column >= titles);
-        grModels->setHorizontalHeaderItem(column,
-                                          new QTableWidgetItem(column < titles ? item.columnTitles.at(column) : QString()));
-    }
-    for (const ModelRow &model : std::as_const(rows)) {
-        const int row = grModels->rowCount();
-        grModels->insertRow(row);
-        for (int column = 0; column < model.values.size() && column < ModelColumns; ++column)
-            grModels->setItem(row, column, new QTableWidgetItem(model.values.at(column)));
-    }
-    PickColumn = hardwarePickColumn(item, rows.size());
+    QList<GridColumn> columns;
+    for (qsizetype column = 0; column < item.columnTitles.size(); ++column)
+        columns.append(GridColumn::text(u"L"_s + QString::number(column + 1), item.columnTitles.at(column)));
+    auto *models = new GridTableModel(DM->acSys(), columns, u"glWJJS"_s, u"ID"_s, this);
+    const BoundStatement statement = HardwareCatalogue::modelRowsStatement(item);
+    if (!models->select(statement.sql, statement.values))
+        DM->ShowMessage(models->lastError());
+    grModels->setModel(models);
+    delete m_models;
+    m_models = models;
+    PickColumn = hardwarePickColumn(item, models->rowCount());
 }
 
 void TfrmWJJS::quantityChanged(QTableWidgetItem *cell)
@@ -209,10 +203,9 @@ void TfrmWJJS::quantityChanged(QTableWidgetItem *cell)
 
 void TfrmWJJS::pickModel(int row)
 {
-    const int column = PickColumn.mid(1).toInt() - 1;
-    const QTableWidgetItem *cell = column >= 0 ? grModels->item(row, column) : nullptr;
-    if (cell != nullptr)
-        edJSS->setText(cell->text());
+    const QVariant picked = m_models->value(row, PickColumn);
+    if (picked.isValid())
+        edJSS->setText(picked.toString());
 }
 
 void TfrmWJJS::accept()

@@ -6,8 +6,10 @@
 
 #include <optional>
 
+class GridTableModel;
 class QLabel;
 class QLineEdit;
+class QTableView;
 class QTableWidget;
 class QTableWidgetItem;
 class QTreeWidget;
@@ -40,7 +42,7 @@ public:
 
     QTreeWidget *tvItems;
     QTableWidget *grParams;
-    QTableWidget *grModels;
+    QTableView *grModels;
     QLabel *lbFormula;
     QLineEdit *edJSS;
     QLineEdit *edResult;
@@ -55,6 +57,7 @@ private:
     void pickModel(int row);
 
     HardwareCatalogue m_catalogue;
+    GridTableModel *m_models = nullptr; // the model table of the current item
     HardwareItem m_item;
     QList<HardwareParameter> m_parameters;
 };

@@ -5,24 +5,9 @@
 #include "core/data/uDM.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlQuery>
 
-#include <algorithm>
 #include <utility>
-
-QString divisionRowKeySql(int kind)
-{
-    return QStringLiteral("(? || printf('%02d',HFPX) || '") + QString::number(kind) + QStringLiteral("')");
-}
-
-std::vector<CalculationStep> stepsInOrder(std::initializer_list<CalculationStep> required)
-{
-    std::vector<CalculationStep> steps(required);
-    std::sort(steps.begin(), steps.end());
-    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
-    return steps;
-}
 
 CalculationEngine::CalculationEngine(TDM &dm, CalculationContext context)
     : m_dm(dm)
@@ -81,23 +66,22 @@ BoundStatement CalculationEngine::bind(const QString &statement, int zlb, const 
     return bound;
 }
 
-void CalculationEngine::run(const QString &statement, int zlb, const QVariantList &extra) const
+QSqlQuery CalculationEngine::open(const QString &statement, int zlb, const QVariantList &extra) const
 {
     const BoundStatement bound = bind(statement, zlb, extra);
     QSqlQuery query(m_context.connection);
-    if (!query.prepare(bound.sql))
-        throw DatabaseError(query.lastError().text().toStdString());
-    for (const QVariant &value : bound.values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text().toStdString());
+    runStatementOrThrow(query, bound.sql, bound.values);
+    return query;
+}
+
+void CalculationEngine::run(const QString &statement, int zlb, const QVariantList &extra) const
+{
+    open(statement, zlb, extra);
 }
 
 bool CalculationEngine::settingOn(const QString &name, bool whenMissing) const
 {
-    QSqlQuery query(m_context.connection);
-    m_dm.OpenSql(query, QStringLiteral("select csValue from GCCS where GCID=? and csName=? order by ID"),
-                 {m_context.gcid, name});
+    QSqlQuery query = open(QStringLiteral("select csValue from GCCS where GCID={g} and csName=? order by ID"), 0, {name});
     if (!query.next())
         return whenMissing;
     const QString text = query.value(0).toString().trimmed();
@@ -110,22 +94,7 @@ bool CalculationEngine::settingOn(const QString &name, bool whenMissing) const
 
 bool CalculationEngine::runInTransaction(const std::function<void()> &statements, QString *error) const
 {
-    SqlTransaction transaction(m_context.connection);
-    if (!transaction.isActive()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    try {
-        statements();
-    } catch (const DatabaseError &failure) {
-        *error = failure.text();
-        return false;
-    }
-    if (!transaction.commit()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    return true;
+    return ::runInTransaction(m_context.connection, [&] { statements(); return true; }, error);
 }
 
 bool CalculationEngine::knownSheet(int zlb, QString *error)

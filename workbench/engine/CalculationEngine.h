@@ -1,16 +1,15 @@
 #pragma once
 
-#include "core/data/BoundStatement.h"
+#include "core/data/SqlStatement.h"
 
 #include <functional>
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
 #include <array>
-#include <initializer_list>
-#include <vector>
 
 class TDM;
 
@@ -70,10 +69,6 @@ inline constexpr int PriceDifference = 51;
 inline constexpr int OtherCosts = 52;
 } // namespace VariableKind
 
-// The SQL expression of a division row key: prefix, the division's HFPX with at least two
-// digits, the row kind ("DLXJ" + "05" + "66"). The prefix is bound where the expression is used.
-QString divisionRowKeySql(int kind);
-
 // The steps of a sub-project's calculation, in the order in which they depend on each other.
 enum class CalculationStep {
     Division,
@@ -87,9 +82,6 @@ enum class CalculationStep {
     OtherFees,
     Summary,
 };
-
-// The steps that a change requires, in the full order, each once.
-std::vector<CalculationStep> stepsInOrder(std::initializer_list<CalculationStep> required);
 
 // What every step reads from the project window.
 struct CalculationContext {
@@ -119,6 +111,8 @@ public:
     // sub-project, {z} the sheet kind, {A} and {P} the decimals of amounts and prices, {K1}
     // {K2} {K3} the sheet words, {W} the equipment word; each "?" takes the next extra value.
     BoundStatement bind(const QString &statement, int zlb, const QVariantList &extra = {}) const;
+    // Binds a statement so and runs it on the project connection; throws DatabaseError.
+    QSqlQuery open(const QString &statement, int zlb = 0, const QVariantList &extra = {}) const;
 
     // The division rows of pYSB for sheet kind zlb (1, 2 or 3).
     bool calcDivision(int zlb, QString *error);
@@ -134,7 +128,7 @@ public:
     bool buildVariables(int blType, QString *error);
 
 private:
-    // Runs one statement on the project connection; throws DatabaseError.
+    // open() for a statement whose rows nobody reads.
     void run(const QString &statement, int zlb = 0, const QVariantList &extra = {}) const;
     // Runs a step's statements in one transaction: a DatabaseError rolls them all back and its
     // text goes to error. runSheetStep first refuses a sheet kind other than 1, 2 or 3.

@@ -65,19 +65,11 @@ public:
     }
 
 private:
-    void run(const QString &statement, const QVariantList &extra = {}) const
-    {
-        const BoundStatement bound = m_engine.bind(statement, m_zlb, extra);
-        QSqlQuery query(m_context.connection);
-        m_dm.OpenSql(query, bound.sql, bound.values);
-    }
+    void run(const QString &statement, const QVariantList &extra = {}) const { open(statement, extra); }
 
     QSqlQuery open(const QString &statement, const QVariantList &extra = {}) const
     {
-        const BoundStatement bound = m_engine.bind(statement, m_zlb, extra);
-        QSqlQuery query(m_context.connection);
-        m_dm.OpenSql(query, bound.sql, bound.values);
-        return query;
+        return m_engine.open(statement, m_zlb, extra);
     }
 
     QString flag(int number) const { return QStringLiteral("HFSJ%1").arg(number); }

@@ -77,10 +77,7 @@ public:
 private:
     QSqlQuery open(const QString &statement, const QVariantList &extra = {}) const
     {
-        const BoundStatement bound = m_engine.bind(statement, 0, extra);
-        QSqlQuery query(m_context.connection);
-        m_dm.OpenSql(query, bound.sql, bound.values);
-        return query;
+        return m_engine.open(statement, 0, extra);
     }
 
     // A range sums the values of this run of the lines in it: the children of the line, or
@@ -105,18 +102,15 @@ private:
     void writeBatch(const QList<std::pair<int, double>> &batch) const
     {
         QString cases;
-        QString ids;
         QVariantList values;
         for (const auto &[id, value] : batch) {
             cases += QStringLiteral(" WHEN ? THEN ?");
             values << id << value;
         }
-        for (const auto &entry : batch) {
-            ids += ids.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        for (const auto &entry : batch)
             values << entry.first;
-        }
         open(QStringLiteral("update QTF set FY=CASE ID") + cases + QStringLiteral(" END where GCID={g} and ID in (")
-                 + ids + QStringLiteral(")"),
+                 + placeholderList(batch.size()) + QStringLiteral(")"),
              values);
     }
 

@@ -43,10 +43,7 @@ public:
 private:
     QSqlQuery open(const QString &statement, const QVariantList &extra = {}) const
     {
-        const BoundStatement bound = m_engine.bind(statement, m_zlb, extra);
-        QSqlQuery query(m_context.connection);
-        m_dm.OpenSql(query, bound.sql, bound.values);
-        return query;
+        return m_engine.open(statement, m_zlb, extra);
     }
 
     // The amount of a named line of the fee table, of a total row of the material summary; 0

@@ -1,6 +1,9 @@
 #include "workbench/engine/PageDispatch.h"
 
+#include "core/frame/FrameTags.h"
 #include "workbench/engine/ParameterPropagation.h"
+
+#include "core/data/SqlStatement.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -59,7 +62,7 @@ bool anyMarked(const PropagationMarks &marks)
 
 bool parametersRecalculate(int xmid, bool firstSetup)
 {
-    return (xmid > 0 || xmid == -2) && !firstSetup;
+    return (xmid > 0 || xmid == TabTag::Unregistered) && !firstSetup;
 }
 
 StepList afterBasicInfo(const PropagationMarks &marks, bool recalculate)
@@ -177,11 +180,12 @@ std::array<double, 8> normalizedTerrain(const std::array<double, 8> &terrain)
 bool sheetNeedsFullRecalculation(const QSqlDatabase &project, int gcid, int zlb)
 {
     QSqlQuery query(project);
-    query.prepare(QStringLiteral("select count(1) as ct,sum(HJ_QZGZ) as sJE from pYSB where GCID=? and ZLB=? "
-                                 "and SJLB=0"));
-    query.addBindValue(gcid);
-    query.addBindValue(zlb);
-    if (!query.exec() || !query.next())
+    QString error;
+    if (!runStatement(query,
+                      QStringLiteral("select count(1) as ct,sum(HJ_QZGZ) as sJE from pYSB where GCID=? and ZLB=? "
+                                     "and SJLB=0"),
+                      {gcid, zlb}, &error)
+        || !query.next())
         return true;
     return query.value(0).toInt() == 0 || query.value(1).isNull() || query.value(1).toDouble() == 0.0;
 }

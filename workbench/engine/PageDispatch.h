@@ -31,7 +31,7 @@ namespace PageDispatch {
 // first set-up, the full recalculation of all three sheet kinds.
 StepList afterBasicInfo(const PropagationMarks &marks, bool recalculate);
 // Whether a changed parameter recalculates: the project is registered or outside the register
-// (xmid > 0 or -2) and the page is not in its first set-up.
+// (xmid > 0 or TabTag::Unregistered) and the page is not in its first set-up.
 bool parametersRecalculate(int xmid, bool firstSetup);
 
 // A quantity page of sheet kind zlb (1, 2 or 3).

@@ -16,15 +16,6 @@
 
 namespace {
 
-// "?,?,?" for count values.
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QLatin1Char(','));
-}
-
 QVariantList toValues(const QList<int> &numbers)
 {
     QVariantList values;
@@ -121,23 +112,15 @@ QString ParameterPropagation::otherFeeTemplateName(int projectKind, int engineer
 
 bool ParameterPropagation::inTransaction(const QString &what, const Work &work)
 {
-    SqlTransaction transaction(m_project);
-    if (!transaction.isActive()) {
-        m_messages.append(what + transaction.lastError());
-        return false;
-    }
-    try {
+    QString error;
+    const bool done = runInTransaction(m_project, [&] {
         QSqlQuery query(m_project);
         work(query);
-    } catch (const DatabaseError &error) {
-        m_messages.append(what + error.text());
-        return false;
-    }
-    if (!transaction.commit()) {
-        m_messages.append(what + transaction.lastError());
-        return false;
-    }
-    return true;
+        return true;
+    }, &error);
+    if (!done)
+        m_messages.append(what + error);
+    return done;
 }
 
 void ParameterPropagation::exec(QSqlQuery &query, const QString &sql, const QVariantList &values)
@@ -194,7 +177,7 @@ bool ParameterPropagation::importFeeTemplates()
     const bool done = inTransaction(QString(), [&](QSqlQuery &query) {
         QVariantList values{m_input.gcid};
         values.append(toValues(kept));
-        exec(query, QStringLiteral("delete from QFB where GCID=? and ZLB not in (%1)").arg(placeholders(kept.size())),
+        exec(query, QStringLiteral("delete from QFB where GCID=? and ZLB not in (%1)").arg(placeholderList(kept.size())),
              values);
         for (const auto &[kind, copy] : loaded) {
             exec(query,
@@ -395,7 +378,7 @@ bool ParameterPropagation::importMainMaterialAdjustments()
 bool ParameterPropagation::rebuildPriceDifference()
 {
     const QList<int> kinds = shownSheetKinds();
-    const QString set = QStringLiteral("(%1)").arg(placeholders(kinds.size()));
+    const QString set = QStringLiteral("(%1)").arg(placeholderList(kinds.size()));
     const QString document = m_input.parameters.priceAdjustment.value_or(QString());
     return inTransaction(QString(), [&](QSqlQuery &query) {
         exec(query, QStringLiteral("delete from BZJC where GCID=?"), {m_input.gcid});

@@ -3,28 +3,10 @@
 #include "core/data/SqlTransaction.h"
 #include "workbench/pickers/LibrarySearch.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Runs a prepared statement with its values; false with the driver's reason.
-bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error)
-{
-    if (query.prepare(sql)) {
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        if (query.exec())
-            return true;
-    }
-    *error = query.lastError().text();
-    return false;
-}
-
-} // namespace
 
 QStringList EquipmentSearch::transportClasses()
 {
@@ -37,7 +19,9 @@ QStringList EquipmentSearch::categories(const QSqlDatabase &db)
     QStringList result{u"全部"_s};
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (query.exec(u"select ZL, min(PX) as PX from SCB where ZL<>'' group by ZL order by PX, ZL"_s)) {
+    QString error;
+    if (runStatement(query, u"select ZL, min(PX) as PX from SCB where ZL<>'' group by ZL order by PX, ZL"_s, {},
+                     &error)) {
         while (query.next())
             result << query.value(0).toString();
     }
@@ -77,8 +61,8 @@ namespace {
 std::optional<int> nextOrder(const QSqlDatabase &db, const MainMaterialTarget &target, int sjlb, QString *error)
 {
     QSqlQuery query(db);
-    if (!run(query, u"select coalesce(max(PX), 0) + 1 from ZCSB where GCID=? and ZLB=? and SJLB=?"_s,
-             {target.gcid, target.zlb, sjlb}, error))
+    if (!runStatement(query, u"select coalesce(max(PX), 0) + 1 from ZCSB where GCID=? and ZLB=? and SJLB=?"_s,
+                      {target.gcid, target.zlb, sjlb}, error))
         return std::nullopt;
     query.next();
     return query.value(0).toInt();
@@ -88,7 +72,7 @@ std::optional<int> nextOrder(const QSqlDatabase &db, const MainMaterialTarget &t
 std::optional<int> rowKind(const QSqlDatabase &db, qint64 libraryId, QString *error)
 {
     QSqlQuery query(db);
-    if (!run(query, u"select SB from SCB where ID=?"_s, {libraryId}, error))
+    if (!runStatement(query, u"select SB from SCB where ID=?"_s, {libraryId}, error))
         return std::nullopt;
     if (!query.next()) {
         *error = u"设备材料库中没有这一行。"_s;
@@ -104,28 +88,26 @@ std::optional<AddedMainMaterial> addLibraryRowToMainMaterials(const QSqlDatabase
                                                               qint64 libraryId, double quantity,
                                                               QString *error)
 {
-    SqlTransaction transaction(db);
-    if (!transaction.isActive()) {
-        *error = transaction.lastError();
-        return std::nullopt;
-    }
-    const std::optional<int> sjlb = rowKind(db, libraryId, error);
-    const std::optional<int> px = sjlb ? nextOrder(db, target, *sjlb, error) : std::nullopt;
-    if (!px)
-        return std::nullopt;
-    QSqlQuery insert(db);
-    if (!run(insert,
-             u"insert into ZCSB(GCID,ZLB,FLID,HFPX,PX,SJLB,DH,MC,GG,DW,SL,SCJG,DZ,BZXS,YSFL,XHXS,LY,ZL,CLYT,"
-             "Ini,ppbz,BeiZhu) select ?,?,?,?,?,?,DH,MC,GG,DW,?,SCJG,DZ,BZXS,YSFL,XHXS,LY,ZL,CLYT,Ini,ppbz,"
-             "BeiZhu from SCB where ID=?"_s,
-             {target.gcid, target.zlb, target.parentId, target.hfpx, *px, *sjlb, quantity, libraryId}, error))
-        return std::nullopt;
-    QSqlQuery code(db);
-    if (!run(code, u"update ZCSB set ZLID=printf('%05d', ID) where ID=?"_s, {insert.lastInsertId()}, error))
-        return std::nullopt;
-    if (!transaction.commit()) {
-        *error = transaction.lastError();
-        return std::nullopt;
-    }
-    return AddedMainMaterial{*sjlb, *px};
+    std::optional<AddedMainMaterial> added;
+    const bool done = runInTransaction(db, [&] {
+        const std::optional<int> sjlb = rowKind(db, libraryId, error);
+        const std::optional<int> px = sjlb ? nextOrder(db, target, *sjlb, error) : std::nullopt;
+        if (!px)
+            return false;
+        QSqlQuery insert(db);
+        if (!runStatement(insert,
+                          u"insert into ZCSB(GCID,ZLB,FLID,HFPX,PX,SJLB,DH,MC,GG,DW,SL,SCJG,DZ,BZXS,YSFL,XHXS,LY,ZL,"
+                          "CLYT,Ini,ppbz,BeiZhu) select ?,?,?,?,?,?,DH,MC,GG,DW,?,SCJG,DZ,BZXS,YSFL,XHXS,LY,ZL,CLYT,"
+                          "Ini,ppbz,BeiZhu from SCB where ID=?"_s,
+                          {target.gcid, target.zlb, target.parentId, target.hfpx, *px, *sjlb, quantity, libraryId},
+                          error))
+            return false;
+        QSqlQuery code(db);
+        if (!runStatement(code, u"update ZCSB set ZLID=printf('%05d', ID) where ID=?"_s, {insert.lastInsertId()},
+                          error))
+            return false;
+        added = AddedMainMaterial{*sjlb, *px};
+        return true;
+    }, error);
+    return done ? added : std::nullopt;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/data/BoundStatement.h"
+#include "core/data/SqlStatement.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,8 +1,5 @@
 #include "workbench/pickers/LibrarySearch.h"
 
-#include "core/data/uDM.h"
-
-#include <QSqlError>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -98,9 +95,6 @@ BoundStatement LibrarySearch::quotasMatching(const QString &text)
 QString LibrarySearch::bookQuotaCode(const QSqlDatabase &database, const QString &code)
 {
     QSqlQuery query(database);
-    query.prepare(u"select BH from deB where BH=? collate nocase order by PX"_s);
-    query.addBindValue(code);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text().toStdString());
+    runStatementOrThrow(query, u"select BH from deB where BH=? collate nocase order by PX"_s, {code});
     return query.next() ? query.value(0).toString() : code;
 }

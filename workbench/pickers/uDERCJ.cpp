@@ -78,7 +78,6 @@ TfrmDERCJ::TfrmDERCJ(QWidget *parent)
 
 TfrmDERCJ::~TfrmDERCJ()
 {
-    // The models hold the connection; they go before it is removed.
     delete m_resources;
     delete m_chapters;
     if (!m_connectionName.isEmpty())

@@ -1,7 +1,10 @@
 #include "workbench/pickers/uTHZS.h"
 
+#include "core/gridkit/GridKit.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,46 +12,81 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QStandardItemModel>
+#include <QSortFilterProxyModel>
+#include <QSqlField>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int RecordRole = Qt::UserRole + 1; // index into the loaded records, on the first column
-constexpr int SortRole = Qt::UserRole + 2;
-
 const QString AllItems = u"全部"_s;
 const QString SearchHint = u"输入名称或字母关键字"_s;
 
-struct ColumnSpec {
-    const char16_t *title;
-    const char16_t *field;
-    int decimals; // -1: text; otherwise a number shown blank when zero
-    bool centred;
-};
-
-constexpr ColumnSpec Columns[TfrmTHZS::ColumnCount] = {
-    {u"编号", u"DH", -1, false},     {u"名称", u"MC", -1, false},      {u"规格", u"GG", -1, false},
-    {u"单位", u"DW", -1, true},      {u"设备", u"SB", -1, true},       {u"数量", u"SL", 3, false},
-    {u"市场价格", u"SCJG", 2, false}, {u"单重", u"DZ", 2, false},       {u"包装系数", u"BZXS", 2, false},
-    {u"运输分类", u"YSFL", -1, false}, {u"损耗(%)", u"XHXS", 2, false}, {u"供给方", u"LY", -1, true},
-    {u"总类", u"ZL", -1, false},     {u"备注", u"BeiZhu", -1, false},
-};
-
-QString numberText(double value, int decimals)
+GridColumn centred(GridColumn column)
 {
-    return value == 0.0 ? QString() : QString::number(value, 'f', decimals);
+    column.alignment = Qt::AlignCenter;
+    return column;
 }
 
-QString fieldName(int column)
+QList<GridColumn> libraryColumns()
 {
-    return QString::fromUtf16(Columns[column].field);
+    const QString money = u"0.00;;"_s; // zero shows blank
+    return {GridColumn::text(u"DH"_s, u"编号"_s),          GridColumn::text(u"MC"_s, u"名称"_s),
+            GridColumn::text(u"GG"_s, u"规格"_s),          centred(GridColumn::text(u"DW"_s, u"单位"_s)),
+            centred(GridColumn::text(u"SB"_s, u"设备"_s)), GridColumn::number(u"SL"_s, u"数量"_s, u"0.000;;"_s, true),
+            GridColumn::number(u"SCJG"_s, u"市场价格"_s, money), GridColumn::number(u"DZ"_s, u"单重"_s, money),
+            GridColumn::number(u"BZXS"_s, u"包装系数"_s, money), GridColumn::text(u"YSFL"_s, u"运输分类"_s),
+            GridColumn::number(u"XHXS"_s, u"损耗(%)"_s, money),  centred(GridColumn::text(u"LY"_s, u"供给方"_s)),
+            GridColumn::text(u"ZL"_s, u"总类"_s),          GridColumn::text(u"BeiZhu"_s, u"备注"_s)};
 }
+
+// The library rows. The quantity column is not the library's: what is typed there stays in the
+// list, a number is handed on and anything else leaves the cell blank.
+class LibraryRows : public GridTableModel
+{
+public:
+    using QuantityTyped = std::function<void(const QModelIndex &index, double quantity)>;
+
+    LibraryRows(const QSqlDatabase &connection, QuantityTyped typed, QObject *parent)
+        : GridTableModel(connection, libraryColumns(), u"SCB"_s, u"ID"_s, parent), m_typed(std::move(typed))
+    {
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.column() != TfrmTHZS::ColSL || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return GridTableModel::data(index, role);
+        // Edited as text, so that the editor takes any number.
+        return column(TfrmTHZS::ColSL).displayText(m_quantities.value(index.row(), 0.0));
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (index.column() != TfrmTHZS::ColSL || role != Qt::EditRole)
+            return GridTableModel::setData(index, value, role);
+        bool isNumber = false;
+        const double quantity = QLocale::c().toDouble(value.toString().trimmed(), &isNumber);
+        if (isNumber)
+            m_quantities.insert(index.row(), quantity);
+        else
+            m_quantities.remove(index.row());
+        emit dataChanged(index, index);
+        if (isNumber)
+            m_typed(index, quantity);
+        return true;
+    }
+
+protected:
+    void rowsRead() override { m_quantities.clear(); }
+
+private:
+    QuantityTyped m_typed;
+    QHash<int, double> m_quantities;
+};
 
 } // namespace
 
@@ -64,7 +102,6 @@ TfrmTHZS::TfrmTHZS(const QSqlDatabase &connection, QWidget *parent)
     connect(RzBB_OK, &QPushButton::clicked, this, &TfrmTHZS::RzBB_OKClick);
     connect(RzBB_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ehSBCL, &QTableView::doubleClicked, this, &TfrmTHZS::RzBB_OKClick);
-    connect(qrSBCL, &QStandardItemModel::itemChanged, this, &TfrmTHZS::quantityTyped);
     connect(ehSBCL->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmTHZS::sortByColumn);
     beSXCL->installEventFilter(this);
     ehSBCL->installEventFilter(this);
@@ -82,7 +119,9 @@ void TfrmTHZS::buildLayout()
     RzBB_OK = new QPushButton(u"确 定"_s, this);
     RzBB_Cancel = new QPushButton(u"取 消"_s, this);
     ehSBCL = new QTableView(this);
-    qrSBCL = new QStandardItemModel(0, ColumnCount, this);
+    qrSBCL = new LibraryRows(
+        m_connection, [this](const QModelIndex &index, double quantity) { quantityTyped(index, quantity); }, this);
+    m_sorted = new QSortFilterProxyModel(this);
 
     auto *filters = new QHBoxLayout;
     filters->addWidget(new QLabel(u"运输分类"_s, this));
@@ -102,10 +141,27 @@ void TfrmTHZS::buildLayout()
 
 void TfrmTHZS::setUpGrid()
 {
-    for (int column = 0; column < ColumnCount; ++column)
-        qrSBCL->setHeaderData(column, Qt::Horizontal, QString::fromUtf16(Columns[column].title));
-    qrSBCL->setSortRole(SortRole);
-    ehSBCL->setModel(qrSBCL);
+    qrSBCL->setRoleHook([this](const QModelIndex &index, int role) -> QVariant {
+        if (index.column() == ColSB && role == Qt::DisplayRole)
+            return qrSBCL->value(index.row(), u"SB"_s).toInt() != 0 ? u"√"_s : QString();
+        if (index.column() != ColSL)
+            return {};
+        if (role == Qt::FontRole) {
+            QFont bold = ehSBCL->font();
+            bold.setBold(true);
+            return bold;
+        }
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::red);
+        if (role == Qt::BackgroundRole)
+            return QColor(0xDB, 0xE2, 0xEC);
+        return {};
+    });
+    // A title click sorts the rows shown; typing a quantity does not move its row.
+    m_sorted->setSourceModel(qrSBCL);
+    m_sorted->setSortRole(GridRole::RawValueRole);
+    m_sorted->setDynamicSortFilter(false);
+    ehSBCL->setModel(m_sorted);
     ehSBCL->setToolTip(u"双击进行操作"_s);
     ehSBCL->setAlternatingRowColors(true);
     ehSBCL->setWordWrap(false);
@@ -123,7 +179,7 @@ QSqlRecord TfrmTHZS::pickedRow() const
 
 int TfrmTHZS::rowCount() const
 {
-    return qrSBCL->rowCount();
+    return m_sorted->rowCount();
 }
 
 int TfrmTHZS::currentRow() const
@@ -166,66 +222,24 @@ void TfrmTHZS::FormShow()
         ehSBCL->setSelectionBehavior(QAbstractItemView::SelectItems);
         ehSBCL->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
         ehSBCL->setToolTip(QString());
-        ehSBCL->setCurrentIndex(qrSBCL->index(qMax(currentRow(), 0), ColSL));
+        ehSBCL->setCurrentIndex(m_sorted->index(qMax(currentRow(), 0), ColSL));
     }
 }
 
 void TfrmTHZS::reload()
 {
     const BoundStatement statement = EquipmentSearch::rowsStatement(m_filter);
-    QSqlQuery query(m_connection);
-    query.setForwardOnly(true);
-    bool ok = query.prepare(statement.sql);
-    for (const QVariant &value : statement.values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
-    m_records.clear();
-    m_filling = true;
-    qrSBCL->setRowCount(0);
-    while (ok && query.next()) {
-        m_records << query.record();
-        fillRow(qrSBCL->rowCount(), m_records.last());
-    }
-    m_filling = false;
-    if (!ok)
-        inform(query.lastError().text());
+    if (!qrSBCL->select(statement.sql, statement.values))
+        inform(qrSBCL->lastError());
     if (rowCount() > 0)
-        ehSBCL->setCurrentIndex(qrSBCL->index(0, Mode == 3 ? ColSL : 0));
+        ehSBCL->setCurrentIndex(m_sorted->index(0, Mode == 3 ? ColSL : 0));
 }
 
-void TfrmTHZS::fillRow(int row, const QSqlRecord &record)
-{
-    QList<QStandardItem *> items;
-    for (int column = 0; column < ColumnCount; ++column) {
-        const QVariant value = record.value(fieldName(column));
-        auto *item = new QStandardItem;
-        if (column == ColSB)
-            item->setText(value.toInt() != 0 ? u"√"_s : QString());
-        else if (Columns[column].decimals >= 0)
-            item->setText(numberText(value.toDouble(), Columns[column].decimals));
-        else
-            item->setText(value.toString());
-        item->setData(Columns[column].decimals >= 0 ? QVariant(value.toDouble()) : value, SortRole);
-        if (Columns[column].centred)
-            item->setTextAlignment(Qt::AlignCenter);
-        item->setEditable(column == ColSL);
-        items << item;
-    }
-    items[0]->setData(row, RecordRole);
-    QFont bold = items[ColSL]->font();
-    bold.setBold(true);
-    items[ColSL]->setFont(bold);
-    items[ColSL]->setForeground(Qt::red);
-    items[ColSL]->setBackground(QColor(0xDB, 0xE2, 0xEC));
-    qrSBCL->appendRow(items);
-}
-
-const QSqlRecord *TfrmTHZS::recordAt(int row) const
+int TfrmTHZS::libraryRow(int row) const
 {
     if (row < 0 || row >= rowCount())
-        return nullptr;
-    const int index = qrSBCL->item(row, 0)->data(RecordRole).toInt();
-    return &m_records.at(index);
+        return -1;
+    return m_sorted->mapToSource(m_sorted->index(row, 0)).row();
 }
 
 void TfrmTHZS::locate()
@@ -233,10 +247,10 @@ void TfrmTHZS::locate()
     if (LocateMC.isEmpty() && LocateGG.isEmpty())
         return;
     for (int row = 0; row < rowCount(); ++row) {
-        const QSqlRecord *record = recordAt(row);
-        if (record->value(u"MC"_s).toString() == LocateMC
-            && (LocateGG.isEmpty() || record->value(u"GG"_s).toString() == LocateGG)) {
-            ehSBCL->setCurrentIndex(qrSBCL->index(row, 0));
+        const int shown = libraryRow(row);
+        if (qrSBCL->value(shown, u"MC"_s).toString() == LocateMC
+            && (LocateGG.isEmpty() || qrSBCL->value(shown, u"GG"_s).toString() == LocateGG)) {
+            ehSBCL->setCurrentIndex(m_sorted->index(row, 0));
             return;
         }
     }
@@ -287,43 +301,40 @@ void TfrmTHZS::resetSearch()
 
 void TfrmTHZS::RzBB_OKClick()
 {
-    const QSqlRecord *record = recordAt(currentRow());
-    if (record == nullptr) {
+    const int row = libraryRow(currentRow());
+    if (row < 0) {
         inform(u"没有要操作的"_s + ItemWord + u"。"_s);
         return;
     }
     if (Mode != 3) {
-        m_picked = *record;
+        QSqlRecord picked;
+        for (const QString &field : qrSBCL->fields()) {
+            QSqlField column(field);
+            column.setValue(qrSBCL->value(row, field));
+            picked.append(column);
+        }
+        m_picked = picked;
         accept();
         return;
     }
     addCurrentRow(0);
 }
 
-void TfrmTHZS::quantityTyped(QStandardItem *item)
+void TfrmTHZS::quantityTyped(const QModelIndex &index, double quantity)
 {
-    if (m_filling || item->column() != ColSL)
-        return;
-    bool isNumber = false;
-    const double quantity = QLocale::c().toDouble(item->text().trimmed(), &isNumber);
-    m_filling = true;
-    item->setText(isNumber ? numberText(quantity, 3) : QString());
-    m_filling = false;
-    if (isNumber) {
-        ehSBCL->setCurrentIndex(item->index());
-        addCurrentRow(quantity);
-    }
+    ehSBCL->setCurrentIndex(m_sorted->mapFromSource(index));
+    addCurrentRow(quantity);
 }
 
 void TfrmTHZS::addCurrentRow(double quantity)
 {
-    const QSqlRecord *record = recordAt(currentRow());
-    if (record == nullptr || Owner == nullptr)
+    const int row = libraryRow(currentRow());
+    if (row < 0 || Owner == nullptr)
         return;
     const MainMaterialTarget target{Owner->subProjectId(), ZLB, ParentID, Owner->currentQuotaOrder()};
     QString error;
     const std::optional<AddedMainMaterial> added = addLibraryRowToMainMaterials(
-        m_connection, target, record->value(u"ID"_s).toLongLong(), quantity, &error);
+        m_connection, target, qrSBCL->key(row).toLongLong(), quantity, &error);
     if (!added)
         inform(error);
     Owner->mainMaterialsAdded(added);
@@ -336,7 +347,7 @@ void TfrmTHZS::sortByColumn(int column)
     const bool again = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder;
     m_sortOrder = again ? Qt::DescendingOrder : Qt::AscendingOrder;
     m_sortColumn = column;
-    qrSBCL->sort(column, m_sortOrder);
+    m_sorted->sort(column, m_sortOrder);
     ehSBCL->horizontalHeader()->setSortIndicator(column, m_sortOrder);
 }
 
@@ -371,9 +382,9 @@ bool TfrmTHZS::gridKey(int key)
     const QModelIndex current = ehSBCL->currentIndex();
     if (current.column() == ColSL || current.column() == ColSCJG) {
         if (current.row() + 1 < rowCount())
-            ehSBCL->setCurrentIndex(qrSBCL->index(current.row() + 1, current.column()));
+            ehSBCL->setCurrentIndex(m_sorted->index(current.row() + 1, current.column()));
     } else if (Mode == 3) {
-        ehSBCL->setCurrentIndex(qrSBCL->index(qMax(current.row(), 0), ColSL));
+        ehSBCL->setCurrentIndex(m_sorted->index(qMax(current.row(), 0), ColSL));
     }
     return true;
 }

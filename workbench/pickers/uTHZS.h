@@ -8,12 +8,13 @@
 
 #include <optional>
 
+class GridTableModel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
-class QStandardItem;
-class QStandardItemModel;
+class QSortFilterProxyModel;
 class QTableView;
 
 // What the picker needs from the quantity sheet in the add mode.
@@ -38,7 +39,7 @@ class TfrmTHZS : public QDialog
 
 public:
     enum Column { ColDH, ColMC, ColGG, ColDW, ColSB, ColSL, ColSCJG, ColDZ, ColBZXS, ColYSFL, ColXHXS, ColLY, ColZL,
-                  ColBeiZhu, ColumnCount };
+                  ColBeiZhu };
 
     explicit TfrmTHZS(const QSqlDatabase &connection, QWidget *parent = nullptr);
 
@@ -53,7 +54,7 @@ public:
 
     // The library row current when OK was pressed (every column of SCB); empty if none.
     QSqlRecord pickedRow() const;
-    // The rows listed now, in the grid's order, and the current one (-1 for none).
+    // The number of rows listed now and the current one in the grid's order (-1 for none).
     int rowCount() const;
     int currentRow() const;
 
@@ -61,8 +62,8 @@ public:
     QComboBox *cbFL;
     QComboBox *cbZL;
     QLineEdit *beSXCL;
-    QTableView *ehSBCL;
-    QStandardItemModel *qrSBCL;
+    QTableView *ehSBCL;     // shows qrSBCL in the order chosen by a title click
+    GridTableModel *qrSBCL; // the library rows in PX order
     QPushButton *RzBB_OK;
     QPushButton *RzBB_Cancel;
 
@@ -82,22 +83,21 @@ private:
     void cbZLChange();
     void beSXCLButtonClick();
     void resetSearch();
-    void quantityTyped(QStandardItem *item);
+    void quantityTyped(const QModelIndex &index, double quantity);
     void sortByColumn(int column);
     bool gridKey(int key);
     void reload();
-    void fillRow(int row, const QSqlRecord &record);
     void locate();
-    const QSqlRecord *recordAt(int row) const;
+    // The row of qrSBCL shown at a row of the grid, or -1.
+    int libraryRow(int row) const;
     void addCurrentRow(double quantity);
     void inform(const QString &text);
 
     QSqlDatabase m_connection;
+    QSortFilterProxyModel *m_sorted;
     EquipmentFilter m_filter;
-    QList<QSqlRecord> m_records;
     QSqlRecord m_picked;
     bool m_shown = false;
-    bool m_filling = false;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

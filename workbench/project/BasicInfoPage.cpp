@@ -3,13 +3,13 @@
 #include "core/data/SafeFileWrite.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "core/gridkit/GridKit.h"
 #include "workbench/project/ProjectSaving.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,12 +18,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -65,17 +64,6 @@ void setPeopleValue(SubProjectFields &fields, int i, const QString &value)
 
 BasicInfoPage::BasicInfoPage(QWidget *parent)
     : QWidget(parent)
-    , m_openChooser([this](const QString &title, const QString &path, const QString &filter) {
-        return QFileDialog::getOpenFileName(this, title, path, filter);
-    })
-    , m_saveChooser([this](const QString &title, const QString &path, const QString &filter) {
-        return QFileDialog::getSaveFileName(this, title, path, filter);
-    })
-    , m_asker([this](const QString &question) {
-        return QMessageBox::question(this, QStringLiteral("提示"), question, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No)
-               == QMessageBox::Yes;
-    })
     , m_opener([](const QString &file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); })
 {
     auto *pages = new QTabWidget(this);
@@ -263,14 +251,13 @@ QWidget *BasicInfoPage::createDescriptionPage()
 QWidget *BasicInfoPage::createAttachmentPage()
 {
     auto *page = new QWidget(this);
-    m_ehGCFJ = new QTableWidget(0, 3, page);
+    m_ehGCFJ = new QTableView(page);
     m_ehGCFJ->setObjectName(QStringLiteral("ehGCFJ"));
-    m_ehGCFJ->setHorizontalHeaderLabels({QStringLiteral("文件名"), QStringLiteral("文件大小"), QStringLiteral("添加时间")});
     m_ehGCFJ->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_ehGCFJ->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_ehGCFJ->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ehGCFJ->horizontalHeader()->setStretchLastSection(true);
-    connect(m_ehGCFJ, &QTableWidget::cellDoubleClicked, this, &BasicInfoPage::viewAttachment);
+    connect(m_ehGCFJ, &QTableView::doubleClicked, this, &BasicInfoPage::viewAttachment);
     auto *buttons = new QHBoxLayout;
     const std::pair<const char *, void (BasicInfoPage::*)()> commands[] = {
         {"导入", &BasicInfoPage::importAttachment},
@@ -467,8 +454,8 @@ QString BasicInfoPage::relatedFilesFolder() const
 
 void BasicInfoPage::loadTemplate()
 {
-    const QString file = m_openChooser(QStringLiteral("调入工程描述模板"), relatedFilesFolder(),
-                                       QStringLiteral("文本文档(*.txt)"));
+    const QString file = DM->prompter().chooseFileToOpen(QStringLiteral("调入工程描述模板"), relatedFilesFolder(),
+                                                         QStringLiteral("文本文档(*.txt)"));
     if (file.isEmpty())
         return;
     const std::optional<QString> text = ProjectInfo::readTemplate(file);
@@ -483,13 +470,23 @@ void BasicInfoPage::saveTemplate()
 {
     const QString proposed = relatedFilesFolder() + QStringLiteral("/工程描述模板_")
                              + ProjectSaving::safeFileName(m_edGCMC->text().trimmed()) + QStringLiteral(".txt");
-    const QString file = m_saveChooser(QStringLiteral("保存工程描述模板"), proposed, QStringLiteral("文本文档(*.txt)"));
+    const QString file = DM->prompter().chooseFileToSave(QStringLiteral("保存工程描述模板"), proposed,
+                                                         QStringLiteral("文本文档(*.txt)"),
+                                                         UserPrompter::Overwrite::Confirm);
     if (!file.isEmpty() && ProjectInfo::writeTemplate(file, m_meGCMS->toPlainText()).isEmpty())
         DM->ShowMessage(QStringLiteral("保存文件［%1］失败。").arg(file));
 }
 
 void BasicInfoPage::showAttachments(const ProjectDocument *project, int gcid)
 {
+    if (m_attachments == nullptr) {
+        m_attachments = new GridTableModel(project->connection(),
+                                           {GridColumn::text(QStringLiteral("FName"), QStringLiteral("文件名")),
+                                            GridColumn::text(QStringLiteral("FSize"), QStringLiteral("文件大小")),
+                                            GridColumn::text(QStringLiteral("AddTime"), QStringLiteral("添加时间"))},
+                                           QStringLiteral("GCFJ"), QStringLiteral("ID"), this);
+        m_ehGCFJ->setModel(m_attachments);
+    }
     m_project = project;
     m_gcid = gcid;
     reloadAttachments();
@@ -497,38 +494,28 @@ void BasicInfoPage::showAttachments(const ProjectDocument *project, int gcid)
 
 void BasicInfoPage::reloadAttachments()
 {
-    QString error;
-    const QList<AttachmentRow> rows = ProjectInfo::attachments(m_project->connection(), m_gcid, &error);
-    if (!error.isEmpty())
-        DM->ShowMessage(error);
-    m_ehGCFJ->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
-        const AttachmentRow &row = rows.at(i);
-        auto *name = new QTableWidgetItem(row.name);
-        name->setData(Qt::UserRole, row.id);
-        m_ehGCFJ->setItem(i, 0, name);
-        m_ehGCFJ->setItem(i, 1, new QTableWidgetItem(row.size));
-        m_ehGCFJ->setItem(i, 2, new QTableWidgetItem(row.added.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
-    }
+    const BoundStatement statement = ProjectInfo::attachmentsStatement(m_gcid);
+    if (!m_attachments->select(statement.sql, statement.values))
+        DM->ShowMessage(m_attachments->lastError());
 }
 
 int BasicInfoPage::currentAttachment() const
 {
-    const QTableWidgetItem *item = m_ehGCFJ->item(m_ehGCFJ->currentRow(), 0);
-    return item != nullptr ? item->data(Qt::UserRole).toInt() : 0;
+    return m_attachments != nullptr ? m_attachments->key(m_ehGCFJ->currentIndex().row()).toInt() : 0;
 }
 
 QString BasicInfoPage::currentAttachmentName() const
 {
-    const QTableWidgetItem *item = m_ehGCFJ->item(m_ehGCFJ->currentRow(), 0);
-    return item != nullptr ? item->text() : QString();
+    return m_attachments != nullptr ? m_attachments->value(m_ehGCFJ->currentIndex().row(), QStringLiteral("FName")).toString()
+                                    : QString();
 }
 
 void BasicInfoPage::importAttachment()
 {
     if (m_project == nullptr)
         return;
-    const QString file = m_openChooser(QStringLiteral("导入工程附件"), relatedFilesFolder(), QStringLiteral("所有文件(*)"));
+    const QString file = DM->prompter().chooseFileToOpen(QStringLiteral("导入工程附件"), relatedFilesFolder(),
+                                                         QStringLiteral("所有文件(*)"));
     if (file.isEmpty())
         return;
     QString error;
@@ -537,7 +524,7 @@ void BasicInfoPage::importAttachment()
         return;
     }
     reloadAttachments();
-    m_ehGCFJ->setCurrentCell(m_ehGCFJ->rowCount() - 1, 0);
+    m_ehGCFJ->setCurrentIndex(m_attachments->index(m_attachments->rowCount() - 1, 0));
 }
 
 void BasicInfoPage::viewAttachment()
@@ -573,10 +560,10 @@ void BasicInfoPage::exportAttachment()
     const int id = currentAttachment();
     if (id == 0)
         return;
-    const QString file = m_saveChooser(QStringLiteral("导出工程附件"),
-                                       relatedFilesFolder() + QLatin1Char('/')
-                                           + ProjectSaving::safeFileName(currentAttachmentName()),
-                                       QStringLiteral("所有文件(*)"));
+    const QString file = DM->prompter().chooseFileToSave(
+        QStringLiteral("导出工程附件"),
+        relatedFilesFolder() + QLatin1Char('/') + ProjectSaving::safeFileName(currentAttachmentName()),
+        QStringLiteral("所有文件(*)"), UserPrompter::Overwrite::Confirm);
     if (file.isEmpty())
         return;
     QString error;
@@ -590,7 +577,9 @@ void BasicInfoPage::exportAttachment()
 void BasicInfoPage::deleteAttachment()
 {
     const int id = currentAttachment();
-    if (id == 0 || !m_asker(QStringLiteral("确实要删除工程附件［") + currentAttachmentName() + QStringLiteral("］吗？")))
+    if (id == 0
+        || !DM->prompter().askYesNo(QStringLiteral("确实要删除工程附件［") + currentAttachmentName()
+                                    + QStringLiteral("］吗？")))
         return;
     QString error;
     if (!ProjectInfo::deleteAttachment(m_project->connection(), id, &error))

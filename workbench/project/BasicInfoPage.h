@@ -9,13 +9,14 @@
 #include <functional>
 #include <memory>
 
+class GridTableModel;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QTableWidget;
+class QTableView;
 class QTemporaryDir;
 
 // Page 0 of the project window: 工程信息 (header, sub-project fields and parameters),
@@ -26,9 +27,7 @@ class BasicInfoPage : public QWidget
     Q_OBJECT
 
 public:
-    // A file dialog: title, proposed path or folder, filter; the chosen path or "" for Cancel.
-    using FileChooser = std::function<QString(const QString &title, const QString &path, const QString &filter)>;
-    using Asker = std::function<bool(const QString &question)>;
+    // Shows a file to the user; replaced by tests.
     using Opener = std::function<void(const QString &file)>;
 
     explicit BasicInfoPage(QWidget *parent = nullptr);
@@ -55,9 +54,6 @@ public:
     // The attachments of a sub-project of an open project.
     void showAttachments(const ProjectDocument *project, int gcid);
 
-    void setOpenChooser(FileChooser chooser) { m_openChooser = std::move(chooser); }
-    void setSaveChooser(FileChooser chooser) { m_saveChooser = std::move(chooser); }
-    void setAsker(Asker asker) { m_asker = std::move(asker); }
     void setOpener(Opener opener) { m_opener = std::move(opener); }
 
     // The commands of the description and attachment pages.
@@ -116,13 +112,11 @@ private:
     std::array<QDoubleSpinBox *, 5> m_haul{};
     std::array<QDoubleSpinBox *, 8> m_terrain{};
     QPlainTextEdit *m_meGCMS = nullptr;
-    QTableWidget *m_ehGCFJ = nullptr;
+    QTableView *m_ehGCFJ = nullptr;
+    GridTableModel *m_attachments = nullptr;
 
     const ProjectDocument *m_project = nullptr;
     int m_gcid = 0;
-    FileChooser m_openChooser;
-    FileChooser m_saveChooser;
-    Asker m_asker;
     Opener m_opener;
     std::unique_ptr<QTemporaryDir> m_viewFolder;
 };

@@ -85,19 +85,12 @@ QSqlDatabase ProjectDocument::connection() const
 
 bool ProjectDocument::createNewProject(const QString &projectName, QString *error)
 {
-    SqlTransaction transaction(m_database);
-    QSqlQuery query(m_database);
-    const bool ok = transaction.isActive()
-                    && runStatement(query, QStringLiteral("insert into JBXX(GCMC,YSLX,XM,PX) values(?,'预算',1,0)"),
-                           {projectName}, error)
-                    && insertFirstSubProject(error);
-    if (!ok)
-        return false;
-    if (!transaction.commit()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    return true;
+    return runInTransaction(m_database, [&] {
+        QSqlQuery query(m_database);
+        return runStatement(query, QStringLiteral("insert into JBXX(GCMC,YSLX,XM,PX) values(?,'预算',1,0)"),
+                            {projectName}, error)
+               && insertFirstSubProject(error);
+    }, error);
 }
 
 bool ProjectDocument::insertFirstSubProject(QString *error)
@@ -144,35 +137,31 @@ QList<SubProjectRow> ProjectDocument::subProjects(QString *error) const
 
 std::optional<int> ProjectDocument::addSubProject(int sourceId, QString *error)
 {
-    SqlTransaction transaction(m_database);
-    QSqlQuery query(m_database);
-    if (!transaction.isActive()
-        || !runStatement(query, QStringLiteral("select coalesce(max(PX),0)+1 from JBXX where XM=0"), {}, error)
-        || !query.next())
-        return std::nullopt;
-    const int px = query.value(0).toInt();
-    query.finish();
-    if (!runStatement(query,
-             QStringLiteral("insert into JBXX(GCPC,GCMC,GCBH,YSLX,GCXZ,GCLX,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,SHR,"
-                            "SHZH,BZR,BZZH,BZRQ,SBCLK,PX,WJBB1) "
-                            "select GCPC,'','',YSLX,GCXZ,GCLX,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,SHR,SHZH,BZR,BZZH,"
-                            "?,SBCLK,?,? from JBXX where ID=? and XM=0"),
-             {now(), px, AppVersion, sourceId}, error))
-        return std::nullopt;
-    if (query.numRowsAffected() != 1) {
-        *error = QStringLiteral("工程［%1］不存在").arg(sourceId);
-        return std::nullopt;
-    }
-    const int id = query.lastInsertId().toInt();
-    if (!runStatement(query,
-             QStringLiteral("insert into GCCS(GCID,csName,csValue) select ?,csName,csValue from GCCS where GCID=?"),
-             {id, sourceId}, error))
-        return std::nullopt;
-    if (!transaction.commit()) {
-        *error = transaction.lastError();
-        return std::nullopt;
-    }
-    return id;
+    int id = 0;
+    const bool done = runInTransaction(m_database, [&] {
+        QSqlQuery query(m_database);
+        if (!runStatement(query, QStringLiteral("select coalesce(max(PX),0)+1 from JBXX where XM=0"), {}, error)
+            || !query.next())
+            return false;
+        const int px = query.value(0).toInt();
+        query.finish();
+        if (!runStatement(query,
+                 QStringLiteral("insert into JBXX(GCPC,GCMC,GCBH,YSLX,GCXZ,GCLX,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,SHR,"
+                                "SHZH,BZR,BZZH,BZRQ,SBCLK,PX,WJBB1) "
+                                "select GCPC,'','',YSLX,GCXZ,GCLX,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,SHR,SHZH,BZR,BZZH,"
+                                "?,SBCLK,?,? from JBXX where ID=? and XM=0"),
+                 {now(), px, AppVersion, sourceId}, error))
+            return false;
+        if (query.numRowsAffected() != 1) {
+            *error = QStringLiteral("工程［%1］不存在").arg(sourceId);
+            return false;
+        }
+        id = query.lastInsertId().toInt();
+        return runStatement(
+            query, QStringLiteral("insert into GCCS(GCID,csName,csValue) select ?,csName,csValue from GCCS where GCID=?"),
+            {id, sourceId}, error);
+    }, error);
+    return done ? std::optional<int>(id) : std::nullopt;
 }
 
 bool ProjectDocument::deleteSubProject(int id, QString *error)
@@ -188,20 +177,15 @@ bool ProjectDocument::deleteSubProject(int id, QString *error)
         *error = QStringLiteral("不能删除，至少保留一个工程。");
         return false;
     }
-    SqlTransaction transaction(m_database);
-    QSqlQuery query(m_database);
-    bool ok = transaction.isActive()
-              && runStatement(query, QStringLiteral("delete from JBXX where ID=? and XM=0"), {id}, error);
-    for (const QString &table : SubProjectTables)
-        ok = ok && runStatement(query, QStringLiteral("delete from %1 where GCID=?").arg(table), {id}, error);
-    // Closing the gap by renumbering, not by PX-1 from a remembered PX, so that the order
-    // stays 1..n whatever the rows held before.
-    ok = ok && renumber(remaining, error);
-    if (ok && !transaction.commit()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    return ok;
+    return runInTransaction(m_database, [&] {
+        QSqlQuery query(m_database);
+        bool ok = runStatement(query, QStringLiteral("delete from JBXX where ID=? and XM=0"), {id}, error);
+        for (const QString &table : SubProjectTables)
+            ok = ok && runStatement(query, QStringLiteral("delete from %1 where GCID=?").arg(table), {id}, error);
+        // Closing the gap by renumbering, not by PX-1 from a remembered PX, so that the order
+        // stays 1..n whatever the rows held before.
+        return ok && renumber(remaining, error);
+    }, error);
 }
 
 bool ProjectDocument::moveSubProject(int id, int offset, QString *error)
@@ -218,14 +202,7 @@ bool ProjectDocument::moveSubProject(int id, int offset, QString *error)
     if (to < 0 || to >= ids.size())
         return true;
     ids.move(from, to);
-    SqlTransaction transaction(m_database);
-    if (!transaction.isActive() || !renumber(ids, error))
-        return false;
-    if (!transaction.commit()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    return true;
+    return runInTransaction(m_database, [&] { return renumber(ids, error); }, error);
 }
 
 bool ProjectDocument::renumber(const QList<int> &ids, QString *error)

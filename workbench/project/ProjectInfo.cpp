@@ -3,9 +3,9 @@
 #include "core/settings/IniFile.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqlTransaction.h"
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -144,8 +144,6 @@ SubProjectParameters loadParameters(const QSqlDatabase &project, int gcid, QStri
 
 bool saveParameters(const QSqlDatabase &project, int gcid, const SubProjectParameters &parameters, QString *error)
 {
-    SqlTransaction transaction(project);
-    QSqlQuery query(project);
     const std::pair<QString, QString> rows[] = {
         {QStringLiteral("xxJSGM"), QString::number(parameters.scale, 'f', 2)},
         {QStringLiteral("xxJGTZ"), parameters.priceAdjustment.value_or(QString())},
@@ -155,14 +153,14 @@ bool saveParameters(const QSqlDatabase &project, int gcid, const SubProjectParam
         {QStringLiteral("xxTSDQ"), parameters.specialArea},
         {QStringLiteral("xxGDYL"), joinNumbers(parameters.haul.data(), qsizetype(parameters.haul.size()))},
         {QStringLiteral("xxDXBL"), joinNumbers(parameters.terrain.data(), qsizetype(parameters.terrain.size()))}};
-    bool ok = transaction.isActive();
-    for (const auto &[name, value] : rows)
-        ok = ok && saveParameter(query, gcid, name, value, error);
-    if (ok && !transaction.commit()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    return ok;
+    return runInTransaction(project, [&] {
+        QSqlQuery query(project);
+        for (const auto &[name, value] : rows) {
+            if (!saveParameter(query, gcid, name, value, error))
+                return false;
+        }
+        return true;
+    }, error);
 }
 
 QString joinNumbers(const double *values, qsizetype count)
@@ -180,16 +178,9 @@ void splitNumbers(const QString &text, double *values, qsizetype count)
         values[i] = parts.value(i).trimmed().toDouble();
 }
 
-QList<AttachmentRow> attachments(const QSqlDatabase &project, int gcid, QString *error)
+BoundStatement attachmentsStatement(int gcid)
 {
-    QList<AttachmentRow> rows;
-    QSqlQuery query(project);
-    if (!runStatement(query, QStringLiteral("select ID,FName,FSize,AddTime from GCFJ where GCID=? order by ID"), {gcid}, error))
-        return rows;
-    while (query.next())
-        rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
-                     QDateTime::fromString(query.value(3).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
-    return rows;
+    return {QStringLiteral("select ID,FName,FSize,AddTime from GCFJ where GCID=? order by ID"), {gcid}};
 }
 
 std::optional<int> addAttachment(const QSqlDatabase &project, int gcid, const QString &file, QString *error)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/data/SqlStatement.h"
 #include "workbench/project/ProjectSaving.h"
 
 #include <QByteArray>
 #include <QDate>
-#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -33,14 +33,6 @@ struct SubProjectParameters {
     QString specialArea = QStringLiteral("一般地区"); // xxTSDQ
     std::array<double, 5> haul{};                   // xxGDYL: 人力, 汽车, 拖拉机, 船舶, 索道 (km)
     std::array<double, 8> terrain{100, 0, 0, 0, 0, 0, 0, 0}; // xxDXBL: 平地 ... 沙漠 (%)
-};
-
-// A row of the attachment list.
-struct AttachmentRow {
-    int id = 0;
-    QString name;
-    QString size;
-    QDateTime added;
 };
 
 // Fixed lists of the parameter boxes.
@@ -82,7 +74,8 @@ bool saveParameters(const QSqlDatabase &project, int gcid, const SubProjectParam
 QString joinNumbers(const double *values, qsizetype count);
 void splitNumbers(const QString &text, double *values, qsizetype count);
 
-QList<AttachmentRow> attachments(const QSqlDatabase &project, int gcid, QString *error);
+// The attachment list of a sub-project: ID, FName, FSize and AddTime, in the order added.
+BoundStatement attachmentsStatement(int gcid);
 // Stores a file whole under its base name; its key, or nothing with a reason.
 std::optional<int> addAttachment(const QSqlDatabase &project, int gcid, const QString &file, QString *error);
 std::optional<QByteArray> attachmentBytes(const QSqlDatabase &project, int id, QString *error);

@@ -1,12 +1,11 @@
 #include "workbench/project/ProjectSaving.h"
 
+#include "core/data/AttachedDatabase.h"
 #include "core/data/SqlTransaction.h"
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
 
@@ -36,38 +35,6 @@ bool run(const QSqlDatabase &database, const QString &sql, const QVariantList &v
 {
     QSqlQuery query(database);
     return runStatement(query, sql, values, error);
-}
-
-// The working copy attached to the system connection for the life of the object.
-class AttachedWorkingCopy
-{
-public:
-    AttachedWorkingCopy(const QSqlDatabase &system, const QString &workingCopy, QString *error)
-        : m_system(system)
-        , m_attached(TDM::AttachDatabase(system, workingCopy, ItemAlias, error))
-    {
-    }
-    ~AttachedWorkingCopy()
-    {
-        QString ignored;
-        if (m_attached)
-            TDM::DetachDatabase(m_system, ItemAlias, &ignored);
-    }
-    AttachedWorkingCopy(const AttachedWorkingCopy &) = delete;
-    AttachedWorkingCopy &operator=(const AttachedWorkingCopy &) = delete;
-    bool isAttached() const { return m_attached; }
-
-private:
-    QSqlDatabase m_system;
-    bool m_attached;
-};
-
-bool commit(SqlTransaction &transaction, QString *error)
-{
-    if (transaction.commit())
-        return true;
-    *error = transaction.lastError();
-    return false;
 }
 
 bool syncRegisteredRows(const QSqlDatabase &system, const Registration &registration, QString *error)
@@ -165,35 +132,30 @@ bool updateHeaderRow(const QSqlDatabase &project, const HeaderFields &fields, bo
 bool updateRegisteredProject(const QSqlDatabase &system, const QString &workingCopy, const Registration &registration,
                              QString *error)
 {
-    const AttachedWorkingCopy attached(system, workingCopy, error);
-    if (!attached.isAttached())
-        return false;
-    SqlTransaction transaction(system);
-    if (!transaction.isActive()) {
-        *error = transaction.lastError();
+    const AttachedDatabase attached(system, workingCopy, ItemAlias);
+    if (!attached.attached()) {
+        *error = attached.error();
         return false;
     }
-    return syncRegisteredRows(system, registration, error) && commit(transaction, error);
+    return runInTransaction(system, [&] { return syncRegisteredRows(system, registration, error); }, error);
 }
 
 std::optional<Registration> registerNewProject(const QSqlDatabase &system, const QString &workingCopy,
                                                const QString &file, QString *error)
 {
-    const AttachedWorkingCopy attached(system, workingCopy, error);
-    if (!attached.isAttached())
-        return std::nullopt;
-    SqlTransaction transaction(system);
-    if (!transaction.isActive()) {
-        *error = transaction.lastError();
+    const AttachedDatabase attached(system, workingCopy, ItemAlias);
+    if (!attached.attached()) {
+        *error = attached.error();
         return std::nullopt;
     }
-    const std::optional<Registration> registration = insertProjectRow(system, file, error);
-    if (!registration || !insertSubProjectRows(system, *registration, error)
-        || !run(system, QStringLiteral("update glOpenList set XMID=?,XMLJ=? where JYLJ=?"),
-                {registration->xmid, file, workingCopy}, error)
-        || !commit(transaction, error))
-        return std::nullopt;
-    return registration;
+    std::optional<Registration> registration;
+    const bool done = runInTransaction(system, [&] {
+        registration = insertProjectRow(system, file, error);
+        return registration && insertSubProjectRows(system, *registration, error)
+               && run(system, QStringLiteral("update glOpenList set XMID=?,XMLJ=? where JYLJ=?"),
+                      {registration->xmid, file, workingCopy}, error);
+    }, error);
+    return done ? registration : std::nullopt;
 }
 
 bool updateOpenListEntry(const QSqlDatabase &system, const QString &workingCopy, int xmid, const QString &file,
@@ -214,11 +176,10 @@ bool markRegisterRow(const QSqlDatabase &system, const QString &column, const QS
         *error = QStringLiteral("未知的列［%1］").arg(column);
         return false;
     }
-    SqlTransaction transaction(system);
-    return transaction.isActive()
-           && run(system, QStringLiteral("update glXMGL set %1=0 where %1<>0").arg(column), {}, error)
-           && run(system, QStringLiteral("update glXMGL set %1=1 where ZLID=?").arg(column), {zlid}, error)
-           && commit(transaction, error);
+    return runInTransaction(system, [&] {
+        return run(system, QStringLiteral("update glXMGL set %1=0 where %1<>0").arg(column), {}, error)
+               && run(system, QStringLiteral("update glXMGL set %1=1 where ZLID=?").arg(column), {zlid}, error);
+    }, error);
 }
 
 QString subProjectCode(const QString &xmKey, const QString &gcid)

@@ -3,14 +3,13 @@
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "workbench/project/BasicInfoPage.h"
+#include "workbench/quantity/uGCL.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -40,26 +39,14 @@ private:
     bool m_previous;
 };
 
-bool askYesNo(QWidget *parent, const QString &question)
-{
-    return QMessageBox::question(parent, QStringLiteral("提示"), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
-           == QMessageBox::Yes;
-}
-
 } // namespace
 
 TfrmDGXM::TfrmDGXM(QWidget *parent)
     : QWidget(parent)
-    , m_asker([this](const QString &question) { return askYesNo(this, question); })
-    , m_saveAsker([this](const QString &question) {
-        const auto answer = QMessageBox::question(this, QStringLiteral("提示"), question,
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                                  QMessageBox::Cancel);
-        return answer == QMessageBox::Yes ? Answer::Yes : answer == QMessageBox::No ? Answer::No : Answer::Cancel;
-    })
-    , m_saveChooser([this](const QString &title, const QString &proposed, const QString &filter) {
-        return QFileDialog::getSaveFileName(this, title, proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    , m_pageFormCreator([](int page, QWidget *card) -> std::unique_ptr<ProjectPageForm> {
+        if (page >= PageJZGCL && page <= PageCCGCL)
+            return std::make_unique<TfrmGCL>(card);
+        return nullptr;
     })
 {
     setObjectName(QStringLiteral("frmDGXM"));
@@ -140,7 +127,7 @@ bool TfrmDGXM::OpenProject()
         closeForExit();
         return false;
     }
-    if (XMID == -3) {
+    if (XMID == TabTag::NewProject) {
         if (!m_document.createNewProject(windowTitle(), &error))
             DM->ShowMessage(error);
         m_pcDGXM->setCurrentIndex(PageJBXX);
@@ -151,8 +138,8 @@ bool TfrmDGXM::OpenProject()
     LoadLists();
     showCurrentSubProject();
     LoadProjectInfo(0);
-    if (XMID == -3) {
-        setWidgetTag(m_pcDGXM->widget(PageJBXX), 9);
+    if (XMID == TabTag::NewProject) {
+        setWidgetTag(m_pcDGXM->widget(PageJBXX), FirstSetupTag);
         m_basicInfo->markFirstSetup();
     }
     Busy = false;
@@ -296,7 +283,7 @@ void TfrmDGXM::addSubProject()
     reloadTree(GCID);
     // Selecting the new node is the user's switch to it.
     m_tvGCGL->setCurrentItem(subProjectNode(GCIDList.indexOf(QString::number(*added))));
-    setWidgetTag(m_pcDGXM->widget(PageJBXX), 9);
+    setWidgetTag(m_pcDGXM->widget(PageJBXX), FirstSetupTag);
     m_basicInfo->markFirstSetup();
     m_basicInfo->findChild<QWidget *>(QStringLiteral("edGCMC"))->setFocus();
 }
@@ -309,7 +296,8 @@ void TfrmDGXM::deleteSubProject()
     }
     const qsizetype position = GCIDList.indexOf(GCID);
     const QTreeWidgetItem *node = subProjectNode(position);
-    if (node == nullptr || !m_asker(QStringLiteral("确实要删除工程［") + node->text(0) + QStringLiteral("］吗？")))
+    if (node == nullptr
+        || !DM->prompter().askYesNo(QStringLiteral("确实要删除工程［") + node->text(0) + QStringLiteral("］吗？")))
         return;
     QString error;
     if (!m_document.deleteSubProject(GCID.toInt(), &error)) {

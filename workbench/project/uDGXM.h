@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/frame/FrameChild.h"
+#include "core/frame/FrameTags.h"
 #include "workbench/engine/CalculationEngine.h"
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/project/ProjectDocument.h"
@@ -34,22 +35,18 @@ class TfrmDGXM : public QWidget, public FrameChild
 public:
     // Pages of pcDGXM.
     enum Page { PageJBXX, PageJZGCL, PageAZGCL, PageCCGCL, PageCJHZ, PageQFB, PageQTF, PageGCHZ, PageYLDY };
+    // The Tag of the basic-information page while a new project or an added sub-project is set up
+    // for the first time.
+    static constexpr int FirstSetupTag = 9;
 
-    // Yes/No question; true for Yes. Replaced by tests.
-    using Asker = std::function<bool(const QString &question)>;
-    // The save question on closing (Yes/No/Cancel). Replaced by tests.
-    enum class Answer { Yes, No, Cancel };
-    using SaveAsker = std::function<Answer(const QString &question)>;
-    // A save dialog: title, proposed path, filter; the chosen path or "" for Cancel.
-    using FileChooser = std::function<QString(const QString &title, const QString &proposed, const QString &filter)>;
     // Creates the form of a page (1 to 7) on the given page widget; null for a page without one.
     using PageFormCreator = std::function<std::unique_ptr<ProjectPageForm>(int page, QWidget *parent)>;
 
     explicit TfrmDGXM(QWidget *parent = nullptr);
     ~TfrmDGXM() override;
 
-    // Register key of the project: -3 a new project, -2 a project file outside the register.
-    int XMID = -3;
+    // Register key of the project, or TabTag::NewProject or TabTag::Unregistered.
+    int XMID = TabTag::NewProject;
     QString XMLJ;      // project file; empty for a new project
     QString JYLJ;      // working copy
     QString StartItem; // register code of the sub-project to show first, then the register order
@@ -110,9 +107,6 @@ public:
     // The named values of GCBL of kind blType (1, 2, 41, 42, 51 or 52).
     bool BuildVariables(int blType);
 
-    void setAsker(Asker asker) { m_asker = std::move(asker); }
-    void setSaveAsker(SaveAsker asker) { m_saveAsker = std::move(asker); }
-    void setSaveChooser(FileChooser chooser) { m_saveChooser = std::move(chooser); }
     void setPageFormCreator(PageFormCreator creator) { m_pageFormCreator = std::move(creator); }
 
     bool closeForExit() override;
@@ -172,9 +166,6 @@ private:
     CalculationContext calculationContext() const;
 
     ProjectDocument m_document;
-    Asker m_asker;
-    SaveAsker m_saveAsker;
-    FileChooser m_saveChooser;
     PageFormCreator m_pageFormCreator;
     // A page form stays on its page when the page is left while Busy, and is reused.
     std::array<std::unique_ptr<ProjectPageForm>, PageYLDY + 1> m_pageForms;

@@ -142,7 +142,7 @@ void TfrmDGXM::leaveBasicInfo()
     normalizeTerrain();
     SaveProject(1);
     const PropagationMarks marks = PropagateParameters();
-    const bool firstSetup = widgetTag(m_pcDGXM->widget(PageJBXX)) == 9;
+    const bool firstSetup = widgetTag(m_pcDGXM->widget(PageJBXX)) == FirstSetupTag;
     runSteps(PageDispatch::afterBasicInfo(marks, PageDispatch::parametersRecalculate(XMID, firstSetup)));
 }
 

@@ -39,7 +39,7 @@ bool TfrmDGXM::SaveProject(int which)
     bool saved = false;
     if (XMID >= 1)
         saved = saveRegisteredProject();
-    else if (XMID == -3)
+    else if (XMID == TabTag::NewProject)
         saved = saveNewProject();
     else
         saved = packProject(XMLJ);
@@ -114,7 +114,7 @@ bool TfrmDGXM::saveNewProject()
         refreshManager();
     } else {
         // Outside the work folder, or the register refused it: the file stays outside the register.
-        XMID = -2;
+        XMID = TabTag::Unregistered;
         if (!ProjectSaving::updateOpenListEntry(DM->acSys(), JYLJ, XMID, XMLJ, &error))
             DM->ShowMessage(error);
     }
@@ -147,21 +147,23 @@ bool TfrmDGXM::chooseProjectFile(const QString &title, QString proposed, bool ch
                                  bool *inside)
 {
     for (;;) {
-        const QString chosen = m_saveChooser(title, proposed, ProjectFilter);
+        const QString chosen =
+            DM->prompter().chooseFileToSave(title, proposed, ProjectFilter, UserPrompter::Overwrite::CallerAsks);
         if (chosen.isEmpty())
             return false;
         *file = ProjectSaving::withProjectExtension(chosen);
         proposed = *file;
         if (QFileInfo::exists(*file)
-            && !m_asker(QStringLiteral("已有工程文件［") + QFileInfo(*file).completeBaseName()
-                        + QStringLiteral("］，是否进行覆盖？")))
+            && !DM->prompter().askYesNo(QStringLiteral("已有工程文件［") + QFileInfo(*file).completeBaseName()
+                                        + QStringLiteral("］，是否进行覆盖？")))
             continue;
         if (!checkWorkFolder)
             return true;
         *inside = ProjectSaving::insideWorkFolder(*file, DefWorkPath);
         if (*inside
-            || m_asker(QStringLiteral("工程文件不在当前工作目录下［") + DefWorkPath + QStringLiteral("］，是否继续？\n")
-                       + QStringLiteral("注：不在工作目录下的工程，“工程管理”窗口中看不到此工程。")))
+            || DM->prompter().askYesNo(QStringLiteral("工程文件不在当前工作目录下［") + DefWorkPath
+                                       + QStringLiteral("］，是否继续？\n")
+                                       + QStringLiteral("注：不在工作目录下的工程，“工程管理”窗口中看不到此工程。")))
             return true;
     }
 }
@@ -170,7 +172,7 @@ void TfrmDGXM::refreshManager()
 {
     if (frmXMGL == nullptr)
         return;
-    if (widgetTag(this) == 999) {
+    if (widgetTag(this) == CommandTag::Batch) {
         frmXMGL->RefreshRegister();
         return;
     }
@@ -203,7 +205,7 @@ bool TfrmDGXM::SaveProjectAs()
         DM->ShowMessage(QStringLiteral("另存为工程失败，请检查。"));
         return false;
     }
-    XMID = -2;
+    XMID = TabTag::Unregistered;
     XMLJ = TDM::GetSaveItemPath(file);
     // The working copy now belongs to the new file, also for an unsaved copy offered later.
     if (ProjectSaving::updateOpenListEntry(DM->acSys(), JYLJ, XMID, XMLJ, &error))
@@ -225,10 +227,11 @@ bool TfrmDGXM::FormClose()
         m_document.close();
         return true;
     }
+    using Answer = UserPrompter::Answer;
     Answer answer = Answer::Yes;
-    if (!AutoSave && widgetTag(this) != 999)
-        answer = m_saveAsker(QStringLiteral("项目［") + m_basicInfo->header().name.trimmed()
-                             + QStringLiteral("］已修改，是否保存？"));
+    if (!AutoSave && widgetTag(this) != CommandTag::Batch)
+        answer = DM->prompter().askYesNoCancel(QStringLiteral("项目［") + m_basicInfo->header().name.trimmed()
+                                               + QStringLiteral("］已修改，是否保存？"));
     if (answer == Answer::Cancel)
         return false;
     // Kept or saved, the working copy gets what leaving the current page computes.
@@ -243,7 +246,7 @@ bool TfrmDGXM::FormClose()
     }
     m_document.close();
     // A project that never reached a file has nothing to offer its working copy for later.
-    if (XMID == -3)
+    if (XMID == TabTag::NewProject)
         removeWorkingCopy();
     m_closed = true;
     return true;

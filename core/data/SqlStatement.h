@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include <stdexcept>
+
+class QSqlQuery;
+
+// A statement that failed where the caller must hear of it.
+class DatabaseError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+    QString text() const { return QString::fromUtf8(what()); }
+};
+
+// A statement with the values for its "?" placeholders, in binding order.
+struct BoundStatement {
+    QString sql;
+    QVariantList values;
+};
+
+// The one way the program runs a statement: prepares sql on query, binds values to its "?"
+// placeholders in order and runs it; false with the database's message in error. Table and
+// column names in sql come from the program, every value is bound.
+bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error);
+bool runStatement(QSqlQuery &query, const BoundStatement &statement, QString *error);
+// The same for code that unwinds on failure: throws DatabaseError with the database's message.
+void runStatementOrThrow(QSqlQuery &query, const QString &sql, const QVariantList &values = {});
+
+// "?,?,?": count placeholders separated by commas, for "in (...)" lists and "values(...)".
+QString placeholderList(qsizetype count);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The questions the program puts to the user: yes/no, yes/no/cancel, a file to open, a file to
+// save, a folder. The windows install dialogs, tests a recorder. A chosen path is empty when the
+// user cancelled. A filter names its kinds as "文本文档(*.txt)".
+class UserPrompter
+{
+public:
+    enum class Answer { Yes, No, Cancel };
+    // Whether the save dialog itself asks before an existing file is chosen, or the caller asks
+    // in words of its own.
+    enum class Overwrite { Confirm, CallerAsks };
+
+    virtual ~UserPrompter() = default;
+
+    // True for Yes; No is the default.
+    virtual bool askYesNo(const QString &question) = 0;
+    // Cancel is the default, and the answer when the question is closed.
+    virtual Answer askYesNoCancel(const QString &question) = 0;
+    virtual QString chooseFileToOpen(const QString &title, const QString &folder, const QString &filter) = 0;
+    virtual QString chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
+                                     Overwrite overwrite) = 0;
+    virtual QString chooseFolder(const QString &title, const QString &folder) = 0;
+};

@@ -1,0 +1,90 @@
+#include "core/frame/WidgetPrompter.h"
+
+#include "core/frame/uWait.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+const QString Caption = QStringLiteral("提示");
+
+// Hides the wait window, when one is up, for as long as the object lives.
+class WaitWindowAside
+{
+public:
+    explicit WaitWindowAside(TfrmWait *window)
+        : m_window(window)
+        , m_hidden(window != nullptr && window->isVisible())
+    {
+        if (m_hidden)
+            m_window->hide();
+    }
+    ~WaitWindowAside()
+    {
+        if (m_hidden && !m_window.isNull()) {
+            m_window->show();
+            m_window->repaint();
+        }
+    }
+    WaitWindowAside(const WaitWindowAside &) = delete;
+    WaitWindowAside &operator=(const WaitWindowAside &) = delete;
+
+private:
+    QPointer<TfrmWait> m_window;
+    bool m_hidden;
+};
+
+// The window a question belongs to; none when the active one is hidden (the wait window).
+QWidget *dialogParent()
+{
+    QWidget *active = QApplication::activeWindow();
+    return active != nullptr && active->isVisible() ? active : nullptr;
+}
+
+} // namespace
+
+WidgetPrompter::WidgetPrompter(const WidgetNotifier &notifier)
+    : m_notifier(notifier)
+{
+}
+
+bool WidgetPrompter::askYesNo(const QString &question)
+{
+    const WaitWindowAside aside(m_notifier.waitWindow());
+    return QMessageBox::question(dialogParent(), Caption, question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+UserPrompter::Answer WidgetPrompter::askYesNoCancel(const QString &question)
+{
+    const WaitWindowAside aside(m_notifier.waitWindow());
+    const auto answer = QMessageBox::question(dialogParent(), Caption, question,
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                              QMessageBox::Cancel);
+    return answer == QMessageBox::Yes ? Answer::Yes : answer == QMessageBox::No ? Answer::No : Answer::Cancel;
+}
+
+QString WidgetPrompter::chooseFileToOpen(const QString &title, const QString &folder, const QString &filter)
+{
+    const WaitWindowAside aside(m_notifier.waitWindow());
+    return QFileDialog::getOpenFileName(dialogParent(), title, folder, filter);
+}
+
+QString WidgetPrompter::chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
+                                         Overwrite overwrite)
+{
+    const WaitWindowAside aside(m_notifier.waitWindow());
+    const QFileDialog::Options options =
+        overwrite == Overwrite::CallerAsks ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options();
+    return QFileDialog::getSaveFileName(dialogParent(), title, proposed, filter, nullptr, options);
+}
+
+QString WidgetPrompter::chooseFolder(const QString &title, const QString &folder)
+{
+    const WaitWindowAside aside(m_notifier.waitWindow());
+    return QFileDialog::getExistingDirectory(dialogParent(), title, folder);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/data/UserPrompter.h"
+
+class WidgetNotifier;
+
+// Asks the program's questions in message boxes and file dialogs over the active window. The
+// wait window steps aside while a question is up: it stays on top and would hide the question.
+class WidgetPrompter : public UserPrompter
+{
+public:
+    explicit WidgetPrompter(const WidgetNotifier &notifier);
+
+    bool askYesNo(const QString &question) override;
+    Answer askYesNoCancel(const QString &question) override;
+    QString chooseFileToOpen(const QString &title, const QString &folder, const QString &filter) override;
+    QString chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
+                             Overwrite overwrite) override;
+    QString chooseFolder(const QString &title, const QString &folder) override;
+
+private:
+    const WidgetNotifier &m_notifier;
+};

@@ -1,0 +1,204 @@
+// The editing half of the grid kit's widgets: upper-case code editors, Enter moving on to the
+// next editable cell and a first column that stays in place.
+#include "core/gridkit/GridKitWidgets.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTreeView>
+
+#include <utility>
+
+QWidget *UpperCaseDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        connect(line, &QLineEdit::textEdited, line, [line](const QString &text) {
+            const QString upper = text.toUpper();
+            if (upper == text)
+                return;
+            const int cursor = line->cursorPosition();
+            line->setText(upper);
+            line->setCursorPosition(cursor);
+        });
+    }
+    return editor;
+}
+
+void UpperCaseDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        model->setData(index, line->text().toUpper(), Qt::EditRole);
+    else
+        QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+namespace {
+
+bool columnShown(const QAbstractItemView *view, int column)
+{
+    if (const auto *tree = qobject_cast<const QTreeView *>(view))
+        return !tree->isColumnHidden(column);
+    if (const auto *table = qobject_cast<const QTableView *>(view))
+        return !table->isColumnHidden(column);
+    return true;
+}
+
+// The first cell of the row shown below, in column 0.
+QModelIndex rowBelow(const QAbstractItemView *view, const QModelIndex &index)
+{
+    if (const auto *tree = qobject_cast<const QTreeView *>(view))
+        return tree->indexBelow(index.siblingAtColumn(0));
+    return index.sibling(index.row() + 1, 0);
+}
+
+bool isEnter(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+QModelIndex nextEditableIndex(const QAbstractItemView *view, const QModelIndex &current)
+{
+    const QAbstractItemModel *model = view->model();
+    if (model == nullptr || !current.isValid())
+        return {};
+    int column = current.column() + 1;
+    for (QModelIndex row = current.siblingAtColumn(0); row.isValid(); row = rowBelow(view, row), column = 0) {
+        for (; column < model->columnCount(row.parent()); ++column) {
+            const QModelIndex cell = row.siblingAtColumn(column);
+            if (columnShown(view, column) && cell.flags().testFlag(Qt::ItemIsEditable))
+                return cell;
+        }
+    }
+    return {};
+}
+
+EnterMovesToNextCell::EnterMovesToNextCell(QAbstractItemView *view, Rule rule)
+    : QObject(view)
+    , m_view(view)
+    , m_rule(std::move(rule))
+{
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    QList<QAbstractItemDelegate *> delegates = view->findChildren<QAbstractItemDelegate *>();
+    if (!delegates.contains(view->itemDelegate()))
+        delegates.append(view->itemDelegate());
+    for (QAbstractItemDelegate *delegate : delegates)
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, &EnterMovesToNextCell::editorClosed);
+}
+
+bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
+{
+    // Editors are children of the viewport; this filter, installed after the delegate's, sees
+    // their keys first.
+    if (watched == m_view->viewport() && event->type() == QEvent::ChildAdded) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+        return false;
+    }
+    if (!isEnter(event))
+        return false;
+    if (watched != m_view) {
+        // The move waits until the delegate has committed and closed this editor.
+        m_moveAfterClose = true;
+        return false;
+    }
+    // An editor's Enter reaches the view as well; the editor's close moves then.
+    if (!m_moveAfterClose)
+        move();
+    return true;
+}
+
+void EnterMovesToNextCell::editorClosed()
+{
+    if (std::exchange(m_moveAfterClose, false))
+        QMetaObject::invokeMethod(this, &EnterMovesToNextCell::move, Qt::QueuedConnection);
+}
+
+void EnterMovesToNextCell::move()
+{
+    const QModelIndex current = m_view->currentIndex();
+    QModelIndex target = m_rule ? m_rule(current) : QModelIndex();
+    if (!target.isValid())
+        target = nextEditableIndex(m_view, current);
+    if (!target.isValid())
+        return;
+    m_view->setCurrentIndex(target);
+    m_view->edit(target);
+}
+
+FrozenFirstColumn::FrozenFirstColumn(QTreeView *view)
+    : QObject(view)
+    , m_view(view)
+    , m_frozen(new QTreeView(view))
+{
+    m_frozen->setModel(view->model());
+    m_frozen->setSelectionModel(view->selectionModel());
+    m_frozen->setItemDelegateForColumn(0, view->itemDelegateForColumn(0));
+    m_frozen->setEditTriggers(view->editTriggers());
+    m_frozen->setSelectionBehavior(view->selectionBehavior());
+    m_frozen->setUniformRowHeights(view->uniformRowHeights());
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->header()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozen->header()->setStretchLastSection(false);
+
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, view->verticalScrollBar(), &QScrollBar::setValue);
+    connect(view, &QTreeView::expanded, m_frozen, &QTreeView::expand);
+    connect(view, &QTreeView::collapsed, m_frozen, &QTreeView::collapse);
+    connect(m_frozen, &QTreeView::expanded, view, &QTreeView::expand);
+    connect(m_frozen, &QTreeView::collapsed, view, &QTreeView::collapse);
+    connect(view->header(), &QHeaderView::sectionResized, this, &FrozenFirstColumn::place);
+    connect(view->model(), &QAbstractItemModel::modelReset, this, &FrozenFirstColumn::refresh);
+    connect(view->model(), &QAbstractItemModel::layoutChanged, this, &FrozenFirstColumn::refresh);
+    view->installEventFilter(this);
+    refresh();
+}
+
+bool FrozenFirstColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        place();
+    return false;
+}
+
+void FrozenFirstColumn::refresh()
+{
+    const QAbstractItemModel *model = m_view->model();
+    for (int column = 1; column < model->columnCount(); ++column)
+        m_frozen->setColumnHidden(column, true);
+    copyExpanded({});
+    place();
+}
+
+void FrozenFirstColumn::copyExpanded(const QModelIndex &parent)
+{
+    const QAbstractItemModel *model = m_view->model();
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (model->rowCount(index) == 0)
+            continue;
+        m_frozen->setExpanded(index, m_view->isExpanded(index));
+        copyExpanded(index);
+    }
+}
+
+void FrozenFirstColumn::place()
+{
+    const int frame = m_view->frameWidth();
+    m_frozen->setColumnWidth(0, m_view->columnWidth(0));
+    m_frozen->header()->setFixedHeight(m_view->header()->height());
+    m_frozen->setGeometry(frame, frame, m_view->columnWidth(0),
+                          m_view->viewport()->height() + m_view->header()->height());
+    m_frozen->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+}

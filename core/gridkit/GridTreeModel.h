@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/gridkit/GridModel.h"
+
+#include <memory>
+
+// A tree model over the rows of a statement: each row's parent is the row whose key equals its
+// parent field; rows without such a parent are top-level; siblings follow the order field.
+class GridTreeModel : public GridModel
+{
+    Q_OBJECT
+
+public:
+    struct Fields {
+        QString key = QStringLiteral("ID");
+        QString parent;
+        QString order;
+    };
+
+    GridTreeModel(const QSqlDatabase &database, QList<GridColumn> columns, QString table, Fields fields,
+                  QObject *parent = nullptr);
+    ~GridTreeModel() override;
+
+    // The index of the row with this key in column 0, or an invalid index.
+    QModelIndex indexOfKey(const QVariant &key) const;
+    // The index in column 0 of the first row whose field holds value, or an invalid index.
+    QModelIndex indexOfValue(const QString &field, const QVariant &value) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+
+protected:
+    void rowsRead() override;
+    std::size_t storedRowOf(const QModelIndex &index) const override;
+
+private:
+    struct Node;
+    Node *nodeOf(const QModelIndex &index) const;
+    int rowOfNode(const Node *node) const;
+
+    QString m_parentField;
+    QString m_orderField;
+    std::unique_ptr<Node> m_root;
+};

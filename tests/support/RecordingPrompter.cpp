@@ -1,0 +1,34 @@
+#include "RecordingPrompter.h"
+
+bool RecordingPrompter::askYesNo(const QString &question)
+{
+    return askYesNoCancel(question) == Answer::Yes;
+}
+
+UserPrompter::Answer RecordingPrompter::askYesNoCancel(const QString &question)
+{
+    questions.append(question);
+    return answers.isEmpty() ? standingAnswer : answers.takeFirst();
+}
+
+QString RecordingPrompter::chooseFileToOpen(const QString &title, const QString &folder, const QString &filter)
+{
+    return choose({title, folder, filter});
+}
+
+QString RecordingPrompter::chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
+                                            Overwrite)
+{
+    return choose({title, proposed, filter});
+}
+
+QString RecordingPrompter::chooseFolder(const QString &title, const QString &folder)
+{
+    return choose({title, folder, {}});
+}
+
+QString RecordingPrompter::choose(const Dialog &dialog)
+{
+    dialogs.append(dialog);
+    return paths.isEmpty() ? standingPath : paths.takeFirst();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/data/UserPrompter.h"
+
+#include <QList>
+#include <QStringList>
+
+// Answers the program's questions for a test and records them. Answers and chosen paths are
+// taken from queues in turn; once a queue is empty, every further question gets the standing
+// answer or path. A Cancel given to a yes/no question is a No; an empty path is a cancelled
+// dialog.
+class RecordingPrompter : public UserPrompter
+{
+public:
+    // A file or folder dialog as the program showed it.
+    struct Dialog {
+        QString title;
+        QString path;    // the proposed file or the starting folder
+        QString filter;  // empty for a folder
+    };
+
+    bool askYesNo(const QString &question) override;
+    Answer askYesNoCancel(const QString &question) override;
+    QString chooseFileToOpen(const QString &title, const QString &folder, const QString &filter) override;
+    QString chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
+                             Overwrite overwrite) override;
+    QString chooseFolder(const QString &title, const QString &folder) override;
+
+    QList<Answer> answers;
+    Answer standingAnswer = Answer::Yes;
+    QStringList paths;
+    QString standingPath;
+
+    QStringList questions;
+    QList<Dialog> dialogs;
+
+private:
+    QString choose(const Dialog &dialog);
+};

@@ -1,0 +1,335 @@
+// The quantity sheet: layout, set-up with the quota versions and libraries, the division tree
+// and closing.
+#include "workbench/quantity/uGCL.h"
+
+#include "core/data/uDM.h"
+#include "core/gridkit/GridKitWidgets.h"
+#include "core/settings/IniFile.h"
+#include "workbench/quantity/SheetGridModel.h"
+#include "workbench/quantity/SheetStatements.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString SettingsSection = u"综合设置"_s;
+
+QToolButton *toolButton(QWidget *parent, const QString &text, const QString &objectName)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setObjectName(objectName);
+    return button;
+}
+
+} // namespace
+
+TfrmGCL::TfrmGCL(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"frmGCL"_s);
+    setWindowTitle(u"工程量"_s);
+    auto *main = new QSplitter(Qt::Horizontal, this);
+    main->addWidget(createDivisionPane());
+    RzSplitter1 = new QSplitter(Qt::Vertical, main);
+    RzSplitter1->setObjectName(u"RzSplitter1"_s);
+    RzSplitter1->setHandleWidth(5);
+    RzSplitter1->addWidget(createQuotaPane());
+    RzSplitter1->addWidget(createLibraryPanel());
+    RzSplitter1->setStretchFactor(0, 65);
+    RzSplitter1->setStretchFactor(1, 35);
+    main->setStretchFactor(1, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(main);
+    readSettings();
+}
+
+TfrmGCL::~TfrmGCL() = default;
+
+QWidget *TfrmGCL::createDivisionPane()
+{
+    auto *pane = new QWidget(this);
+    auto *bar = new QHBoxLayout;
+    btAddItem = toolButton(pane, u"添加项目"_s, u"RzToolButton3"_s);
+    btDeleteItem = toolButton(pane, u"删除项目"_s, u"RzToolButton12"_s);
+    auto *expand = toolButton(pane, u"全部展开"_s, u"RzToolButton13"_s);
+    auto *collapse = toolButton(pane, u"全部折叠"_s, u"RzToolButton14"_s);
+    ckShowDEXM = new QCheckBox(u"显有定额的项目"_s, pane);
+    ckShowDEXM->setObjectName(u"ckShowDEXM"_s);
+    for (QWidget *w : std::initializer_list<QWidget *>{btAddItem, btDeleteItem, expand, collapse, ckShowDEXM})
+        bar->addWidget(w);
+    bar->addStretch();
+
+    dtXMHF = new QTreeView(pane);
+    dtXMHF->setObjectName(u"dtXMHF"_s);
+    dtXMHF->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    connect(btAddItem, &QToolButton::clicked, this, &TfrmGCL::N1Click);
+    connect(btDeleteItem, &QToolButton::clicked, this, &TfrmGCL::N2Click);
+    connect(expand, &QToolButton::clicked, dtXMHF, &QTreeView::expandAll);
+    connect(collapse, &QToolButton::clicked, dtXMHF, &QTreeView::collapseAll);
+    connect(ckShowDEXM, &QCheckBox::clicked, this, &TfrmGCL::ckShowDEXMClick);
+
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(dtXMHF);
+    return pane;
+}
+
+void TfrmGCL::readSettings()
+{
+    IniFile config(AppPath + u"config.ini"_s);
+    config.load();
+    ckShowDEXM->setChecked(config.readBool(SettingsSection, u"ShowDEXM"_s, false));
+    ckAutoGotoDEK->setChecked(config.readBool(SettingsSection, u"AutoGotoDEK"_s, false));
+}
+
+void TfrmGCL::writeSettings() const
+{
+    IniFile config(AppPath + u"config.ini"_s);
+    config.load();
+    config.writeBool(SettingsSection, u"ShowDEXM"_s, ckShowDEXM->isChecked());
+    config.writeBool(SettingsSection, u"AutoGotoDEK"_s, ckAutoGotoDEK->isChecked());
+    if (!config.save())
+        showMessage(u"无法写入设置文件［%1］。"_s.arg(config.path()));
+}
+
+void TfrmGCL::showMessage(const QString &text) const
+{
+    if (!text.isEmpty())
+        DM->ShowMessage(text);
+}
+
+void TfrmGCL::load(const PageFormInput &input)
+{
+    m_db = input.connection;
+    ZLB = input.page;
+    FXMC = input.projectKind;
+    GCLX = input.engineeringKind;
+    GCID = input.GCID;
+    JYLJ = input.JYLJ;
+    SBCLK = input.SBCLK;
+    InitSheet();
+}
+
+// The models live from the first load on, over the project connection handed over then.
+void TfrmGCL::createModels()
+{
+    auto *divisions = new SheetGridModel(m_db,
+                                         {GridColumn::text(u"BH"_s, u"编号"_s), GridColumn::text(u"XM"_s, u"项目名称"_s),
+                                          GridColumn::text(u"BeiZhu"_s, u"内容及说明"_s),
+                                          GridColumn::text(u"DW"_s, u"指标单位"_s)},
+                                         u"GCL"_s, {u"ZLID"_s, u"FLID"_s, u"HFPX"_s}, this);
+    divisions->setEditableRule([divisions](const QModelIndex &index) {
+        return index.column() == 1 && storedFlag(divisions->value(index, u"HFTJ"_s));
+    });
+    divisions->setEditHandler([this, divisions](const QModelIndex &index, const QVariant &value) {
+        renameDivision(divisions->value(index, u"ID"_s).toInt(), value.toString());
+    });
+    qrXMHF = divisions;
+    dtXMHF->setModel(qrXMHF);
+    connect(dtXMHF->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmGCL::dtXMHFChangeNode);
+    createQuotaModel();
+    createLibraryModels();
+}
+
+void TfrmGCL::InitSheet()
+{
+    WaitScope wait(*DM, u"正在初始窗体，请稍候..."_s);
+    if (qrXMHF == nullptr)
+        createModels();
+    const int gcid = GCID.toInt();
+    m_tree.emplace(m_db, gcid, ZLB);
+    m_rows.emplace(m_db, gcid, ZLB);
+    m_rows->setAmountDecimals(AmountDecimals);
+
+    QString error;
+    if (!readQuotaVersions(DM->acSys(), &m_versions, &error))
+        showMessage(error);
+    m_libraries = std::make_unique<SheetLibraries>(*DM, m_db);
+    for (const QString &message :
+         m_libraries->attachLibraries(RCJLibFile, AppPath + u"设备材料库/"_s + SBCLK + u".jgsc"_s))
+        showMessage(message);
+    const int version = versionIndexOf(m_versions, defaultVersionKeyword(FXMC, ZLB));
+    {
+        const QSignalBlocker blocker(cbDEBB);
+        cbDEBB->clear();
+        for (const QuotaVersion &v : m_versions)
+            cbDEBB->addItem(v.name, v.file);
+        cbDEBB->setCurrentIndex(version);
+    }
+    if (version < 0)
+        showMessage(u"没有找到关键字为［%1］的定额版本。"_s.arg(defaultVersionKeyword(FXMC, ZLB)));
+    attachVersion(version);
+    SetDefaultChapter();
+    if (FXMC == 1)
+        pcDEFS->setTabText(TabXMZS, u"项目配件"_s);
+    pcDEFS->setTabVisible(TabXMZS, ZLB != 3);
+    m_loaded = true;
+    ckShowDEXMClick();
+    pcDEFSChange(pcDEFS->currentIndex());
+}
+
+void TfrmGCL::attachVersion(int index)
+{
+    const QuotaVersion version = index >= 0 && index < m_versions.size() ? m_versions.at(index) : QuotaVersion();
+    m_rows->setVersionKeyword(version.keyword);
+    showMessage(m_libraries->attachBook(version.file));
+}
+
+void TfrmGCL::cbDEBBChange(int index)
+{
+    if (!m_loaded)
+        return;
+    WaitScope wait(*DM, u"正在切换定额，请稍候..."_s);
+    const int division = currentDivisionId();
+    qrBZDE->select(u"select * from GCL where 0"_s);
+    qrZJMC->select(u"select * from GCL where 0"_s);
+    qrZJZS->select(u"select * from GCL where 0"_s);
+    attachVersion(index);
+    ckShowDEXMClick();
+    selectDivision(division);
+    pcDEFSChange(pcDEFS->currentIndex());
+}
+
+void TfrmGCL::SetDefaultChapter()
+{
+    m_prefix = QuotaLibrary::defaultPrefix(FXMC, GCLX, ZLB);
+    m_rememberedChapter = QuotaLibrary(m_db).defaultChapter(m_prefix.chapter);
+}
+
+void TfrmGCL::RefreshItemDataFlags(const QString &division)
+{
+    QString error;
+    if (!m_tree->refreshItemDataFlags(division, &error))
+        showMessage(error);
+    const int current = currentDivisionId();
+    const QSignalBlocker blocker(dtXMHF->selectionModel());
+    qrXMHF->reselect();
+    dtXMHF->expandAll();
+    const QModelIndex index = qrXMHF->indexOfValue(u"ID"_s, current);
+    dtXMHF->setCurrentIndex(index);
+    dtXMHF->scrollTo(index);
+}
+
+void TfrmGCL::ckShowDEXMClick()
+{
+    if (!m_loaded)
+        return;
+    const int current = currentDivisionId();
+    const BoundStatement statement = m_tree->treeStatement(ckShowDEXM->isChecked());
+    {
+        const QSignalBlocker blocker(dtXMHF->selectionModel());
+        if (!qrXMHF->select(statement.sql, statement.values))
+            showMessage(qrXMHF->lastError());
+        dtXMHF->expandAll();
+    }
+    selectDivision(current);
+}
+
+int TfrmGCL::currentDivisionId() const
+{
+    return qrXMHF == nullptr ? 0 : qrXMHF->value(dtXMHF->currentIndex(), u"ID"_s).toInt();
+}
+
+// Chooses the division with this ID, else the first; the quota grid follows.
+void TfrmGCL::selectDivision(int id)
+{
+    QModelIndex index = qrXMHF->indexOfValue(u"ID"_s, id);
+    if (!index.isValid())
+        index = qrXMHF->index(0, 0);
+    {
+        const QSignalBlocker blocker(dtXMHF->selectionModel());
+        dtXMHF->setCurrentIndex(index);
+    }
+    dtXMHF->scrollTo(index);
+    dtXMHFChangeNode();
+}
+
+void TfrmGCL::dtXMHFChangeNode()
+{
+    DivisionRow row;
+    const bool found = m_tree->read(currentDivisionId(), &row);
+    const QModelIndex index = dtXMHF->currentIndex();
+    btAddItem->setEnabled(found && row.HFTJ);
+    btDeleteItem->setEnabled(found && row.HFTJ && index.row() > 0);
+    loadGrid();
+}
+
+void TfrmGCL::N1Click()
+{
+    const DivisionChange change = m_tree->duplicate(currentDivisionId());
+    afterDivisionChange(change);
+}
+
+void TfrmGCL::N2Click()
+{
+    const DivisionChange change = m_tree->remove(currentDivisionId());
+    afterDivisionChange(change);
+}
+
+void TfrmGCL::afterDivisionChange(const DivisionChange &change)
+{
+    if (!change.ok) {
+        showMessage(change.message);
+        return;
+    }
+    Tag = 7;
+    ckShowDEXMClick();
+    QModelIndex index = qrXMHF->indexOfValue(u"HFPX"_s, change.HFPX);
+    if (!index.isValid())
+        index = qrXMHF->indexOfValue(u"HFPX"_s, change.HFPX - 1);
+    selectDivision(qrXMHF->value(index, u"ID"_s).toInt());
+    dtXMHF->setFocus();
+}
+
+void TfrmGCL::renameDivision(int id, const QString &name)
+{
+    QString error;
+    if (!m_tree->rename(id, name, &error)) {
+        showMessage(error);
+        return;
+    }
+    Tag = 7;
+    QMetaObject::invokeMethod(this, [this, id] {
+        ckShowDEXMClick();
+        selectDivision(id);
+    }, Qt::QueuedConnection);
+}
+
+PageFormChanges TfrmGCL::close()
+{
+    // Editors still open post what they hold before the sheet goes.
+    if (QWidget *focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused))
+        setFocus();
+    if (m_loaded) {
+        QSqlQuery query(m_db);
+        query.prepare(u"delete from GCL where GCID=? and ZLB=? and SJLB=33 and substr(ZLID,1,2)='LS'"_s);
+        query.addBindValue(GCID.toInt());
+        query.addBindValue(ZLB);
+        if (!query.exec())
+            showMessage(query.lastError().text());
+        qrBZDE->select(u"select * from GCL where 0"_s);
+        qrZJMC->select(u"select * from GCL where 0"_s);
+        qrZJZS->select(u"select * from GCL where 0"_s);
+        m_libraries.reset();
+        writeSettings();
+    }
+    m_loaded = false;
+    return {Tag, ZCSBChanged, {}, 0};
+}

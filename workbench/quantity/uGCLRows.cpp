@@ -1,0 +1,312 @@
+// The quantity sheet's quota grid: rows of the chosen division, their editing and commands.
+#include "workbench/quantity/uGCL.h"
+
+#include "core/data/uDM.h"
+#include "core/gridkit/GridKitWidgets.h"
+#include "workbench/quantity/SheetGridModel.h"
+#include "workbench/quantity/SheetStatements.h"
+#include "workbench/quantity/uJSS.h"
+
+#include <QAction>
+#include <QBrush>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// $BBGGRR colours of the layouts.
+const QColor ChangedPrice(0x9D, 0xFF, 0xFF);
+const QColor LevelColours[] = {QColor(0x99, 0xC1, 0xC1), QColor(0xB4, 0xD1, 0xD1), QColor(0xCA, 0xDF, 0xDF),
+                               QColor(0xD9, 0xE8, 0xE8)};
+const QColor QuantityColumn(0xDB, 0xE1, 0xEC);
+
+const QString Fields[] = {u"BH"_s, u"XM"_s, u"DW"_s, u"JSS"_s, u"SL"_s, u"JJ"_s,
+                          u"HJ"_s, u"RG"_s, u"CL"_s, u"JX"_s, u"BeiZhu"_s};
+
+QAction *addCommand(QWidget *owner, const QString &text, const QKeySequence &shortcut, QToolButton *button)
+{
+    auto *action = new QAction(text, owner);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    owner->addAction(action);
+    if (button != nullptr)
+        button->setDefaultAction(action);
+    return action;
+}
+
+QString amountFormat(int decimals)
+{
+    return decimals == 0 ? u"0;;  "_s : u"0."_s + QString(decimals, QLatin1Char('0')) + u";;  "_s;
+}
+
+} // namespace
+
+QWidget *TfrmGCL::createQuotaPane()
+{
+    auto *pane = new QWidget(this);
+    auto *bar = new QHBoxLayout;
+    btInsert = new QToolButton(pane);
+    btInsertLumpSum = new QToolButton(pane);
+    btFormula = new QToolButton(pane);
+    for (QToolButton *button : {btInsert, btInsertLumpSum, btFormula})
+        bar->addWidget(button);
+    bar->addStretch();
+
+    dtDE = new QTreeView(pane);
+    dtDE->setObjectName(u"dtDE"_s);
+    dtDE->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    dtDE->setUniformRowHeights(true);
+    dtDE->setHeader(new TwoRowHeaderView(dtDE));
+    dtDE->setContextMenuPolicy(Qt::ActionsContextMenu);
+    dtDE->setItemDelegateForColumn(ColBH, new UpperCaseDelegate(dtDE));
+    addCommand(dtDE, u"插入"_s, QKeySequence(u"Ctrl+I"_s), btInsert)->setObjectName(u"N15"_s);
+    addCommand(dtDE, u"插入一笔性费用"_s, {}, btInsertLumpSum)->setObjectName(u"N17"_s);
+    addCommand(dtDE, u"编辑计算式"_s, QKeySequence(u"Ctrl+E"_s), btFormula)->setObjectName(u"N25"_s);
+    const QList<QAction *> actions = dtDE->actions();
+    connect(actions.at(0), &QAction::triggered, this, [this] { N15Click(false, false); });
+    connect(actions.at(1), &QAction::triggered, this, [this] { N15Click(true, false); });
+    connect(actions.at(2), &QAction::triggered, this, &TfrmGCL::N25Click);
+    new EnterMovesToNextCell(dtDE, [this](const QModelIndex &current) { return nextCellOnEnter(current); });
+
+    // The result view of the computed budget table takes this place when it is shown.
+    auto *stack = new QStackedWidget(pane);
+    ehYSB = new QWidget(stack);
+    ehYSB->setObjectName(u"ehYSB"_s);
+    stack->addWidget(dtDE);
+    stack->addWidget(ehYSB);
+
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(stack);
+    return pane;
+}
+
+void TfrmGCL::createQuotaModel()
+{
+    const QString amount = amountFormat(AmountDecimals);
+    qrDE = new SheetGridModel(m_db,
+                              {GridColumn::text(Fields[ColBH], u"编号"_s), GridColumn::text(Fields[ColXM], u"项目"_s),
+                               GridColumn::text(Fields[ColDW], u"单位"_s), GridColumn::text(Fields[ColJSS], u"计算式"_s),
+                               GridColumn::number(Fields[ColSL], u"数量"_s, u"0.000;;  "_s),
+                               GridColumn::number(Fields[ColJJ], u"单价"_s, u"0.00;;  "_s),
+                               GridColumn::number(Fields[ColHJ], u"合价"_s, amount),
+                               GridColumn::number(Fields[ColRG], u"人工费"_s, u"0.00;;  "_s),
+                               GridColumn::number(Fields[ColCL], u"材料费"_s, u"0.00;;  "_s),
+                               GridColumn::number(Fields[ColJX], u"机械费"_s, u"0.00;;  "_s),
+                               GridColumn::text(Fields[ColBeiZhu], u"备注"_s)},
+                              u"GCL"_s, {u"ZLID"_s, u"FLID"_s, u"ZPX"_s}, this);
+    qrDE->setEditableRule([this](const QModelIndex &index) {
+        if (qrDE->value(index, u"SJLB"_s).toInt() != 33)
+            return false;
+        switch (index.column()) {
+        case ColHJ:
+        case ColRG:
+        case ColCL:
+        case ColJX:
+            return false;
+        case ColJJ:
+            return storedFlag(qrDE->value(index, u"YCFY"_s));
+        default:
+            return true;
+        }
+    });
+    qrDE->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editQuotaCell(index, value); });
+    qrDE->setRoleHook([this](const QModelIndex &index, int role) { return quotaCellRole(index, role); });
+    dtDE->setModel(qrDE);
+    m_frozen = new FrozenFirstColumn(dtDE);
+    connect(dtDE->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        updateRowCommands();
+        if (ckAutoGotoDEK->isChecked())
+            ckAutoGotoDEKClick();
+    });
+}
+
+void TfrmGCL::loadGrid()
+{
+    DivisionRow division;
+    if (!m_tree->read(currentDivisionId(), &division)) {
+        qrDE->select(u"select *,0 as ZPX from GCL where 0"_s);
+        updateRowCommands();
+        return;
+    }
+    const BoundStatement statement = m_tree->gridStatement(division, ckShowDEXM->isChecked());
+    if (!qrDE->select(statement.sql, statement.values))
+        showMessage(qrDE->lastError());
+    dtDE->expandAll();
+    m_frozen->refresh();
+    dtDE->setCurrentIndex(qrDE->index(0, 0));
+    updateRowCommands();
+}
+
+int TfrmGCL::currentRowId() const
+{
+    return currentField(u"ID"_s).toInt();
+}
+
+QVariant TfrmGCL::currentField(const QString &field) const
+{
+    return qrDE == nullptr ? QVariant() : qrDE->value(dtDE->currentIndex(), field);
+}
+
+void TfrmGCL::editQuotaCell(const QModelIndex &index, const QVariant &value)
+{
+    const int id = qrDE->value(index, u"ID"_s).toInt();
+    RowOutcome outcome;
+    switch (index.column()) {
+    case ColBH:
+        outcome = m_rows->enterCode(id, value.toString(), &m_prefix);
+        break;
+    case ColJSS:
+        outcome = m_rows->setFormula(id, value.toString());
+        break;
+    case ColSL:
+        outcome = m_rows->setQuantity(id, value.toDouble());
+        break;
+    case ColJJ:
+        outcome = m_rows->setPrice(id, value.toDouble());
+        break;
+    default: {
+        QString error;
+        outcome.ok = writeGridField(m_db, u"GCL"_s, u"ID"_s, id, Fields[index.column()], value, &error);
+        outcome.message = error;
+        break;
+    }
+    }
+    outcome.rowId = id;
+    showOutcome(outcome);
+    requeryGrid(id, index.column());
+}
+
+void TfrmGCL::showOutcome(const RowOutcome &outcome)
+{
+    if (outcome.ok)
+        Tag = 7;
+    if (outcome.message == u"无此定额编号！"_s) {
+        // Said briefly, in the wait window, so that typing goes on.
+        DM->ShowWaite(outcome.message);
+        QTimer::singleShot(500, this, [] { DM->CloseWaite(); });
+        return;
+    }
+    showMessage(outcome.message);
+}
+
+// Reads the grid again and comes back to the row and column; the division flags follow too.
+void TfrmGCL::requeryGrid(int rowId, int column)
+{
+    qrDE->reselect();
+    dtDE->expandAll();
+    m_frozen->refresh();
+    const QModelIndex row = qrDE->indexOfValue(u"ID"_s, rowId);
+    if (row.isValid()) {
+        dtDE->setCurrentIndex(row.siblingAtColumn(column));
+        dtDE->scrollTo(row);
+    }
+    const QSignalBlocker blocker(dtXMHF->selectionModel());
+    const int division = currentDivisionId();
+    qrXMHF->reselect();
+    dtXMHF->expandAll();
+    dtXMHF->setCurrentIndex(qrXMHF->indexOfValue(u"ID"_s, division));
+    updateRowCommands();
+}
+
+void TfrmGCL::N15Click(bool lumpSum, bool atEnd)
+{
+    const RowOutcome outcome = m_rows->insertRow(currentRowId(), lumpSum, atEnd, &m_prefix);
+    showOutcome(outcome);
+    if (!outcome.ok)
+        return;
+    requeryGrid(outcome.rowId, lumpSum ? ColXM : ColBH);
+    dtDE->setFocus();
+    dtDE->edit(dtDE->currentIndex());
+}
+
+void TfrmGCL::N25Click()
+{
+    const int id = currentRowId();
+    if (currentField(u"SJLB"_s).toInt() != 33)
+        return;
+    const UnitDivisor divisor = unitDivisor(currentField(u"DW"_s).toString());
+    const QString code = currentField(u"BH"_s).toString();
+    const std::optional<ComposedFormula> composed = TfrmJSS::edit(
+        this, u"编辑计算式［"_s + code + u"］"_s,
+        QuotaRows::unwrapFormula(currentField(u"JSS"_s).toString(), divisor), currentField(u"JSSSM"_s).toString(), code);
+    if (!composed)
+        return;
+    const RowOutcome outcome = m_rows->setComposedFormula(id, composed->formula, composed->descriptions);
+    showOutcome(outcome);
+    requeryGrid(id, ColJSS);
+}
+
+void TfrmGCL::updateRowCommands()
+{
+    const int level = currentField(u"SJLB"_s).toInt();
+    const bool quota = level == 33;
+    const bool leaf = !quota && storedFlag(currentField(u"HFDC"_s)) && qrDE->rowCount() > 0;
+    const QList<QAction *> actions = dtDE->actions();
+    for (QAction *action : actions)
+        action->setEnabled(quota || leaf);
+}
+
+// Enter in the grid: from the code to the formula; from the formula or remark to the next row
+// of the same division, else (after a priced row) onto a new blank row of the division.
+QModelIndex TfrmGCL::nextCellOnEnter(const QModelIndex &current)
+{
+    if (qrDE->value(current, u"SJLB"_s).toInt() != 33)
+        return {};
+    if (current.column() == ColBH)
+        return current.siblingAtColumn(ColJSS);
+    if (current.column() != ColJSS && current.column() != ColBeiZhu)
+        return {};
+    const QModelIndex below = dtDE->indexBelow(current.siblingAtColumn(0));
+    if (below.isValid() && qrDE->value(below, u"FLID"_s) == qrDE->value(current, u"FLID"_s))
+        return below.siblingAtColumn(current.column() == ColBeiZhu ? ColBH : ColJSS);
+    if (qrDE->value(current, u"ZLID"_s).toString().startsWith(u"LS"_s))
+        return below.isValid() ? below : QModelIndex();
+    const RowOutcome outcome = m_rows->insertRow(qrDE->value(current, u"ID"_s).toInt(), false, true, &m_prefix);
+    showOutcome(outcome);
+    if (!outcome.ok)
+        return {};
+    requeryGrid(outcome.rowId, ColBH);
+    return dtDE->currentIndex();
+}
+
+QVariant TfrmGCL::quotaCellRole(const QModelIndex &index, int role) const
+{
+    const int level = qrDE->value(index, u"SJLB"_s).toInt();
+    if (level != 33) {
+        if (role == Qt::BackgroundRole && index.column() == ColXM && !storedFlag(qrDE->value(index, u"HFDC"_s)))
+            return QBrush(LevelColours[std::min(level, 3)]);
+        return {};
+    }
+    const bool unresolved = qrDE->value(index, u"ZLID"_s).toString().startsWith(u"LS"_s) &&
+                            !qrDE->value(index, u"BH"_s).toString().endsWith(u"-"_s) &&
+                            !qrDE->value(index, u"BH"_s).toString().isEmpty();
+    if (role == Qt::ForegroundRole && (unresolved || qrDE->value(index, u"SL"_s).toDouble() <= 0))
+        return QBrush(Qt::red);
+    if (unresolved && role == Qt::ToolTipRole)
+        return u"无此定额编号，本行未计价。"_s;
+    if (index.column() == ColSL && role == Qt::BackgroundRole)
+        return QBrush(QuantityColumn);
+    if (storedFlag(qrDE->value(index, u"YCFY"_s)) || index.column() < ColJJ || index.column() == ColHJ ||
+        index.column() > ColJX)
+        return {};
+    const QString field = Fields[index.column()];
+    const QVariant standard = qrDE->value(index, u"bz"_s + field);
+    if (qFuzzyCompare(1 + standard.toDouble(), 1 + qrDE->value(index, field).toDouble()))
+        return {};
+    if (role == Qt::BackgroundRole)
+        return QBrush(ChangedPrice);
+    if (role == Qt::ToolTipRole)
+        return QString(u"标准："_s + formatDisplayNumber(standard.toDouble(), u"0.00"_s));
+    return {};
+}
