@@ -3,6 +3,7 @@
 #include "core/settings/uConfig.h"
 #include "core/data/uDM.h"
 
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -217,10 +217,8 @@ private slots:
         QVERIFY(!check(dialog, "ckcjFJPB")->isChecked());               // the project's row, not the file
         check(dialog, "ckcjFJPB")->setChecked(true);
         dialog.accept();
-        QSqlQuery query(m_project);
-        QVERIFY(query.exec(u"select group_concat(csValue) from GCCS where GCID=7 and csName='cjFJPB'"_s));
-        QVERIFY(query.next());
-        QCOMPARE(query.value(0).toString(), u"-1"_s);
+        QCOMPARE(readLines(m_project, u"select group_concat(csValue) from GCCS where GCID=7 and csName='cjFJPB'"_s),
+                 QStringList{u"-1"_s});
         IniFile file(AppPath + u"config.ini"_s);
         QVERIFY(file.load());
         QCOMPARE(file.readString(u"材机设置"_s, u"cjFJPB"_s), u"1"_s);
@@ -297,12 +295,7 @@ private:
         });
     }
 
-    QVariant value(const QString &sql)
-    {
-        QSqlQuery query(m_sys);
-        query.exec(sql);
-        return query.next() ? query.value(0) : QVariant();
-    }
+    QVariant value(const QString &sql) { return readValue(m_sys, sql); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QSqlDatabase m_sys;

@@ -1,13 +1,12 @@
 #include "core/data/DataFileContainer.h"
-#include "core/data/SqliteConnection.h"
 
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -86,16 +85,7 @@ protected:
 
     static int rowCount(const QString &database)
     {
-        QString error;
-        QSqlDatabase db = openSqliteConnection(QStringLiteral("count"), database, &error);
-        QSqlQuery query(db);
-        const int count = query.exec(QStringLiteral("select count(*) from T")) && query.next()
-            ? query.value(0).toInt()
-            : -1;
-        query.finish();
-        db = QSqlDatabase();
-        closeSqliteConnection(QStringLiteral("count"));
-        return count;
+        return readCount(OpenedDatabase(database).connection(), QStringLiteral("select count(*) from T"));
     }
 
     DataFileContainer m_container{testPasswords()};

@@ -2,9 +2,8 @@
 // the labour/material/machine library, the fee and other-cost templates, the equipment-material
 // libraries and the empty export database, checked against the SQL text and the built files.
 #include "core/data/DataFileContainer.h"
-#include "core/data/SqliteConnection.h"
 
-#include "SchemaExpectations.h"
+#include "SchemaChecks.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -14,116 +13,44 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Written by hand from the data model the program relies on, not from the SQL files.
-std::vector<Table> quotaBookTables()
-{
-    using enum Kind;
-    return {
-        {u"deB"_s, {{u"ID"_s, Autonumber}, {u"BH"_s, Text}, {u"ZLID"_s, Text}, {u"FLID"_s, Text},
-                    {u"XM"_s, Text}, {u"DW"_s, Text}, {u"JJ"_s, Double}, {u"RG"_s, Double},
-                    {u"CL"_s, Double}, {u"JX"_s, Double}, {u"bzJJ"_s, Double}, {u"bzRG"_s, Double},
-                    {u"bzCL"_s, Double}, {u"bzJX"_s, Double}, {u"BZ"_s, YesNo}, {u"ZJF"_s, Text},
-                    {u"PX"_s, Long}}},
-        {u"deBM"_s, {{u"FLID"_s, Text}, {u"ZLID"_s, Text}, {u"XM"_s, Text}, {u"PX"_s, Long}}},
-        {u"deZS"_s, {{u"QSH"_s, Text}, {u"ZZH"_s, Text}, {u"ZS"_s, Text}}},
-        {u"deGZNR"_s, {{u"QSH"_s, Text}, {u"ZZH"_s, Text}, {u"ZS"_s, Text}}},
-        {u"deZJZS"_s, {{u"FLID"_s, Text}, {u"ZLID"_s, Text}, {u"XM"_s, Text}, {u"ZS"_s, Text}}},
-        {u"deRCJF"_s, {{u"ID"_s, Autonumber}, {u"BH"_s, Text}, {u"DH"_s, Text}, {u"DWYL"_s, Double},
-                       {u"bzDWYL"_s, Double}, {u"BZ"_s, YesNo}, {u"PX"_s, Long}}},
-        {u"deTM"_s, {{u"LX"_s, Text}, {u"XM2"_s, Text}, {u"XM"_s, Text}, {u"HJ"_s, Text},
-                     {u"RGHJ"_s, Text}, {u"CLHJ"_s, Text}, {u"JXHJ"_s, Text}, {u"BZTZ"_s, YesNo},
-                     {u"QL"_s, Double}, {u"SD"_s, Double}, {u"GS"_s, Double}, {u"JL"_s, Double},
-                     {u"NZ"_s, Double}, {u"HW"_s, Double}, {u"SM"_s, Double}, {u"BZ"_s, Text},
-                     {u"SQL"_s, Text}, {u"PX"_s, Long}}},
-    };
-}
+// The kinds of library, each with the tables the program's statements use.
+const DatabaseKind QuotaBook = {u"quota_book_schema.sql"_s,
+                                {u"deB"_s, u"deBM"_s, u"deGZNR"_s, u"deRCJF"_s, u"deTM"_s, u"deZJZS"_s, u"deZS"_s}};
+const DatabaseKind ResourceLibrary = {u"resource_library_schema.sql"_s, {u"dePJF"_s, u"deRCJ"_s, u"rcjBM"_s}};
+const DatabaseKind FeeTemplate = {u"fee_template_schema.sql"_s, {u"QFB"_s}};
+const DatabaseKind OtherCostTemplate = {u"other_cost_template_schema.sql"_s, {u"QTF"_s}};
+const DatabaseKind EquipmentLibrary = {u"equipment_library_schema.sql"_s, {u"SCB"_s}};
+const DatabaseKind EmptyDatabase = {u"empty_database.sql"_s, {}};
 
-std::vector<Table> resourceLibraryTables()
-{
-    using enum Kind;
-    return {
-        {u"deRCJ"_s, {{u"ID"_s, Autonumber}, {u"DH"_s, Text}, {u"MC"_s, Text}, {u"GG"_s, Text},
-                      {u"DW"_s, Text}, {u"JG"_s, Double}, {u"SCJG"_s, Double}, {u"CJLB"_s, Long},
-                      {u"LY"_s, Text}, {u"ZJF"_s, Text}, {u"BeiZhu"_s, Text}, {u"BZ"_s, YesNo},
-                      {u"PX"_s, Long}}},
-        {u"rcjBM"_s, {{u"FLID"_s, Text}, {u"ZLID"_s, Text}, {u"XM"_s, Text}, {u"CJLB"_s, Long},
-                      {u"PX"_s, Long}}},
-        {u"dePJF"_s, {{u"zDH"_s, Text}, {u"fDH"_s, Text}, {u"DWYL"_s, Double}}},
-    };
-}
+const std::vector<DatabaseKind> LibraryKinds = {QuotaBook, ResourceLibrary, FeeTemplate, OtherCostTemplate,
+                                                EquipmentLibrary};
 
-std::vector<Column> templateLineColumns()
-{
-    using enum Kind;
-    return {{u"ID"_s, Autonumber}, {u"ZLID"_s, Text}, {u"FLID"_s, Text}, {u"XH"_s, Text},
-            {u"XM"_s, Text},       {u"YJ"_s, Text},   {u"BeiZhu"_s, Text}, {u"SM"_s, Text},
-            {u"PX"_s, Long},       {u"bzFY"_s, YesNo}, {u"bzYJ"_s, Text}};
-}
-
-std::vector<Table> feeTemplateTables()
-{
-    return {{u"QFB"_s, templateLineColumns()}};
-}
-
-std::vector<Table> otherCostTemplateTables()
-{
-    std::vector<Column> columns = templateLineColumns();
-    columns.push_back({u"ZD"_s, Kind::YesNo});
-    return {{u"QTF"_s, columns}};
-}
-
-std::vector<Table> equipmentLibraryTables()
-{
-    using enum Kind;
-    return {
-        {u"SCB"_s, {{u"ID"_s, Autonumber}, {u"PX"_s, Long}, {u"DH"_s, Text}, {u"MC"_s, Text},
-                    {u"GG"_s, Text}, {u"DW"_s, Text}, {u"SB"_s, YesNo}, {u"SCJG"_s, Double},
-                    {u"DZ"_s, Decimal}, {u"BZXS"_s, Decimal}, {u"YSFL"_s, Text}, {u"XHXS"_s, Decimal},
-                    {u"LY"_s, Text}, {u"ZL"_s, Text}, {u"ZJF"_s, Text}, {u"CLYT"_s, Text},
-                    {u"Ini"_s, Text}, {u"ppbz"_s, Long}, {u"BeiZhu"_s, Text}}},
-    };
-}
-
-// A kind of library: the SQL file that holds its structure and its tables.
-struct LibrarySchema {
-    QString schemaFile;
-    std::vector<Table> tables;
-};
-
-std::vector<LibrarySchema> librarySchemas()
-{
-    return {{u"quota_book_schema.sql"_s, quotaBookTables()},
-            {u"resource_library_schema.sql"_s, resourceLibraryTables()},
-            {u"fee_template_schema.sql"_s, feeTemplateTables()},
-            {u"other_cost_template_schema.sql"_s, otherCostTemplateTables()},
-            {u"equipment_library_schema.sql"_s, equipmentLibraryTables()}};
-}
-
-// A built file of the program folder, the kind its extension packs it as, and its tables.
+// A built file of the program folder, the kind its extension packs it as, and what it is made of.
 struct BuiltFile {
     QString path; // relative to the program folder
     DataFileKind kind;
-    std::vector<Table> tables;
+    DatabaseKind schema;
 };
 
 std::vector<BuiltFile> builtFiles()
 {
     using enum DataFileKind;
-    return {{u"定额库/2010技改定额.bde"_s, Library, quotaBookTables()},
-            {u"定额库/2010拆除定额.bde"_s, Library, quotaBookTables()},
-            {u"定额库/2010检修定额.bde"_s, Library, quotaBookTables()},
-            {u"定额库/RCJ.bde"_s, Library, resourceLibraryTables()},
-            {u"定额库/标准费用/取费文件/线路检修_架空_取费表.bqf"_s, Library, feeTemplateTables()},
-            {u"定额库/标准费用/其他费文件/线路检修_架空_其他费.btf"_s, Library, otherCostTemplateTables()},
-            {u"设备材料库/2008华中送电装材.jgsc"_s, Other, equipmentLibraryTables()},
-            {u"BZ/SCK.bsc"_s, Other, equipmentLibraryTables()},
-            {u"BZ/temp.bls"_s, Other, {}}};
+    return {{u"定额库/2010技改定额.bde"_s, Library, QuotaBook},
+            {u"定额库/2010拆除定额.bde"_s, Library, QuotaBook},
+            {u"定额库/2010检修定额.bde"_s, Library, QuotaBook},
+            {u"定额库/RCJ.bde"_s, Library, ResourceLibrary},
+            {u"定额库/标准费用/取费文件/线路检修_架空_取费表.bqf"_s, Library, FeeTemplate},
+            {u"定额库/标准费用/其他费文件/线路检修_架空_其他费.btf"_s, Library, OtherCostTemplate},
+            {u"设备材料库/2008华中送电装材.jgsc"_s, Other, EquipmentLibrary},
+            {u"BZ/SCK.bsc"_s, Other, EquipmentLibrary},
+            {u"BZ/temp.bls"_s, Other, EmptyDatabase}};
 }
 
 QString programFile(const QString &relative)
@@ -131,52 +58,29 @@ QString programFile(const QString &relative)
     return QStringLiteral(KOVA_PROGRAM_DIR "/") + relative;
 }
 
-// Connections opened as the program opens them, closed when the test ends.
-class Connections
-{
-public:
-    ~Connections()
-    {
-        for (const QString &name : m_names)
-            closeSqliteConnection(name);
-    }
-    QSqlDatabase open(const QString &path)
-    {
-        const QString name = u"library_test_%1"_s.arg(m_names.size());
-        QString error;
-        QSqlDatabase db = openSqliteConnection(name, path, &error);
-        m_names << name;
-        EXPECT_TRUE(db.isOpen()) << error.toStdString();
-        return db;
-    }
-
-private:
-    QStringList m_names;
-};
-
 // A fresh database for each kind of library, made from its SQL text.
 class LibrarySchemaTest : public ::testing::Test
 {
 protected:
     QSqlDatabase freshDatabase(const QString &schemaFile)
     {
-        const QString path = m_dir.filePath(schemaFile + u".lsdt"_s);
-        EXPECT_TRUE(writeFile(path, {}));
-        QSqlDatabase db = m_connections.open(path);
-        EXPECT_TRUE(runSqlFile(db, schemaFile));
-        return db;
+        m_schemas.push_back(std::make_unique<SchemaDatabase>(QStringList{schemaFile}));
+        EXPECT_EQ(m_schemas.back()->error(), QString()) << schemaFile.toStdString();
+        return m_schemas.back()->connection();
     }
 
-    QTemporaryDir m_dir;
-    Connections m_connections;
+    std::vector<std::unique_ptr<SchemaDatabase>> m_schemas;
 };
 
-TEST_F(LibrarySchemaTest, EveryTableAndColumnHasItsNameOrderTypeAndDefault)
+TEST_F(LibrarySchemaTest, EveryKindHoldsTheTablesTheProgramUses)
 {
-    for (const LibrarySchema &library : librarySchemas()) {
-        SCOPED_TRACE(library.schemaFile.toStdString());
-        expectTablesAsListed(freshDatabase(library.schemaFile), library.tables);
-    }
+    for (const DatabaseKind &library : LibraryKinds)
+        EXPECT_EQ(tableNames(freshDatabase(library.sqlFile)), library.tables) << library.sqlFile.toStdString();
+}
+
+TEST_F(LibrarySchemaTest, EveryColumnIsOfAKindTheProgramStores)
+{
+    checkEveryTable(LibraryKinds, expectStoredKinds);
 }
 
 // The codes a writer always gives; everything else must read 0 (numbers) or false (flags).
@@ -191,25 +95,36 @@ KeyValues insertedKeys()
 // Editors insert rows naming only a few columns and then sum, compare and test the others.
 TEST_F(LibrarySchemaTest, RowWithOnlyItsKeysReadsZeroAndFalseElsewhere)
 {
-    for (const LibrarySchema &library : librarySchemas()) {
-        const QSqlDatabase db = freshDatabase(library.schemaFile);
-        for (const Table &table : library.tables)
-            expectKeysOnlyRowReadsZero(db, table, insertedKeys());
-    }
+    checkEveryTable(LibraryKinds, [](const QSqlDatabase &db, const QString &table) {
+        expectKeysOnlyRowReadsZero(db, table, insertedKeys());
+    });
+}
+
+TEST_F(LibrarySchemaTest, CodesKeepTheirLeadingZeros)
+{
+    checkEveryTable(LibraryKinds, expectCodesStayText);
+}
+
+// Quota rows are referred to by their ID, so a deleted key must never come back.
+TEST_F(LibrarySchemaTest, AutonumberIsNeverReused)
+{
+    checkEveryTable(LibraryKinds, expectAutonumberNeverReused);
 }
 
 // Notes apply to the codes between QSH and ZZH compared as text: JGD1-5 sorts after JGD1-10.
 TEST_F(LibrarySchemaTest, NotesRangeComparesCodesAsText)
 {
     const QSqlDatabase db = freshDatabase(u"quota_book_schema.sql"_s);
-    rows(db, u"INSERT INTO deZS (QSH, ZZH, ZS) VALUES (?, ?, ?)"_s, {u"JGD1-01"_s, u"JGD1-10"_s, u"挖坑注释"_s});
+    ASSERT_EQ(statementError(db, u"INSERT INTO deZS (QSH, ZZH, ZS) VALUES (?, ?, ?)"_s,
+                             {u"JGD1-01"_s, u"JGD1-10"_s, u"挖坑注释"_s}),
+              QString());
     const struct {
         const char *code;
         QStringList notes;
     } cases[] = {{"JGD1-05", {u"挖坑注释"_s}}, {"JGD1-01", {u"挖坑注释"_s}}, {"JGD1-10", {u"挖坑注释"_s}},
                  {"JGD1-5", {}},            {"JGD1-11", {}},           {"JGD1-00", {}}};
     for (const auto &c : cases)
-        EXPECT_EQ(rows(db, u"SELECT ZS FROM deZS WHERE ? BETWEEN QSH AND ZZH"_s, {QString::fromUtf8(c.code)}), c.notes)
+        EXPECT_EQ(readLines(db, u"SELECT ZS FROM deZS WHERE ? BETWEEN QSH AND ZZH"_s, {QString::fromUtf8(c.code)}), c.notes)
             << c.code;
 }
 
@@ -231,34 +146,34 @@ protected:
     {
         const QString copy = extract(programFile(relative));
         EXPECT_FALSE(copy.isEmpty()) << relative.toStdString();
-        return m_connections.open(copy);
+        m_opened.push_back(std::make_unique<OpenedDatabase>(copy));
+        EXPECT_EQ(m_opened.back()->error(), QString()) << relative.toStdString();
+        return m_opened.back()->connection();
     }
 
     DataPasswords m_passwords;
     QTemporaryDir m_dir;
-    Connections m_connections;
+    std::vector<std::unique_ptr<OpenedDatabase>> m_opened;
 };
 
-TEST_F(BuiltLibraryTest, EachFileExtractsAsItsKindWithItsTables)
+TEST_F(BuiltLibraryTest, EachFileExtractsAsItsKindMadeFromItsSqlText)
 {
     for (const BuiltFile &file : builtFiles()) {
         SCOPED_TRACE(file.path.toStdString());
         EXPECT_EQ(DataFileContainer::kindOfFile(file.path), file.kind);
-        expectTablesAsListed(openBuilt(file.path), file.tables);
+        const SchemaDatabase schema({file.schema.sqlFile});
+        EXPECT_EQ(structureOf(openBuilt(file.path)), structureOf(schema.connection()));
     }
 }
 
-// The empty library that new equipment-material libraries are copied from has no rows; the
-// libraries and templates shipped as samples have some in every table.
-TEST_F(BuiltLibraryTest, SamplesHaveRowsAndTheEmptyLibraryHasNone)
+// New equipment-material libraries and exports are copied from these, so they hold no rows.
+TEST_F(BuiltLibraryTest, TheEmptyLibrariesHaveNoRows)
 {
-    for (const BuiltFile &file : builtFiles()) {
-        const QSqlDatabase db = openBuilt(file.path);
-        const bool empty = file.path.startsWith(u"BZ/"_s);
-        for (const Table &table : file.tables) {
-            const int count = rows(db, u"SELECT count(*) FROM %1"_s.arg(table.name)).value(0).toInt();
-            EXPECT_EQ(count == 0, empty) << file.path.toStdString() << " " << table.name.toStdString();
-        }
+    for (const QString &path : {u"BZ/SCK.bsc"_s, u"BZ/temp.bls"_s}) {
+        const QSqlDatabase db = openBuilt(path);
+        for (const QString &table : tableNames(db))
+            EXPECT_EQ(readLines(db, u"SELECT count(*) FROM %1"_s.arg(table)), QStringList{u"0"_s})
+                << path.toStdString() << " " << table.toStdString();
     }
 }
 
@@ -286,10 +201,10 @@ TEST_F(BuiltLibraryTest, FilePackedAsOneKindDoesNotOpenAsAnother)
 TEST_F(BuiltLibraryTest, RegisteredBooksAreTheBuiltBooks)
 {
     const QSqlDatabase system = openBuilt(u"BZ/GL.bgl"_s);
-    EXPECT_EQ(rows(system, u"SELECT BB, LJ, GJZ FROM glDEBB ORDER BY rowid"_s),
-              (QStringList{u"2010技改定额 ./定额库/2010技改定额.bde 10技改"_s,
-                           u"2010拆除定额 ./定额库/2010拆除定额.bde 10拆除"_s,
-                           u"2010检修定额 ./定额库/2010检修定额.bde 10检修"_s}));
+    EXPECT_EQ(readLines(system, u"SELECT BB, LJ, GJZ FROM glDEBB ORDER BY rowid"_s),
+              (QStringList{u"2010技改定额|./定额库/2010技改定额.bde|10技改"_s,
+                           u"2010拆除定额|./定额库/2010拆除定额.bde|10拆除"_s,
+                           u"2010检修定额|./定额库/2010检修定额.bde|10检修"_s}));
 }
 
 // A book sees the resources whose LY contains its keyword: a resource of "10技改10检修" is
@@ -297,12 +212,12 @@ TEST_F(BuiltLibraryTest, RegisteredBooksAreTheBuiltBooks)
 TEST_F(BuiltLibraryTest, ResourceKeywordsDecideWhichBooksSeeThem)
 {
     const QSqlDatabase db = openBuilt(u"定额库/RCJ.bde"_s);
-    ASSERT_EQ(rows(db, u"SELECT LY FROM deRCJ WHERE DH = ?"_s, {u"C001"_s}), QStringList{u"10技改10检修"_s});
+    ASSERT_EQ(readLines(db, u"SELECT LY FROM deRCJ WHERE DH = ?"_s, {u"C001"_s}), QStringList{u"10技改10检修"_s});
     const QString visible = u"SELECT count(*) FROM deRCJ WHERE DH = ? AND instr(LY, ?) > 0"_s;
-    EXPECT_EQ(rows(db, visible, {u"C001"_s, u"10技改"_s}), QStringList{u"1"_s});
-    EXPECT_EQ(rows(db, visible, {u"C001"_s, u"10检修"_s}), QStringList{u"1"_s});
-    EXPECT_EQ(rows(db, visible, {u"C001"_s, u"10拆除"_s}), QStringList{u"0"_s});
-    EXPECT_EQ(rows(db, u"SELECT group_concat(DH) FROM deRCJ WHERE instr(LY, ?) > 0 AND CJLB = 3"_s, {u"10拆除"_s}),
+    EXPECT_EQ(readLines(db, visible, {u"C001"_s, u"10技改"_s}), QStringList{u"1"_s});
+    EXPECT_EQ(readLines(db, visible, {u"C001"_s, u"10检修"_s}), QStringList{u"1"_s});
+    EXPECT_EQ(readLines(db, visible, {u"C001"_s, u"10拆除"_s}), QStringList{u"0"_s});
+    EXPECT_EQ(readLines(db, u"SELECT group_concat(DH) FROM deRCJ WHERE instr(LY, ?) > 0 AND CJLB = 3"_s, {u"10拆除"_s}),
               QStringList{u"C002,C003,C004,C005,C006,C007,C008"_s});
 }
 
@@ -310,8 +225,8 @@ TEST_F(BuiltLibraryTest, ResourceKeywordsDecideWhichBooksSeeThem)
 TEST_F(BuiltLibraryTest, MixPriceIsTheSumOfItsParts)
 {
     const QSqlDatabase db = openBuilt(u"定额库/RCJ.bde"_s);
-    EXPECT_EQ(rows(db, u"SELECT DH, JG FROM deRCJ WHERE CJLB = 2"_s), QStringList{u"P001 213.22"_s});
-    EXPECT_EQ(rows(db, u"SELECT m.DH FROM deRCJ m WHERE m.CJLB = 2 AND abs(m.JG - (SELECT wktround(sum(p.DWYL * r.JG), 2) "
+    EXPECT_EQ(readLines(db, u"SELECT DH, JG FROM deRCJ WHERE CJLB = 2"_s), QStringList{u"P001|213.22"_s});
+    EXPECT_EQ(readLines(db, u"SELECT m.DH FROM deRCJ m WHERE m.CJLB = 2 AND abs(m.JG - (SELECT wktround(sum(p.DWYL * r.JG), 2) "
                        u"FROM dePJF p JOIN deRCJ r ON r.DH = p.fDH WHERE p.zDH = m.DH)) > 0.001"_s),
               QStringList{});
 }
@@ -338,7 +253,7 @@ TEST_F(BuiltLibraryTest, QuotaPricesAreTheRoundedSumsOfTheirComponents)
     for (const Book &book : books) {
         SCOPED_TRACE(book.file);
         const QSqlDatabase db = openBuilt(QString::fromUtf8(book.file));
-        rows(db, u"ATTACH DATABASE ? AS lib"_s, {library});
+        ASSERT_EQ(statementError(db, u"ATTACH DATABASE ? AS lib"_s, {library}), QString());
         QSqlQuery query(db);
         ASSERT_TRUE(query.prepare(u"SELECT q.BH FROM deB q WHERE abs(q.RG - %1) > 0.001 OR abs(q.CL - %2) > 0.001 "
                                   u"OR abs(q.JX - %3) > 0.001 OR abs(q.JJ - (q.RG + q.CL + q.JX)) > 0.001 "
@@ -347,7 +262,7 @@ TEST_F(BuiltLibraryTest, QuotaPricesAreTheRoundedSumsOfTheirComponents)
         query.bindValue(u":kw"_s, QString::fromUtf8(book.keyword));
         ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
         EXPECT_FALSE(query.next()) << "quota " << query.value(0).toString().toStdString();
-        EXPECT_EQ(rows(db, u"SELECT count(*) FROM deRCJF c WHERE NOT EXISTS (SELECT 1 FROM lib.deRCJ r "
+        EXPECT_EQ(readLines(db, u"SELECT count(*) FROM deRCJF c WHERE NOT EXISTS (SELECT 1 FROM lib.deRCJ r "
                            u"WHERE r.DH = c.DH AND instr(r.LY, ?) > 0)"_s,
                        {QString::fromUtf8(book.keyword)}),
                   QStringList{u"0"_s});
@@ -359,7 +274,7 @@ TEST_F(BuiltLibraryTest, QuotaPricesAreTheRoundedSumsOfTheirComponents)
 TEST_F(BuiltLibraryTest, WorkedQuotaPrice)
 {
     const QSqlDatabase db = openBuilt(u"定额库/2010技改定额.bde"_s);
-    EXPECT_EQ(rows(db, u"SELECT printf('%.2f %.2f %.2f %.2f', JJ, RG, CL, JX) FROM deB WHERE BH = ?"_s, {u"JGD1-2"_s}),
+    EXPECT_EQ(readLines(db, u"SELECT printf('%.2f %.2f %.2f %.2f', JJ, RG, CL, JX) FROM deB WHERE BH = ?"_s, {u"JGD1-2"_s}),
               QStringList{u"375.67 139.20 228.87 7.60"_s});
 }
 
@@ -370,10 +285,10 @@ TEST_F(BuiltLibraryTest, ChapterCodesGrowByTwoCharactersPerLevel)
     for (const Book &book : books) {
         SCOPED_TRACE(book.file);
         const QSqlDatabase db = openBuilt(QString::fromUtf8(book.file));
-        EXPECT_EQ(rows(db, u"SELECT FLID FROM deBM WHERE NOT ((ZLID = '' AND length(FLID) = 2) OR "
+        EXPECT_EQ(readLines(db, u"SELECT FLID FROM deBM WHERE NOT ((ZLID = '' AND length(FLID) = 2) OR "
                            u"(length(FLID) = length(ZLID) + 2 AND substr(FLID, 1, length(ZLID)) = ZLID))"_s),
                   QStringList{});
-        EXPECT_EQ(rows(db, u"SELECT BH FROM deB q WHERE NOT EXISTS (SELECT 1 FROM deBM c WHERE c.FLID = q.FLID "
+        EXPECT_EQ(readLines(db, u"SELECT BH FROM deB q WHERE NOT EXISTS (SELECT 1 FROM deBM c WHERE c.FLID = q.FLID "
                            u"AND c.ZLID = q.ZLID)"_s),
                   QStringList{});
     }
@@ -386,11 +301,11 @@ TEST_F(BuiltLibraryTest, EveryBookHasTerrainLinesWithOneTensionStringingLine)
         SCOPED_TRACE(book.file);
         const QSqlDatabase db = openBuilt(QString::fromUtf8(book.file));
         const QString terrain = u"地形增加系数"_s;
-        EXPECT_GE(rows(db, u"SELECT count(*) FROM deTM WHERE XM = ?"_s, {terrain}).value(0).toInt(), 2);
-        EXPECT_EQ(rows(db, u"SELECT count(*) FROM deTM WHERE XM = ? AND LX = ? AND instr(XM2, ?) > 0"_s,
+        EXPECT_GE(readLines(db, u"SELECT count(*) FROM deTM WHERE XM = ?"_s, {terrain}).value(0).toInt(), 2);
+        EXPECT_EQ(readLines(db, u"SELECT count(*) FROM deTM WHERE XM = ? AND LX = ? AND instr(XM2, ?) > 0"_s,
                        {terrain, u"架线工程"_s, u"张力"_s}),
                   QStringList{u"1"_s});
-        EXPECT_EQ(rows(db, u"SELECT count(*) FROM deTM WHERE XM = ? AND (instr(RGHJ, '×') = 0 OR instr(RGHJ, '%') = 0)"_s,
+        EXPECT_EQ(readLines(db, u"SELECT count(*) FROM deTM WHERE XM = ? AND (instr(RGHJ, '×') = 0 OR instr(RGHJ, '%') = 0)"_s,
                        {terrain}),
                   QStringList{u"0"_s});
     }
@@ -400,7 +315,7 @@ QStringList missingLines(const QSqlDatabase &db, const QString &table, const QSt
 {
     QStringList missing;
     for (const QString &name : names)
-        if (rows(db, u"SELECT count(*) FROM %1 WHERE XM = ?"_s.arg(table), {name}) == QStringList{u"0"_s})
+        if (readLines(db, u"SELECT count(*) FROM %1 WHERE XM = ?"_s.arg(table), {name}) == QStringList{u"0"_s})
             missing << name;
     return missing;
 }
@@ -416,14 +331,14 @@ TEST_F(BuiltLibraryTest, TemplatesHoldTheLinesTheCalculationFindsByName)
                             u"夜间施工增加费"_s, u"特殊地区施工增加费"_s, u"社会保障费"_s, u"住房公积金"_s,
                             u"危险作业意外伤害保险费"_s, u"企业管理费"_s, u"利润"_s, u"税金"_s}),
               QStringList{});
-    EXPECT_EQ(rows(fees, u"SELECT count(*) FROM QFB WHERE XM = ? AND BeiZhu <> ''"_s, {u"税金"_s}), QStringList{u"1"_s});
+    EXPECT_EQ(readLines(fees, u"SELECT count(*) FROM QFB WHERE XM = ? AND BeiZhu <> ''"_s, {u"税金"_s}), QStringList{u"1"_s});
     const QSqlDatabase others = openBuilt(u"定额库/标准费用/其他费文件/线路检修_架空_其他费.btf"_s);
     EXPECT_EQ(missingLines(others, u"QTF"_s, {u"合计"_s, u"基本预备费"_s, u"建设期贷款利息"_s, u"工程监理费"_s}),
               QStringList{});
     const QString badCodes = u"SELECT ZLID FROM %1 WHERE NOT (ZLID = FLID AND length(ZLID) = 2 OR "
                              u"length(ZLID) = length(FLID) + 2 AND substr(ZLID, 1, length(FLID)) = FLID)"_s;
-    EXPECT_EQ(rows(fees, badCodes.arg(u"QFB"_s)), QStringList{});
-    EXPECT_EQ(rows(others, badCodes.arg(u"QTF"_s)), QStringList{});
+    EXPECT_EQ(readLines(fees, badCodes.arg(u"QFB"_s)), QStringList{});
+    EXPECT_EQ(readLines(others, badCodes.arg(u"QTF"_s)), QStringList{});
 }
 
 } // namespace

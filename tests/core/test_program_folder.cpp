@@ -77,9 +77,13 @@ struct ProgramFolders {
 TEST(ProgramCopy, NewerReleaseRefreshesWhatItShipsAndKeepsTheUsersWork)
 {
     const struct {
-        const char *recorded; // nullptr: a copy that records no release
-        bool refreshed;
-    } cases[] = {{nullptr, true}, {"1.9.5.0", true}, {"2.0.0.0", false}, {"10.0.0.0", false}};
+        const char *recorded;  // nullptr: a copy that records no release
+        const char *shipped;   // what the copy's shipped files then hold
+        const char *afterwards; // the release the copy then records
+    } cases[] = {{nullptr, "new", "2.0.0.0"},
+                 {"1.9.5.0", "new", "2.0.0.0"},
+                 {"2.0.0.0", "old", "2.0.0.0"},
+                 {"10.0.0.0", "old", "10.0.0.0"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.recorded != nullptr ? c.recorded : "none");
         const ProgramFolders folders;
@@ -90,11 +94,11 @@ TEST(ProgramCopy, NewerReleaseRefreshesWhatItShipsAndKeepsTheUsersWork)
         EXPECT_TRUE(folders.update());
 
         for (const char *file : ShippedFiles)
-            EXPECT_EQ(readFile(folders.copy(file)), QByteArray(c.refreshed ? "new" : "old")) << file;
+            EXPECT_EQ(readFile(folders.copy(file)), QByteArray(c.shipped)) << file;
         for (const char *file : UsersFiles)
             EXPECT_EQ(readFile(folders.copy(file)), QByteArray("the user's")) << file;
         EXPECT_EQ(readFile(folders.copy("BZ/SCK.bsc")), QByteArray("new"));
-        EXPECT_EQ(folders.recordedRelease(), QByteArray(c.refreshed ? "2.0.0.0" : c.recorded));
+        EXPECT_EQ(folders.recordedRelease(), QByteArray(c.afterwards));
     }
 }
 

@@ -2,15 +2,14 @@
 // conversion of older files and the rows of the open-projects list.
 #include "core/frame/ProjectOpening.h"
 #include "core/frame/FrameTags.h"
-#include "core/data/SqliteConnection.h"
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 
+#include "ProjectFiles.h"
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,33 +21,15 @@ namespace {
 const QString OldVersion = QStringLiteral("0.9.0.0");
 const QString PendingName = QStringLiteral("未保存的修改");
 
-// The first column of every row of a statement on a database file.
+// What a statement reads from a database file.
 QStringList valuesIn(const QString &database, const QString &sql)
 {
-    QStringList values;
-    {
-        QString error;
-        const QSqlDatabase connection = openSqliteConnection(QStringLiteral("inspect"), database, &error);
-        QSqlQuery query(connection);
-        query.exec(sql);
-        while (query.next())
-            values.append(query.value(0).toString());
-    }
-    closeSqliteConnection(QStringLiteral("inspect"));
-    return values;
+    return readLines(OpenedDatabase(database).connection(), sql);
 }
 
 QStringList systemValues(const QString &sql, const QVariantList &values = {})
 {
-    QSqlQuery query(DM->acSys());
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    query.exec();
-    QStringList rows;
-    while (query.next())
-        rows.append(query.value(0).toString());
-    return rows;
+    return readLines(DM->acSys(), sql, values);
 }
 
 class ProjectOpeningTest : public ::testing::Test
@@ -56,39 +37,23 @@ class ProjectOpeningTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(StartupSequence(m_fixture.dm()).run(m_fixture.appPath(), m_fixture.documentsPath()).has_value());
+        ASSERT_TRUE(m_fixture.start());
         // A release between the old files and this one asks for project files to be rebuilt.
-        QSqlQuery query(DM->acSoftInfo());
-        ASSERT_TRUE(query.exec(QStringLiteral("delete from Ver")));
-        const QStringList versions = {OldVersion, QStringLiteral("0.9.5.0"), AppVersion};
-        const QStringList codes = {QString(), QStringLiteral("1"), QString()};
-        for (qsizetype i = 0; i < versions.size(); ++i) {
-            ASSERT_TRUE(query.prepare(QStringLiteral("insert into Ver (ID, BBH, GXNR) values (?, ?, ?)")));
-            query.addBindValue(static_cast<int>(i + 1));
-            query.addBindValue(versions.at(i));
-            query.addBindValue(codes.at(i));
-            ASSERT_TRUE(query.exec());
-        }
+        ASSERT_EQ(statementError(DM->acSoftInfo(), QStringLiteral("delete from Ver")), QString());
+        ASSERT_EQ(statementError(DM->acSoftInfo(), QStringLiteral("insert into Ver (ID, BBH, GXNR) values (?, ?, ?), "
+                                                                  "(?, ?, ?), (?, ?, ?)"),
+                                 {1, OldVersion, QString(), 2, QStringLiteral("0.9.5.0"), QStringLiteral("1"), 3,
+                                  AppVersion, QString()}),
+                  QString());
         ASSERT_TRUE(QDir().mkpath(AppPath + QStringLiteral("工程文件")));
     }
 
     // A project file: header name, one sub-project (ID 2), all rows of the given version.
     QString makeProject(const QString &file, const QString &name, const QString &version)
     {
-        const QString copy = DM->DecDataFile(AppPath + QStringLiteral("BZ/XM.bxm"));
-        {
-            QString error;
-            const QSqlDatabase connection = openSqliteConnection(QStringLiteral("make"), copy, &error);
-            QSqlQuery query(connection);
-            query.prepare(QStringLiteral("insert into JBXX(ID,XM,GCMC,PX,WJBB2) values(1,1,?,0,?),(2,0,'分项',1,?)"));
-            query.addBindValue(name);
-            query.addBindValue(version);
-            query.addBindValue(version);
-            EXPECT_TRUE(query.exec());
-        }
-        closeSqliteConnection(QStringLiteral("make"));
-        QString error;
-        EXPECT_TRUE(DM->EncDataFile(copy, file, true, &error)) << error.toStdString();
+        EXPECT_TRUE(makeProjectFile(*DM, file,
+                                    {{1, true, name, {}, {}, {}, 0, version},
+                                     {2, false, QStringLiteral("分项"), {}, {}, {}, 1, version}}));
         return file;
     }
 
@@ -116,15 +81,9 @@ protected:
     QString leavePendingCopy(const QString &file, const QString &storedPath)
     {
         const QString copy = DM->DecDataFile(file);
-        {
-            QString error;
-            const QSqlDatabase connection = openSqliteConnection(QStringLiteral("edit"), copy, &error);
-            QSqlQuery query(connection);
-            query.prepare(QStringLiteral("update JBXX set GCMC=? where XM<>0"));
-            query.addBindValue(PendingName);
-            EXPECT_TRUE(query.exec());
-        }
-        closeSqliteConnection(QStringLiteral("edit"));
+        EXPECT_EQ(statementError(OpenedDatabase(copy).connection(), QStringLiteral("update JBXX set GCMC=? where XM<>0"),
+                                 {PendingName}),
+                  QString());
         EXPECT_TRUE(DM->ExecSQL(DM->acSys(), QStringLiteral("insert into glOpenList(XMID,XMLJ,JYLJ) values(?,?,?)"),
                                 {TabTag::Unregistered, storedPath, copy}));
         return copy;
@@ -137,35 +96,78 @@ protected:
 
     QString fileHeader(const QString &file, const QString &column)
     {
-        const QString copy = DM->DecDataFile(file);
-        const QString value = valuesIn(copy, QStringLiteral("select %1 from JBXX where XM<>0").arg(column)).value(0);
-        QFile::remove(copy);
-        return value;
+        return linesInFile(*DM, file, QStringLiteral("select %1 from JBXX where XM<>0").arg(column)).value(0);
     }
 
     ProgramFolderFixture m_fixture;
     QTemporaryDir m_outside;
 };
 
+// A file opened from one of two places, with or without a working copy left unsaved for it.
 struct OpeningCase {
     const char *name;
-    bool registered;
-    bool old;
+    bool registered;                   // in the work folder and the register, else outside both
+    bool old;                          // of a release that asks for the file to be rebuilt
     std::optional<bool> pendingAnswer; // nothing: no working copy was left unsaved
+    // What opens:
+    bool asked;                        // the user is asked whether to take the copy left unsaved
+    QString projectName;
+    QString startItem;
+    QString openedHeader;              // GCMC of the working copy that opens
+    bool pendingOpens;                 // the copy left unsaved is the one that opens
+    bool pendingKept;                  // the copy left unsaved is still there
+    bool pendingRowKept;               // its open-projects row stays, before the opened copy's
+    // What the file and the register hold afterwards:
+    QString fileVersion;
+    QString openedLast;                // the register's sub-project row marked as opened last
+    QStringList registeredVersion;     // WJBB2 of the registered sub-project
 };
 
 TEST_F(ProjectOpeningTest, OpenItemCases)
 {
+    const QString registered = QStringLiteral("登记的工程");
+    const QString original = QStringLiteral("原名");
+    const QString start = QStringLiteral("000010023");
+    const QString ownRow = QStringLiteral("00001002");
+    const QString otherRow = QStringLiteral("00009001");
     const OpeningCase cases[] = {
-        {"not in the register", false, false, std::nullopt},
-        {"registered", true, false, std::nullopt},
-        {"recovery, yes", true, false, true},
-        {"recovery, no", false, false, false},
-        {"older registered file", true, true, std::nullopt},
-        {"older file outside the register", false, true, std::nullopt},
-        {"older file, pending copy taken", true, true, true},
-        {"older file outside the register, pending copy taken", false, true, true},
-        {"older file, pending copy declined", true, true, false},
+        {.name = "not in the register", .registered = false, .old = false, .pendingAnswer = std::nullopt,
+         .asked = false, .projectName = QStringLiteral("p1"), .startItem = QString(),
+         .openedHeader = original, .pendingOpens = false, .pendingKept = false, .pendingRowKept = false,
+         .fileVersion = AppVersion, .openedLast = otherRow, .registeredVersion = {}},
+        {.name = "registered", .registered = true, .old = false, .pendingAnswer = std::nullopt,
+         .asked = false, .projectName = registered, .startItem = start,
+         .openedHeader = original, .pendingOpens = false, .pendingKept = false, .pendingRowKept = false,
+         .fileVersion = AppVersion, .openedLast = ownRow, .registeredVersion = {AppVersion}},
+        {.name = "recovery, yes", .registered = true, .old = false, .pendingAnswer = true,
+         .asked = true, .projectName = registered, .startItem = start,
+         .openedHeader = PendingName, .pendingOpens = true, .pendingKept = true, .pendingRowKept = false,
+         .fileVersion = AppVersion, .openedLast = ownRow, .registeredVersion = {AppVersion}},
+        {.name = "recovery, no", .registered = false, .old = false, .pendingAnswer = false,
+         .asked = true, .projectName = QStringLiteral("p4"), .startItem = QString(),
+         .openedHeader = original, .pendingOpens = false, .pendingKept = true, .pendingRowKept = true,
+         .fileVersion = AppVersion, .openedLast = otherRow, .registeredVersion = {}},
+        {.name = "older registered file", .registered = true, .old = true, .pendingAnswer = std::nullopt,
+         .asked = false, .projectName = registered, .startItem = start,
+         .openedHeader = original, .pendingOpens = false, .pendingKept = false, .pendingRowKept = false,
+         .fileVersion = AppVersion, .openedLast = ownRow, .registeredVersion = {AppVersion}},
+        {.name = "older file outside the register", .registered = false, .old = true, .pendingAnswer = std::nullopt,
+         .asked = false, .projectName = QStringLiteral("p6"), .startItem = QString(),
+         .openedHeader = original, .pendingOpens = false, .pendingKept = false, .pendingRowKept = false,
+         .fileVersion = AppVersion, .openedLast = otherRow, .registeredVersion = {}},
+        // The copy left unsaved is converted itself; the file stays as it was.
+        {.name = "older file, pending copy taken", .registered = true, .old = true, .pendingAnswer = true,
+         .asked = true, .projectName = registered, .startItem = start,
+         .openedHeader = PendingName, .pendingOpens = false, .pendingKept = false, .pendingRowKept = false,
+         .fileVersion = OldVersion, .openedLast = ownRow, .registeredVersion = {OldVersion}},
+        {.name = "older file outside the register, pending copy taken", .registered = false, .old = true, .pendingAnswer = true,
+         .asked = true, .projectName = QStringLiteral("p8"), .startItem = QString(),
+         .openedHeader = PendingName, .pendingOpens = false, .pendingKept = false, .pendingRowKept = false,
+         .fileVersion = OldVersion, .openedLast = otherRow, .registeredVersion = {}},
+        {.name = "older file, pending copy declined", .registered = true, .old = true, .pendingAnswer = false,
+         .asked = true, .projectName = registered, .startItem = start,
+         .openedHeader = original, .pendingOpens = false, .pendingKept = true, .pendingRowKept = true,
+         .fileVersion = AppVersion, .openedLast = ownRow, .registeredVersion = {AppVersion}},
     };
     int number = 0;
     for (const OpeningCase &c : cases) {
@@ -175,7 +177,7 @@ TEST_F(ProjectOpeningTest, OpenItemCases)
                                           : m_outside.filePath(QStringLiteral("p%1.kova").arg(number));
         const QString stored = c.registered ? QStringLiteral("./工程文件/p%1.kova").arg(number) : file;
         const QString version = c.old ? OldVersion : AppVersion;
-        makeProject(file, QStringLiteral("原名"), version);
+        makeProject(file, original, version);
         resetRegister();
         const int id = c.registered ? registerProject(stored, version) : TabTag::Unregistered;
         const QString pending = c.pendingAnswer ? leavePendingCopy(file, stored) : QString();
@@ -187,36 +189,28 @@ TEST_F(ProjectOpeningTest, OpenItemCases)
         QString error;
         const std::optional<OpenedProject> project = opening().open(file, std::nullopt, &error);
         ASSERT_TRUE(project.has_value()) << error.toStdString();
-        const bool taken = c.pendingAnswer.value_or(false);
 
         EXPECT_EQ(project->number, id);
         EXPECT_EQ(project->storedPath, stored);
-        EXPECT_EQ(project->name, c.registered ? QStringLiteral("登记的工程") : QStringLiteral("p%1").arg(number));
-        EXPECT_EQ(project->startItem, c.registered ? QStringLiteral("000010023") : QString());
-        EXPECT_EQ(prompter.questions, c.pendingAnswer ? QStringList{ProjectOpening::recoveryQuestion(project->name)}
-                                                      : QStringList{});
-        // Whatever opens is of this release; the file is converted only when it is what opens.
+        EXPECT_EQ(project->name, c.projectName);
+        EXPECT_EQ(project->startItem, c.startItem);
+        EXPECT_EQ(prompter.questions,
+                  c.asked ? QStringList{ProjectOpening::recoveryQuestion(c.projectName)} : QStringList{});
+        // Whatever opens is of this release.
         EXPECT_EQ(valuesIn(project->workingCopy, QStringLiteral("select WJBB2 from JBXX where XM<>0")),
                   QStringList{AppVersion});
         EXPECT_EQ(valuesIn(project->workingCopy, QStringLiteral("select GCMC from JBXX where XM<>0")),
-                  QStringList{taken ? PendingName : QStringLiteral("原名")});
-        EXPECT_EQ(fileHeader(file, QStringLiteral("WJBB2")), c.old && taken ? OldVersion : AppVersion);
-        EXPECT_EQ(fileHeader(file, QStringLiteral("GCMC")), QStringLiteral("原名"));
-        if (c.pendingAnswer) {
-            EXPECT_EQ(project->workingCopy == pending, taken && !c.old);
-            EXPECT_EQ(QFile::exists(pending), !(taken && c.old));
-        }
-        const QStringList rows = systemValues(QStringLiteral("select JYLJ from glOpenList where XMLJ=? order by ID"), {stored});
-        EXPECT_EQ(rows, c.pendingAnswer && !taken ? QStringList({pending, project->workingCopy})
-                                                  : QStringList{project->workingCopy});
+                  QStringList{c.openedHeader});
+        EXPECT_EQ(fileHeader(file, QStringLiteral("WJBB2")), c.fileVersion);
+        EXPECT_EQ(fileHeader(file, QStringLiteral("GCMC")), original);
+        EXPECT_EQ(project->workingCopy == pending, c.pendingOpens);
+        EXPECT_EQ(QFile::exists(pending), c.pendingKept);
+        EXPECT_EQ(systemValues(QStringLiteral("select JYLJ from glOpenList where XMLJ=? order by ID"), {stored}),
+                  c.pendingRowKept ? QStringList({pending, project->workingCopy}) : QStringList{project->workingCopy});
         EXPECT_EQ(systemValues(QStringLiteral("select XMID from glOpenList where JYLJ=?"), {project->workingCopy}),
                   QStringList{QString::number(id)});
-        EXPECT_EQ(systemValues(QStringLiteral("select ZLID from glXMGL where ZHDK<>0")),
-                  c.registered ? QStringList{QStringLiteral("00001002")} : QStringList{QStringLiteral("00009001")});
-        if (c.registered && c.old && !taken) {
-            EXPECT_EQ(systemValues(QStringLiteral("select WJBB2 from glXMGL where ZLID='00001002'")),
-                      QStringList{AppVersion});
-        }
+        EXPECT_EQ(systemValues(QStringLiteral("select ZLID from glXMGL where ZHDK<>0")), QStringList{c.openedLast});
+        EXPECT_EQ(systemValues(QStringLiteral("select WJBB2 from glXMGL where ZLID='00001002'")), c.registeredVersion);
         ASSERT_TRUE(DM->ExecSQL(DM->acSys(), QStringLiteral("delete from glOpenList")));
     }
 }

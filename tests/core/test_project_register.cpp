@@ -1,14 +1,11 @@
 #include "core/register/ProjectRegister.h"
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 
-#include "ProjectFileMaker.h"
+#include "ProjectFiles.h"
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -20,35 +17,21 @@ namespace {
 class ProjectRegisterTest : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_FALSE(StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath())); }
+    void SetUp() override { ASSERT_TRUE(fixture.start()); }
 
     TDM &dm() { return fixture.dm(); }
 
     void exec(const QString &sql, const QVariantList &values = {})
     {
-        QSqlQuery query(dm().acSys());
-        ASSERT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        ASSERT_EQ(statementError(dm().acSys(), sql, values), QString());
     }
 
-    // Rows of a statement, the fields of each joined by "|".
-    QStringList rows(const QString &sql, const QVariantList &values = {})
+    QStringList rows(const QString &sql) { return readLines(dm().acSys(), sql); }
+
+    // The batch of every JBXX row of a project file, "ID|GCPC" in ID order.
+    QStringList batchesInFile(const QString &file)
     {
-        QSqlQuery query(dm().acSys());
-        query.prepare(sql);
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
-        QStringList result;
-        while (query.next()) {
-            QStringList fields;
-            for (int i = 0; i < query.record().count(); ++i)
-                fields.append(query.value(i).toString());
-            result.append(fields.join(u'|'));
-        }
-        return result;
+        return linesInFile(dm(), file, u"select ID,GCPC from JBXX order by ID"_s);
     }
 
     // A work folder under the program folder, listed in glGZML; returns its ID.
@@ -75,25 +58,27 @@ struct ReloadCase {
     const char *name;
     QStringList goodFiles;     // made in this order: "b" before "a" shows name order
     QStringList damagedFiles;
+    QString folder;
     QStringList register_;     // ZLID|FLID|PX|FXPX|GCMC in reading order
+    QString firstStoredPath;   // XMLJ of the first project
     QStringList skipped;
 };
 
 TEST_F(ProjectRegisterTest, ReloadBuildsTheRegisterFromTheFolderInNameOrder)
 {
     const QList<ReloadCase> cases = {
-        {"two files", {u"b.kova"_s, u"a.kova"_s}, {},
+        {"two files", {u"b.kova"_s, u"a.kova"_s}, {}, u"目录1"_s,
          {u"00007|00007|1|0|甲"_s, u"00007003|00007|1|1|甲二"_s, u"00007002|00007|1|2|甲一"_s,
           u"00010|00010|2|0|乙"_s, u"00010002|00010|2|1|乙一"_s},
-         {}},
-        {"empty folder", {}, {}, {}, {}},
-        {"one damaged file", {u"a.kova"_s}, {u"b.kova"_s},
-         {u"00007|00007|1|0|甲"_s, u"00007003|00007|1|1|甲二"_s, u"00007002|00007|1|2|甲一"_s}, {u"b.kova"_s}},
+         u"./目录1/a.kova"_s, {}},
+        {"empty folder", {}, {}, u"目录2"_s, {}, QString(), {}},
+        {"one damaged file", {u"a.kova"_s}, {u"b.kova"_s}, u"目录3"_s,
+         {u"00007|00007|1|0|甲"_s, u"00007003|00007|1|1|甲二"_s, u"00007002|00007|1|2|甲一"_s}, u"./目录3/a.kova"_s,
+         {u"b.kova"_s}},
     };
-    int number = 0;
     for (const ReloadCase &reload : cases) {
         SCOPED_TRACE(reload.name);
-        const QString name = u"目录"_s + QString::number(++number);
+        const QString name = reload.folder;
         const int folderId = addFolder(name);
         for (const QString &file : reload.goodFiles) {
             const bool first = file == u"a.kova"_s;
@@ -112,8 +97,7 @@ TEST_F(ProjectRegisterTest, ReloadBuildsTheRegisterFromTheFolderInNameOrder)
         EXPECT_TRUE(result.done) << result.error.toStdString();
         EXPECT_EQ(result.skipped, reload.skipped);
         EXPECT_EQ(rows(u"select ZLID,FLID,PX,FXPX,GCMC from glXMGL order by PX,FXPX"_s), reload.register_);
-        EXPECT_EQ(rows(u"select XMLJ from glXMGL where ZLID=FLID order by PX"_s).value(0),
-                  reload.register_.isEmpty() ? QString() : u"./"_s + name + u"/a.kova"_s);
+        EXPECT_EQ(rows(u"select XMLJ from glXMGL where ZLID=FLID order by PX"_s).value(0), reload.firstStoredPath);
         EXPECT_EQ(rows(u"select ID from glGZML where MR<>0"_s), QStringList{QString::number(folderId)});
         EXPECT_EQ(DefWorkPath, u"./"_s + name);
         EXPECT_EQ(workingCopies(), copiesBefore);
@@ -155,15 +139,7 @@ protected:
     QStringList filtered(const RegisterFilter &filter)
     {
         const BoundStatement statement = ProjectRegister::filterStatement(filter);
-        QSqlQuery query(dm().acSys());
-        EXPECT_TRUE(query.prepare(statement.sql)) << query.lastError().text().toStdString();
-        for (const QVariant &value : statement.values)
-            query.addBindValue(value);
-        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
-        QStringList keys;
-        while (query.next())
-            keys.append(query.value(u"ZLID"_s).toString());
-        return keys;
+        return readColumn(dm().acSys(), statement.sql, statement.values, u"ZLID"_s);
     }
 };
 
@@ -241,9 +217,9 @@ TEST_F(ProjectRegisterTest, BatchEditReachesTheFileAndItsOpenWorkingCopy)
         << error.toStdString();
     ASSERT_TRUE(ProjectRegister::writeBatchToProject(dm(), u"./工程文件/甲.kova"_s, 0, u"总批"_s, &error));
 
-    EXPECT_EQ(batchesInFile(dm(), file), (QStringList{u"1:总批"_s, u"2:"_s, u"3:二批"_s}));
+    EXPECT_EQ(batchesInFile(file), (QStringList{u"1|总批"_s, u"2|"_s, u"3|二批"_s}));
     ASSERT_TRUE(dm().EncDataFile(workingCopy, AppPath + u"copy.kova"_s, false));
-    EXPECT_EQ(batchesInFile(dm(), AppPath + u"copy.kova"_s), (QStringList{u"1:总批"_s, u"2:"_s, u"3:二批"_s}));
+    EXPECT_EQ(batchesInFile(AppPath + u"copy.kova"_s), (QStringList{u"1|总批"_s, u"2|"_s, u"3|二批"_s}));
     EXPECT_FALSE(ProjectRegister::writeBatchToProject(dm(), u"./工程文件/无.kova"_s, 0, u"x"_s, &error));
 }
 

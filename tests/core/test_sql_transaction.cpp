@@ -1,8 +1,8 @@
 #include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/SqliteConnection.h"
-#include "core/startup/StartupSequence.h"
 
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QSqlQuery>
@@ -37,9 +37,8 @@ protected:
 
     QString values()
     {
-        QSqlQuery query(m_db);
-        query.exec(QStringLiteral("select coalesce(group_concat(V), '') from (select V from T order by V)"));
-        return query.next() ? query.value(0).toString() : QStringLiteral("<error>");
+        return readLines(m_db, QStringLiteral("select coalesce(group_concat(V), '') from (select V from T order by V)"))
+            .join(u',');
     }
 
     QTemporaryDir m_dir;
@@ -207,7 +206,7 @@ TEST_F(SqlTransactionTest, RunInTransactionReportsARefusedCommit)
 TEST(SystemDatabasePacking, ChangesInsideATransactionArePackedAfterTheCommit)
 {
     ProgramFolderFixture fixture;
-    ASSERT_FALSE(StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
+    ASSERT_TRUE(fixture.start());
     const QString container = AppPath + QStringLiteral("Data/GL.xgl");
     const QByteArray before = readFile(container);
     {

@@ -1,11 +1,12 @@
 #include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 
+#include "ProjectFiles.h"
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -24,24 +25,14 @@ protected:
         return failure;
     }
 
-    QString scalar(const QSqlDatabase &db, const QString &sql)
-    {
-        QSqlQuery query(db);
-        return query.exec(sql) && query.next() ? query.value(0).toString() : QStringLiteral("<error>");
-    }
+    QString scalar(const QSqlDatabase &db, const QString &sql) { return readValue(db, sql).toString(); }
 
     QString sys(const QString &sql) { return scalar(m_fixture.dm().acSys(), sql); }
 
     // The register as "Data/GL.xgl" holds it now, read from a fresh extraction.
     QString packedScalar(const QString &sql)
     {
-        const QString copy = m_fixture.dm().DecDataFile(AppPath + QStringLiteral("Data/GL.xgl"));
-        QString error;
-        TDM::AttachDatabase(m_fixture.dm().acSys(), copy, QStringLiteral("packed"), &error);
-        const QString value = sys(sql);
-        TDM::DetachDatabase(m_fixture.dm().acSys(), QStringLiteral("packed"), &error);
-        QFile::remove(copy);
-        return value;
+        return linesInFile(m_fixture.dm(), AppPath + QStringLiteral("Data/GL.xgl"), sql).value(0);
     }
 
     void addOpenRow(const QString &workingCopy)
@@ -97,7 +88,7 @@ TEST_F(StartupTest, CleanUpKeepsListedWorkingCopiesAndDropsTheRest)
     EXPECT_TRUE(QFileInfo::exists(elsewhere));
     EXPECT_EQ(sys(QStringLiteral("select group_concat(JYLJ, '|') from (select JYLJ from glOpenList order by ID)")),
               kept + QLatin1Char('|') + elsewhere);
-    EXPECT_EQ(packedScalar(QStringLiteral("select count(*) from packed.glOpenList")), QStringLiteral("2"));
+    EXPECT_EQ(packedScalar(QStringLiteral("select count(*) from glOpenList")), QStringLiteral("2"));
 }
 
 // Without the open-projects list no working copy can be told apart: all are kept, and the
@@ -216,7 +207,7 @@ TEST_F(StartupTest, RegisterThatCouldNotBePackedIsRecoveredAtTheNextStart)
     ASSERT_FALSE(start().has_value());
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(sys(QStringLiteral("select GCMC from glXMGL")), QStringLiteral("未能保存的工程"));
-    EXPECT_EQ(packedScalar(QStringLiteral("select GCMC from packed.glXMGL")), QStringLiteral("未能保存的工程"));
+    EXPECT_EQ(packedScalar(QStringLiteral("select GCMC from glXMGL")), QStringLiteral("未能保存的工程"));
     EXPECT_FALSE(QFileInfo::exists(TDM::UnsavedSystemMark()));
 }
 

@@ -1,11 +1,9 @@
 #include "core/accounts/PasswordHash.h"
-#include "core/startup/StartupSequence.h"
 #include "core/accounts/UserAccounts.h"
 #include "core/data/uDM.h"
 
+#include "TestRows.h"
 #include "TestSupport.h"
-
-#include <QSqlQuery>
 
 #include <functional>
 #include <utility>
@@ -20,28 +18,13 @@ namespace {
 class UserAccountsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(StartupSequence(m_fixture.dm()).run(m_fixture.appPath(), m_fixture.documentsPath()));
-    }
+    void SetUp() override { ASSERT_TRUE(m_fixture.start()); }
 
     TDM &dm() { return m_fixture.dm(); }
 
-    QStringList column(const QSqlDatabase &db, const QString &sql)
-    {
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
-        QStringList values;
-        while (query.next())
-            values.append(query.value(0).toString());
-        return values;
-    }
-
     QString storedPassword(qint64 id)
     {
-        QSqlQuery query(dm().acSys());
-        dm().OpenSql(query, u"select MM from glYHGL where ID=?"_s, {id});
-        return query.next() ? query.value(0).toString() : u"<none>"_s;
+        return readLines(dm().acSys(), u"select MM from glYHGL where ID=?"_s, {id}).value(0, u"<none>"_s);
     }
 
     ProgramFolderFixture m_fixture;
@@ -140,9 +123,9 @@ TEST_F(UserAccountsTest, DefaultUserFollowsTheLastChoiceAndMayBeNobody)
     const auto b = m_accounts.addUser(u"b\""_s, u"2"_s, false);
     const auto c = m_accounts.addUser(u"c"_s, u"3"_s, true);
     ASSERT_TRUE(a && b && c);
-    EXPECT_EQ(column(dm().acSys(), u"select YHM from glYHGL where MRYH<>0"_s), QStringList{u"c"_s});
+    EXPECT_EQ(readLines(dm().acSys(), u"select YHM from glYHGL where MRYH<>0"_s), QStringList{u"c"_s});
     ASSERT_TRUE(m_accounts.setDefaultUser(*b));
-    EXPECT_EQ(column(dm().acSys(), u"select YHM from glYHGL where MRYH<>0"_s), QStringList{u"b\""_s});
+    EXPECT_EQ(readLines(dm().acSys(), u"select YHM from glYHGL where MRYH<>0"_s), QStringList{u"b\""_s});
     EXPECT_EQ(m_accounts.defaultUser()->id, *b);
     ASSERT_TRUE(m_accounts.changeUser(*b, u"b"_s, u"2"_s, false));
     EXPECT_FALSE(m_accounts.defaultUser());
@@ -194,8 +177,8 @@ TEST_F(UserAccountsTest, FailedWritesAreReportedNotShown)
     }
     EXPECT_FALSE(m_accounts.addUser(u" "_s, u"pw"_s, false));
     EXPECT_TRUE(m_accounts.lastError().isEmpty());
-    EXPECT_EQ(column(dm().acSys(), u"select YHM||'/'||MRYH from glYHGL order by ID"_s),
-              QStringList({u"a/1"_s, u"old/0"_s}));
+    EXPECT_EQ(readLines(dm().acSys(), u"select YHM,MRYH from glYHGL order by ID"_s),
+              QStringList({u"a|1"_s, u"old|0"_s}));
     EXPECT_EQ(storedPassword(old), u"plain"_s);
     EXPECT_TRUE(m_fixture.notifier().messages.isEmpty());
 }
@@ -208,7 +191,8 @@ struct ReleaseCase {
     bool conversionSucceeds;
     ReleaseCheck expected;
     QStringList after;       // glVer after; "@" stands for the running release
-    bool converts;
+    int conversions;         // times the conversion ran
+    bool errorReported;
 };
 
 void PrintTo(const ReleaseCase &c, std::ostream *out)
@@ -242,25 +226,26 @@ TEST_P(ReleaseCheckTest, RecordsOnlyWhatWasDone)
     };
     const ReleaseCheckResult result = checkRelease(dm(), AppVersion, convert);
     EXPECT_EQ(result.state, c.expected);
-    EXPECT_EQ(conversions, c.converts ? 1 : 0);
-    EXPECT_EQ(result.error.isEmpty(), c.conversionSucceeds);
+    EXPECT_EQ(conversions, c.conversions);
+    EXPECT_EQ(!result.error.isEmpty(), c.errorReported);
     QStringList after = c.after;
     after.replaceInStrings(u"@"_s, AppVersion);
-    EXPECT_EQ(column(dm().acSys(), u"select BBH from glVer"_s), after);
+    EXPECT_EQ(readLines(dm().acSys(), u"select BBH from glVer"_s), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Login, ReleaseCheckTest,
     ::testing::Values(
-        ReleaseCase{"NothingRecorded", {}, u"0"_s, true, ReleaseCheck::Recorded, {u"@"_s}, false},
-        ReleaseCase{"SameRelease", {u"@"_s}, u"0"_s, true, ReleaseCheck::Current, {u"@"_s}, false},
-        ReleaseCase{"OlderWithCodeZero", {u"0.9.0.0"_s}, u"2, 0,5"_s, true, ReleaseCheck::Converted, {u"@"_s},
-                    true},
+        ReleaseCase{"NothingRecorded", {}, u"0"_s, true, ReleaseCheck::Recorded, {u"@"_s}, 0, false},
+        ReleaseCase{"SameRelease", {u"@"_s}, u"0"_s, true, ReleaseCheck::Current, {u"@"_s}, 0, false},
+        ReleaseCase{"OlderWithCodeZero", {u"0.9.0.0"_s}, u"2, 0,5"_s, true, ReleaseCheck::Converted, {u"@"_s}, 1,
+                    false},
         ReleaseCase{"OlderWithoutCodeZero", {u"0.9.0.0"_s}, u"1,10,20"_s, true, ReleaseCheck::NoConversion,
-                    {u"0.9.0.0"_s}, false},
+                    {u"0.9.0.0"_s}, 0, false},
         ReleaseCase{"OlderWithoutVerRow", {u"0.9.0.0"_s}, QString(), true, ReleaseCheck::NoConversion,
-                    {u"0.9.0.0"_s}, false},
-        ReleaseCase{"ConversionFails", {u"0.9.0.0"_s}, u"0"_s, false, ReleaseCheck::Failed, {u"0.9.0.0"_s}, true}),
+                    {u"0.9.0.0"_s}, 0, false},
+        ReleaseCase{"ConversionFails", {u"0.9.0.0"_s}, u"0"_s, false, ReleaseCheck::Failed, {u"0.9.0.0"_s}, 1,
+                    true}),
     [](const ::testing::TestParamInfo<ReleaseCase> &caseInfo) { return std::string(caseInfo.param.title); });
 
 TEST_F(UserAccountsTest, ReleaseCheckReportsAFailingStatementAndRecordsNothing)
@@ -272,7 +257,7 @@ TEST_F(UserAccountsTest, ReleaseCheckReportsAFailingStatementAndRecordsNothing)
     EXPECT_EQ(result.state, ReleaseCheck::Failed);
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_FALSE(converted);
-    EXPECT_EQ(column(dm().acSys(), u"select BBH from glVer"_s), QStringList{u"0.9.0.0"_s});
+    EXPECT_EQ(readLines(dm().acSys(), u"select BBH from glVer"_s), QStringList{u"0.9.0.0"_s});
 }
 
 } // namespace

@@ -1,15 +1,13 @@
 #include "core/accounts/PasswordHash.h"
-#include "core/data/SqliteConnection.h"
-#include "core/startup/StartupSequence.h"
 #include "core/data/VersionConversion.h"
 #include "core/data/uDM.h"
 
+#include "ProjectFiles.h"
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -25,28 +23,12 @@ struct Release {
     const char *codes;
 };
 
-// Rows of a query, the columns of a row joined by "|".
-QStringList rowsOf(const QSqlDatabase &database, const QString &sql)
-{
-    QSqlQuery query(database);
-    if (!query.exec(sql))
-        return {QStringLiteral("<error>")};
-    QStringList rows;
-    while (query.next()) {
-        QStringList values;
-        for (int i = 0; i < query.record().count(); ++i)
-            values.append(query.value(i).toString());
-        rows.append(values.join(QLatin1Char('|')));
-    }
-    return rows;
-}
-
 class VersionConversionTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(StartupSequence(dm()).run(m_fixture.appPath(), m_fixture.documentsPath()).has_value());
+        ASSERT_TRUE(m_fixture.start());
         QFile::remove(AppPath + QStringLiteral("BZ/XM.bxm"));
         setReleases({{1, "0.9.0.0", ""}, {2, "0.9.5.0", "1"}, {3, "1.0.0.0", ""}});
     }
@@ -55,14 +37,11 @@ protected:
 
     void setReleases(const std::vector<Release> &releases)
     {
-        QSqlQuery query(dm().acSoftInfo());
-        ASSERT_TRUE(query.exec(QStringLiteral("delete from Ver")));
+        ASSERT_EQ(statementError(dm().acSoftInfo(), QStringLiteral("delete from Ver")), QString());
         for (const Release &release : releases) {
-            ASSERT_TRUE(query.prepare(QStringLiteral("insert into Ver (ID, BBH, GXNR) values (?, ?, ?)")));
-            query.addBindValue(release.id);
-            query.addBindValue(QString::fromUtf8(release.version));
-            query.addBindValue(QString::fromUtf8(release.codes));
-            ASSERT_TRUE(query.exec());
+            ASSERT_EQ(statementError(dm().acSoftInfo(), QStringLiteral("insert into Ver (ID, BBH, GXNR) values (?, ?, ?)"),
+                                     {release.id, QString::fromUtf8(release.version), QString::fromUtf8(release.codes)}),
+                      QString());
         }
     }
 
@@ -76,21 +55,9 @@ protected:
         ASSERT_TRUE(dm().EncDataFile(database, target, true, &error)) << error.toStdString();
     }
 
-    QStringList packedRows(const QString &container, const QString &sql)
-    {
-        const QString copy = dm().DecDataFile(container);
-        QStringList rows;
-        {
-            QString error;
-            const QSqlDatabase database = openSqliteConnection(QStringLiteral("inspect"), copy, &error);
-            rows = rowsOf(database, sql);
-        }
-        closeSqliteConnection(QStringLiteral("inspect"));
-        QFile::remove(copy);
-        return rows;
-    }
+    QStringList packedRows(const QString &container, const QString &sql) { return linesInFile(dm(), container, sql); }
 
-    QStringList sysRows(const QString &sql) { return rowsOf(dm().acSys(), sql); }
+    QStringList sysRows(const QString &sql) { return readLines(dm().acSys(), sql); }
 
     void sysExec(const QString &sql, const QVariantList &values = {})
     {
@@ -312,10 +279,8 @@ protected:
 
     QString password(const char *user)
     {
-        QSqlQuery query(dm().acSys());
-        query.prepare(QStringLiteral("select MM from glYHGL where YHM=?"));
-        query.addBindValue(QString::fromUtf8(user));
-        return query.exec() && query.next() ? query.value(0).toString() : QStringLiteral("<none>");
+        return readLines(dm().acSys(), QStringLiteral("select MM from glYHGL where YHM=?"), {QString::fromUtf8(user)})
+            .value(0, QStringLiteral("<none>"));
     }
 
     QString m_keptHash;

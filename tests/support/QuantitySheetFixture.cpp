@@ -1,8 +1,5 @@
 #include "QuantitySheetFixture.h"
 
-#include <QFile>
-#include <QSqlQuery>
-
 using namespace Qt::StringLiterals;
 
 QuantityLibraryFiles::QuantityLibraryFiles(const TDM &dm)
@@ -70,19 +67,14 @@ bool addSampleDivisions(const QSqlDatabase &db, int GCID)
         {u"HF990101", u"HF9901", u"9.9", u"杂项", 2, true, u"1", 7},
     };
     for (const Division &d : divisions) {
-        const QVariantList values = {QString::fromUtf16(d.code), QString::fromUtf16(d.parent),
+        const QVariantList values = {GCID, QString::fromUtf16(d.code), QString::fromUtf16(d.parent),
                                      QString::fromUtf16(d.number), QString::fromUtf16(d.name), d.level, d.leaf ? 1 : 0,
                                      QString::fromUtf16(d.repeatable), d.order};
         for (const QString &sql : {u"insert into GCL(GCID,ZLB,ZLID,FLID,BH,XM,SJLB,HFDC,HFTJ,HFPX) "
                                    "values(?,0,?,?,?,?,?,?,?,?)"_s,
                                    u"insert into ZCSB(GCID,ZLB,ZLID,FLID,DH,MC,SJLB,HFDC,HFTJ,HFPX) "
                                    "values(?,0,?,?,?,?,?,?,?,?)"_s}) {
-            QSqlQuery query(db);
-            query.prepare(sql);
-            query.addBindValue(GCID);
-            for (const QVariant &v : values)
-                query.addBindValue(v);
-            if (!query.exec())
+            if (!statementError(db, sql, values).isEmpty())
                 return false;
         }
     }
@@ -91,7 +83,6 @@ bool addSampleDivisions(const QSqlDatabase &db, int GCID)
 
 void QuantitySheetTest::SetUp()
 {
-    ProjectCopyTest::SetUp();
     ASSERT_TRUE(addSampleDivisions(db, 7));
     files = std::make_unique<QuantityLibraryFiles>(fixture.dm());
     libraries = std::make_unique<SheetLibraries>(fixture.dm(), db);
@@ -99,25 +90,7 @@ void QuantitySheetTest::SetUp()
     ASSERT_EQ(libraries->attachBook(files->book()), QString());
 }
 
-void QuantitySheetTest::TearDown()
-{
-    libraries.reset();
-    files.reset();
-    ProjectCopyTest::TearDown();
-}
-
 int QuantitySheetTest::divisionId(const QString &code)
 {
-    return value(u"select ID from GCL where GCID=7 and ZLID=? and SJLB between 0 and 9"_s, {code}).toInt();
-}
-
-QVariant QuantitySheetTest::value(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec() || !query.next())
-        return {};
-    return query.value(0);
+    return readValue(db, u"select ID from GCL where GCID=7 and ZLID=? and SJLB between 0 and 9"_s, {code}).toInt();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProjectCopyTest.h"
+#include "OpenProjectTest.h"
 #include "workbench/quantity/SheetLibraries.h"
 
 #include <QTemporaryDir>
@@ -40,17 +40,16 @@ private:
 bool addSampleDivisions(const QSqlDatabase &db, int GCID);
 
 // A project working copy with the sample divisions and the three libraries attached.
-class QuantitySheetTest : public ProjectCopyTest
+class QuantitySheetTest : public OpenProjectTest
 {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // The ID of the division row with this code.
     int divisionId(const QString &code);
-    // One value of a row, by a statement with bound values.
-    QVariant value(const QString &sql, const QVariantList &values = {});
 
+    QSqlDatabase db = document.connection();
     std::unique_ptr<QuantityLibraryFiles> files;
+    // Declared after the files, so that it detaches them before they go.
     std::unique_ptr<SheetLibraries> libraries;
 };

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "core/startup/ProgramFolder.h"
+#include "core/startup/StartupSequence.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,22 @@ QString ProgramFolderFixture::documentsPath() const
 QString ProgramFolderFixture::userDataPath() const
 {
     return documentsPath() + QStringLiteral("/XQSoft/DEVARU/");
+}
+
+bool ProgramFolderFixture::start()
+{
+    return !StartupSequence(*m_dm).run(appPath(), documentsPath()).has_value();
+}
+
+QString ProgramFolderFixture::projectTemplateCopy()
+{
+    return m_dm->DecDataFile(appPath() + QStringLiteral("BZ/XM.bxm"));
+}
+
+bool ProgramFolderFixture::addQuotaLibraries()
+{
+    QuotaLibPath = appPath() + QStringLiteral("定额库/");
+    return copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/定额库"), QuotaLibPath);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

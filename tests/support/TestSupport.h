@@ -49,6 +49,14 @@ public:
     QString documentsPath() const;
     QString userDataPath() const;  // documents + "/XQSoft/DEVARU/"
     TDM &dm() { return *m_dm; }
+
+    // Runs start-up on these folders as the program does; false when it stops the start.
+    bool start();
+    // A fresh working copy of the project template; empty when it cannot be made.
+    QString projectTemplateCopy();
+    // Copies the built quota books and templates into the program folder and points the
+    // quota path there.
+    bool addQuotaLibraries();
     RecordingNotifier &notifier() { return m_notifier; }
     RecordingPrompter &prompter() { return m_prompter; }
 

@@ -1,5 +1,4 @@
 // The formula editor and the shape and hardware calculators, driven as a user would.
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "workbench/quantity/uJSS.h"
 #include "workbench/calculators/uTXSL.h"
@@ -63,7 +62,7 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<ProgramFolderFixture>();
-        QVERIFY(!StartupSequence(m_fixture->dm()).run(m_fixture->appPath(), m_fixture->documentsPath()).has_value());
+        QVERIFY(m_fixture->start());
     }
     void cleanup() { m_fixture.reset(); }
 

@@ -1,17 +1,15 @@
 // The equipment-material picker over the sample library, in its pick and add modes.
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
-#include "workbench/project/ProjectDocument.h"
 #include "workbench/pickers/uTHZS.h"
 
-#include "TestSupport.h"
+#include "OpenProjectFixture.h"
+#include "TestRows.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -60,33 +58,28 @@ private:
     QVariantList sheetRow(int sjlb, int px);
     void choose(QComboBox *combo, const QString &text);
 
-    std::unique_ptr<ProgramFolderFixture> fixture;
-    std::unique_ptr<ProjectDocument> document;
+    QSqlDatabase connection() const { return project->document.connection(); }
+
+    std::unique_ptr<OpenProjectFixture> project;
 };
 
 void TestEquipmentPicker::init()
 {
-    fixture = std::make_unique<ProgramFolderFixture>();
-    QVERIFY(!StartupSequence(fixture->dm()).run(fixture->appPath(), fixture->documentsPath()).has_value());
-    document = std::make_unique<ProjectDocument>();
-    QString error;
-    QVERIFY2(document->open(fixture->dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s), SysDBFile, &error),
-             qPrintable(error));
-    const QString library =
-        fixture->dm().DecDataFile(QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/2008华中送电装材.jgsc"));
+    project = std::make_unique<OpenProjectFixture>();
+    TDM &dm = project->program.dm();
+    const QString library = dm.DecDataFile(QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/2008华中送电装材.jgsc"));
     QVERIFY(!library.isEmpty());
-    fixture->dm().LinkTable(document->connection(), u"SC"_s + library);
+    dm.LinkTable(connection(), u"SC"_s + library);
 }
 
 void TestEquipmentPicker::cleanup()
 {
-    document.reset();
-    fixture.reset();
+    project.reset();
 }
 
 std::unique_ptr<TfrmTHZS> TestEquipmentPicker::picker(int mode)
 {
-    auto window = std::make_unique<TfrmTHZS>(document->connection());
+    auto window = std::make_unique<TfrmTHZS>(connection());
     window->Mode = mode;
     window->ItemWord = u"设备"_s;
     return window;
@@ -103,16 +96,8 @@ QStringList TestEquipmentPicker::codes(const TfrmTHZS &window) const
 
 QVariantList TestEquipmentPicker::sheetRow(int sjlb, int px)
 {
-    QSqlQuery query(document->connection());
-    query.prepare(u"select DH, SL, FLID, ZLB, HFPX, GCID from ZCSB where SJLB=? and PX=?"_s);
-    query.addBindValue(sjlb);
-    query.addBindValue(px);
-    QVariantList result;
-    if (query.exec() && query.next()) {
-        for (int i = 0; i < 6; ++i)
-            result << query.value(i);
-    }
-    return result;
+    return readRows(connection(), u"select DH, SL, FLID, ZLB, HFPX, GCID from ZCSB where SJLB=? and PX=?"_s, {sjlb, px})
+        .value(0);
 }
 
 void TestEquipmentPicker::choose(QComboBox *combo, const QString &text)
@@ -216,7 +201,7 @@ void TestEquipmentPicker::sortedListHandsBackTheRowShown()
 void TestEquipmentPicker::addModeAddsWithZeroOrTypedQuantity()
 {
     SheetOwner owner;
-    auto *window = new TfrmTHZS(document->connection());
+    auto *window = new TfrmTHZS(connection());
     window->Mode = 3;
     window->ZLB = 2;
     window->ParentID = u"HF01"_s;

@@ -1,12 +1,12 @@
 #include "core/frame/Main.h"
 #include "core/accounts/PasswordHash.h"
-#include "core/startup/StartupSequence.h"
 #include "core/accounts/UserAccounts.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/accounts/uLogin.h"
 #include "core/accounts/uUser.h"
 
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QCheckBox>
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -26,18 +25,12 @@ namespace {
 bool startProgram(ProgramFolderFixture &fixture)
 {
     CurUserName.clear();
-    return !StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value();
+    return fixture.start();
 }
 
 QStringList storedPasswords(TDM &dm)
 {
-    QSqlQuery query(dm.acSys());
-    QStringList values;
-    if (query.exec(u"select MM from glYHGL order by ID"_s)) {
-        while (query.next())
-            values.append(query.value(0).toString());
-    }
-    return values;
+    return readLines(dm.acSys(), u"select MM from glYHGL order by ID"_s);
 }
 
 // Types text key by key, as keyClicks does for Latin-1 only.
@@ -129,14 +122,25 @@ void TestLogin::login_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("mainWindow");
+    QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("loggedInAs");
-    QTest::newRow("right password") << u"Admin"_s << u"Pa55"_s << QString() << u"Admin"_s;
-    QTest::newRow("name in another case") << u"aDmIn"_s << u"Pa55"_s << QString() << u"aDmIn"_s;
-    QTest::newRow("empty password of a user without one") << u"张三"_s << QString() << QString() << u"张三"_s;
-    QTest::newRow("wrong password") << u"Admin"_s << u"pa55"_s << u"密码不对。"_s << QString();
-    QTest::newRow("unknown name") << u"Bob"_s << u"Pa55"_s << u"系统中无［Bob］用户名。"_s << QString();
-    QTest::newRow("empty name") << QString() << u"Pa55"_s << u"系统中无［］用户名。"_s << QString();
+    QTest::addColumn<QString>("defaultUser");
+    const int accepted = QDialog::Accepted;
+    const int rejected = QDialog::Rejected;
+    QTest::newRow("right password") << u"Admin"_s << u"Pa55"_s << accepted << true << QStringList() << u"Admin"_s
+                                    << u"Admin"_s;
+    QTest::newRow("name in another case") << u"aDmIn"_s << u"Pa55"_s << accepted << true << QStringList()
+                                          << u"aDmIn"_s << u"Admin"_s;
+    QTest::newRow("empty password of a user without one") << u"张三"_s << QString() << accepted << true
+                                                           << QStringList() << u"张三"_s << u"张三"_s;
+    QTest::newRow("wrong password") << u"Admin"_s << u"pa55"_s << rejected << false << QStringList{u"密码不对。"_s}
+                                    << QString() << u"张三"_s;
+    QTest::newRow("unknown name") << u"Bob"_s << u"Pa55"_s << rejected << false
+                                  << QStringList{u"系统中无［Bob］用户名。"_s} << QString() << u"张三"_s;
+    QTest::newRow("empty name") << QString() << u"Pa55"_s << rejected << false
+                                << QStringList{u"系统中无［］用户名。"_s} << QString() << u"张三"_s;
 }
 
 // Two users, the second the default: each attempt either reaches the main window with the
@@ -145,8 +149,11 @@ void TestLogin::login()
 {
     QFETCH(QString, name);
     QFETCH(QString, password);
-    QFETCH(QString, message);
+    QFETCH(int, result);
+    QFETCH(bool, mainWindow);
+    QFETCH(QStringList, messages);
     QFETCH(QString, loggedInAs);
+    QFETCH(QString, defaultUser);
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
     UserAccounts accounts(fixture.dm());
@@ -158,14 +165,13 @@ void TestLogin::login()
     QCOMPARE(login.findChild<QComboBox *>(u"cbYHM"_s)->currentText(), u"张三"_s);
     logIn(login, name, password);
 
-    const bool accepted = message.isEmpty();
-    QCOMPARE(login.result(), int(accepted ? QDialog::Accepted : QDialog::Rejected));
-    QCOMPARE(login.takeMainWindow() != nullptr, accepted);
-    QCOMPARE(fixture.notifier().messages, accepted ? QStringList() : QStringList{message});
+    QCOMPARE(login.result(), result);
+    QCOMPARE(login.takeMainWindow() != nullptr, mainWindow);
+    QCOMPARE(fixture.notifier().messages, messages);
     QCOMPARE(CurUserName, loggedInAs);
     const auto preselected = accounts.defaultUser();
     QVERIFY(preselected.has_value());
-    QCOMPARE(preselected->name, accepted ? accounts.findByName(name)->name : u"张三"_s);
+    QCOMPARE(preselected->name, defaultUser);
 }
 
 void TestLogin::enterInThePasswordBoxPressesOk()
@@ -204,9 +210,7 @@ void TestLogin::failedConversionIsShownAndLoginGoesOn()
     QCOMPARE(fixture.notifier().messages, QStringList{u"转换时出错，请检查！"_s});
     QCOMPARE(login.result(), int(QDialog::Accepted));
     QVERIFY(login.takeMainWindow() != nullptr);
-    QSqlQuery query(dm.acSys());
-    QVERIFY(query.exec(u"select BBH from glVer"_s) && query.next());
-    QCOMPARE(query.value(0).toString(), u"0.9.0.0"_s);
+    QCOMPARE(readLines(dm.acSys(), u"select BBH from glVer"_s), QStringList{u"0.9.0.0"_s});
 }
 
 // Fills the edit page of the users dialog and presses 保 存.

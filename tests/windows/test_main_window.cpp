@@ -3,14 +3,14 @@
 #include "core/frame/FrameTags.h"
 #include "core/frame/Main.h"
 #include "core/frame/RecentProjects.h"
-#include "core/data/SqliteConnection.h"
 #include "core/startup/QtTranslations.h"
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "core/frame/uAbout.h"
 #include "core/frame/uJDT.h"
 #include "core/frame/uPubIn.h"
 
+#include "ProjectFiles.h"
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -25,7 +25,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -59,10 +58,7 @@ protected:
             return;
         }
         if (AutoSave || m_answer == Answer::Save) {
-            QSqlQuery query(DM->acSys());
-            query.prepare(u"delete from glOpenList where JYLJ=?"_s);
-            query.addBindValue(m_workingCopy);
-            query.exec();
+            statementError(DM->acSys(), u"delete from glOpenList where JYLJ=?"_s, {m_workingCopy});
         }
         event->accept();
     }
@@ -84,7 +80,7 @@ struct StartedProgram {
     StartedProgram()
     {
         qputenv("XDG_DATA_HOME", (dataHome.path() + u"/share"_s).toUtf8());
-        started = !StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value();
+        started = fixture.start();
         copyAssociationTemplates(fixture.appPath());
         frame = std::make_unique<TfrmMain>();
         frame->show();
@@ -97,12 +93,8 @@ struct StartedProgram {
     TestChild *addProject(const QString &caption, int tag, TestChild::Answer answer = TestChild::Answer::Save)
     {
         const QString workingCopy = fixture.userDataPath() + caption + u".lsdt"_s;
-        QSqlQuery query(DM->acSys());
-        query.prepare(u"insert into glOpenList(XMID,XMLJ,JYLJ) values(?,?,?)"_s);
-        query.addBindValue(tag);
-        query.addBindValue(caption);
-        query.addBindValue(workingCopy);
-        query.exec();
+        statementError(DM->acSys(), u"insert into glOpenList(XMID,XMLJ,JYLJ) values(?,?,?)"_s,
+                       {tag, caption, workingCopy});
         auto *child = new TestChild(workingCopy, answer);
         frame->AddChildWindow(child, caption, tag);
         return child;
@@ -129,19 +121,7 @@ struct StartedProgram {
 // Rows of a statement on the system database packed in "Data/GL.xgl".
 QStringList packedRows(TDM &dm, const QString &sql)
 {
-    const QString copy = dm.DecDataFile(AppPath + u"Data/GL.xgl"_s);
-    QStringList rows;
-    {
-        QString error;
-        QSqlDatabase database = openSqliteConnection(u"packed"_s, copy, &error);
-        QSqlQuery query(database);
-        query.exec(sql);
-        while (query.next())
-            rows.append(query.value(0).toString());
-    }
-    QSqlDatabase::removeDatabase(u"packed"_s);
-    QFile::remove(copy);
-    return rows;
+    return linesInFile(dm, AppPath + u"Data/GL.xgl"_s, sql);
 }
 
 // Runs a menu command as a click on its menu entry does.
@@ -296,7 +276,7 @@ void TestMainWindow::firstShowingDropsMissingRecentProjectsAndRegistersTheFileTy
 {
     QTemporaryDir dataHome;
     ProgramFolderFixture fixture;
-    QVERIFY(!StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
+    QVERIFY(fixture.start());
     qputenv("XDG_DATA_HOME", (dataHome.path() + u"/share"_s).toUtf8());
     copyAssociationTemplates(fixture.appPath());
     QVERIFY(writeFile(AppPath + u"工程文件/在.kova"_s, "x"));
@@ -323,8 +303,8 @@ void TestMainWindow::exitSavesOpenProjectsAndPacksTheSystemDatabase()
     program.frame->AddRecentItem(AppPath + u"工程文件/线路大修.kova"_s);
     DefEquipLib = u"2013华北装材"_s;
     const QString systemCopy = SysDBFile;
-    QSqlQuery marker(DM->acSys());
-    QVERIFY(marker.exec(u"insert into glGZML(ML,BZ,MR,YX,PX) values('./退出前目录','',0,1,2)"_s));
+    QCOMPARE(statementError(DM->acSys(), u"insert into glGZML(ML,BZ,MR,YX,PX) values('./退出前目录','',0,1,2)"_s),
+             QString());
 
     QVERIFY(program.frame->close());
     QCOMPARE(program.frame->mdiArea()->subWindowList().size(), 0);
@@ -348,10 +328,7 @@ void TestMainWindow::cancelInAProjectWindowStopsTheExit()
 
     QVERIFY(!program.frame->close());
     QVERIFY(program.frame->isVisible());
-    QSqlQuery rows(DM->acSys());
-    QVERIFY(rows.exec(u"select XMLJ from glOpenList"_s) && rows.next());
-    QCOMPARE(rows.value(0).toString(), u"主变更换"_s);
-    QVERIFY(!rows.next());
+    QCOMPARE(readLines(DM->acSys(), u"select XMLJ from glOpenList"_s), QStringList{u"主变更换"_s});
     QCOMPARE(program.tabCaptions(), QStringList{u"主变更换"_s});
     QVERIFY(DM->acSys().isOpen());
     QVERIFY(QFileInfo::exists(SysDBFile));
@@ -424,19 +401,23 @@ void TestMainWindow::inputDialogFileNameCheck_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("plain name") << u"2013华北装材"_s << true;
-    QTest::newRow("dots inside a name") << u"v1.2 模板"_s << true;
-    QTest::newRow("empty") << u"  "_s << false;
-    QTest::newRow("slash") << u"a/b"_s << false;
-    QTest::newRow("backslash") << u"a\\b"_s << false;
-    QTest::newRow("parent folder") << u".."_s << false;
-    QTest::newRow("dots in a name") << u"a..b"_s << false;
+    QTest::addColumn<bool>("stillShown");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("plain name") << u"2013华北装材"_s << true << false << 0;
+    QTest::newRow("dots inside a name") << u"v1.2 模板"_s << true << false << 0;
+    QTest::newRow("empty") << u"  "_s << false << true << 1;
+    QTest::newRow("slash") << u"a/b"_s << false << true << 1;
+    QTest::newRow("backslash") << u"a\\b"_s << false << true << 1;
+    QTest::newRow("parent folder") << u".."_s << false << true << 1;
+    QTest::newRow("dots in a name") << u"a..b"_s << false << true << 1;
 }
 
 void TestMainWindow::inputDialogFileNameCheck()
 {
     QFETCH(QString, text);
     QFETCH(bool, accepted);
+    QFETCH(bool, stillShown);
+    QFETCH(int, messages);
     ProgramFolderFixture fixture;
     TfrmPubIn dialog;
     dialog.setFileNameCheck(true);
@@ -444,8 +425,8 @@ void TestMainWindow::inputDialogFileNameCheck()
     dialog.edIn->setText(text);
     QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnOK"_s), Qt::LeftButton);
     QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
-    QCOMPARE(dialog.isVisible(), !accepted);
-    QCOMPARE(fixture.notifier().messages.size(), accepted ? 0 : 1);
+    QCOMPARE(dialog.isVisible(), stillShown);
+    QCOMPARE(fixture.notifier().messages.size(), messages);
 }
 
 void TestMainWindow::enterInTheInputBoxIsOk()

@@ -1,17 +1,16 @@
 // The project window's pages: what entering and leaving them hands over and recalculates.
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/frame/FrameTags.h"
 #include "workbench/project/ProjectPageForm.h"
 #include "workbench/project/uDGXM.h"
 
-#include "TestSupport.h"
+#include "OpenProjectFixture.h"
+#include "TestRows.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -55,32 +54,23 @@ private:
     FormLog &m_log;
 };
 
-bool startProgram(ProgramFolderFixture &fixture)
+// The project's working copy, closed, holding a project outside the register whose
+// sub-projects (keys 2, 3, ...) have the engineering kinds given, with one quota row under the
+// division HF0101 of the building sheet; empty when it cannot be made.
+QString projectWithKinds(OpenProjectFixture &project, const QStringList &kinds)
 {
     CurUserName = u"张工"_s;
-    return !StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value();
-}
-
-// A project outside the register whose sub-projects (keys 2, 3, ...) have the engineering
-// kinds given, with one quota row under the division HF0101 of the building sheet.
-QString projectWithKinds(ProgramFolderFixture &fixture, const QStringList &kinds)
-{
-    const QString copy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
-    ProjectDocument document;
-    QString error;
-    if (!document.open(copy, SysDBFile, &error) || !document.createNewProject(u"工程"_s, &error))
+    if (!project.createProject(u"工程"_s, static_cast<int>(kinds.size())))
         return {};
-    for (qsizetype i = 1; i < kinds.size(); ++i)
-        document.addSubProject(2, &error);
-    QSqlQuery query(document.connection());
-    for (qsizetype i = 0; i < kinds.size(); ++i) {
-        query.prepare(u"update JBXX set GCLX=? where ID=?"_s);
-        query.addBindValue(kinds.at(i));
-        query.addBindValue(i + 2);
-        query.exec();
-    }
-    query.exec(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(2,1,33,'DE1','HF0101','定额行')"_s);
-    return copy;
+    QStringList failures;
+    for (qsizetype i = 0; i < kinds.size(); ++i)
+        failures << statementError(project.document.connection(), u"update JBXX set GCLX=? where ID=?"_s,
+                                   {kinds.at(i), i + 2});
+    failures << statementError(project.document.connection(),
+                               u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(2,1,33,'DE1','HF0101','定额行')"_s);
+    project.document.close();
+    failures.removeAll(QString());
+    return failures.isEmpty() ? project.workingCopy : QString();
 }
 
 std::unique_ptr<TfrmDGXM> openWindow(int xmid, const QString &workingCopy)
@@ -95,9 +85,7 @@ std::unique_ptr<TfrmDGXM> openWindow(int xmid, const QString &workingCopy)
 
 QString text(TfrmDGXM &window, const QString &sql)
 {
-    QSqlQuery query(window.acPub());
-    query.exec(sql);
-    return query.next() ? query.value(0).toString() : QString();
+    return readValue(window.acPub(), sql).toString();
 }
 
 QTabWidget *pages(TfrmDGXM &window)
@@ -135,9 +123,8 @@ private slots:
 
 void TestPageSwitching::leavingBasicInformationRecalculatesOnlyAfterAParameterChange()
 {
-    ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
-    const QString copy = projectWithKinds(fixture, {u"架空线路"_s});
+    OpenProjectFixture project;
+    const QString copy = projectWithKinds(project, {u"架空线路"_s});
     QVERIFY(!copy.isEmpty());
     auto window = openWindow(TabTag::Unregistered, copy);
     QVERIFY(window->OpenProject());
@@ -165,7 +152,7 @@ void TestPageSwitching::leavingBasicInformationRecalculatesOnlyAfterAParameterCh
     QCOMPARE(window->LastZLB, 1);
 
     // A quantity sheet whose root division row is missing is recalculated even without an edit.
-    QVERIFY(QSqlQuery(window->acPub()).exec(u"delete from pYSB"_s));
+    QCOMPARE(statementError(window->acPub(), u"delete from pYSB"_s), QString());
     pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
     pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QVERIFY(text(*window, BuildingRows).startsWith(u"HF01,HF0101"_s));
@@ -174,14 +161,16 @@ void TestPageSwitching::leavingBasicInformationRecalculatesOnlyAfterAParameterCh
 void TestPageSwitching::newProjectIsNeverRecalculatedOnLeavingBasicInformation()
 {
     ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
-    auto window = openWindow(TabTag::NewProject, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    CurUserName = u"张工"_s;
+    QVERIFY(fixture.start());
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
     QCOMPARE(pages(*window)->currentIndex(), TfrmDGXM::PageJBXX);
     QCOMPARE(widgetTag(pages(*window)->widget(TfrmDGXM::PageJBXX)), TfrmDGXM::FirstSetupTag);
     window->findChild<QComboBox *>(u"cbGCLX"_s)->setCurrentText(u"通信工程"_s);
-    QVERIFY(QSqlQuery(window->acPub())
-                .exec(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(2,1,33,'DE1','HF0101','定额行')"_s));
+    QCOMPARE(statementError(window->acPub(),
+                            u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(2,1,33,'DE1','HF0101','定额行')"_s),
+             QString());
     pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QVERIFY(text(*window, DivisionRows).toInt() > 0);
     QCOMPARE(text(*window, u"select count(*) from pYSB"_s), u"0"_s);
@@ -190,9 +179,8 @@ void TestPageSwitching::newProjectIsNeverRecalculatedOnLeavingBasicInformation()
 
 void TestPageSwitching::hiddenPageGivesWayToTheInstallationPage()
 {
-    ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
-    const QString copy = projectWithKinds(fixture, {u"通信工程"_s, u"架空线路"_s});
+    OpenProjectFixture project;
+    const QString copy = projectWithKinds(project, {u"通信工程"_s, u"架空线路"_s});
     QVERIFY(!copy.isEmpty());
     auto window = openWindow(TabTag::Unregistered, copy);
     FormLog log;
@@ -218,9 +206,8 @@ void TestPageSwitching::hiddenPageGivesWayToTheInstallationPage()
 
 void TestPageSwitching::pageFormsAreHandedTheSheetKindAndFreedOnLeaving()
 {
-    ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
-    const QString copy = projectWithKinds(fixture, {u"变电工程"_s});
+    OpenProjectFixture project;
+    const QString copy = projectWithKinds(project, {u"变电工程"_s});
     QVERIFY(!copy.isEmpty());
     auto window = openWindow(TabTag::Unregistered, copy);
     FormLog log;
@@ -250,9 +237,9 @@ void TestPageSwitching::pageFormsAreHandedTheSheetKindAndFreedOnLeaving()
 
 // A window on the building sheet of a 变电工程 sub-project whose quota row 900 (10 units) uses
 // 1.015 of the library's mix P001 per unit; leaving the sheet reports a quantity change.
-std::unique_ptr<TfrmDGXM> windowWithMix(ProgramFolderFixture &fixture, FormLog &log)
+std::unique_ptr<TfrmDGXM> windowWithMix(OpenProjectFixture &project, FormLog &log)
 {
-    const QString copy = projectWithKinds(fixture, {u"变电工程"_s});
+    const QString copy = projectWithKinds(project, {u"变电工程"_s});
     if (copy.isEmpty())
         return nullptr;
     auto window = openWindow(TabTag::Unregistered, copy);
@@ -260,12 +247,14 @@ std::unique_ptr<TfrmDGXM> windowWithMix(ProgramFolderFixture &fixture, FormLog &
     log.changes[TfrmDGXM::PageJZGCL].tag = 7;
     if (!window->OpenProject())
         return nullptr;
-    QSqlQuery query(window->acPub());
-    query.exec(u"insert into GCL(ID,GCID,ZLB,SJLB,ZLID,FLID,XM,SL) values(900,2,1,33,'DE2','HF0101','浇筑',10)"_s);
-    query.exec(u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB) "
-               "values(2,900,'P001','混凝土','C20','m³',1.015,213.22,213.22,2)"_s);
+    const QString quota = statementError(window->acPub(), u"insert into GCL(ID,GCID,ZLB,SJLB,ZLID,FLID,XM,SL) "
+                                                          "values(900,2,1,33,'DE2','HF0101','浇筑',10)"_s);
+    const QString mix = statementError(window->acPub(), u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB) "
+                                                        "values(2,900,'P001','混凝土','C20','m³',1.015,213.22,213.22,2)"_s);
+    if (!quota.isEmpty() || !mix.isEmpty())
+        return nullptr;
     pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
-    fixture.notifier().messages.clear();
+    project.program.notifier().messages.clear();
     return window;
 }
 
@@ -276,15 +265,14 @@ const QString MaterialRows = u"select group_concat(DH) from (select DH from pCLJ
 // reports is in one box: here the steps the program does not provide yet, each once.
 void TestPageSwitching::leavingAQuantityPageSplitsMixesAndShowsOneBox()
 {
-    ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
+    OpenProjectFixture project;
     RCJLibFile = QStringLiteral(KOVA_PROGRAM_DIR "/定额库/RCJ.bde");
     FormLog log;
-    auto window = windowWithMix(fixture, log);
+    auto window = windowWithMix(project, log);
     QVERIFY(window);
     pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(text(*window, MaterialRows), u"C003,C004,C005,C006"_s);
-    QCOMPARE(fixture.notifier().messages,
+    QCOMPARE(project.program.notifier().messages,
              QStringList{u"定额计算（尚未提供）\n取费计算（尚未提供）\n取费汇总（尚未提供）\n汇总计算（尚未提供）\n"
                          "总汇总计算（尚未提供）"_s});
 }
@@ -293,16 +281,15 @@ void TestPageSwitching::leavingAQuantityPageSplitsMixesAndShowsOneBox()
 // on what it left.
 void TestPageSwitching::aFailedStepStopsTheRecalculation()
 {
-    ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
-    RCJLibFile = fixture.appPath() + u"定额库/RCJ.bde"_s;
+    OpenProjectFixture project;
+    RCJLibFile = project.program.appPath() + u"定额库/RCJ.bde"_s;
     FormLog log;
-    auto window = windowWithMix(fixture, log);
+    auto window = windowWithMix(project, log);
     QVERIFY(window);
     pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(text(*window, MaterialRows), QString());
-    QCOMPARE(fixture.notifier().messages.size(), 1);
-    const QString box = fixture.notifier().messages.first();
+    QCOMPARE(project.program.notifier().messages.size(), 1);
+    const QString box = project.program.notifier().messages.first();
     QVERIFY2(box.startsWith(u"人材机库无法使用"_s) && box.contains(RCJLibFile), qPrintable(box));
     QVERIFY2(box.endsWith(u"计算已中止，其后的步骤未进行。"_s), qPrintable(box));
     QVERIFY2(!box.contains(u"定额计算"_s), qPrintable(box));

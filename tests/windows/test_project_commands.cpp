@@ -5,11 +5,11 @@
 #include "core/settings/IniFile.h"
 #include "core/frame/Main.h"
 #include "core/frame/ProjectOpening.h"
-#include "core/startup/StartupSequence.h"
 #include "core/settings/uConfig.h"
 #include "core/data/uDM.h"
 #include "workbench/project/uDGXM.h"
 
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -26,7 +26,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -43,15 +42,7 @@ namespace {
 
 QStringList systemValues(const QString &sql, const QVariantList &values = {})
 {
-    QSqlQuery query(DM->acSys());
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    query.exec();
-    QStringList rows;
-    while (query.next())
-        rows.append(query.value(0).toString());
-    return rows;
+    return readLines(DM->acSys(), sql, values);
 }
 
 // A started program whose frame is shown offscreen; every question is answered by the test's
@@ -60,7 +51,7 @@ struct StartedProgram {
     StartedProgram()
     {
         CurUserName = u"张工"_s;
-        started = !StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value();
+        started = fixture.start();
         frame = std::make_unique<TfrmMain>();
         QDir().mkpath(TDM::XDToZD(DefWorkPath));
         frame->show();
@@ -142,11 +133,9 @@ SettingsSeen runSettings(const StartedProgram &program, bool splitMixes)
 
 QString splitMixesOf(TfrmDGXM &window)
 {
-    QSqlQuery query(window.acPub());
-    query.prepare(u"select group_concat(csValue) from GCCS where GCID=? and csName='cjFJPB'"_s);
-    query.addBindValue(window.GCID.toInt());
-    query.exec();
-    return query.next() ? query.value(0).toString() : QString();
+    return readValue(window.acPub(), u"select group_concat(csValue) from GCCS where GCID=? and csName='cjFJPB'"_s,
+                     {window.GCID.toInt()})
+        .toString();
 }
 
 QString splitMixesInConfig()
@@ -269,7 +258,7 @@ void TestProjectCommands::projectOutsideTheRegisterOpensWithItsFileName()
     QVERIFY(program.started);
     QTemporaryDir outside;
     const QString file = outside.filePath(u"外部.kova"_s);
-    QVERIFY(DM->EncDataFile(DM->DecDataFile(AppPath + u"BZ/XM.bxm"_s), file, true));
+    QVERIFY(DM->EncDataFile(program.fixture.projectTemplateCopy(), file, true));
     program.prompter.standingPath = file;
     program.trigger(u"打开工程..."_s);
     TfrmDGXM *window = program.activeProject();

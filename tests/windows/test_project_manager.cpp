@@ -2,14 +2,14 @@
 #include "core/frame/FrameTags.h"
 #include "core/gridkit/GridKit.h"
 #include "core/frame/Main.h"
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "core/register/uXMGL.h"
 
-#include "../core/ProjectFileMaker.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/uDGXM.h"
 
+#include "ProjectFiles.h"
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,18 +29,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool startProgram(ProgramFolderFixture &fixture)
-{
-    return !StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value();
-}
-
 void exec(const QString &sql, const QVariantList &values = {})
 {
-    QSqlQuery query(DM->acSys());
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    QVERIFY2(query.exec(), qPrintable(sql));
+    QCOMPARE(statementError(DM->acSys(), sql, values), QString());
 }
 
 // Three projects of one sub-project each; the second has a number, its file exists.
@@ -111,7 +101,7 @@ void TestProjectManager::defaultFolderListsItsProjectsAndOpensOne()
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", (dataHome.path() + u"/share"_s).toUtf8());
     ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
+    QVERIFY(fixture.start());
     QDir(AppPath).mkpath(u"项目库"_s);
     QVERIFY(makeProjectFile(fixture.dm(), AppPath + u"项目库/b.kova"_s,
                             {{1, true, u"北线"_s, {}, {}, {}, 0}, {2, false, u"北线一"_s, u"架空线路"_s, {}, {}, 1}}));
@@ -167,7 +157,7 @@ void TestProjectManager::openingHandsTheFocusedRowToTheFrame()
 {
     QFETCH(QString, focused);
     ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
+    QVERIFY(fixture.start());
     fillRegister();
     TfrmXMGL manager;
     std::optional<Opened> opened;
@@ -190,7 +180,7 @@ void TestProjectManager::openingHandsTheFocusedRowToTheFrame()
 void TestProjectManager::missingFileIsNamed()
 {
     ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
+    QVERIFY(fixture.start());
     fillRegister();
     TfrmXMGL manager;
     bool called = false;
@@ -205,7 +195,7 @@ void TestProjectManager::missingFileIsNamed()
 void TestProjectManager::movingStopsAtBothEndsAndMovesWholeProjects()
 {
     ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
+    QVERIFY(fixture.start());
     fillRegister();
     TfrmXMGL manager;
     manager.LocateRegisterRow(u"00001"_s);
@@ -226,15 +216,14 @@ void TestProjectManager::movingStopsAtBothEndsAndMovesWholeProjects()
     QVERIFY(!manager.actMoveDown->isEnabled());
     manager.moveProject(false);
     QCOMPARE(projectNames(manager), (QStringList{u"乙"_s, u"甲"_s, u"丙"_s}));
-    QSqlQuery query(DM->acSys());
-    QVERIFY(query.exec(u"select group_concat(ZLID || ':' || PX, ' ') from glXMGL order by ID"_s) && query.next());
-    QCOMPARE(query.value(0).toString(), u"00001:2 00001002:2 00003:1 00003002:1 00005:3 00005002:3"_s);
+    QCOMPARE(readLines(DM->acSys(), u"select ZLID,PX from glXMGL order by ID"_s),
+             (QStringList{u"00001|2"_s, u"00001002|2"_s, u"00003|1"_s, u"00003002|1"_s, u"00005|3"_s, u"00005002|3"_s}));
 }
 
 void TestProjectManager::folderAddAndDeleteRefusals()
 {
     ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
+    QVERIFY(fixture.start());
     QDir(AppPath).mkpath(u"工程文件"_s);
     QDir(AppPath).mkpath(u"新库"_s);
     TfrmXMGL manager;
@@ -270,7 +259,7 @@ void TestProjectManager::folderAddAndDeleteRefusals()
 void TestProjectManager::filterBarKeepsMatchingSubProjects()
 {
     ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
+    QVERIFY(fixture.start());
     fillRegister();
     TfrmXMGL manager;
     manager.actFilter->setChecked(true);
@@ -294,7 +283,7 @@ void TestProjectManager::filterBarKeepsMatchingSubProjects()
 void TestProjectManager::subProjectNumbersFollowTheirProject()
 {
     ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
+    QVERIFY(fixture.start());
     fillRegister();
     TfrmXMGL manager;
     const GridTreeModel *model = manager.registerModel();
@@ -308,22 +297,21 @@ void TestProjectManager::subProjectNumbersFollowTheirProject()
 void TestProjectManager::batchEditReachesTheProjectFile()
 {
     ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
+    QVERIFY(fixture.start());
     fillRegister();
     TfrmXMGL manager;
     GridTreeModel *model = manager.registerModel();
     const QModelIndex batch = model->index(0, 9, rowOf(manager, u"00003"_s));
 
     QVERIFY(model->setData(batch, u"三批"_s, Qt::EditRole));
-    QCOMPARE(batchesInFile(*DM, AppPath + u"工程文件/乙.kova"_s), (QStringList{u"1:"_s, u"2:三批"_s}));
-    QSqlQuery query(DM->acSys());
-    QVERIFY(query.exec(u"select GCPC from glXMGL where ZLID='00003002'"_s) && query.next());
-    QCOMPARE(query.value(0).toString(), u"三批"_s);
+    QCOMPARE(linesInFile(*DM, AppPath + u"工程文件/乙.kova"_s, u"select ID,GCPC from JBXX order by ID"_s),
+             (QStringList{u"1|"_s, u"2|三批"_s}));
+    QCOMPARE(readLines(DM->acSys(), u"select GCPC from glXMGL where ZLID='00003002'"_s), QStringList{u"三批"_s});
 
     // The file of 甲 does not exist: the register keeps its old batch.
     QVERIFY(!model->setData(model->index(0, 9, rowOf(manager, u"00001"_s)), u"四批"_s, Qt::EditRole));
-    QVERIFY(query.exec(u"select coalesce(GCPC,'') from glXMGL where ZLID='00001002'"_s) && query.next());
-    QCOMPARE(query.value(0).toString(), QString());
+    QCOMPARE(readLines(DM->acSys(), u"select coalesce(GCPC,'') from glXMGL where ZLID='00001002'"_s),
+             QStringList{QString()});
 }
 
 QTEST_MAIN(TestProjectManager)

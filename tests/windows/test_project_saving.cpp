@@ -1,7 +1,5 @@
 // The project window's basic-information page, saving and closing, end to end on the
 // offscreen platform.
-#include "core/startup/ProgramFolder.h"
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/frame/WidgetPrompter.h"
@@ -11,6 +9,7 @@
 #include "workbench/project/ProjectInfo.h"
 #include "workbench/project/uDGXM.h"
 
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -22,7 +21,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -44,7 +42,7 @@ struct Program {
     {
         CurUserName = u"张工"_s;
         AutoSave = true;
-        if (StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value())
+        if (!fixture.start())
             return false;
         DefWorkPath = u"./工程文件"_s;
         return QDir().mkpath(AppPath + u"工程文件"_s);
@@ -69,15 +67,16 @@ struct Program {
         return window->OpenProject() ? std::move(window) : nullptr;
     }
 
+    // Starts the program and opens a window on a new project, a working copy of the template.
+    std::unique_ptr<TfrmDGXM> startWithNewProject()
+    {
+        return start() ? open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s) : nullptr;
+    }
+
     // The file every later file dialog chooses; empty cancels.
     void chooseFile(const QString &file) { fixture.prompter().standingPath = file; }
 
-    int count(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(fixture.dm().acSys());
-        fixture.dm().OpenSql(query, sql, values);
-        return query.next() ? query.value(0).toInt() : -1;
-    }
+    int count(const QString &sql, const QVariantList &values = {}) { return readCount(fixture.dm().acSys(), sql, values); }
 };
 
 template<typename T>
@@ -180,12 +179,11 @@ private slots:
 void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
 {
     Program program;
-    QVERIFY(program.start());
+    auto window = program.startWithNewProject();
+    QVERIFY(window);
     QByteArray bytes("PK\x03\x04\0\0binary", 14);
     const QString attachment = program.outside.filePath(u"附件.zip"_s);
     QVERIFY(writeFile(attachment, bytes));
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
-    QVERIFY(window);
     const QString workingCopy = window->JYLJ;
     fillBasicInformation(*window, program.fixture.prompter(), attachment);
     QCOMPARE(child<QTableView>(*window, u"ehGCFJ"_s)->model()->rowCount(), 1);
@@ -228,17 +226,16 @@ void TestProjectSaving::newProjectRoundTripsThroughSaveCloseAndReopen()
     const QAbstractItemModel *attachments = child<QTableView>(*reopened, u"ehGCFJ"_s)->model();
     QCOMPARE(attachments->rowCount(), 1);
     QCOMPARE(attachments->index(0, 0).data().toString(), u"附件.zip"_s);
-    QSqlQuery query(reopened->acPub());
-    QVERIFY(query.exec(u"select ID from GCFJ where GCID=2"_s) && query.next());
+    const int stored = readCount(reopened->acPub(), u"select ID from GCFJ where GCID=2"_s);
+    QVERIFY(stored > 0);
     QString error;
-    QCOMPARE(ProjectInfo::attachmentBytes(reopened->acPub(), query.value(0).toInt(), &error), bytes);
+    QCOMPARE(ProjectInfo::attachmentBytes(reopened->acPub(), stored, &error), bytes);
 }
 
 void TestProjectSaving::savingOutsideTheWorkFolderKeepsItOutOfTheRegister()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     const QString file = program.outside.filePath(u"外部工程.kova"_s);
     program.chooseFile(file);
@@ -257,8 +254,7 @@ void TestProjectSaving::savingOutsideTheWorkFolderKeepsItOutOfTheRegister()
 void TestProjectSaving::dialogRepeatsAfterNoAndCancelWritesNothing()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     const QString existing = program.workFile(u"旧工程.kova"_s);
     QVERIFY(writeFile(existing, "old"));
@@ -278,8 +274,7 @@ void TestProjectSaving::dialogRepeatsAfterNoAndCancelWritesNothing()
 void TestProjectSaving::failedPackKeepsWorkingCopyRegisterAndWindow()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     program.chooseFile(program.workFile(u"工程甲.kova"_s));
     QVERIFY(window->SaveProject(0));
@@ -302,16 +297,19 @@ void TestProjectSaving::failedPackKeepsWorkingCopyRegisterAndWindow()
 void TestProjectSaving::closingWithoutAutoSaveAsks_data()
 {
     QTest::addColumn<bool>("saved");
-    QTest::newRow("saved project keeps its copy for the next opening") << true;
-    QTest::newRow("project never saved leaves nothing behind") << false;
+    QTest::addColumn<bool>("copyKept");
+    QTest::addColumn<int>("openRows");
+    QTest::newRow("saved project keeps its copy for the next opening") << true << true << 1;
+    QTest::newRow("project never saved leaves nothing behind") << false << false << 0;
 }
 
 void TestProjectSaving::closingWithoutAutoSaveAsks()
 {
     QFETCH(bool, saved);
+    QFETCH(bool, copyKept);
+    QFETCH(int, openRows);
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     if (saved) {
         program.chooseFile(program.workFile(u"工程乙.kova"_s));
@@ -324,15 +322,14 @@ void TestProjectSaving::closingWithoutAutoSaveAsks()
     QVERIFY(window->isVisible());
     QCOMPARE(prompter.questions, QStringList{u"项目［新建工程001］已修改，是否保存？"_s});
     QVERIFY(window->close());
-    QCOMPARE(QFileInfo::exists(window->JYLJ), saved);
-    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), saved ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(window->JYLJ), copyKept);
+    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), openRows);
 }
 
 void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     program.chooseFile(QString());
     QVERIFY(!window->close());
@@ -344,8 +341,7 @@ void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()
 void TestProjectSaving::firstSetupAndLoadingMarks()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     QCOMPARE(marks(*window), (QStringList{u"cbGCLX"_s, u"cbDYDJ"_s}));
     QCOMPARE(widgetTag(child<QWidget>(*window, u"tsJBXX"_s)), TfrmDGXM::FirstSetupTag);
@@ -383,8 +379,7 @@ void TestProjectSaving::changeMarks()
     QFETCH(double, flat);
     QFETCH(QStringList, expected);
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     child<QDoubleSpinBox>(*window, u"blBD"_s)->setValue(flat);
     clearMarks(*window);
@@ -416,8 +411,7 @@ void TestProjectSaving::pagesFollowTheKinds()
     QFETCH(bool, demolition);
     QFETCH(QString, caption);
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     child<QComboBox>(*window, u"cbFXMC"_s)->setCurrentText(kind);
     child<QComboBox>(*window, u"cbGCLX"_s)->setCurrentText(engineering);
@@ -432,8 +426,7 @@ void TestProjectSaving::pagesFollowTheKinds()
 void TestProjectSaving::viewingWritesAPrivateCopyAndRunsNothing()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     BasicInfoPage *page = window->basicInfoPage();
     QStringList opened;
@@ -455,8 +448,7 @@ void TestProjectSaving::viewingWritesAPrivateCopyAndRunsNothing()
 void TestProjectSaving::saveAsWritesANewFileOutsideTheRegister()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     program.chooseFile(program.workFile(u"原工程.kova"_s));
     QVERIFY(window->SaveProject(0));
@@ -484,8 +476,7 @@ void TestProjectSaving::chosenFileIsWrittenExactly()
 {
     QFETCH(QString, name);
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     program.chooseFile(program.workFile(name));
     QVERIFY(window->SaveProject(0));
@@ -509,11 +500,10 @@ void TestProjectSaving::chosenFileIsWrittenExactly()
 void TestProjectSaving::saveDialogTakesTheProposedNameAsOneFile()
 {
     Program program;
-    QVERIFY(program.start());
+    auto window = program.startWithNewProject();
+    QVERIFY(window);
     const QString other = program.workFile(u"一期.kova"_s);
     QVERIFY(writeFile(other, "another project"));
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
-    QVERIFY(window);
     child<QLineEdit>(*window, u"edGCMC"_s)->setText(u"城区10kV配网\"一期\"改造"_s);
     WidgetNotifier notifier;
     DialogsAndRecordedQuestions dialogs(notifier);
@@ -541,25 +531,20 @@ void TestProjectSaving::saveDialogTakesTheProposedNameAsOneFile()
 void TestProjectSaving::kindOutsideTheListShowsAndSavesTheFirst()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     QVERIFY(window->ExecSQL(u"update JBXX set GCMC='其他',GCLX='未知' where ID=2"_s));
     window->LoadProjectInfo(1);
     QCOMPARE(child<QComboBox>(*window, u"cbFXMC"_s)->currentText(), u"技改工程"_s);
     QCOMPARE(child<QComboBox>(*window, u"cbGCLX"_s)->currentText(), u"变电工程"_s);
     QVERIFY(window->SaveProject(1));
-    QSqlQuery query(window->acPub());
-    QVERIFY(query.exec(u"select GCMC,GCLX from JBXX where ID=2"_s) && query.next());
-    QCOMPARE(query.value(0).toString(), u"技改工程"_s);
-    QCOMPARE(query.value(1).toString(), u"变电工程"_s);
+    QCOMPARE(readLines(window->acPub(), u"select GCMC,GCLX from JBXX where ID=2"_s), QStringList{u"技改工程|变电工程"_s});
 }
 
 void TestProjectSaving::descriptionTemplatesLoadAndSave()
 {
     Program program;
-    QVERIFY(program.start());
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
     BasicInfoPage *page = window->basicInfoPage();
     const QString source = program.outside.filePath(u"模板.txt"_s);
@@ -585,11 +570,9 @@ void TestProjectSaving::descriptionTemplatesLoadAndSave()
 void TestProjectSaving::leavingTheSubProjectLoadsItsTemplates()
 {
     Program program;
-    QVERIFY(program.start());
-    QVERIFY(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/定额库"), AppPath + u"定额库"_s));
-    QuotaLibPath = AppPath + u"定额库/"_s;
-    auto window = program.open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s);
+    auto window = program.startWithNewProject();
     QVERIFY(window);
+    QVERIFY(program.fixture.addQuotaLibraries());
     const QString first = window->GCID;
     child<QComboBox>(*window, u"cbFXMC"_s)->setCurrentText(u"检修工程"_s);
     child<QComboBox>(*window, u"cbGCLX"_s)->setCurrentText(u"架空线路"_s);
@@ -598,12 +581,8 @@ void TestProjectSaving::leavingTheSubProjectLoadsItsTemplates()
     QTest::mouseClick(child<QToolButton>(*window, u"RxSpeedButton1"_s), Qt::LeftButton);
     QVERIFY(window->GCID != first);
 
-    QSqlQuery query(window->acPub());
-    QVERIFY(query.exec(u"select (select count(*) from QFB where GCID=%1), (select count(*) from QTF where GCID=%1)"_s
-                           .arg(first)));
-    QVERIFY(query.next());
-    QVERIFY(query.value(0).toInt() > 0);
-    QVERIFY(query.value(1).toInt() > 0);
+    QVERIFY(readCount(window->acPub(), u"select count(*) from QFB where GCID=?"_s, {first}) > 0);
+    QVERIFY(readCount(window->acPub(), u"select count(*) from QTF where GCID=?"_s, {first}) > 0);
 }
 
 QTEST_MAIN(TestProjectSaving)

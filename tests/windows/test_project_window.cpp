@@ -1,15 +1,14 @@
 // The project window: opening a project and the buttons of the sub-project tree.
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "core/frame/FrameTags.h"
 #include "workbench/project/uDGXM.h"
 
-#include "TestSupport.h"
+#include "OpenProjectFixture.h"
+#include "TestRows.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -24,7 +23,7 @@ namespace {
 bool startProgram(ProgramFolderFixture &fixture)
 {
     CurUserName = u"张工"_s;
-    return !StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value();
+    return fixture.start();
 }
 
 std::unique_ptr<TfrmDGXM> openWindow(int xmid, const QString &workingCopy, const QString &startItem = {})
@@ -38,20 +37,20 @@ std::unique_ptr<TfrmDGXM> openWindow(int xmid, const QString &workingCopy, const
     return window;
 }
 
-// A working copy holding a project whose sub-projects are, in PX order, the keys given.
-QString projectWithOrder(ProgramFolderFixture &fixture, const QList<int> &order)
+// The project's working copy, closed, holding a project whose sub-projects are, in PX order,
+// the keys given; empty when it cannot be made.
+QString projectWithOrder(OpenProjectFixture &project, const QList<int> &order)
 {
-    const QString copy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
-    ProjectDocument document;
-    QString error;
-    if (!document.open(copy, SysDBFile, &error) || !document.createNewProject(u"工程"_s, &error))
+    CurUserName = u"张工"_s;
+    if (!project.createProject(u"工程"_s, static_cast<int>(order.size())))
         return {};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        document.addSubProject(2, &error);
-    QSqlQuery query(document.connection());
+    QStringList failures;
     for (qsizetype i = 0; i < order.size(); ++i)
-        query.exec(u"update JBXX set PX=%1,GCLX='通信工程' where ID=%2"_s.arg(i + 1).arg(order.at(i)));
-    return copy;
+        failures << statementError(project.document.connection(), u"update JBXX set PX=?,GCLX='通信工程' where ID=?"_s,
+                                   {i + 1, order.at(i)});
+    project.document.close();
+    failures.removeAll(QString());
+    return failures.isEmpty() ? project.workingCopy : QString();
 }
 
 QStringList nodeTexts(const TfrmDGXM &window)
@@ -66,12 +65,7 @@ QStringList nodeTexts(const TfrmDGXM &window)
 // Sub-project keys with their PX, in PX order, as "id:px".
 QStringList storedOrder(TfrmDGXM &window)
 {
-    QSqlQuery query(window.acPub());
-    query.exec(u"select ID,PX from JBXX where XM=0 order by PX"_s);
-    QStringList order;
-    while (query.next())
-        order.append(query.value(0).toString() + u':' + query.value(1).toString());
-    return order;
+    return readLines(window.acPub(), u"select ID||':'||PX from JBXX where XM=0 order by PX"_s);
 }
 
 void click(TfrmDGXM &window, int button)
@@ -101,7 +95,7 @@ void TestProjectWindow::newProjectShowsItsFirstSubProject()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(TabTag::NewProject, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
     QVERIFY(!window->Busy);
     auto *tree = window->findChild<QTreeWidget *>(u"tvGCGL"_s);
@@ -120,7 +114,7 @@ void TestProjectWindow::buttonsAddMoveAndDeleteSubProjects()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(TabTag::NewProject, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
     click(*window, 1); // add: 2 3
     click(*window, 1); // add: 2 3 4
@@ -154,7 +148,7 @@ void TestProjectWindow::deleteAsksAndKeepsTheLastSubProject()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(TabTag::NewProject, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
     RecordingPrompter &prompter = fixture.prompter();
     prompter.standingAnswer = UserPrompter::Answer::No;
@@ -173,9 +167,12 @@ void TestProjectWindow::startItemSelectsItsSubProject_data()
     QTest::addColumn<QString>("startItem");
     QTest::addColumn<QString>("gcid");
     QTest::addColumn<int>("position");
-    QTest::newRow("named sub-project") << u"0000700312"_s << u"3"_s << 2;
-    QTest::newRow("no start item: first by PX") << QString() << u"4"_s << 0;
-    QTest::newRow("sub-project no longer there: first by PX") << u"0000700912"_s << u"4"_s << 0;
+    QTest::addColumn<QString>("xmKey");
+    QTest::addColumn<QString>("regPX");
+    QTest::newRow("named sub-project") << u"0000700312"_s << u"3"_s << 2 << u"00007"_s << u"12"_s;
+    QTest::newRow("no start item: first by PX") << QString() << u"4"_s << 0 << QString() << QString();
+    QTest::newRow("sub-project no longer there: first by PX") << u"0000700912"_s << u"4"_s << 0 << u"00007"_s
+                                                              << u"12"_s;
 }
 
 void TestProjectWindow::startItemSelectsItsSubProject()
@@ -183,9 +180,10 @@ void TestProjectWindow::startItemSelectsItsSubProject()
     QFETCH(QString, startItem);
     QFETCH(QString, gcid);
     QFETCH(int, position);
-    ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
-    const QString copy = projectWithOrder(fixture, {4, 2, 3});
+    QFETCH(QString, xmKey);
+    QFETCH(QString, regPX);
+    OpenProjectFixture project;
+    const QString copy = projectWithOrder(project, {4, 2, 3});
     QVERIFY(!copy.isEmpty());
     auto window = openWindow(7, copy, startItem);
     QVERIFY(window->OpenProject());
@@ -194,13 +192,9 @@ void TestProjectWindow::startItemSelectsItsSubProject()
     auto *tree = window->findChild<QTreeWidget *>(u"tvGCGL"_s);
     QCOMPARE(tree->currentItem(), tree->topLevelItem(0)->child(position));
     QCOMPARE(window->findChild<QTabWidget *>(u"pcDGXM"_s)->currentIndex(), 2);
-    if (!startItem.isEmpty()) {
-        QCOMPARE(window->XMKey, u"00007"_s);
-        QCOMPARE(window->RegPX, u"12"_s);
-    }
-    QSqlQuery query(window->acPub());
-    QVERIFY(query.exec(u"select count(*) from JBXX"_s) && query.next());
-    QCOMPARE(query.value(0).toInt(), 4); // opening an existing project writes no rows
+    QCOMPARE(window->XMKey, xmKey);
+    QCOMPARE(window->RegPX, regPX);
+    QCOMPARE(readCount(window->acPub(), u"select count(*) from JBXX"_s), 4); // opening an existing project writes no rows
 }
 
 void TestProjectWindow::failedConnectionIsReported()
@@ -216,9 +210,9 @@ void TestProjectWindow::failedConnectionIsReported()
 
 void TestProjectWindow::clickingTheRootSelectsTheFirstSubProject()
 {
-    ProgramFolderFixture fixture;
-    QVERIFY(startProgram(fixture));
-    const QString copy = projectWithOrder(fixture, {3, 2});
+    OpenProjectFixture project;
+    const QString copy = projectWithOrder(project, {3, 2});
+    QVERIFY(!copy.isEmpty());
     auto window = openWindow(7, copy, u"000070021"_s);
     QVERIFY(window->OpenProject());
     QCOMPARE(window->GCID, u"2"_s);
@@ -233,16 +227,14 @@ void TestProjectWindow::statementErrorsAreShownAndSwallowed()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(TabTag::NewProject, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
     QVERIFY(!window->ExecSQL(u"update NoSuchTable set PX=1"_s));
     QCOMPARE(fixture.notifier().messages.size(), 1);
     QVERIFY(fixture.notifier().messages.at(0).contains(u"NoSuchTable"_s));
     QCOMPARE(fixture.notifier().captions, QStringList{u"提示"_s});
     QVERIFY(window->ExecSQL(u"update JBXX set GCBH=? where ID=2"_s, {u"O'Neil"_s}));
-    QSqlQuery query(window->acPub());
-    QVERIFY(query.exec(u"select GCBH from JBXX where ID=2"_s) && query.next());
-    QCOMPARE(query.value(0).toString(), u"O'Neil"_s);
+    QCOMPARE(readLines(window->acPub(), u"select GCBH from JBXX where ID=2"_s), QStringList{u"O'Neil"_s});
 }
 
 // What page 0 shows is what the tree and the label show, before and after the tree is rebuilt
@@ -251,7 +243,7 @@ void TestProjectWindow::treeAndLabelFollowTheEditedNameAndKinds()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
-    auto window = openWindow(TabTag::NewProject, fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s));
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
     auto *root = window->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0);
     auto *label = window->findChild<QLabel *>(u"lbCurrent"_s);

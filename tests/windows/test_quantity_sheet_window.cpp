@@ -1,6 +1,5 @@
 // The quantity sheet as a page form: set-up with the libraries, entering rows by code and from
 // the library list, a version switch keeping the division, a missing book, closing.
-#include "core/data/SqliteConnection.h"
 #include "core/gridkit/GridKit.h"
 #include "workbench/pickers/uTHDE.h"
 #include "workbench/quantity/uGCL.h"
@@ -15,7 +14,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTest>
@@ -26,24 +24,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Connection = u"quantity_sheet_window"_s;
-
-QVariant value(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery query(db);
-    return query.exec(sql) && query.next() ? query.value(0) : QVariant();
-}
-
 QStringList sheetCodes(const QSqlDatabase &db, const QString &leaf)
 {
-    QSqlQuery query(db);
-    query.prepare(u"select BH from GCL where SJLB=33 and FLID=? order by PX"_s);
-    query.addBindValue(leaf);
-    query.exec();
-    QStringList codes;
-    while (query.next())
-        codes.append(query.value(0).toString());
-    return codes;
+    return readColumn(db, u"select BH from GCL where SJLB=33 and FLID=? order by PX"_s, {leaf}, u"BH"_s);
 }
 
 } // namespace
@@ -55,24 +38,16 @@ class TestQuantitySheetWindow : public QObject
 private slots:
     void init()
     {
-        m_fixture = std::make_unique<ProgramFolderFixture>();
-        DM = &m_fixture->dm();
-        UserDataPath = m_fixture->userDataPath();
-        QDir().mkpath(UserDataPath);
-        m_files = std::make_unique<QuantityLibraryFiles>(m_fixture->dm());
+        m_project = std::make_unique<OpenProjectFixture>();
+        ProgramFolderFixture &program = m_project->program;
+        m_files = std::make_unique<QuantityLibraryFiles>(program.dm());
         RCJLibFile = m_files->resources();
-        QString error;
-        m_system = m_fixture->dm().DecDataFile(AppPath + u"BZ/GL.bgl"_s);
-        QVERIFY(m_fixture->dm().OpenSystemDatabase(m_system, &error));
-        QSqlQuery versions(m_fixture->dm().acSys());
-        QVERIFY(versions.exec(u"delete from glDEBB"_s));
-        versions.prepare(u"insert into glDEBB(BB,LJ,GJZ) values('2010技改定额',?,'10技改'),('缺少的定额',?,'10检修')"_s);
-        versions.addBindValue(m_files->book());
-        versions.addBindValue(QString(m_files->folder() + u"/缺少.bde"_s));
-        QVERIFY(versions.exec());
-        m_copy = m_fixture->dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
-        m_db = openSqliteConnection(Connection, m_copy, &error);
-        QVERIFY2(m_db.isOpen(), qPrintable(error));
+        QCOMPARE(statementError(program.dm().acSys(), u"delete from glDEBB"_s), QString());
+        QCOMPARE(statementError(program.dm().acSys(),
+                                u"insert into glDEBB(BB,LJ,GJZ) values('2010技改定额',?,'10技改'),('缺少的定额',?,'10检修')"_s,
+                                {m_files->book(), QString(m_files->folder() + u"/缺少.bde"_s)}),
+                 QString());
+        m_db = m_project->document.connection();
         QVERIFY(addSampleDivisions(m_db, 7));
         m_sheet = std::make_unique<TfrmGCL>();
         m_sheet->resize(1000, 700);
@@ -81,7 +56,7 @@ private slots:
         input.connection = m_db;
         input.page = 2;
         input.GCID = u"7"_s;
-        input.JYLJ = m_copy;
+        input.JYLJ = m_project->workingCopy;
         input.SBCLK = u"无"_s;
         m_sheet->load(input);
     }
@@ -92,18 +67,13 @@ private slots:
             m_sheet->close();
         m_sheet.reset();
         m_db = {};
-        closeSqliteConnection(Connection);
-        QFile::remove(m_copy);
-        m_fixture->dm().CloseSystemDatabases();
-        QFile::remove(m_system);
         m_files.reset();
-        DM = nullptr;
-        m_fixture.reset();
+        m_project.reset();
     }
 
     void setUpNamesTheMissingEquipmentLibraryAndOpensTheBook()
     {
-        QVERIFY(m_fixture->notifier().messages.join(u"\n"_s).contains(u"设备材料库/无.jgsc"_s));
+        QVERIFY(m_project->program.notifier().messages.join(u"\n"_s).contains(u"设备材料库/无.jgsc"_s));
         auto *versions = m_sheet->findChild<QComboBox *>(u"cbDEBB"_s);
         QCOMPARE(versions->currentText(), u"2010技改定额"_s);
         QCOMPARE(m_sheet->codePrefix().chapter, u"JD1"_s);
@@ -137,7 +107,7 @@ private slots:
         QCOMPARE(editor->text(), u"JD1-"_s);
         editor->setText(u"7-12"_s);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(value(m_db, u"select BH from GCL where SJLB=33"_s).toString(), u"JD7-12"_s);
+        QTRY_COMPARE(readValue(m_db, u"select BH from GCL where SJLB=33"_s).toString(), u"JD7-12"_s);
         QTRY_COMPARE(grid->currentIndex().column(), int(TfrmGCL::ColJSS));
         QCOMPARE(m_sheet->codePrefix().chapter, u"JD7"_s);
 
@@ -145,8 +115,8 @@ private slots:
         auto *list = m_sheet->findChild<QTableView *>(u"ehBZDE"_s);
         list->setCurrentIndex(list->model()->index(1, 0)); // JD1-1
         QMetaObject::invokeMethod(list, "doubleClicked", Q_ARG(QModelIndex, list->currentIndex()));
-        QTRY_COMPARE(value(m_db, u"select count(*) from GCL where SJLB=33 and BH='JD1-1'"_s).toInt(), 1);
-        QCOMPARE(value(m_db, u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 1);
+        QTRY_COMPARE(readValue(m_db, u"select count(*) from GCL where SJLB=33 and BH='JD1-1'"_s).toInt(), 1);
+        QCOMPARE(readValue(m_db, u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 1);
 
         const PageFormChanges changes = m_sheet->close();
         QCOMPARE(changes.tag, 7);
@@ -211,10 +181,10 @@ private slots:
         QVERIFY(command(u"N6"_s)->isEnabled());
         command(u"N6"_s)->trigger();
         QCOMPARE(sheetCodes(m_db, u"HF010102"_s), (QStringList{u"JD7-12"_s, u"JD1-1"_s}));
-        QCOMPARE(value(m_db, u"select HFSJ2 from GCL where ZLID='HF010102'"_s).toInt(), 1);
+        QCOMPARE(readValue(m_db, u"select HFSJ2 from GCL where ZLID='HF010102'"_s).toInt(), 1);
 
         // Several rows are deleted only after the question.
-        RecordingPrompter &prompter = m_fixture->prompter();
+        RecordingPrompter &prompter = m_project->program.prompter();
         prompter.answers = {UserPrompter::Answer::No};
         command(u"N21"_s)->trigger();
         command(u"N16"_s)->trigger();
@@ -224,7 +194,7 @@ private slots:
         command(u"N21"_s)->trigger();
         command(u"N16"_s)->trigger();
         QCOMPARE(sheetCodes(m_db, u"HF010102"_s), QStringList());
-        QCOMPARE(value(m_db, u"select HFSJ2 from GCL where ZLID='HF010102'"_s).toInt(), 0);
+        QCOMPARE(readValue(m_db, u"select HFSJ2 from GCL where ZLID='HF010102'"_s).toInt(), 0);
 
         // A single row goes without a question.
         chooseDivision(u"1.1"_s);
@@ -241,13 +211,12 @@ private slots:
         chooseDivision(u"1.1"_s);
         takeFromList(1); // JD1-1
         QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s), QStringList{u"JD1-1"_s});
-        QSqlQuery query(m_db);
-        QVERIFY(query.exec(u"update GCL set JJ=1,XM='改过' where SJLB=33"_s));
+        QCOMPARE(statementError(m_db, u"update GCL set JJ=1,XM='改过' where SJLB=33"_s), QString());
 
         // Restoring brings the book's name and price back.
         command(u"N9"_s)->trigger();
-        QCOMPARE(value(m_db, u"select XM from GCL where SJLB=33"_s).toString(), u"变压器安装 35kV"_s);
-        QCOMPARE(value(m_db, u"select JJ from GCL where SJLB=33"_s).toDouble(), 200.0);
+        QCOMPARE(readValue(m_db, u"select XM from GCL where SJLB=33"_s).toString(), u"变压器安装 35kV"_s);
+        QCOMPARE(readValue(m_db, u"select JJ from GCL where SJLB=33"_s).toDouble(), 200.0);
 
         // Replacing through the picker: the chosen quota prices the row and rebuilds its lines.
         QString hint;
@@ -268,8 +237,8 @@ private slots:
         command(u"N8"_s)->trigger();
         QVERIFY(hint.contains(u"2010技改定额"_s));
         QCOMPARE(sheetCodes(m_db, u"HF010101"_s), QStringList{u"JD7-12"_s});
-        QCOMPARE(value(m_db, u"select count(*) from ZMCJ"_s).toInt(), 2);
-        QCOMPARE(value(m_db, u"select DW from GCL where SJLB=33"_s).toString(), u"100m"_s);
+        QCOMPARE(readValue(m_db, u"select count(*) from ZMCJ"_s).toInt(), 2);
+        QCOMPARE(readValue(m_db, u"select DW from GCL where SJLB=33"_s).toString(), u"100m"_s);
     }
 
     void enterAfterAKeyInTheListReturnsToTheList()
@@ -283,7 +252,7 @@ private slots:
         QVERIFY(editor != nullptr);
         QCOMPARE(editor->text(), u"2"_s);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(value(m_db, u"select SL from GCL where SJLB=33"_s).toDouble(), 2.0);
+        QTRY_COMPARE(readValue(m_db, u"select SL from GCL where SJLB=33"_s).toDouble(), 2.0);
         QTRY_COMPARE(list->currentIndex().row(), 2);
         QVERIFY(list->hasFocus() || QApplication::focusWidget() == list);
     }
@@ -321,9 +290,9 @@ private slots:
         });
         command(u"N25"_s)->trigger();
         QCOMPARE(quotaCode, u"JD7-12"_s);
-        QCOMPARE(value(m_db, u"select JSS from GCL where SJLB=33"_s).toString(), u"(2*[1+2])/100"_s);
-        QCOMPARE(value(m_db, u"select SL from GCL where SJLB=33"_s).toDouble(), 0.06);
-        QCOMPARE(value(m_db, u"select JSSSM from GCL where SJLB=33"_s).toString(), u"圆管"_s);
+        QCOMPARE(readValue(m_db, u"select JSS from GCL where SJLB=33"_s).toString(), u"(2*[1+2])/100"_s);
+        QCOMPARE(readValue(m_db, u"select SL from GCL where SJLB=33"_s).toDouble(), 0.06);
+        QCOMPARE(readValue(m_db, u"select JSSSM from GCL where SJLB=33"_s).toString(), u"圆管"_s);
     }
 
     void versionSwitchKeepsTheDivisionAndAMissingBookIsNamed()
@@ -332,28 +301,29 @@ private slots:
         QModelIndex leaf = tree->indexBelow(tree->indexBelow(tree->model()->index(0, 0)));
         tree->setCurrentIndex(leaf);
         const QString chosen = leaf.data().toString();
-        m_fixture->notifier().messages.clear();
+        m_project->program.notifier().messages.clear();
         m_sheet->findChild<QComboBox *>(u"cbDEBB"_s)->setCurrentIndex(1);
-        QVERIFY(m_fixture->notifier().messages.join(u"\n"_s).contains(u"缺少.bde"_s));
+        QVERIFY(m_project->program.notifier().messages.join(u"\n"_s).contains(u"缺少.bde"_s));
         QCOMPARE(tree->currentIndex().data().toString(), chosen);
         // The sheet stays usable without a book: rows are still inserted and removed.
         QVERIFY(tree->model()->rowCount() > 0);
         chooseDivision(u"1.1"_s);
         command(u"N17"_s)->trigger();
-        QCOMPARE(value(m_db, u"select XM from GCL where SJLB=33"_s).toString(), u"自定义费用"_s);
+        QCOMPARE(readValue(m_db, u"select XM from GCL where SJLB=33"_s).toString(), u"自定义费用"_s);
         QVERIFY(command(u"N16"_s)->isEnabled());
         command(u"N16"_s)->trigger();
-        QCOMPARE(value(m_db, u"select count(*) from GCL where SJLB=33"_s).toInt(), 0);
+        QCOMPARE(readValue(m_db, u"select count(*) from GCL where SJLB=33"_s).toInt(), 0);
     }
 
     void closingRemovesBlankRowsAndTheLibraries()
     {
-        QSqlQuery query(m_db);
-        QVERIFY(query.exec(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID) values(7,2,33,'LS00001','HF010101')"_s));
+        QCOMPARE(statementError(m_db, u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID) values(7,2,33,'LS00001','HF010101')"_s),
+                 QString());
         const QStringList before = QDir(UserDataPath).entryList(QDir::Files);
         m_sheet->close();
-        QCOMPARE(value(m_db, u"select count(*) from GCL where substr(ZLID,1,2)='LS'"_s).toInt(), 0);
-        QCOMPARE(value(m_db, u"select count(*) from pragma_database_list"_s).toInt(), 1);
+        QCOMPARE(readValue(m_db, u"select count(*) from GCL where substr(ZLID,1,2)='LS'"_s).toInt(), 0);
+        QCOMPARE(readColumn(m_db, u"pragma database_list"_s, {}, u"name"_s),
+                 (QStringList{u"main"_s, ProjectDocument::SystemAlias}));
         QCOMPARE(QDir(UserDataPath).entryList(QDir::Files).size(), before.size() - 2);
         m_sheet.reset();
     }
@@ -384,12 +354,10 @@ private:
         QMetaObject::invokeMethod(list, "doubleClicked", Q_ARG(QModelIndex, list->currentIndex()));
     }
 
-    std::unique_ptr<ProgramFolderFixture> m_fixture;
+    std::unique_ptr<OpenProjectFixture> m_project;
     std::unique_ptr<QuantityLibraryFiles> m_files;
     std::unique_ptr<TfrmGCL> m_sheet;
     QSqlDatabase m_db;
-    QString m_copy;
-    QString m_system;
 };
 
 QTEST_MAIN(TestQuantitySheetWindow)

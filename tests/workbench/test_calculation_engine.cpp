@@ -1,14 +1,10 @@
 // The calculation engine: the statement placeholders, the order of the steps, the division
 // rows of the budget table and the named values of a sub-project.
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
 
-#include "ProjectCopyTest.h"
+#include "OpenProjectTest.h"
 
-#include <QDir>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -18,11 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
-class CalculationEngineTest : public ProjectCopyTest
+class CalculationEngineTest : public EngineTest
 {
 protected:
-
     // A division row of the quantity sheets: code, parent, number, name, level, order, leaf,
     // remark and the flags HFSJ1..3.
     void division(const QString &zlid, const QString &flid, const QString &bh, const QString &xm, int level,
@@ -45,42 +39,9 @@ protected:
     // The division rows of a sheet as "ZLID|FLID|XH|XMMC|SJLB|HFDC|HFPX|BeiZhu|totals", by HFPX.
     QStringList divisionRows(int zlb, int gcid = 7)
     {
-        QStringList rows;
-        QSqlQuery query(db);
-        query.prepare(u"select ZLID,FLID,XH,XMMC,SJLB,HFDC,HFPX,BeiZhu,"
-                      "HJ_SB+HJ_ZC+HJ_FYJE+HJ_QZGZ+HJ_CL+HJ_JX,DW from pYSB "
-                      "where GCID=? and ZLB=? and SJLB between 0 and 9 order by HFPX,ID"_s);
-        query.addBindValue(gcid);
-        query.addBindValue(zlb);
-        EXPECT_TRUE(query.exec());
-        while (query.next()) {
-            QStringList fields;
-            for (int i = 0; i < 9; ++i)
-                fields.append(query.value(i).toString());
-            rows.append(fields.join(u'|'));
-        }
-        return rows;
-    }
-
-    int count(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(db);
-        query.prepare(sql);
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        return query.exec() && query.next() ? query.value(0).toInt() : -1;
-    }
-
-    std::map<QString, double> variables(int blType)
-    {
-        std::map<QString, double> values;
-        QSqlQuery query(db);
-        query.prepare(u"select blName,blValue from GCBL where GCID=7 and blType=? order by ID"_s);
-        query.addBindValue(blType);
-        EXPECT_TRUE(query.exec());
-        while (query.next())
-            values[query.value(0).toString()] = query.value(1).toDouble();
-        return values;
+        return readLines(db, u"select ZLID,FLID,XH,XMMC,SJLB,HFDC,HFPX,BeiZhu,HJ_SB+HJ_ZC+HJ_FYJE+HJ_QZGZ+HJ_CL+HJ_JX "
+                             "from pYSB where GCID=? and ZLB=? and SJLB between 0 and 9 order by HFPX,ID"_s,
+                         {gcid, zlb});
     }
 
     // The tree used by the division tests:
@@ -134,12 +95,7 @@ TEST_F(CalculationEngineTest, AmountsRoundAtTheAmountDecimalsWithHalvesAwayFromZ
     for (const Case &c : cases) {
         context.amountDecimals = c.decimals;
         const BoundStatement bound = CalculationEngine(fixture.dm(), context).bind(u"select wktround(?,{A})"_s, 0, {c.value});
-        QSqlQuery query(db);
-        ASSERT_TRUE(query.prepare(bound.sql));
-        for (const QVariant &value : bound.values)
-            query.addBindValue(value);
-        ASSERT_TRUE(query.exec() && query.next());
-        EXPECT_DOUBLE_EQ(query.value(0).toDouble(), c.rounded) << c.value << " at " << c.decimals;
+        EXPECT_DOUBLE_EQ(readValue(db, bound.sql, bound.values).toDouble(), c.rounded) << c.value << " at " << c.decimals;
     }
 }
 
@@ -160,8 +116,8 @@ TEST_F(CalculationEngineTest, DivisionRowsPerSheetKind)
     EXPECT_EQ(divisionRows(2), (QStringList{u"HF|||安装工程|0|0|0|根|0"_s, u"HF01|HF|一|主变压器系统|1|1|1|甲|0"_s,
                                             u"HF02|HF|二|配电装置|1|1|2|乙|0"_s}));
     EXPECT_EQ(divisionRows(3), (QStringList{u"HF|||安装工程|0|0|0|根|0"_s, u"HF01|HF|一|主变压器系统|1|1|1|甲|0"_s}));
-    EXPECT_EQ(count(u"select count(*) from pYSB where GCID=8"_s), 0);
-    EXPECT_EQ(count(u"select count(*) from pYSB where DW<>'项'"_s), 0);
+    EXPECT_EQ(readCount(db, u"select count(*) from pYSB where GCID=8"_s), 0);
+    EXPECT_EQ(readCount(db, u"select count(*) from pYSB where DW<>'项'"_s), 0);
     EXPECT_EQ(fixture.notifier().waitText, u"正在计算项目划分，请稍候..."_s);
     EXPECT_FALSE(fixture.notifier().waitShown);
 }
@@ -178,8 +134,8 @@ TEST_F(CalculationEngineTest, RunningTwiceReplacesStaleRowsAndKeepsOtherKinds)
     ASSERT_TRUE(engine.calcDivision(2, &error));
     EXPECT_EQ(divisionRows(2), first);
     EXPECT_EQ(first.size(), 3);
-    EXPECT_EQ(count(u"select count(*) from pYSB where ZLID='HF09'"_s), 0);
-    EXPECT_EQ(count(u"select count(*) from pYSB where GCID=7 and SJLB=33"_s), 1);
+    EXPECT_EQ(readCount(db, u"select count(*) from pYSB where ZLID='HF09'"_s), 0);
+    EXPECT_EQ(readCount(db, u"select count(*) from pYSB where GCID=7 and SJLB=33"_s), 1);
     EXPECT_EQ(divisionRows(2, 8), (QStringList{u"HF01|||别的子工程|1|0|1||0"_s}));
 }
 
@@ -191,7 +147,7 @@ TEST_F(CalculationEngineTest, HiddenSheetKindIsLeftWithoutDivisionRows)
     QString error;
     ASSERT_TRUE(CalculationEngine(fixture.dm(), context).calcDivision(1, &error));
     EXPECT_TRUE(divisionRows(1).isEmpty());
-    EXPECT_EQ(count(u"select count(*) from pYSB where GCID=7 and ZLB=1 and SJLB=33"_s), 1);
+    EXPECT_EQ(readCount(db, u"select count(*) from pYSB where GCID=7 and ZLB=1 and SJLB=33"_s), 1);
     EXPECT_TRUE(fixture.notifier().waitText.isEmpty());
 }
 
@@ -283,13 +239,9 @@ TEST_F(CalculationEngineTest, FeeCostAndOtherCostVariablesReplaceOnlyTheirKind)
         ASSERT_TRUE(engine.buildVariables(kind, &error)) << kind;
     EXPECT_EQ(variables(2), (std::map<QString, double>{{u"建筑工程费"_s, 300}, {u"安装工程费"_s, 1200}}));
     EXPECT_EQ(variables(1), (std::map<QString, double>{{u"工程造价"_s, 2345}}));
-    EXPECT_EQ(count(u"select count(*) from GCBL where blType=41"_s), 1);
-    QSqlQuery query(db);
-    query.exec(u"select blName from GCBL where blType=52 order by ID"_s);
-    QStringList names;
-    while (query.next())
-        names.append(query.value(0).toString());
-    EXPECT_EQ(names, (QStringList{u"设计费"_s, u"监理费"_s}));
+    EXPECT_EQ(readCount(db, u"select count(*) from GCBL where blType=41"_s), 1);
+    EXPECT_EQ(readLines(db, u"select blName from GCBL where blType=52 order by ID"_s),
+              (QStringList{u"设计费"_s, u"监理费"_s}));
     EXPECT_FALSE(engine.buildVariables(3, &error));
     EXPECT_EQ(variables(2).size(), 2u);
 }

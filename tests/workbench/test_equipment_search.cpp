@@ -1,14 +1,10 @@
 // The word search, class filters and additions of the equipment-material picker, over the
 // sample library linked into a project working copy.
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "workbench/pickers/EquipmentSearch.h"
 #include "workbench/project/ProjectDocument.h"
 
-#include "TestSupport.h"
-
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include "OpenProjectTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class EquipmentSearchTest : public ::testing::Test
+class EquipmentSearchTest : public OpenProjectTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
-        const QString workingCopy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
-        ASSERT_FALSE(workingCopy.isEmpty());
-        QString error;
-        ASSERT_TRUE(document.open(workingCopy, SysDBFile, &error)) << error.toStdString();
         const QString library =
             fixture.dm().DecDataFile(QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/2008华中送电装材.jgsc"));
         ASSERT_FALSE(library.isEmpty());
@@ -35,38 +26,16 @@ protected:
     QStringList codes(const EquipmentFilter &filter)
     {
         const BoundStatement statement = EquipmentSearch::rowsStatement(filter);
-        return column(statement.sql, statement.values, u"DH"_s);
-    }
-
-    QStringList column(const QString &sql, const QVariantList &values, const QString &name)
-    {
-        QSqlQuery query(document.connection());
-        EXPECT_TRUE(query.prepare(sql)) << sql.toStdString();
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        EXPECT_TRUE(query.exec()) << sql.toStdString();
-        QStringList result;
-        while (query.next())
-            result << query.record().value(name).toString();
-        return result;
+        return readColumn(document.connection(), statement.sql, statement.values, u"DH"_s);
     }
 
     QVariantList sheetRow(qint64 px, int sjlb)
     {
-        QSqlQuery query(document.connection());
-        query.prepare(u"select GCID,ZLB,FLID,HFPX,DH,MC,SL,SCJG,YSFL,ZLID,ID from ZCSB where PX=? and SJLB=?"_s);
-        query.addBindValue(px);
-        query.addBindValue(sjlb);
-        QVariantList result;
-        if (query.exec() && query.next()) {
-            for (int i = 0; i < query.record().count(); ++i)
-                result << query.value(i);
-        }
-        return result;
+        return readRows(document.connection(),
+                        u"select GCID,ZLB,FLID,HFPX,DH,MC,SL,SCJG,YSFL,ZLID,ID from ZCSB where PX=? and SJLB=?"_s,
+                        {px, sjlb})
+            .value(0);
     }
-
-    ProgramFolderFixture fixture;
-    ProjectDocument document;
 };
 
 TEST_F(EquipmentSearchTest, FiltersTheSampleLibrary)
@@ -96,7 +65,10 @@ TEST_F(EquipmentSearchTest, FiltersTheSampleLibrary)
     };
     for (const auto &c : cases)
         EXPECT_EQ(codes(c.filter), c.codes) << c.filter.words.toStdString() << c.filter.transportClass.toStdString();
-    EXPECT_EQ(codes({false, {}, {}, u"  "_s}).size(), 9);
+    // Blank words filter nothing.
+    const QStringList all = codes({false, {}, {}, {}});
+    EXPECT_TRUE(all.contains(u"C0101"_s) && all.contains(u"C0401"_s) && all.contains(u"S0101"_s));
+    EXPECT_EQ(codes({false, {}, {}, u"  "_s}), all);
 }
 
 TEST_F(EquipmentSearchTest, ListsCategoriesInLibraryOrder)

@@ -1,14 +1,10 @@
 // The main-material and equipment sheet: item amounts, division subtotals with adjustment
 // lines, totals up the division tree, merged items and sheet-wide rows, with and without the
 // supplier split.
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
 
-#include "ProjectCopyTest.h"
-
-#include <QDir>
-#include <QSqlQuery>
+#include "OpenProjectTest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +27,10 @@ struct Item {
     int order;
 };
 
-class MainMaterialsStepTest : public ProjectCopyTest
+class MainMaterialsStepTest : public EngineTest
 {
 protected:
-    void SetUp() override
-    {
-        ProjectCopyTest::SetUp();
-        context.amountDecimals = 2;
-    }
-
+    void SetUp() override { context.amountDecimals = 2; }
 
     // A division mirror of ZCSB with the flags HFSJ1..4 (建筑主材, 安装主材, 建筑设备, 安装设备).
     void mirror(const QString &zlid, const QString &flid, int level, int order, bool leaf, std::array<int, 4> flags,
@@ -89,34 +80,10 @@ protected:
     // Rows of pZCSB as "SJLB|ZLID|FLID|MC|HJ|ZZL|YSZL|ZC|LY|PX".
     QStringList rows(const QString &filter, int gcid = 7)
     {
-        QStringList result;
-        QSqlQuery query(db);
-        query.prepare(u"select SJLB,ZLID,FLID,MC,HJ,ZZL,YSZL,ZC,LY,PX from pZCSB where GCID=? and ("_s + filter
-                      + u") order by ZC desc,coalesce(LY,''),SJLB,FLID,PX,ID"_s);
-        query.addBindValue(gcid);
-        EXPECT_TRUE(query.exec());
-        while (query.next()) {
-            QStringList fields;
-            for (int i = 0; i < 10; ++i) {
-                const QVariant value = query.value(i);
-                fields.append(value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 12)
-                                                                  : value.toString());
-            }
-            result.append(fields.join(u'|'));
-        }
-        return result;
+        return readLines(db, u"select SJLB,ZLID,FLID,MC,HJ,ZZL,YSZL,ZC,LY,PX from pZCSB where GCID=? and ("_s + filter
+                                 + u") order by ZC desc,coalesce(LY,''),SJLB,FLID,PX,ID"_s,
+                         {gcid});
     }
-
-    QStringList column(const QString &sql)
-    {
-        QStringList result;
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(sql));
-        while (query.next())
-            result.append(QString::number(query.value(0).toDouble(), 'g', 12));
-        return result;
-    }
-
 };
 
 // Two decimals of amounts, no supplier split.
@@ -172,15 +139,13 @@ TEST_F(MainMaterialsStepTest, SheetWithAdjustmentLinesAndRollUp)
                            u"93|HF0101-2|HF0101|变压器|160000|0|0|0||2"_s,
                            u"96|CLXJ0096|CLXJ0096|小计|160000|0|0|0||60000"_s,
                            u"98|CLHJ0098|CLHJ0098|合计|160000|0|0|0||80000"_s}));
-    EXPECT_EQ(column(u"select SL from pZCSB where SJLB=93 order by ZC desc"_s), (QStringList{u"150"_s, u"2"_s}));
+    EXPECT_EQ(readLines(db, u"select SL from pZCSB where SJLB=93 order by ZC desc"_s), (QStringList{u"150"_s, u"2"_s}));
     // The lines keep the values of the last division evaluated (HF02); unapplied lines keep 0.
-    EXPECT_EQ(column(u"select HJ from ZSTZ order by SJLB,PX"_s),
+    EXPECT_EQ(readLines(db, u"select HJ from ZSTZ order by SJLB,PX"_s),
               (QStringList{u"-61.7"_s, u"11.11"_s, u"0"_s, u"0"_s}));
-    EXPECT_EQ(column(u"select ZSL from ZCSB where SJLB in (33,43) order by ID"_s),
+    EXPECT_EQ(readLines(db, u"select ZSL from ZCSB where SJLB in (33,43) order by ID"_s),
               (QStringList{u"101.5"_s, u"50"_s, u"2"_s, u"1"_s}));
-    QSqlQuery spec(db);
-    ASSERT_TRUE(spec.exec(u"select GG is not null and GG='' from ZCSB where MC='变压器'"_s) && spec.next());
-    EXPECT_EQ(spec.value(0).toInt(), 1);
+    EXPECT_EQ(readLines(db, u"select GG is not null and GG='' from ZCSB where MC='变压器'"_s), QStringList{u"1"_s});
     EXPECT_EQ(fixture.notifier().waitText, u"正在计算主材及设备，请稍候..."_s);
     EXPECT_FALSE(fixture.notifier().waitShown);
     EXPECT_TRUE(fixture.notifier().messages.isEmpty());
@@ -200,14 +165,8 @@ TEST_F(MainMaterialsStepTest, ItemAmountsRoundAndEquipmentTakesNoLossOrWeight)
     item({33, u"HF02"_s, u"螺栓"_s, u"M16"_s, 1, 0, 2.5, 0, 0, u""_s, 2});
     item({43, u"HF0101"_s, u"开关柜"_s, u""_s, 1.5, 10, 3, 100, 2, u""_s, 3});
     ASSERT_TRUE(calc());
-    QSqlQuery query(db);
-    ASSERT_TRUE(query.exec(u"select ZSL,HJ,ZZL,YSZL from ZCSB where SJLB in (33,43) order by ID"_s));
-    const double expected[][4] = {{3.075, 6, 0.308, 0.308}, {1, 3, 0, 0}, {1.5, 5, 0, 0}};
-    for (const auto &row : expected) {
-        ASSERT_TRUE(query.next());
-        for (int i = 0; i < 4; ++i)
-            EXPECT_DOUBLE_EQ(query.value(i).toDouble(), row[i]) << i;
-    }
+    EXPECT_EQ(readLines(db, u"select ZSL,HJ,ZZL,YSZL from ZCSB where SJLB in (33,43) order by ID"_s),
+              (QStringList{u"3.075|6|0.308|0.308"_s, u"1|3|0|0"_s, u"1.5|5|0|0"_s}));
     EXPECT_TRUE(rows(u"SJLB in (36,37,46,47)"_s).isEmpty());
     EXPECT_EQ(rows(u"SJLB in (38,48,96,98)"_s),
               (QStringList{u"38|CLHJ0338|HF02|合计|9|0.308|0.308|1||80000"_s,
@@ -260,9 +219,7 @@ TEST_F(MainMaterialsStepTest, SupplierSplitGroupsEveryRowBySupplier)
     EXPECT_EQ(rows(u"SJLB=93"_s),
               (QStringList{u"93|HF0101-3|HF0101|电缆|70|0|0|1|乙供|3"_s, u"93|HF0101-1|HF0101|电缆|100|0|0|1|甲供|1"_s,
                            u"93|HF0101-4|HF0101|开关|300|0|0|0|甲供|4"_s}));
-    QSqlQuery stored(db);
-    ASSERT_TRUE(stored.exec(u"select LY from ZCSB where ZLID='HF02-2'"_s) && stored.next());
-    EXPECT_EQ(stored.value(0).toString(), u""_s);
+    EXPECT_EQ(readLines(db, u"select LY from ZCSB where ZLID='HF02-2'"_s), QStringList{QString()});
 }
 
 // A formula that the script engine rejects is shown and gives 0; the lines after it go on.
@@ -275,7 +232,7 @@ TEST_F(MainMaterialsStepTest, RejectedFormulaIsReportedAndCountsZero)
     adjustment(33, true, u"坏公式"_s, u"税前主材费*（"_s, 1);
     adjustment(33, true, u"税金"_s, u"税前主材费*0.05"_s, 2);
     ASSERT_TRUE(calc());
-    EXPECT_EQ(column(u"select HJ from pZCSB where SJLB in (37,38) order by SJLB,PX"_s),
+    EXPECT_EQ(readLines(db, u"select HJ from pZCSB where SJLB in (37,38) order by SJLB,PX"_s),
               (QStringList{u"0"_s, u"5"_s, u"105"_s}));
     EXPECT_EQ(fixture.notifier().messages.size(), 1);
 }
@@ -297,7 +254,7 @@ TEST_F(MainMaterialsStepTest, RerunReplacesOnlyThisSheetOfThisSubProject)
     EXPECT_EQ(rows(u"ZLB=2"_s), first);
     EXPECT_TRUE(rows(u"MC='旧行'"_s).isEmpty());
     EXPECT_EQ(rows(u"1=1"_s, 8), (QStringList{u"98|CLHJ0098||合计|40|0|0|0||0"_s}));
-    EXPECT_EQ(column(u"select ZSL from ZCSB where GCID=8 and SJLB=33"_s), (QStringList{u"0"_s}));
+    EXPECT_EQ(readLines(db, u"select ZSL from ZCSB where GCID=8 and SJLB=33"_s), (QStringList{u"0"_s}));
     EXPECT_EQ(rows(u"ZLB=1"_s).size(), 1);
 
     context.sheetShown = {false, true, false, true};

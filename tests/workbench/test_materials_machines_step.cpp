@@ -3,11 +3,10 @@
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
 
-#include "ProjectCopyTest.h"
+#include "OpenProjectTest.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,7 +27,7 @@ struct Component {
     int kind; // 1 labour, 2 mix, 3 material, 5 machine
 };
 
-class MaterialsMachinesStepTest : public ProjectCopyTest
+class MaterialsMachinesStepTest : public EngineTest
 {
 protected:
     // Quota rows: 1001 (2.5) and 1002 (4) on the installation sheet, 1003 (10) on the building
@@ -36,7 +35,6 @@ protected:
     // listed under two versions and must count once.
     void SetUp() override
     {
-        ProjectCopyTest::SetUp();
         context.amountDecimals = 2;
         context.priceDecimals = 2;
         for (const auto &[id, sheet, quantity] : {std::tuple{1001, 2, 2.5}, {1002, 2, 4.0}, {1003, 1, 10.0}})
@@ -48,6 +46,8 @@ protected:
              u"insert into dePJF values('P001','C01',0.25),('P001','C02',1.1)"_s,
              u"insert into deRCJ(DH,MC,GG,DW,JG,SCJG,LY,BZ) values('C01','水泥','32.5','t',300,320,'A',0),"
              "('C02','砂',null,'m3',60,70,'A',0),('C02','砂',null,'m3',60,70,'B',0)"_s});
+        m_databases = attachedDatabases();
+        m_workingCopies = workingCopies();
     }
 
     // A library file packed as the program packs it, made from the statements.
@@ -99,48 +99,30 @@ protected:
         return error;
     }
 
-    // The library is attached for the step only and its working copy removed after it.
+    QStringList attachedDatabases() { return readLines(db, u"select name from pragma_database_list"_s); }
+    static QStringList workingCopies() { return QDir(UserDataPath).entryList({u"*.lsdt"_s}, QDir::Files); }
+
+    // The library is attached for the step only and its working copy removed after it: the
+    // connection and the per-user folder are as they were before the step.
     void expectLibraryReleased()
     {
-        QSqlQuery query(db);
-        ASSERT_TRUE(query.exec(u"select group_concat(name) from pragma_database_list"_s) && query.next());
-        EXPECT_EQ(query.value(0).toString(), u"main"_s);
-        EXPECT_EQ(QDir(UserDataPath).entryList({u"*.lsdt"_s}, QDir::Files).size(), 1); // the project's own copy
+        EXPECT_EQ(attachedDatabases(), m_databases);
+        EXPECT_EQ(workingCopies(), m_workingCopies);
     }
-
-    QTemporaryDir m_libraryFolder;
 
     // Rows of pCLJX as "CJLB|DH|MC|GG|DW|SL|JG|SCJG|HJG|HSCJG|JDJ|JHJ", by kind and code.
     QStringList rows(int zlb = 2, int gcid = 7)
     {
-        QStringList result;
-        QSqlQuery query(db);
-        query.prepare(u"select CJLB,DH,MC,GG,DW,SL,JG,SCJG,HJG,HSCJG,JDJ,JHJ from pCLJX where GCID=? and ZLB=? "
-                      "order by CJLB,DH,JG"_s);
-        query.addBindValue(gcid);
-        query.addBindValue(zlb);
-        EXPECT_TRUE(query.exec());
-        while (query.next()) {
-            QStringList fields;
-            for (int i = 0; i < 12; ++i) {
-                const QVariant value = query.value(i);
-                fields.append(value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 12)
-                                                                  : value.toString());
-            }
-            result.append(fields.join(u'|'));
-        }
-        return result;
+        return readLines(db, u"select CJLB,DH,MC,GG,DW,SL,JG,SCJG,HJG,HSCJG,JDJ,JHJ from pCLJX where GCID=? and ZLB=? "
+                             "order by CJLB,DH,JG"_s,
+                         {gcid, zlb});
     }
 
-    QStringList consumptions()
-    {
-        QStringList result;
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(u"select SL from ZMCJ where GCID=7 order by ID"_s));
-        while (query.next())
-            result.append(QString::number(query.value(0).toDouble(), 'g', 12));
-        return result;
-    }
+    QStringList consumptions() { return readLines(db, u"select SL from ZMCJ where GCID=7 order by ID"_s); }
+
+    QTemporaryDir m_libraryFolder;
+    QStringList m_databases;
+    QStringList m_workingCopies;
 };
 
 // Amounts with 2 decimals:

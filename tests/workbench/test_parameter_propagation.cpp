@@ -1,18 +1,13 @@
 // Template rows and rates that a sub-project takes when its parameters change.
-#include "core/data/SqliteConnection.h"
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/ParameterPropagation.h"
 #include "workbench/project/ProjectDocument.h"
 
-#include "TestSupport.h"
+#include "OpenProjectTest.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -22,38 +17,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void copyFolder(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QDir(from).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-}
-
 QString sourceText(const QString &name)
 {
     return QString::fromUtf8(readFile(QStringLiteral(KOVA_SOURCE_DIR "/resources/sql/") + name));
 }
 
-class ParameterPropagationTest : public ::testing::Test
+class ParameterPropagationTest : public OpenProjectTest
 {
 protected:
     void SetUp() override
     {
-        copyFolder(QStringLiteral(KOVA_PROGRAM_DIR "/定额库/"), fixture.appPath() + u"定额库/"_s);
-        ASSERT_FALSE(StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
-        QuotaLibPath = fixture.appPath() + u"定额库/"_s;
-        workingCopy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
-        ASSERT_FALSE(workingCopy.isEmpty());
-        QString error;
-        ASSERT_TRUE(document.open(workingCopy, SysDBFile, &error)) << error.toStdString();
-        ASSERT_TRUE(document.createNewProject(u"测试工程"_s, &error)) << error.toStdString();
-        const QList<SubProjectRow> rows = document.subProjects(&error);
-        ASSERT_FALSE(rows.isEmpty());
-        gcid = rows.first().id;
+        ASSERT_TRUE(fixture.addQuotaLibraries());
+        const std::optional<int> first = project.createProject(u"测试工程"_s);
+        ASSERT_TRUE(first.has_value());
+        gcid = *first;
     }
 
     // A fee (".bqf") or other-cost (".btf") template whose lines carry the template's name in SM.
@@ -64,23 +41,19 @@ protected:
         ASSERT_TRUE(makeDatabase(scratch, {sourceText(fee ? u"fee_template_schema.sql"_s
                                                            : u"other_cost_template_schema.sql"_s)}));
         {
-            QString error;
-            QSqlDatabase db = openSqliteConnection(u"template"_s, scratch, &error);
-            QSqlQuery query(db);
+            const OpenedDatabase db(scratch);
             const QList<QStringList> lines = {{u"01"_s, u"直接费"_s, u"人工费+材料费"_s, QString()},
                                               {u"02"_s, u"冬雨季施工增加费"_s, u"人工费×0%"_s, QString()},
                                               {u"03"_s, u"税金"_s, u"直接费×3%"_s, u"营业税及附加"_s}};
             int px = 0;
             for (const QStringList &line : lines) {
-                query.prepare(u"insert into %1(ZLID,FLID,XH,XM,YJ,BeiZhu,SM,PX,bzYJ) values(?,?,'',?,?,?,?,?,?)"_s.arg(
-                    fee ? u"QFB"_s : u"QTF"_s));
-                for (const QVariant &value : QVariantList{line[0], line[0], line[1], line[2], line[3], name, ++px,
-                                                          line[2]})
-                    query.addBindValue(value);
-                ASSERT_TRUE(query.exec());
+                ASSERT_EQ(statementError(db.connection(),
+                                         u"insert into %1(ZLID,FLID,XH,XM,YJ,BeiZhu,SM,PX,bzYJ) values(?,?,'',?,?,?,?,?,?)"_s
+                                             .arg(fee ? u"QFB"_s : u"QTF"_s),
+                                         {line[0], line[0], line[1], line[2], line[3], name, ++px, line[2]}),
+                          QString());
             }
         }
-        closeSqliteConnection(u"template"_s);
         const QString extension = fee ? u".bqf"_s : u".btf"_s;
         ASSERT_TRUE(fixture.dm().EncDataFile(scratch, QuotaLibPath + u"标准费用/"_s + folder + u"/"_s + name + extension,
                                              true));
@@ -115,79 +88,71 @@ protected:
         return propagation.messages();
     }
 
-    QList<QVariantList> rows(const QString &sql, const QVariantList &values = {})
+    // Statements on the sub-project: its key is the first value.
+    QList<QVariantList> rows(const QString &sql, const QVariantList &more = {})
     {
-        QSqlQuery query(document.connection());
-        query.prepare(sql);
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        EXPECT_TRUE(query.exec()) << sql.toStdString();
-        QList<QVariantList> result;
-        while (query.next()) {
-            QVariantList row;
-            for (int i = 0; i < query.record().count(); ++i)
-                row.append(query.value(i));
-            result.append(row);
-        }
-        return result;
+        return readRows(document.connection(), sql, QVariantList{gcid} + more);
+    }
+    QStringList lines(const QString &sql, const QVariantList &more = {})
+    {
+        return readLines(document.connection(), sql, QVariantList{gcid} + more);
     }
 
-    QString text(const QString &sql, const QVariantList &values = {})
+    // The first cell a statement on the sub-project reads.
+    QString text(const QString &sql)
     {
-        const QList<QVariantList> found = rows(sql, values);
+        const QList<QVariantList> found = rows(sql);
         return found.isEmpty() ? u"<none>"_s : found.first().first().toString();
     }
 
-    // "kind:count" per group of a table of the sub-project, e.g. "2:20".
+    // "group:count" per group of a table of the sub-project, e.g. "2:20".
     QStringList counts(const QString &table, const QString &group = u"ZLB"_s)
     {
-        QStringList result;
-        for (const QVariantList &row :
-             rows(u"select %1,count(*) from %2 where GCID=? group by %1 order by %1"_s.arg(group, table), {gcid}))
-            result.append(row[0].toString() + u":"_s + row[1].toString());
-        return result;
+        return lines(u"select %1||':'||count(*) from %2 where GCID=? group by %1 order by %1"_s.arg(group, table));
     }
 
-    void execute(const QString &sql, const QVariantList &values = {})
+    // The lines of a table of a quota book in the quota folder, as "sheet kind:count" for a sheet kind.
+    QString bookLines(const QString &book, int sheetKind)
     {
-        ASSERT_TRUE(fixture.dm().ExecSQL(document.connection(), sql, values)) << sql.toStdString();
+        const QString copy = fixture.dm().DecDataFile(QuotaLibPath + book + u".bde"_s);
+        const QString count = readLines(OpenedDatabase(copy).connection(), u"select count(*) from deTM"_s).join(u',');
+        QFile::remove(copy);
+        return u"%1:%2"_s.arg(sheetKind).arg(count);
     }
 
-    ProgramFolderFixture fixture;
-    ProjectDocument document;
-    QString workingCopy;
     int gcid = 0;
 };
 
+// What a kind of project loads, each line named by where it comes from.
 struct KindCase {
     QString kind;
     QString engineering;
-    QStringList fees;        // QFB lines by sheet kind
-    QStringList feeSources;  // the template each sheet kind came from (SM of its lines)
-    QStringList otherCosts;  // QTF line count
-    QStringList divisions;   // GCL division rows by template (names in order)
-    QStringList materials;   // ZSTZ lines by "sheet kind/row kind"
-    QStringList difference;  // BZJC lines by sheet kind
-    QStringList headers;     // BZJC header lines "sheet kind XH XM"
-    QStringList adjustments; // DETZ lines by sheet kind
+    QStringList fees;         // QFB lines by sheet kind: the three lines of each test template
+    QStringList feeSources;   // "sheet kind|template" whose lines each sheet kind's fee lines are
+    QStringList divisions;    // GCL division rows (names in order)
+    QStringList materials;    // "sheet kind/row kind|LX": ZSTZ lines that are the system lines of LX
+    QStringList differences;  // sheet kinds whose BZJC lines are the system lines of that sheet kind
+    QStringList headers;      // BZJC header lines "sheet kind|XH|XM"
+    QStringList adjustments;  // "sheet kind|book": DETZ lines that are the book's adjustment lines
 };
 
 TEST_F(ParameterPropagationTest, FirstSetUpLoadsTheTemplatesOfTheKindsOnce)
 {
     makeRenovationTemplates();
+    makeTemplate(u"取费文件"_s, u"线路检修_架空_取费表"_s, true);
+    makeTemplate(u"其他费文件"_s, u"线路检修_架空_其他费"_s, false);
     const std::vector<KindCase> cases = {
-        {u"检修工程"_s, u"架空线路"_s, {u"2:20"_s}, {u"2 线路检修_架空_取费表"_s}, {u"12"_s},
-         {u"杆塔检修"_s, u"导线检修"_s, u"其他项目"_s}, {u"2/43:1"_s}, {u"2:7"_s}, {u"2 一 检修工程"_s},
-         {u"2:3"_s}},
+        {u"检修工程"_s, u"架空线路"_s, {u"2:3"_s}, {u"2|线路检修_架空_取费表"_s}, {u"杆塔检修"_s, u"导线检修"_s, u"其他项目"_s},
+         {u"2/43|3"_s}, {u"2"_s}, {u"2|一|检修工程"_s}, {u"2|2010检修定额"_s}},
         {u"技改工程"_s, u"变电工程"_s, {u"1:3"_s, u"2:3"_s, u"3:3"_s},
-         {u"1 变电技改_变电工程_1建筑取费表"_s, u"2 变电技改_变电工程_2安装取费表"_s, u"3 变电技改_变电工程_3拆除取费表"_s},
-         {u"3"_s}, {u"主变压器系统"_s, u"主变压器"_s, u"配电装置"_s, u"其他项目"_s},
-         {u"1/33:1"_s, u"1/43:1"_s, u"2/33:1"_s, u"2/43:1"_s}, {u"1:7"_s, u"2:7"_s, u"3:7"_s},
-         {u"1 一 建筑工程"_s, u"2 二 安装工程"_s, u"3 三 拆除工程"_s}, {u"1:5"_s, u"2:5"_s, u"3:3"_s}},
-        {u"技改工程"_s, u"架空线路"_s, {u"2:3"_s, u"3:3"_s},
-         {u"2 线路技改_架空_1架空取费表"_s, u"3 线路技改_架空_2拆除取费表"_s}, {u"3"_s},
-         {u"基础工程"_s, u"杆塔工程"_s, u"架线工程"_s, u"其他项目"_s}, {u"2/33:1"_s, u"2/43:1"_s},
-         {u"2:7"_s, u"3:7"_s}, {u"2 一 安装工程"_s, u"3 二 拆除工程"_s}, {u"2:5"_s, u"3:3"_s}},
+         {u"1|变电技改_变电工程_1建筑取费表"_s, u"2|变电技改_变电工程_2安装取费表"_s, u"3|变电技改_变电工程_3拆除取费表"_s},
+         {u"主变压器系统"_s, u"主变压器"_s, u"配电装置"_s, u"其他项目"_s},
+         {u"1/33|1"_s, u"1/43|2"_s, u"2/33|1"_s, u"2/43|2"_s}, {u"1"_s, u"2"_s, u"3"_s},
+         {u"1|一|建筑工程"_s, u"2|二|安装工程"_s, u"3|三|拆除工程"_s},
+         {u"1|2010技改定额"_s, u"2|2010技改定额"_s, u"3|2010拆除定额"_s}},
+        {u"技改工程"_s, u"架空线路"_s, {u"2:3"_s, u"3:3"_s}, {u"2|线路技改_架空_1架空取费表"_s, u"3|线路技改_架空_2拆除取费表"_s},
+         {u"基础工程"_s, u"杆塔工程"_s, u"架线工程"_s, u"其他项目"_s}, {u"2/33|1"_s, u"2/43|2"_s}, {u"2"_s, u"3"_s},
+         {u"2|一|安装工程"_s, u"3|二|拆除工程"_s}, {u"2|2010技改定额"_s, u"3|2010拆除定额"_s}},
     };
     const QStringList filesBefore = QDir(UserDataPath).entryList(QDir::Files);
     for (const KindCase &c : cases) {
@@ -195,28 +160,30 @@ TEST_F(ParameterPropagationTest, FirstSetUpLoadsTheTemplatesOfTheKindsOnce)
         for (int run = 0; run < 2; ++run)
             EXPECT_EQ(propagate(input(c.kind, c.engineering), {7}), QStringList());
         EXPECT_EQ(counts(u"QFB"_s), c.fees);
-        QStringList sources;
-        for (const QVariantList &row : rows(u"select distinct ZLB,SM from QFB where GCID=? and XM='直接费' "
-                                            "union select distinct ZLB,'线路检修_架空_取费表' from QFB where GCID=? "
-                                            "and XM='检修直接费' order by 1"_s,
-                                            {gcid, gcid}))
-            sources.append(row[0].toString() + u" "_s + row[1].toString());
-        EXPECT_EQ(sources, c.feeSources);
-        EXPECT_EQ(QStringList{text(u"select count(*) from QTF where GCID=?"_s, {gcid})}, c.otherCosts);
-        QStringList divisions;
-        for (const QVariantList &row :
-             rows(u"select XM from GCL where GCID=? and SJLB between 0 and 9 order by HFPX"_s, {gcid}))
-            divisions.append(row[0].toString());
-        EXPECT_EQ(divisions, c.divisions);
-        EXPECT_EQ(counts(u"ZSTZ"_s, u"ZLB||'/'||SJLB"_s), c.materials);
-        EXPECT_EQ(counts(u"BZJC"_s), c.difference);
-        QStringList headers;
-        for (const QVariantList &row :
-             rows(u"select ZLB,XH,XM from BZJC where GCID=? and SJLB=1 order by ZLB"_s, {gcid}))
-            headers.append(row[0].toString() + u" "_s + row[1].toString() + u" "_s + row[2].toString());
-        EXPECT_EQ(headers, c.headers);
-        EXPECT_EQ(counts(u"DETZ"_s), c.adjustments);
-        EXPECT_EQ(text(u"select csValue from GCCS where GCID=? and csName='qtBM'"_s, {gcid}),
+        EXPECT_EQ(lines(u"select distinct ZLB,SM from QFB where GCID=? and XM='直接费' order by ZLB"_s), c.feeSources);
+        EXPECT_EQ(text(u"select count(*) from QTF where GCID=?"_s), u"3"_s);
+        EXPECT_EQ(lines(u"select XM from GCL where GCID=? and SJLB between 0 and 9 order by HFPX"_s), c.divisions);
+        QStringList materialGroups;
+        for (const QString &material : c.materials) {
+            const QString group = material.section(u'|', 0, 0);
+            materialGroups.append(group);
+            EXPECT_EQ(lines(u"select XM from ZSTZ where GCID=? and ZLB||'/'||SJLB=? order by PX"_s, {group}),
+                      readLines(document.connection(), u"select XM from sys.glZSTZ where LX=? order by PX"_s,
+                                {material.section(u'|', 1)}))
+                << material.toStdString();
+        }
+        EXPECT_EQ(lines(u"select distinct ZLB||'/'||SJLB from ZSTZ where GCID=? order by 1"_s), materialGroups);
+        EXPECT_EQ(lines(u"select distinct ZLB from BZJC where GCID=? order by ZLB"_s), c.differences);
+        for (const QString &sheet : c.differences)
+            EXPECT_EQ(lines(u"select ZLID from BZJC where GCID=? and ZLB=? order by PX"_s, {sheet}),
+                      readLines(document.connection(), u"select ZLID from sys.glBZJC where ZLB=? order by PX"_s, {sheet}))
+                << sheet.toStdString();
+        EXPECT_EQ(lines(u"select ZLB,XH,XM from BZJC where GCID=? and SJLB=1 order by ZLB"_s), c.headers);
+        QStringList adjustments;
+        for (const QString &adjustment : c.adjustments)
+            adjustments.append(bookLines(adjustment.section(u'|', 1), adjustment.section(u'|', 0, 0).toInt()));
+        EXPECT_EQ(counts(u"DETZ"_s), adjustments);
+        EXPECT_EQ(text(u"select csValue from GCCS where GCID=? and csName='qtBM'"_s),
                   ParameterPropagation::otherFeeTemplateName(static_cast<int>(FXMCItems.indexOf(c.kind)),
                                                              static_cast<int>(GCLXItems.indexOf(c.engineering))));
     }
@@ -230,9 +197,9 @@ TEST_F(ParameterPropagationTest, ChangingTheEngineeringKindReloadsOnlyItsSheetKi
     ASSERT_EQ(propagate(input(u"技改工程"_s, u"变电工程"_s), {7}), QStringList());
     ASSERT_EQ(propagate(input(u"技改工程"_s, u"架空线路"_s), {7}), QStringList());
     EXPECT_EQ(counts(u"QFB"_s), (QStringList{u"2:3"_s, u"3:3"_s}));
-    EXPECT_EQ(text(u"select group_concat(distinct SM) from QFB where GCID=? and ZLB=2"_s, {gcid}),
+    EXPECT_EQ(text(u"select group_concat(distinct SM) from QFB where GCID=? and ZLB=2"_s),
               u"线路技改_架空_1架空取费表"_s);
-    EXPECT_EQ(text(u"select csValue from GCCS where GCID=? and csName='qfBM3'"_s, {gcid}), u"线路技改_架空_2拆除取费表"_s);
+    EXPECT_EQ(text(u"select csValue from GCCS where GCID=? and csName='qfBM3'"_s), u"线路技改_架空_2拆除取费表"_s);
 }
 
 TEST_F(ParameterPropagationTest, AMissingTemplateIsReportedAndLeavesItsLinesAsTheyWere)
@@ -240,8 +207,8 @@ TEST_F(ParameterPropagationTest, AMissingTemplateIsReportedAndLeavesItsLinesAsTh
     makeRenovationTemplates();
     const PropagationInput renovation = input(u"技改工程"_s, u"变电工程"_s);
     ASSERT_EQ(propagate(renovation, {7}), QStringList());
-    execute(u"update QFB set YJ='手工' where GCID=? and XM='直接费'"_s, {gcid});
-    execute(u"update QTF set YJ='手工' where GCID=?"_s, {gcid});
+    exec(u"update QFB set YJ='手工' where GCID=? and XM='直接费'"_s, {gcid});
+    exec(u"update QTF set YJ='手工' where GCID=?"_s, {gcid});
     const QString fee = QuotaLibPath + u"标准费用/取费文件/变电技改_变电工程_2安装取费表.bqf"_s;
     const QString other = QuotaLibPath + u"标准费用/其他费文件/变电技改_变电工程_其他费.btf"_s;
     ASSERT_TRUE(QFile::remove(fee));
@@ -263,10 +230,16 @@ TEST_F(ParameterPropagationTest, BatchReloadOfOtherCostsKeepsTheLinesUnder01)
 {
     const PropagationInput maintenance = input(u"检修工程"_s, u"架空线路"_s);
     ASSERT_EQ(propagate(maintenance, {7}), QStringList());
-    execute(u"update QTF set YJ='手工' where GCID=? and FLID in ('01','02')"_s, {gcid});
+    const QString under01 = u"select ZLID from QTF where GCID=? and FLID='01' order by ZLID"_s;
+    const QString others = u"select ZLID,YJ from QTF where GCID=? and FLID<>'01' order by ZLID"_s;
+    const QStringList kept = lines(under01);
+    const QStringList fromTemplate = lines(others);
+    ASSERT_FALSE(kept.isEmpty());
+    exec(u"update QTF set YJ='手工' where GCID=? and FLID in ('01','02')"_s, {gcid});
     ASSERT_EQ(propagate(maintenance, {22}), QStringList());
-    EXPECT_EQ(counts(u"QTF"_s, u"FLID||(YJ='手工')"_s),
-              (QStringList{u"011:4"_s, u"020:4"_s, u"030:1"_s, u"040:1"_s, u"050:1"_s, u"060:1"_s}));
+    EXPECT_EQ(lines(under01), kept);
+    EXPECT_EQ(lines(u"select distinct YJ from QTF where GCID=? and FLID='01'"_s), QStringList{u"手工"_s});
+    EXPECT_EQ(lines(others), fromTemplate);
 }
 
 TEST_F(ParameterPropagationTest, WinterRateFollowsTheRegionClassOfTheEngineeringKind)
@@ -290,8 +263,7 @@ TEST_F(ParameterPropagationTest, WinterRateFollowsTheRegionClassOfTheEngineering
         ASSERT_EQ(propagate(in, {0, true}), QStringList());
         QStringList rates;
         for (const QVariantList &row : rows(u"select ZLB,YJ,bzYJ from QFB where GCID=? and XM='冬雨季施工增加费' "
-                                            "order by ZLB"_s,
-                                            {gcid})) {
+                                            "order by ZLB"_s)) {
             EXPECT_EQ(row[1], row[2]);
             rates.append(row[0].toString() + u" "_s + row[1].toString());
         }
@@ -306,9 +278,9 @@ TEST_F(ParameterPropagationTest, TaxRateFollowsTheProjectClass)
     for (const auto &[category, rate] : std::map<QString, QString>{{u"市区"_s, u"3.48"_s}, {u"乡村"_s, u"3.28"_s}}) {
         in.parameters.category = category;
         ASSERT_EQ(propagate(in, {0, false, false, true}), QStringList());
-        EXPECT_EQ(text(u"select YJ||'|'||bzYJ from QFB where GCID=? and XM='税金'"_s, {gcid}),
+        EXPECT_EQ(text(u"select YJ||'|'||bzYJ from QFB where GCID=? and XM='税金'"_s),
                   u"(检修直接费+措施费+间接费+利润)×%1%|(检修直接费+措施费+间接费+利润)×%1%"_s.arg(rate));
-        EXPECT_EQ(text(u"select YJ||'|'||bzYJ from BZJC where GCID=? and XM='税金'"_s, {gcid}),
+        EXPECT_EQ(text(u"select YJ||'|'||bzYJ from BZJC where GCID=? and XM='税金'"_s),
                   u"小计×%1%|小计×%1%"_s.arg(rate));
     }
 }
@@ -328,16 +300,16 @@ TEST_F(ParameterPropagationTest, SpecialRegionSetsItsRateAndOneSupervisionFactor
         SCOPED_TRACE(area.toStdString());
         in.parameters.specialArea = area;
         ASSERT_EQ(propagate(in, {0, false, false, false, true}), QStringList());
-        EXPECT_EQ(text(u"select YJ||'|'||bzYJ from QFB where GCID=? and XM='特殊地区施工增加费'"_s, {gcid}),
+        EXPECT_EQ(text(u"select YJ||'|'||bzYJ from QFB where GCID=? and XM='特殊地区施工增加费'"_s),
                   rate + u"|"_s + rate);
-        EXPECT_EQ(text(u"select YJ||'|'||bzYJ from QTF where GCID=? and XM='工程监理费'"_s, {gcid}),
+        EXPECT_EQ(text(u"select YJ||'|'||bzYJ from QTF where GCID=? and XM='工程监理费'"_s),
                   supervision + u"|"_s + supervision);
     }
     // A rate that merely begins with 1.1 is not the region's factor.
-    execute(u"update QTF set YJ='检修工程费×1.15%' where GCID=? and XM='工程监理费'"_s, {gcid});
+    exec(u"update QTF set YJ='检修工程费×1.15%' where GCID=? and XM='工程监理费'"_s, {gcid});
     in.parameters.specialArea = u"高纬度寒冷地区"_s;
     ASSERT_EQ(propagate(in, {0, false, false, false, true}), QStringList());
-    EXPECT_EQ(text(u"select YJ from QTF where GCID=? and XM='工程监理费'"_s, {gcid}), u"检修工程费×1.15%"_s);
+    EXPECT_EQ(text(u"select YJ from QTF where GCID=? and XM='工程监理费'"_s), u"检修工程费×1.15%"_s);
 }
 
 TEST_F(ParameterPropagationTest, PriceDifferenceRatesFollowTheDocumentProvinceAndVoltage)
@@ -361,15 +333,14 @@ TEST_F(ParameterPropagationTest, PriceDifferenceRatesFollowTheDocumentProvinceAn
         in.parameters.voltage = c.voltage;
         in.province = c.province;
         ASSERT_EQ(propagate(in, {0, false, true}), QStringList());
-        QStringList lines;
+        QStringList formulas;
         for (const QVariantList &row : rows(u"select YJ,bzYJ,BeiZhu from BZJC where GCID=? and XM like '%费调整' "
-                                            "order by PX"_s,
-                                            {gcid})) {
+                                            "order by PX"_s)) {
             EXPECT_EQ(row[0], row[1]);
             EXPECT_EQ(row[2].toString(), c.document);
-            lines.append(row[0].toString());
+            formulas.append(row[0].toString());
         }
-        EXPECT_EQ(lines, (QStringList{c.labour, c.material, c.machine}));
+        EXPECT_EQ(formulas, (QStringList{c.labour, c.material, c.machine}));
     }
 }
 
@@ -377,53 +348,38 @@ TEST_F(ParameterPropagationTest, TerrainWeightsTheFactorsAndSwitchesOffTensionSt
 {
     PropagationInput in = input(u"检修工程"_s, u"架空线路"_s);
     ASSERT_EQ(propagate(in, {7}), QStringList());
-    execute(u"update DETZ set HJ='人工+机械' where GCID=? and PX=1"_s, {gcid});
+    exec(u"update DETZ set HJ='人工+机械' where GCID=? and PX=1"_s, {gcid});
     in.parameters.terrain = {40, 30, 30, 0, 0, 0, 0, 0};
     ASSERT_EQ(propagate(in, {0, false, false, false, false, true}), QStringList());
-    QStringList lines;
-    for (const QVariantList &row : rows(u"select HJ,RGHJ,ifnull(CLHJ,'null'),JXHJ,TZ,bzRGHJ=RGHJ and bzJXHJ=JXHJ "
-                                        "from DETZ where GCID=? order by PX"_s,
-                                        {gcid})) {
-        QStringList fields;
-        for (const QVariant &value : row)
-            fields.append(value.toString());
-        lines.append(fields.join(u"|"_s));
-    }
     // 丘陵 30% and 山地 30%: 0.2×30+0.5×30 = 21, 0.15×30+0.4×30 = 16.5, 0.1×30+0.25×30 = 10.5.
-    EXPECT_EQ(lines, (QStringList{u"人工+机械|人工×21%|null|机械×21%|1|1"_s,
-                                  u"(人工+机械)×16.5%|人工×16.5%|null|机械×16.5%|1|1"_s,
-                                  u"(人工+机械)×10.5%|人工×10.5%|null|机械×10.5%|0|1"_s}));
+    EXPECT_EQ(lines(u"select HJ,RGHJ,ifnull(CLHJ,'null'),JXHJ,TZ,bzRGHJ=RGHJ and bzJXHJ=JXHJ from DETZ where GCID=? "
+                    "order by PX"_s),
+              (QStringList{u"人工+机械|人工×21%|null|机械×21%|1|1"_s,
+                           u"(人工+机械)×16.5%|人工×16.5%|null|机械×16.5%|1|1"_s,
+                           u"(人工+机械)×10.5%|人工×10.5%|null|机械×10.5%|0|1"_s}));
 }
 
 TEST_F(ParameterPropagationTest, DivisionReloadKeepsRowsAndFlagsTheDivisionsThatHoldThem)
 {
     makeRenovationTemplates();
-    execute(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(?,2,33,'DE1','HF0101','定额行')"_s, {gcid});
-    execute(u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,MC) values(?,2,43,'SB1','HF0101','设备行')"_s, {gcid});
+    exec(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(?,2,33,'DE1','HF0101','定额行')"_s, {gcid});
+    exec(u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,MC) values(?,2,43,'SB1','HF0101','设备行')"_s, {gcid});
     for (int run = 0; run < 2; ++run)
         ASSERT_EQ(propagate(input(u"技改工程"_s, u"变电工程"_s), {7}), QStringList());
-    QStringList divisions;
-    for (const QVariantList &row : rows(u"select ZLID,SJLB,HFSJ1,HFSJ2,HFPX from GCL where GCID=? order by HFPX,ZLID"_s,
-                                        {gcid})) {
-        QStringList fields;
-        for (const QVariant &value : row)
-            fields.append(value.toString());
-        divisions.append(fields.join(u" "_s));
-    }
-    EXPECT_EQ(divisions, (QStringList{u"HF01 0 0 1 1"_s, u"DE1 33 0 0 2"_s, u"HF0101 1 0 1 2"_s, u"HF02 0 0 1 3"_s,
-                                      u"HF99 0 0 1 99"_s}));
+    EXPECT_EQ(lines(u"select ZLID,SJLB,HFSJ1,HFSJ2,HFPX from GCL where GCID=? order by HFPX,ZLID"_s),
+              (QStringList{u"HF01|0|0|1|1"_s, u"DE1|33|0|0|2"_s, u"HF0101|1|0|1|2"_s, u"HF02|0|0|1|3"_s,
+                           u"HF99|0|0|1|99"_s}));
     EXPECT_EQ(text(u"select group_concat(ZLID||':'||HFSJ4,',') from (select ZLID,HFSJ4 from ZCSB where GCID=? and "
-                   "HFSJ4<>0 order by ZLID)"_s,
-                   {gcid}),
+                   "HFSJ4<>0 order by ZLID)"_s),
               u"HF01:1,HF0101:1,HF02:1,HF99:1"_s);
-    EXPECT_EQ(text(u"select HFPX from ZCSB where GCID=? and ZLID='SB1'"_s, {gcid}), u"2"_s);
+    EXPECT_EQ(text(u"select HFPX from ZCSB where GCID=? and ZLID='SB1'"_s), u"2"_s);
 }
 
 TEST_F(ParameterPropagationTest, AFailedStatementLeavesTheDivisionRowsAsTheyWere)
 {
     const PropagationInput maintenance = input(u"检修工程"_s, u"架空线路"_s);
     ASSERT_EQ(propagate(maintenance, {7}), QStringList());
-    execute(u"drop table sys.glXMHF"_s);
+    exec(u"drop table sys.glXMHF"_s);
     ParameterPropagation propagation(fixture.dm(), document.connection(), maintenance);
     EXPECT_FALSE(propagation.importDivision());
     ASSERT_EQ(propagation.messages().size(), 1);

@@ -3,9 +3,7 @@
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
 
-#include "ProjectCopyTest.h"
-
-#include <QSqlQuery>
+#include "OpenProjectTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +13,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class PriceDifferenceOtherFeesTest : public ProjectCopyTest
+class PriceDifferenceOtherFeesTest : public EngineTest
 {
 protected:
     void SetUp() override
     {
-        ProjectCopyTest::SetUp();
         context.amountDecimals = 2;
         for (const QString &table : {u"BZJC"_s, u"QTF"_s, u"GCBL"_s, u"QFB"_s, u"pCLJX"_s})
             exec(u"delete from "_s + table);
@@ -48,23 +45,9 @@ protected:
     // Amounts by name of a table's lines of the sub-project.
     std::map<QString, double> amounts(const QString &table, int gcid = 7)
     {
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(u"select XM,FY from "_s + table + u" where GCID="_s + QString::number(gcid)));
         std::map<QString, double> result;
-        while (query.next())
-            result[query.value(0).toString()] = query.value(1).toDouble();
-        return result;
-    }
-
-    std::map<QString, double> variables(int kind)
-    {
-        QSqlQuery query(db);
-        query.prepare(u"select blName,blValue from GCBL where GCID=7 and blType=?"_s);
-        query.addBindValue(kind);
-        EXPECT_TRUE(query.exec());
-        std::map<QString, double> result;
-        while (query.next())
-            result[query.value(0).toString()] = query.value(1).toDouble();
+        for (const QVariantList &row : readRows(db, u"select XM,FY from "_s + table + u" where GCID=?"_s, {gcid}))
+            result[row.value(0).toString()] = row.value(1).toDouble();
         return result;
     }
 
@@ -196,12 +179,8 @@ TEST_F(PriceDifferenceOtherFeesTest, OtherCostsEvaluateLevelsWithNamedValues)
     EXPECT_EQ(variables(VariableKind::OtherCosts), expected);
     EXPECT_TRUE(fixture.notifier().messages.isEmpty());
     EXPECT_EQ(fixture.notifier().waitText, u"正在计算其他费，请稍候..."_s);
-    QSqlQuery levels(db);
-    ASSERT_TRUE(levels.exec(u"select XM,Lev from QTF where GCID=7 and XM in ('土地费','合计') order by XM"_s));
-    ASSERT_TRUE(levels.next());
-    EXPECT_EQ(levels.value(1).toInt(), 1);
-    ASSERT_TRUE(levels.next());
-    EXPECT_EQ(levels.value(1).toInt(), 2);
+    EXPECT_EQ(readLines(db, u"select XM,Lev from QTF where GCID=7 and XM in ('土地费','合计') order by XM"_s),
+              (QStringList{u"合计|1"_s, u"土地费|2"_s}));
 }
 
 TEST_F(PriceDifferenceOtherFeesTest, OtherCostsRepeatAndLeaveOthersAlone)

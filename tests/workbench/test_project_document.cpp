@@ -1,16 +1,13 @@
 // The open project: the first rows of a new project, the sub-projects and their order, the
 // deletion of a sub-project's rows and the lists read from the system database.
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "workbench/project/ProjectDocument.h"
 
-#include "TestSupport.h"
+#include "OpenProjectTest.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,18 +18,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class ProjectDocumentTest : public ::testing::Test
+class ProjectDocumentTest : public OpenProjectTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
         CurUserName = u"张工"_s;
         DefEquipLib = u"2008华中送电装材"_s;
-        workingCopy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
-        ASSERT_FALSE(workingCopy.isEmpty());
-        QString error;
-        ASSERT_TRUE(document.open(workingCopy, SysDBFile, &error)) << error.toStdString();
     }
 
     // Registers a project with sub-projects in the system database, as saving would.
@@ -46,18 +38,10 @@ protected:
             {zlid, flid, kind, unit}));
     }
 
+    // The first row a statement reads.
     QVariantList row(const QString &sql, const QVariantList &values = {})
     {
-        QSqlQuery query(document.connection());
-        query.prepare(sql);
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        QVariantList result;
-        if (query.exec() && query.next()) {
-            for (int i = 0; i < query.record().count(); ++i)
-                result.append(query.value(i));
-        }
-        return result;
+        return readRows(document.connection(), sql, values).value(0);
     }
 
     std::vector<int> orderedIds()
@@ -68,21 +52,6 @@ protected:
             ids.push_back(sub.id);
         return ids;
     }
-
-    // The stored PX values in PX order.
-    std::vector<int> storedOrders()
-    {
-        std::vector<int> orders;
-        QSqlQuery query(document.connection());
-        query.exec(u"select PX from JBXX where XM=0 order by PX"_s);
-        while (query.next())
-            orders.push_back(query.value(0).toInt());
-        return orders;
-    }
-
-    ProgramFolderFixture fixture;
-    QString workingCopy;
-    ProjectDocument document;
 };
 
 const QString Today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
@@ -117,9 +86,8 @@ TEST_F(ProjectDocumentTest, AddedSubProjectCopiesFieldsAndParametersButNotNameAn
 {
     QString error;
     ASSERT_TRUE(document.createNewProject(u"工程"_s, &error));
-    QSqlQuery query(document.connection());
-    ASSERT_TRUE(query.exec(u"update JBXX set GCBH='A-1',JSDW='甲',BZRQ='2019-05-06 00:00:00' where ID=2"_s));
-    ASSERT_TRUE(query.exec(u"insert into GCCS(GCID,csName,csValue) values(2,'xxDYDJ','220kV'),(2,'xxGCLB','市区')"_s));
+    exec(u"update JBXX set GCBH='A-1',JSDW='甲',BZRQ='2019-05-06 00:00:00' where ID=2"_s);
+    exec(u"insert into GCCS(GCID,csName,csValue) values(2,'xxDYDJ','220kV'),(2,'xxGCLB','市区')"_s);
     const std::optional<int> added = document.addSubProject(2, &error);
     ASSERT_TRUE(added.has_value()) << error.toStdString();
     EXPECT_EQ(row(u"select GCMC,GCBH,GCLX,JSDW,substr(BZRQ,1,10),PX from JBXX where ID=?"_s, {*added}),
@@ -165,28 +133,27 @@ TEST_F(ProjectDocumentTest, OrderStaysOneToNAfterAnyMixOfChanges)
     };
     for (const OrderCase &c : cases) {
         SCOPED_TRACE(c.name);
-        ProjectDocument project;
-        const QString copy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
+        ProjectDocument fresh;
         QString error;
-        ASSERT_TRUE(project.open(copy, SysDBFile, &error)) << error.toStdString();
-        ASSERT_TRUE(project.createNewProject(u"工程"_s, &error));
+        ASSERT_TRUE(fresh.open(fixture.projectTemplateCopy(), SysDBFile, &error)) << error.toStdString();
+        ASSERT_TRUE(fresh.createNewProject(u"工程"_s, &error));
         for (const Step &step : c.steps) {
             bool ok = true;
             if (step.operation == 'a')
-                ok = project.addSubProject(step.id, &error).has_value();
+                ok = fresh.addSubProject(step.id, &error).has_value();
             else if (step.operation == 'd')
-                ok = project.deleteSubProject(step.id, &error);
+                ok = fresh.deleteSubProject(step.id, &error);
             else
-                ok = project.moveSubProject(step.id, step.operation == 'u' ? -1 : 1, &error);
+                ok = fresh.moveSubProject(step.id, step.operation == 'u' ? -1 : 1, &error);
             ASSERT_TRUE(ok) << step.operation << step.id << ": " << error.toStdString();
             std::vector<int> orders;
-            for (const SubProjectRow &sub : project.subProjects(&error))
+            for (const SubProjectRow &sub : fresh.subProjects(&error))
                 orders.push_back(sub.px);
             for (size_t i = 0; i < orders.size(); ++i)
                 ASSERT_EQ(orders[i], static_cast<int>(i) + 1) << "after " << step.operation << step.id;
         }
         std::vector<int> ids;
-        for (const SubProjectRow &sub : project.subProjects(&error))
+        for (const SubProjectRow &sub : fresh.subProjects(&error))
             ids.push_back(sub.id);
         EXPECT_EQ(ids, c.expected);
     }
@@ -200,10 +167,8 @@ TEST_F(ProjectDocumentTest, DeletingASubProjectRemovesItsRowsFromEveryTable)
     QString error;
     ASSERT_TRUE(document.createNewProject(u"工程"_s, &error));
     ASSERT_TRUE(document.addSubProject(2, &error).has_value());
-    QSqlQuery query(document.connection());
-    for (const QString &table : tables) {
-        ASSERT_TRUE(query.exec(u"insert into %1(GCID) values(2),(3)"_s.arg(table))) << table.toStdString();
-    }
+    for (const QString &table : tables)
+        exec(u"insert into %1(GCID) values(2),(3)"_s.arg(table));
     ASSERT_TRUE(document.deleteSubProject(2, &error)) << error.toStdString();
     for (const QString &table : tables) {
         EXPECT_EQ(row(u"select sum(GCID=2),sum(GCID=3) from %1"_s.arg(table)), (QVariantList{0, 1}))
@@ -225,16 +190,17 @@ TEST_F(ProjectDocumentTest, TheLastSubProjectIsKept)
     EXPECT_EQ(error, u"不能删除，至少保留一个工程。"_s);
     EXPECT_FALSE(document.deleteSubProject(1, &error)); // the header is not a sub-project
     EXPECT_EQ(orderedIds(), std::vector<int>{2});
-    EXPECT_EQ(storedOrders(), std::vector<int>{1});
+    EXPECT_EQ(readLines(document.connection(), u"select PX from JBXX where XM=0 order by PX"_s),
+              QStringList{u"1"_s});
 }
 
 TEST_F(ProjectDocumentTest, OpeningAMissingWorkingCopyFails)
 {
-    ProjectDocument project;
+    ProjectDocument missing;
     QString error;
-    EXPECT_FALSE(project.open(fixture.userDataPath() + u"nothing.lsdt"_s, SysDBFile, &error));
+    EXPECT_FALSE(missing.open(fixture.userDataPath() + u"nothing.lsdt"_s, SysDBFile, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(project.isOpen());
+    EXPECT_FALSE(missing.isOpen());
     EXPECT_FALSE(QFile::exists(fixture.userDataPath() + u"nothing.lsdt"_s));
 }
 
@@ -245,20 +211,20 @@ TEST_F(ProjectDocumentTest, PathsWithQuotesOpenAndAttach)
     ASSERT_TRUE(QDir().mkpath(odd));
     const QString copy = odd + u"/a'b.lsdt"_s;
     const QString system = odd + u"/s'ys.lsdt"_s;
-    ASSERT_TRUE(QFile::copy(fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s), copy));
+    ASSERT_TRUE(QFile::copy(fixture.projectTemplateCopy(), copy));
     ASSERT_TRUE(QFile::copy(SysDBFile, system));
-    ProjectDocument project;
+    ProjectDocument quoted;
     QString error;
-    ASSERT_TRUE(project.open(copy, system, &error)) << error.toStdString();
-    ASSERT_TRUE(project.createNewProject(u"O'Neil 工程"_s, &error)) << error.toStdString();
-    EXPECT_EQ(project.projectName(), u"O'Neil 工程"_s);
+    ASSERT_TRUE(quoted.open(copy, system, &error)) << error.toStdString();
+    ASSERT_TRUE(quoted.createNewProject(u"O'Neil 工程"_s, &error)) << error.toStdString();
+    EXPECT_EQ(quoted.projectName(), u"O'Neil 工程"_s);
 }
 
 TEST_F(ProjectDocumentTest, TwoOpenProjectsKeepTheirOwnConnections)
 {
     ProjectDocument other;
     QString error;
-    ASSERT_TRUE(other.open(fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s), SysDBFile, &error));
+    ASSERT_TRUE(other.open(fixture.projectTemplateCopy(), SysDBFile, &error));
     ASSERT_TRUE(document.createNewProject(u"甲工程"_s, &error));
     ASSERT_TRUE(other.createNewProject(u"乙工程"_s, &error));
     EXPECT_NE(document.connection().connectionName(), other.connection().connectionName());

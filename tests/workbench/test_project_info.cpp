@@ -1,18 +1,15 @@
 // The basic information of a project: fields and parameters with their defaults, the pages
 // that the kinds show, attachments and description templates.
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "workbench/project/ProjectDocument.h"
 #include "workbench/project/ProjectInfo.h"
 
 #include "../formula/CommaDecimalLocale.h"
-#include "SchemaExpectations.h"
-#include "TestSupport.h"
+#include "OpenProjectTest.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,30 +18,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class ProjectInfoTest : public ::testing::Test
+class ProjectInfoTest : public OpenProjectTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
         AppVersion = u"1.0.2.3"_s;
-        const QString copy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
-        QString error;
-        ASSERT_TRUE(document.open(copy, SysDBFile, &error) && document.createNewProject(u"工程"_s, &error))
-            << error.toStdString();
+        ASSERT_TRUE(project.createProject(u"工程"_s));
     }
 
-    QString parameter(const QString &name)
+    // The stored values of a parameter of sub-project 2, one per row.
+    QStringList parameter(const QString &name)
     {
-        QSqlQuery query(document.connection());
-        query.prepare(u"select csValue from GCCS where GCID=2 and csName=?"_s);
-        query.addBindValue(name);
-        query.exec();
-        return query.next() ? query.value(0).toString() : u"<missing>"_s;
+        return readLines(document.connection(), u"select csValue from GCCS where GCID=2 and csName=?"_s, {name});
     }
-
-    ProgramFolderFixture fixture;
-    ProjectDocument document;
 };
 
 TEST_F(ProjectInfoTest, MissingParametersGiveTheirDefaults)
@@ -110,11 +97,8 @@ TEST_F(ProjectInfoTest, FieldsAndParametersRoundTrip)
     EXPECT_EQ(back.specialArea, u"酷热地区"_s);
     EXPECT_EQ(back.haul, parameters.haul);
     EXPECT_EQ(back.terrain, parameters.terrain);
-    EXPECT_EQ(parameter(u"xxGDYL"_s), u"1.50,2.00,0.00,0.25,9.00"_s);
-    QSqlQuery query(document.connection());
-    query.exec(u"select WJBB2 from JBXX where ID=2"_s);
-    ASSERT_TRUE(query.next());
-    EXPECT_EQ(query.value(0).toString(), u"1.0.2.3"_s);
+    EXPECT_EQ(parameter(u"xxGDYL"_s), QStringList{u"1.50,2.00,0.00,0.25,9.00"_s});
+    EXPECT_EQ(readLines(document.connection(), u"select WJBB2 from JBXX where ID=2"_s), QStringList{u"1.0.2.3"_s});
 }
 
 TEST_F(ProjectInfoTest, SavingAParameterTwiceKeepsOneRow)
@@ -124,17 +108,12 @@ TEST_F(ProjectInfoTest, SavingAParameterTwiceKeepsOneRow)
     ASSERT_TRUE(ProjectInfo::saveParameters(document.connection(), 2, parameters, &error));
     parameters.region = u"Ⅰ类"_s;
     ASSERT_TRUE(ProjectInfo::saveParameters(document.connection(), 2, parameters, &error));
-    QSqlQuery query(document.connection());
-    query.exec(u"select count(*) from GCCS where GCID=2 and csName='xxDQLB'"_s);
-    ASSERT_TRUE(query.next());
-    EXPECT_EQ(query.value(0).toInt(), 1);
-    EXPECT_EQ(parameter(u"xxDQLB"_s), u"Ⅰ类"_s);
+    EXPECT_EQ(parameter(u"xxDQLB"_s), QStringList{u"Ⅰ类"_s});
 }
 
 TEST_F(ProjectInfoTest, ShortOrDamagedNumberListsReadMissingEntriesAsZero)
 {
-    QSqlQuery query(document.connection());
-    ASSERT_TRUE(query.exec(u"insert into GCCS(GCID,csName,csValue) values(2,'xxDXBL','60,x,15')"_s));
+    exec(u"insert into GCCS(GCID,csName,csValue) values(2,'xxDXBL','60,x,15')"_s);
     QString error;
     const SubProjectParameters parameters = ProjectInfo::loadParameters(document.connection(), 2, &error);
     EXPECT_EQ(parameters.terrain, (std::array<double, 8>{60, 0, 15, 0, 0, 0, 0, 0}));
@@ -152,12 +131,14 @@ TEST_F(ProjectInfoTest, AttachmentComesBackByteForByte)
     ASSERT_TRUE(id.has_value()) << error.toStdString();
     const auto listed = [this](int gcid) {
         const BoundStatement list = ProjectInfo::attachmentsStatement(gcid);
-        return rows(document.connection(), list.sql, list.values);
+        return readLines(document.connection(), list.sql, list.values);
     };
     const QStringList attachments = listed(2);
     ASSERT_EQ(attachments.size(), 1);
-    EXPECT_TRUE(attachments.at(0).startsWith(QString::number(*id) + u" 图纸 说明.dwg 3KB "_s)) << attachments.at(0).toStdString();
-    EXPECT_TRUE(QDateTime::fromString(attachments.at(0).right(19), u"yyyy-MM-dd HH:mm:ss"_s).isValid());
+    const QStringList cells = attachments.at(0).split(u'|');
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(cells.mid(0, 3), (QStringList{QString::number(*id), u"图纸 说明.dwg"_s, u"3KB"_s}));
+    EXPECT_TRUE(QDateTime::fromString(cells.at(3), u"yyyy-MM-dd HH:mm:ss"_s).isValid()) << cells.at(3).toStdString();
     EXPECT_EQ(ProjectInfo::attachmentBytes(document.connection(), *id, &error), bytes);
     EXPECT_TRUE(listed(3).isEmpty());
     ASSERT_TRUE(ProjectInfo::deleteAttachment(document.connection(), *id, &error));

@@ -1,14 +1,11 @@
 // Saving a project: the header row, the register rows of a new and of a registered project,
 // the open-projects row and the work-folder test.
-#include "core/startup/StartupSequence.h"
 #include "core/frame/FrameTags.h"
 #include "core/data/uDM.h"
 #include "workbench/project/ProjectDocument.h"
 #include "workbench/project/ProjectSaving.h"
 
-#include "TestSupport.h"
-
-#include <QSqlQuery>
+#include "OpenProjectTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class ProjectSavingTest : public ::testing::Test
+class ProjectSavingTest : public OpenProjectTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
         AppVersion = u"2.0.0.0"_s;
-        workingCopy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
-        QString error;
-        ASSERT_TRUE(document.open(workingCopy, SysDBFile, &error) && document.createNewProject(u"新线路"_s, &error))
-            << error.toStdString();
-        ASSERT_TRUE(document.addSubProject(2, &error).has_value());
+        ASSERT_TRUE(project.createProject(u"新线路"_s, 2));
         exec(u"update JBXX set WJBB1='1.0.0.0' where XM<>0"_s);
         exec(u"update JBXX set GCZJ=100.5,JSDW='甲公司',WJBB2='2.0.0.0' where ID=2"_s);
         exec(u"update JBXX set GCZJ=20.25,JSDW='乙公司',GCLX='电缆线路' where ID=3"_s);
@@ -36,39 +28,20 @@ protected:
                                          {TabTag::NewProject, workingCopy}));
     }
 
-    void exec(const QString &sql)
-    {
-        QSqlQuery query(document.connection());
-        ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
-    }
-
-    // Register rows as "ZLID FLID GCMC GCLX PX FXPX XMLJ", by ZLID.
+    // Register rows as "ZLID|FLID|GCMC|GCLX|PX|FXPX|XMLJ", by ZLID.
     QStringList registerRows()
     {
-        QSqlQuery query(fixture.dm().acSys());
-        query.exec(u"select ZLID,FLID,GCMC,coalesce(GCLX,''),PX,FXPX,coalesce(XMLJ,'') from glXMGL order by ZLID"_s);
-        QStringList rows;
-        while (query.next()) {
-            QStringList fields;
-            for (int i = 0; i < 7; ++i)
-                fields.append(query.value(i).toString());
-            rows.append(fields.join(u' '));
-        }
-        return rows;
+        return readLines(fixture.dm().acSys(), u"select ZLID,FLID,GCMC,GCLX,PX,FXPX,XMLJ from glXMGL order by ZLID"_s);
     }
 
     QString openListRow()
     {
-        QSqlQuery query(fixture.dm().acSys());
-        query.prepare(u"select XMID,XMLJ from glOpenList where JYLJ=?"_s);
-        query.addBindValue(workingCopy);
-        query.exec();
-        return query.next() ? query.value(0).toString() + u' ' + query.value(1).toString() : u"<none>"_s;
+        const QStringList rows = readLines(fixture.dm().acSys(), u"select XMID,XMLJ from glOpenList where JYLJ=?"_s,
+                                           {workingCopy});
+        return rows.isEmpty() ? u"<none>"_s : rows.first();
     }
 
-    ProgramFolderFixture fixture;
-    ProjectDocument document;
-    QString workingCopy;
+    const QString workingCopy = project.workingCopy;
 };
 
 TEST_F(ProjectSavingTest, HeaderRowTakesTheSumAndTheFirstSubProject)
@@ -77,17 +50,8 @@ TEST_F(ProjectSavingTest, HeaderRowTakesTheSumAndTheFirstSubProject)
     ASSERT_TRUE(ProjectSaving::updateHeaderRow(document.connection(), {u" 批次一 "_s, u" 新线路改 "_s, u"B-7"_s, u"概算"_s},
                                                true, &error))
         << error.toStdString();
-    QSqlQuery query(document.connection());
-    query.exec(u"select GCPC,GCMC,GCBH,YSLX,GCZJ,JSDW,WJBB1,WJBB2 from JBXX where XM<>0"_s);
-    ASSERT_TRUE(query.next());
-    EXPECT_EQ(query.value(0).toString(), u"批次一"_s);
-    EXPECT_EQ(query.value(1).toString(), u"新线路改"_s);
-    EXPECT_EQ(query.value(2).toString(), u"B-7"_s);
-    EXPECT_EQ(query.value(3).toString(), u"概算"_s);
-    EXPECT_DOUBLE_EQ(query.value(4).toDouble(), 120.75);
-    EXPECT_EQ(query.value(5).toString(), u"甲公司"_s);
-    EXPECT_EQ(query.value(6).toString(), u"1.0.0.0"_s);
-    EXPECT_EQ(query.value(7).toString(), u"2.0.0.0"_s);
+    EXPECT_EQ(readLines(document.connection(), u"select GCPC,GCMC,GCBH,YSLX,GCZJ,JSDW,WJBB1,WJBB2 from JBXX where XM<>0"_s),
+              QStringList{u"批次一|新线路改|B-7|概算|120.75|甲公司|1.0.0.0|2.0.0.0"_s});
 }
 
 TEST_F(ProjectSavingTest, HeaderRowWithoutBatchKeepsIt)
@@ -96,11 +60,8 @@ TEST_F(ProjectSavingTest, HeaderRowWithoutBatchKeepsIt)
     QString error;
     ASSERT_TRUE(ProjectSaving::updateHeaderRow(document.connection(), {u"新批次"_s, u"名"_s, {}, u"预算"_s}, false,
                                                &error));
-    QSqlQuery query(document.connection());
-    query.exec(u"select GCPC,GCMC from JBXX where XM<>0"_s);
-    ASSERT_TRUE(query.next());
-    EXPECT_EQ(query.value(0).toString(), u"旧批次"_s);
-    EXPECT_EQ(query.value(1).toString(), u"名"_s);
+    EXPECT_EQ(readLines(document.connection(), u"select GCPC,GCMC from JBXX where XM<>0"_s),
+              QStringList{u"旧批次|名"_s});
 }
 
 TEST_F(ProjectSavingTest, NewProjectGetsFiveDigitKeysAndItsOpenListRow)
@@ -112,10 +73,10 @@ TEST_F(ProjectSavingTest, NewProjectGetsFiveDigitKeysAndItsOpenListRow)
     const QString key = u"%1"_s.arg(registration->xmid, 5, 10, QLatin1Char('0'));
     EXPECT_EQ(registration->xmKey, key);
     EXPECT_EQ(registration->regPX, 1);
-    EXPECT_EQ(registerRows(), (QStringList{key + u" " + key + u" 新线路  1 0 ./工程文件/新线路.kova",
-                                           key + u"002 " + key + u" 技改工程 架空线路 1 1 ",
-                                           key + u"003 " + key + u"  电缆线路 1 2 "}));
-    EXPECT_EQ(openListRow(), QString::number(registration->xmid) + u" ./工程文件/新线路.kova");
+    EXPECT_EQ(registerRows(), (QStringList{key + u"|" + key + u"|新线路||1|0|./工程文件/新线路.kova",
+                                           key + u"002|" + key + u"|技改工程|架空线路|1|1|",
+                                           key + u"003|" + key + u"||电缆线路|1|2|"}));
+    EXPECT_EQ(openListRow(), QString::number(registration->xmid) + u"|./工程文件/新线路.kova");
 }
 
 TEST_F(ProjectSavingTest, SecondProjectGoesToTheEndOfTheRegister)
@@ -142,9 +103,9 @@ TEST_F(ProjectSavingTest, RegisteredProjectFollowsAddedChangedAndDeletedSubProje
     exec(u"update JBXX set GCMC='检修工程',GCLX='通信工程' where ID=4"_s);
     ASSERT_TRUE(ProjectSaving::updateRegisteredProject(fixture.dm().acSys(), workingCopy, *registration, &error))
         << error.toStdString();
-    EXPECT_EQ(registerRows(), (QStringList{key + u" " + key + u" 改名  1 0 ./p.kova",
-                                           key + u"003 " + key + u"  电缆线路 1 1 ",
-                                           key + u"004 " + key + u" 检修工程 通信工程 1 2 "}));
+    EXPECT_EQ(registerRows(), (QStringList{key + u"|" + key + u"|改名||1|0|./p.kova",
+                                           key + u"003|" + key + u"||电缆线路|1|1|",
+                                           key + u"004|" + key + u"|检修工程|通信工程|1|2|"}));
 }
 
 TEST_F(ProjectSavingTest, RegisterIsUntouchedWhenTheWorkingCopyIsMissing)
@@ -154,7 +115,7 @@ TEST_F(ProjectSavingTest, RegisterIsUntouchedWhenTheWorkingCopyIsMissing)
     EXPECT_FALSE(ProjectSaving::registerNewProject(fixture.dm().acSys(), u"/no/such/copy.lsdt"_s, u"./x.kova"_s,
                                                    &error));
     EXPECT_EQ(registerRows(), before);
-    EXPECT_EQ(openListRow(), QString::number(TabTag::NewProject) + u" "_s);
+    EXPECT_EQ(openListRow(), QString::number(TabTag::NewProject) + u"|"_s);
 }
 
 TEST_F(ProjectSavingTest, MarksMoveToOneRow)
@@ -166,19 +127,17 @@ TEST_F(ProjectSavingTest, MarksMoveToOneRow)
     for (const QString &gcid : {u"2"_s, u"3"_s})
         ASSERT_TRUE(ProjectSaving::markRegisterRow(fixture.dm().acSys(), u"ZHDK"_s,
                                                    ProjectSaving::subProjectCode(registration->xmKey, gcid), &error));
-    QSqlQuery query(fixture.dm().acSys());
-    query.exec(u"select ZLID from glXMGL where ZHDK<>0"_s);
-    ASSERT_TRUE(query.next());
-    EXPECT_EQ(query.value(0).toString(), registration->xmKey + u"003");
-    EXPECT_FALSE(query.next());
+    EXPECT_EQ(readLines(fixture.dm().acSys(), u"select ZLID from glXMGL where ZHDK<>0"_s),
+              QStringList{registration->xmKey + u"003"});
     EXPECT_FALSE(ProjectSaving::markRegisterRow(fixture.dm().acSys(), u"GCMC"_s, u"x"_s, &error));
 }
 
 TEST_F(ProjectSavingTest, OpenListEntryFollowsAndIsRemoved)
 {
     QString error;
-    ASSERT_TRUE(ProjectSaving::updateOpenListEntry(fixture.dm().acSys(), workingCopy, TabTag::Unregistered, u"/tmp/x.kova"_s, &error));
-    EXPECT_EQ(openListRow(), QString::number(TabTag::Unregistered) + u" /tmp/x.kova"_s);
+    ASSERT_TRUE(ProjectSaving::updateOpenListEntry(fixture.dm().acSys(), workingCopy, TabTag::Unregistered,
+                                                   u"/tmp/x.kova"_s, &error));
+    EXPECT_EQ(openListRow(), QString::number(TabTag::Unregistered) + u"|/tmp/x.kova"_s);
     ASSERT_TRUE(ProjectSaving::removeOpenListEntry(fixture.dm().acSys(), workingCopy, &error));
     EXPECT_EQ(openListRow(), u"<none>"_s);
 }

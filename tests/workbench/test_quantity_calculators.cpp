@@ -1,16 +1,13 @@
 // Quantity formulas edited term by term, shape quantities and hardware weights.
 #include "core/formula/ScriptEvaluator.h"
 #include "core/formula/Parser.h"
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "workbench/calculators/HardwareCalculator.h"
 #include "workbench/quantity/QuantityFormula.h"
 #include "workbench/calculators/ShapeCalculator.h"
 
-#include "SchemaExpectations.h"
+#include "TestRows.h"
 #include "TestSupport.h"
-
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -210,7 +207,7 @@ class CatalogueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
+        ASSERT_TRUE(fixture.start());
     }
     bool run(const QString &sql, const QVariantList &values = {})
     {
@@ -272,7 +269,7 @@ TEST_F(CatalogueTest, HardwareItemsTakeTheirFirstRowAndListParametersAndModels)
     EXPECT_EQ(parameters.at(0).symbol, u"d"_s);
     EXPECT_TRUE(parameters.at(1).isWeight());
     const BoundStatement models = HardwareCatalogue::modelRowsStatement(roundBar);
-    const QStringList modelRows = rows(fixture.dm().acSys(), models.sql, models.values);
+    const QStringList modelRows = readLines(fixture.dm().acSys(), models.sql, models.values);
     ASSERT_EQ(modelRows.size(), 1);
-    EXPECT_EQ(modelRows.at(0).section(u' ', 1), u"10 0.617"_s);
+    EXPECT_EQ(modelRows.at(0).section(u'|', 1), u"10|0.617"_s);
 }

@@ -6,8 +6,6 @@
 #include "QuantitySheetFixture.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSqlQuery>
 
 #include <optional>
 
@@ -20,20 +18,13 @@ namespace {
 class DivisionTreeTest : public QuantitySheetTest
 {
 protected:
-    // "code number name order" of every division row of GCL, and the same from ZCSB, in order.
+    // "code|parent|number|name|order" of every division row of GCL, and the same from ZCSB, in order.
     QStringList divisions(const QString &table = u"GCL"_s)
     {
         const QString number = table == u"GCL"_s ? u"BH"_s : u"DH"_s;
         const QString name = table == u"GCL"_s ? u"XM"_s : u"MC"_s;
-        QSqlQuery query(db);
-        query.exec(u"select ZLID,FLID,%1,%2,HFPX from %3 where GCID=7 and SJLB between 0 and 9 order by HFPX"_s.arg(
-            number, name, table));
-        QStringList rows;
-        while (query.next())
-            rows.append(u"%1<%2 %3 %4 %5"_s.arg(query.value(0).toString(), query.value(1).toString(),
-                                                 query.value(2).toString(), query.value(3).toString(),
-                                                 query.value(4).toString()));
-        return rows;
+        return readLines(db, u"select ZLID,FLID,%1,%2,HFPX from %3 where GCID=7 and SJLB between 0 and 9 order by HFPX"_s.arg(
+                                 number, name, table));
     }
 
     // A priced quota row of sheet 2 under the leaf.
@@ -49,7 +40,7 @@ protected:
 
     int flag(const QString &code, int sheet = 2)
     {
-        return value(u"select HFSJ%1 from GCL where GCID=7 and ZLID=?"_s.arg(sheet), {code}).toInt();
+        return readValue(db, u"select HFSJ%1 from GCL where GCID=7 and ZLID=?"_s.arg(sheet), {code}).toInt();
     }
 
     void SetUp() override
@@ -70,21 +61,21 @@ TEST_F(DivisionTreeTest, DuplicatingALeafTakesAFreeCodeAndTheNextNumber)
         QString expected;
     } cases[] = {
         // old+1 would be HF010102, which the leaf 1.2 already has; 1.2 keeps its number.
-        {u"HF010101"_s, u"HF010103<HF0101 1.2 ××kV进线 4"_s},
+        {u"HF010101"_s, u"HF010103|HF0101|1.2|××kV进线|4"_s},
         // 9.9 goes on to 9.10, never to 10; a code past 32767 as a number stays a code.
-        {u"HF990101"_s, u"HF990102<HF9901 9.10 杂项 9"_s},
+        {u"HF990101"_s, u"HF990102|HF9901|9.10|杂项|9"_s},
     };
     for (const auto &c : cases) {
         const DivisionChange change = tree->duplicate(divisionId(c.leaf));
         ASSERT_TRUE(change.ok) << change.message.toStdString();
         const QStringList rows = divisions();
-        EXPECT_TRUE(rows.contains(c.expected)) << rows.join(u" | "_s).toStdString();
+        EXPECT_TRUE(rows.contains(c.expected)) << rows.join(u", "_s).toStdString();
         EXPECT_EQ(rows, divisions(u"ZCSB"_s));
     }
-    EXPECT_TRUE(divisions().contains(u"HF010102<HF0101 1.2 35kV出线 5"_s));
+    EXPECT_TRUE(divisions().contains(u"HF010102|HF0101|1.2|35kV出线|5"_s));
     // Duplicating again never meets an existing code.
     ASSERT_TRUE(tree->duplicate(divisionId(u"HF010101"_s)).ok);
-    EXPECT_TRUE(divisions().contains(u"HF010104<HF0101 1.2 ××kV进线 4"_s)) << divisions().join(u" | "_s).toStdString();
+    EXPECT_TRUE(divisions().contains(u"HF010104|HF0101|1.2|××kV进线|4"_s)) << divisions().join(u", "_s).toStdString();
 }
 
 TEST_F(DivisionTreeTest, DuplicatingAGroupCopiesItsItemsAfterIt)
@@ -94,13 +85,13 @@ TEST_F(DivisionTreeTest, DuplicatingAGroupCopiesItsItemsAfterIt)
     ASSERT_TRUE(change.ok) << change.message.toStdString();
     EXPECT_EQ(change.HFPX, 5);
     EXPECT_EQ(divisions(), (QStringList{
-        u"HF01<HF01 一 主变压器系统 1"_s, u"HF0101<HF01 1 1号主变 2"_s, u"HF010101<HF0101 1.1 110kV进线 3"_s,
-        u"HF010102<HF0101 1.2 35kV出线 4"_s, u"HF0102<HF01 2 ××号主变 5"_s, u"HF010201<HF0102 2.1 110kV进线 6"_s,
-        u"HF010202<HF0102 2.2 35kV出线 7"_s, u"HF99<HF99  其他 8"_s, u"HF9901<HF99 9 其他项目 9"_s,
-        u"HF990101<HF9901 9.9 杂项 10"_s}));
+        u"HF01|HF01|一|主变压器系统|1"_s, u"HF0101|HF01|1|1号主变|2"_s, u"HF010101|HF0101|1.1|110kV进线|3"_s,
+        u"HF010102|HF0101|1.2|35kV出线|4"_s, u"HF0102|HF01|2|××号主变|5"_s, u"HF010201|HF0102|2.1|110kV进线|6"_s,
+        u"HF010202|HF0102|2.2|35kV出线|7"_s, u"HF99|HF99||其他|8"_s, u"HF9901|HF99|9|其他项目|9"_s,
+        u"HF990101|HF9901|9.9|杂项|10"_s}));
     EXPECT_EQ(divisions(u"ZCSB"_s), divisions());
     // The quota row keeps the order of its leaf.
-    EXPECT_EQ(value(u"select HFPX from GCL where ID=?"_s, {quota}).toInt(), 4);
+    EXPECT_EQ(readValue(db, u"select HFPX from GCL where ID=?"_s, {quota}).toInt(), 4);
 }
 
 TEST_F(DivisionTreeTest, DeletingALeafRenumbersTheFollowingOnes)
@@ -111,11 +102,11 @@ TEST_F(DivisionTreeTest, DeletingALeafRenumbersTheFollowingOnes)
     const DivisionChange change = tree->remove(divisionId(u"HF010102"_s));
     ASSERT_TRUE(change.ok) << change.message.toStdString();
     const QStringList rows = divisions();
-    EXPECT_TRUE(rows.contains(u"HF010103<HF0101 1.2 ××kV出线 4"_s)) << rows.join(u" | "_s).toStdString();
-    EXPECT_TRUE(rows.contains(u"HF010104<HF0101 1.3 ××kV出线 5"_s)) << rows.join(u" | "_s).toStdString();
-    EXPECT_TRUE(rows.contains(u"HF99<HF99  其他 6"_s));
+    EXPECT_TRUE(rows.contains(u"HF010103|HF0101|1.2|××kV出线|4"_s)) << rows.join(u", "_s).toStdString();
+    EXPECT_TRUE(rows.contains(u"HF010104|HF0101|1.3|××kV出线|5"_s)) << rows.join(u", "_s).toStdString();
+    EXPECT_TRUE(rows.contains(u"HF99|HF99||其他|6"_s));
     EXPECT_EQ(divisions(u"ZCSB"_s), rows);
-    EXPECT_EQ(value(u"select HFPX from GCL where ID=?"_s, {quota}).toInt(), 4);
+    EXPECT_EQ(readValue(db, u"select HFPX from GCL where ID=?"_s, {quota}).toInt(), 4);
 }
 
 TEST_F(DivisionTreeTest, DeletingIsRefusedWhileTheItemHoldsData)
@@ -172,7 +163,7 @@ TEST_F(DivisionTreeTest, RenamingReachesBothTables)
 {
     QString error;
     ASSERT_TRUE(tree->rename(divisionId(u"HF010101"_s), u"220kV进线"_s, &error)) << error.toStdString();
-    EXPECT_EQ(value(u"select MC from ZCSB where GCID=7 and ZLID='HF010101'"_s).toString(), u"220kV进线"_s);
+    EXPECT_EQ(readValue(db, u"select MC from ZCSB where GCID=7 and ZLID='HF010101'"_s).toString(), u"220kV进线"_s);
     EXPECT_FALSE(tree->rename(divisionId(u"HF9901"_s), u"x"_s, &error));
     EXPECT_EQ(error, u"项目［9 其他项目］不能改名。"_s);
 }
@@ -184,26 +175,15 @@ TEST_F(DivisionTreeTest, TheGridShowsTheChosenSubtree)
     DivisionRow leaf;
     ASSERT_TRUE(tree->read(divisionId(u"HF010101"_s), &leaf));
     const BoundStatement statement = tree->gridStatement(leaf, false);
-    QSqlQuery query(db);
-    query.prepare(statement.sql);
-    for (const QVariant &v : statement.values)
-        query.addBindValue(v);
-    ASSERT_TRUE(query.exec());
     QStringList codes;
-    while (query.next())
-        codes.append(query.value(u"ZLID"_s).toString().left(2));
+    for (const QString &code : readColumn(db, statement.sql, statement.values, u"ZLID"_s))
+        codes.append(code.left(2));
     codes.sort();
     EXPECT_EQ(codes, (QStringList{u"00"_s, u"HF"_s}));
 
     const BoundStatement onlyWithRows = tree->treeStatement(true);
-    query.prepare(onlyWithRows.sql);
-    for (const QVariant &v : onlyWithRows.values)
-        query.addBindValue(v);
-    ASSERT_TRUE(query.exec());
-    QStringList shown;
-    while (query.next())
-        shown.append(query.value(u"ZLID"_s).toString());
-    EXPECT_EQ(shown, (QStringList{u"HF01"_s, u"HF0101"_s, u"HF010101"_s, u"HF99"_s, u"HF9901"_s, u"HF990101"_s}));
+    EXPECT_EQ(readColumn(db, onlyWithRows.sql, onlyWithRows.values, u"ZLID"_s),
+              (QStringList{u"HF01"_s, u"HF0101"_s, u"HF010101"_s, u"HF99"_s, u"HF9901"_s, u"HF990101"_s}));
 }
 
 TEST(QuotaVersions, TheDefaultVersionFollowsTheSubProjectAndSheet)
@@ -229,19 +209,10 @@ TEST_F(DivisionTreeTest, MissingOrDamagedLibrariesAreNamedAndCopiesRemoved)
     EXPECT_TRUE(libraries->resourcesAttached());
 
     EXPECT_EQ(libraries->attachBook(files->book()), QString());
-    QSqlQuery query(db);
-    query.exec(u"pragma database_list"_s);
-    int attached = 0;
-    while (query.next())
-        ++attached;
-    query.finish();
-    EXPECT_EQ(attached, 4); // main and the three libraries
+    const QString attached = u"pragma database_list"_s;
+    EXPECT_EQ(readColumn(db, attached, {}, u"name"_s).size(), 5); // main, the register and the three libraries
     const QStringList before = QDir(UserDataPath).entryList(QDir::Files);
     libraries->detachAll();
-    query.exec(u"pragma database_list"_s);
-    attached = 0;
-    while (query.next())
-        ++attached;
-    EXPECT_EQ(attached, 1);
+    EXPECT_EQ(readColumn(db, attached, {}, u"name"_s), (QStringList{u"main"_s, ProjectDocument::SystemAlias}));
     EXPECT_LT(QDir(UserDataPath).entryList(QDir::Files).size(), before.size() - 2);
 }

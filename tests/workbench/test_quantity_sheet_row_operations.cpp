@@ -5,7 +5,6 @@
 
 #include "QuantitySheetFixture.h"
 
-#include <QSqlQuery>
 
 #include <optional>
 
@@ -41,19 +40,13 @@ protected:
     // "code formula" of the leaf's quota rows in their order.
     QStringList rowsOf(const QString &leaf)
     {
-        QSqlQuery query(db);
-        query.prepare(u"select BH,JSS from GCL where SJLB=33 and FLID=? order by PX"_s);
-        query.addBindValue(leaf);
-        query.exec();
-        QStringList result;
-        while (query.next())
-            result.append(QString(query.value(0).toString() + u' ' + query.value(1).toString()).trimmed());
-        return result;
+        return readLines(db, u"select trim(coalesce(BH,'')||' '||coalesce(JSS,'')) from GCL where SJLB=33 and FLID=? order by PX"_s,
+                         {leaf});
     }
 
-    int lines(int id) { return value(u"select count(*) from ZMCJ where DEID=?"_s, {id}).toInt(); }
-    int flag(const QString &division) { return value(u"select HFSJ2 from GCL where ZLID=?"_s, {division}).toInt(); }
-    int order(int id) { return value(u"select PX from GCL where ID=?"_s, {id}).toInt(); }
+    int lines(int id) { return readValue(db, u"select count(*) from ZMCJ where DEID=?"_s, {id}).toInt(); }
+    int flag(const QString &division) { return readValue(db, u"select HFSJ2 from GCL where ZLID=?"_s, {division}).toInt(); }
+    int order(int id) { return readValue(db, u"select PX from GCL where ID=?"_s, {id}).toInt(); }
 
     std::optional<QuotaRows> rows;
     std::optional<RowOperations> operations;
@@ -78,7 +71,7 @@ TEST_F(RowOperationsTest, DeletedRowsTakeTheirLinesAndFlagsWithThem)
     EXPECT_EQ(lines(a1) + lines(b1), 0);
     EXPECT_EQ(lines(a2), 1);
     EXPECT_EQ(order(after), orderAfter - 2);
-    EXPECT_EQ(value(u"select count(*) from GCL where ZLID='HF010101'"_s).toInt(), 1);
+    EXPECT_EQ(readValue(db, u"select count(*) from GCL where ZLID='HF010101'"_s).toInt(), 1);
     // The leaf left without a priced row loses its flag; its group keeps it for 1.1.
     EXPECT_EQ(flag(u"HF010101"_s), 1);
     EXPECT_EQ(flag(u"HF010102"_s), 0);
@@ -103,7 +96,7 @@ TEST_F(RowOperationsTest, RowsWithoutAQuantityAreDeleted)
     EXPECT_EQ(rowsOf(u"HF010102"_s), QStringList{u"1"_s});
     EXPECT_EQ(lines(zero), 0);
     EXPECT_EQ(lines(counted), 1);
-    EXPECT_EQ(value(u"select count(*) from GCL where ID=?"_s, {blank.rowId}).toInt(), 0);
+    EXPECT_EQ(readValue(db, u"select count(*) from GCL where ID=?"_s, {blank.rowId}).toInt(), 0);
     EXPECT_EQ(flag(u"HF010101"_s), 1);
 }
 
@@ -122,13 +115,13 @@ TEST_F(RowOperationsTest, PastedRowsComeBeforeTheCurrentRowOrAtTheEndOfTheDivisi
     EXPECT_EQ(rowsOf(u"HF010102"_s),
               (QStringList{u"JD10-1 1"_s, u"JD7-12 (100)/100"_s, u"JD1-1 2"_s, u"JD1-1 7"_s}));
     EXPECT_EQ(order(b2), order(onRow.rowId) + 1);
-    EXPECT_EQ(value(u"select HFPX from GCL where ID=?"_s, {onRow.rowId}),
-              value(u"select HFPX from GCL where ZLID='HF010102'"_s));
-    EXPECT_DOUBLE_EQ(value(u"select HJ from GCL where ID=?"_s, {onRow.rowId}).toDouble(), 400);
-    EXPECT_EQ(value(u"select ZLID from GCL where ID=?"_s, {onRow.rowId}).toString(),
+    EXPECT_EQ(readValue(db, u"select HFPX from GCL where ID=?"_s, {onRow.rowId}),
+              readValue(db, u"select HFPX from GCL where ZLID='HF010102'"_s));
+    EXPECT_DOUBLE_EQ(readValue(db, u"select HJ from GCL where ID=?"_s, {onRow.rowId}).toDouble(), 400);
+    EXPECT_EQ(readValue(db, u"select ZLID from GCL where ID=?"_s, {onRow.rowId}).toString(),
               u"%1"_s.arg(onRow.rowId, 5, 10, QLatin1Char('0')));
-    EXPECT_EQ(value(u"select sum(DEPX=?) from ZMCJ where DEID=?"_s, {order(onRow.rowId), onRow.rowId}).toInt(), 1);
-    EXPECT_EQ(value(u"select count(*) from ZMCJ where DEID in (select ID from GCL where FLID='HF010102')"_s).toInt(),
+    EXPECT_EQ(readValue(db, u"select sum(DEPX=?) from ZMCJ where DEID=?"_s, {order(onRow.rowId), onRow.rowId}).toInt(), 1);
+    EXPECT_EQ(readValue(db, u"select count(*) from ZMCJ where DEID in (select ID from GCL where FLID='HF010102')"_s).toInt(),
               2 + 1 + 1);
     EXPECT_EQ(rowsOf(u"HF010101"_s).size(), 3);
     EXPECT_LT(order(b1), order(onRow.rowId));
@@ -147,7 +140,7 @@ TEST_F(RowOperationsTest, PastedRowsComeBeforeTheCurrentRowOrAtTheEndOfTheDivisi
 TEST_F(RowOperationsTest, APasteThatCannotBeDoneChangesNothing)
 {
     const int a1 = priced(u"HF010101"_s, u"JD7-12"_s, u"100"_s);
-    const int rowsBefore = value(u"select count(*) from GCL"_s).toInt();
+    const int rowsBefore = readValue(db, u"select count(*) from GCL"_s).toInt();
     const struct {
         int current;
         QList<int> copied;
@@ -160,7 +153,7 @@ TEST_F(RowOperationsTest, APasteThatCannotBeDoneChangesNothing)
         const RowOutcome outcome = operations->pasteRows(c.current, c.copied);
         EXPECT_FALSE(outcome.ok);
         EXPECT_FALSE(outcome.message.isEmpty());
-        EXPECT_EQ(value(u"select count(*) from GCL"_s).toInt(), rowsBefore);
+        EXPECT_EQ(readValue(db, u"select count(*) from GCL"_s).toInt(), rowsBefore);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "QuantitySheetFixture.h"
 
 #include <QFileInfo>
-#include <QSqlQuery>
 
 #include <optional>
 
@@ -118,10 +117,10 @@ protected:
 
     QVariant field(int id, const QString &column)
     {
-        return value(u"select %1 from GCL where ID=?"_s.arg(column), {id});
+        return readValue(db, u"select %1 from GCL where ID=?"_s.arg(column), {id});
     }
 
-    int lines(int id) { return value(u"select count(*) from ZMCJ where DEID=?"_s, {id}).toInt(); }
+    int lines(int id) { return readValue(db, u"select count(*) from ZMCJ where DEID=?"_s, {id}).toInt(); }
 
     std::optional<QuotaRows> rows;
     CodePrefix prefix{u"JD"_s, u"JD7"_s};
@@ -157,15 +156,15 @@ TEST_F(QuotaRowsTest, EnteringACodePricesTheRowFromTheBook)
         EXPECT_EQ(prefix.letters, u"JD"_s);
     }
     // The components take the resources of the chosen version only: the cable at 10, not 11.
-    EXPECT_DOUBLE_EQ(value(u"select JG from ZMCJ where DH='C1'"_s).toDouble(), 10);
-    EXPECT_DOUBLE_EQ(value(u"select DWYL from ZMCJ where DH='C1'"_s).toDouble(), 101);
+    EXPECT_DOUBLE_EQ(readValue(db, u"select JG from ZMCJ where DH='C1'"_s).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(readValue(db, u"select DWYL from ZMCJ where DH='C1'"_s).toDouble(), 101);
 }
 
 TEST_F(QuotaRowsTest, AnUnknownCodeLeavesTheRowUnpricedAndMarked)
 {
     const int id = pricedRow(u"12"_s);
     ASSERT_TRUE(rows->setQuantity(id, 2).ok);
-    ASSERT_EQ(value(u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 1);
+    ASSERT_EQ(readValue(db, u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 1);
 
     const RowOutcome outcome = rows->enterCode(id, u"JD7-99"_s, &prefix);
     EXPECT_TRUE(outcome.ok);
@@ -176,8 +175,8 @@ TEST_F(QuotaRowsTest, AnUnknownCodeLeavesTheRowUnpricedAndMarked)
         EXPECT_DOUBLE_EQ(field(id, column).toDouble(), 0) << column.toStdString();
     EXPECT_EQ(lines(id), 0);
     // The row no longer counts for the division flags, so the leaf can be deleted again.
-    EXPECT_EQ(value(u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 0);
-    EXPECT_EQ(value(u"select HFSJ2 from GCL where ZLID='HF01'"_s).toInt(), 0);
+    EXPECT_EQ(readValue(db, u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 0);
+    EXPECT_EQ(readValue(db, u"select HFSJ2 from GCL where ZLID='HF01'"_s).toInt(), 0);
 }
 
 TEST_F(QuotaRowsTest, ResolvingALumpSumRowClearsItsFlag)
@@ -285,7 +284,7 @@ TEST_F(QuotaRowsTest, LibraryQuotasGoIntoTheSheet)
     EXPECT_EQ(field(onLeaf.rowId, u"BH"_s).toString(), u"JD7-12"_s);
     EXPECT_EQ(field(onLeaf.rowId, u"FLID"_s).toString(), u"HF010102"_s);
     EXPECT_EQ(lines(onLeaf.rowId), 2);
-    EXPECT_EQ(value(u"select HFSJ2 from GCL where ZLID='HF010102'"_s).toInt(), 1);
+    EXPECT_EQ(readValue(db, u"select HFSJ2 from GCL where ZLID='HF010102'"_s).toInt(), 1);
 
     // On a priced row: appended at the end of its division, the row itself unchanged.
     const int later = pricedRow(u"JD1-1"_s);
@@ -306,13 +305,13 @@ TEST_F(QuotaRowsTest, LibraryQuotasGoIntoTheSheet)
 
 TEST_F(QuotaRowsTest, AFailedChangeLeavesTheSheetAsItWas)
 {
-    const int before = value(u"select count(*) from GCL where SJLB=33"_s).toInt();
+    const int before = readValue(db, u"select count(*) from GCL where SJLB=33"_s).toInt();
     // Without the labour/material/machine library the components cannot be built.
     libraries->attachLibraries(files->folder() + u"/missing.bde"_s, files->equipment());
     const RowOutcome outcome = rows->putLibraryQuota(divisionId(u"HF010101"_s), 3, &prefix);
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.message.isEmpty());
-    EXPECT_EQ(value(u"select count(*) from GCL where SJLB=33"_s).toInt(), before);
+    EXPECT_EQ(readValue(db, u"select count(*) from GCL where SJLB=33"_s).toInt(), before);
     EXPECT_EQ(prefix.chapter, u"JD7"_s);
 }
 
@@ -330,15 +329,7 @@ TEST_F(QuotaRowsTest, TheLibraryPanelFindsChaptersNotesAndTheDefaultChapter)
     EXPECT_EQ(library.chapterOfQuota(u"JD7-12"_s), u"010701"_s);
 
     const BoundStatement chapter = QuotaLibrary::quotasOfChapter(u"0107"_s);
-    QSqlQuery query(db);
-    query.prepare(chapter.sql);
-    for (const QVariant &v : chapter.values)
-        query.addBindValue(v);
-    ASSERT_TRUE(query.exec());
-    QStringList codes;
-    while (query.next())
-        codes.append(query.value(u"BH"_s).toString());
-    EXPECT_EQ(codes, (QStringList{u"JD7-12"_s, u"JD7-13"_s, u"JD7-14"_s}));
+    EXPECT_EQ(readColumn(db, chapter.sql, chapter.values, u"BH"_s), (QStringList{u"JD7-12"_s, u"JD7-13"_s, u"JD7-14"_s}));
 }
 
 TEST(QuotaLibraryPrefix, DefaultPrefixBySubProjectEngineeringAndSheet)

@@ -2,18 +2,13 @@
 // project, the fee, other-cost and price-difference templates it loads evaluate with the names
 // that kind supplies, with no formula the script engine rejects and no line left out.
 #include "core/formula/ScriptEvaluator.h"
-#include "core/startup/ProgramFolder.h"
-#include "core/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
 #include "workbench/engine/FormulaRange.h"
 #include "workbench/engine/ParameterPropagation.h"
 #include "workbench/project/ProjectDocument.h"
 
-#include "SchemaExpectations.h"
-#include "TestSupport.h"
-
-#include <QSqlQuery>
+#include "OpenProjectTest.h"
 
 #include <gtest/gtest.h>
 
@@ -136,21 +131,15 @@ private:
 // A marker that no evaluated line keeps.
 constexpr double NotEvaluated = 123456789;
 
-class SampleTemplatesTest : public ::testing::TestWithParam<std::pair<int, int>>
+class SampleTemplatesTest : public OpenProjectTest, public ::testing::WithParamInterface<std::pair<int, int>>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/定额库"), fixture.appPath() + u"定额库"_s));
-        ASSERT_FALSE(StartupSequence(fixture.dm()).run(fixture.appPath(), fixture.documentsPath()).has_value());
-        QuotaLibPath = fixture.appPath() + u"定额库/"_s;
-        const QString workingCopy = fixture.dm().DecDataFile(AppPath + u"BZ/XM.bxm"_s);
-        QString error;
-        ASSERT_TRUE(document.open(workingCopy, SysDBFile, &error)) << error.toStdString();
-        ASSERT_TRUE(document.createNewProject(u"样例模板"_s, &error)) << error.toStdString();
-        const QList<SubProjectRow> subProjects = document.subProjects(&error);
-        ASSERT_FALSE(subProjects.isEmpty());
-        gcid = subProjects.first().id;
+        ASSERT_TRUE(fixture.addQuotaLibraries());
+        const std::optional<int> first = project.createProject(u"样例模板"_s);
+        ASSERT_TRUE(first.has_value());
+        gcid = *first;
         const auto [kind, engineering] = GetParam();
         context.connection = document.connection();
         context.gcid = gcid;
@@ -175,41 +164,29 @@ protected:
         marks.engineeringTag = 7;
         propagation.apply(marks);
         ASSERT_EQ(propagation.messages(), QStringList());
-        for (const QString &zlb : rows(u"select distinct ZLB from QFB where GCID=? order by ZLB"_s, {gcid}))
+        const QString sheetKinds = u"select distinct ZLB from QFB where GCID=? order by ZLB"_s;
+        for (const QString &zlb : readLines(document.connection(), sheetKinds, {gcid}))
             sheets.append(zlb.toInt());
         ASSERT_FALSE(sheets.isEmpty());
         for (int zlb : std::as_const(sheets))
             context.sheetShown.at(static_cast<std::size_t>(zlb)) = true;
     }
 
-    QStringList rows(const QString &sql, const QVariantList &values)
-    {
-        return ::rows(document.connection(), sql, values);
-    }
-
-    void exec(const QString &sql, const QVariantList &values)
-    {
-        ASSERT_TRUE(fixture.dm().ExecSQL(document.connection(), sql, values)) << sql.toStdString();
-    }
-
     double amount(const QString &sql, const QVariantList &values)
     {
-        const QStringList found = rows(sql, values);
-        return found.isEmpty() ? NotEvaluated : found.first().toDouble();
+        const QVariant found = readValue(document.connection(), sql, values);
+        return found.isValid() ? found.toDouble() : NotEvaluated;
     }
 
     // The lines of a sheet's fee table in the order of the table.
     QList<TemplateLine> feeLines(int zlb)
     {
-        QSqlQuery query(document.connection());
-        query.prepare(u"select ZLID,FLID,XH,XM,YJ from QFB where GCID=? and ZLB=? order by PX,ID"_s);
-        query.addBindValue(gcid);
-        query.addBindValue(zlb);
-        EXPECT_TRUE(query.exec());
         QList<TemplateLine> lines;
-        while (query.next())
-            lines.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                          query.value(3).toString().trimmed(), query.value(4).toString()});
+        for (const QVariantList &row : readRows(document.connection(),
+                                                u"select ZLID,FLID,XH,XM,YJ from QFB where GCID=? and ZLB=? order by PX,ID"_s,
+                                                {gcid, zlb}))
+            lines.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                          row.value(3).toString().trimmed(), row.value(4).toString()});
         return lines;
     }
 
@@ -220,8 +197,6 @@ protected:
 
     CalculationEngine engine() { return CalculationEngine(fixture.dm(), context); }
 
-    ProgramFolderFixture fixture;
-    ProjectDocument document;
     int gcid = 0;
     CalculationContext context;
     QList<int> sheets;
@@ -253,7 +228,8 @@ TEST_P(SampleTemplatesTest, PriceDifferenceTemplatesEvaluate)
         QString error;
         ASSERT_TRUE(engine().calcPriceDifference(zlb, &error)) << error.toStdString();
         EXPECT_EQ(fixture.notifier().messages, QStringList());
-        EXPECT_EQ(rows(u"select XM from BZJC where GCID=? and ZLB=? and FY=?"_s, {gcid, zlb, NotEvaluated}),
+        EXPECT_EQ(readLines(document.connection(), u"select XM from BZJC where GCID=? and ZLB=? and FY=?"_s,
+                            {gcid, zlb, NotEvaluated}),
                   QStringList());
         const double total = amount(u"select FY from BZJC where GCID=? and ZLB=? and SJLB=8"_s, {gcid, zlb});
         EXPECT_NE(total, 0);
