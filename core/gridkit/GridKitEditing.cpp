@@ -165,6 +165,8 @@ FrozenFirstColumn::FrozenFirstColumn(QTreeView *view)
     connect(view->model(), &QAbstractItemModel::layoutChanged, this, &FrozenFirstColumn::refresh);
     view->installEventFilter(this);
     refresh();
+    // A child made after its parent was shown stays hidden until shown itself.
+    m_frozen->show();
 }
 
 bool FrozenFirstColumn::eventFilter(QObject *watched, QEvent *event)

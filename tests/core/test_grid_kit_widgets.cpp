@@ -227,6 +227,18 @@ private slots:
         QCOMPARE(first->currentIndex(), model.index(3, 5)); // one selection for both
     }
 
+    // The sheet makes its frozen column after the page is on screen.
+    void aFrozenColumnMadeOnAShownViewShows()
+    {
+        QStandardItemModel model(5, 4);
+        QTreeView view;
+        view.setModel(&model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *frozen = new FrozenFirstColumn(&view);
+        QVERIFY(frozen->frozenView()->isVisible());
+    }
+
 private:
     // The bounding box of what the delegate paints over the cell's background in a 60x24 cell.
     QRect paintedMark(const QTableView &view, CheckBoxDelegate &delegate)
