@@ -88,7 +88,7 @@ KeyValues insertedKeys()
 {
     KeyValues keys;
     for (const QString &column : {u"BH"_s, u"DH"_s, u"FLID"_s, u"ZLID"_s, u"QSH"_s, u"ZZH"_s, u"zDH"_s, u"fDH"_s})
-        keys.insert(column, u"JGD1-1"_s);
+        keys.insert(column, u"JD1-1"_s);
     return keys;
 }
 
@@ -111,18 +111,18 @@ TEST_F(LibrarySchemaTest, AutonumberIsNeverReused)
     checkEveryTable(LibraryKinds, expectAutonumberNeverReused);
 }
 
-// Notes apply to the codes between QSH and ZZH compared as text: JGD1-5 sorts after JGD1-10.
+// Notes apply to the codes between QSH and ZZH compared as text: JD1-5 sorts after JD1-10.
 TEST_F(LibrarySchemaTest, NotesRangeComparesCodesAsText)
 {
     const QSqlDatabase db = freshDatabase(u"quota_book_schema.sql"_s);
     ASSERT_EQ(statementError(db, u"INSERT INTO deZS (QSH, ZZH, ZS) VALUES (?, ?, ?)"_s,
-                             {u"JGD1-01"_s, u"JGD1-10"_s, u"挖坑注释"_s}),
+                             {u"JD1-01"_s, u"JD1-10"_s, u"挖坑注释"_s}),
               QString());
     const struct {
         const char *code;
         QStringList notes;
-    } cases[] = {{"JGD1-05", {u"挖坑注释"_s}}, {"JGD1-01", {u"挖坑注释"_s}}, {"JGD1-10", {u"挖坑注释"_s}},
-                 {"JGD1-5", {}},            {"JGD1-11", {}},           {"JGD1-00", {}}};
+    } cases[] = {{"JD1-05", {u"挖坑注释"_s}}, {"JD1-01", {u"挖坑注释"_s}}, {"JD1-10", {u"挖坑注释"_s}},
+                 {"JD1-5", {}},             {"JD1-11", {}},            {"JD1-00", {}}};
     for (const auto &c : cases)
         EXPECT_EQ(readLines(db, u"SELECT ZS FROM deZS WHERE ? BETWEEN QSH AND ZZH"_s, {QString::fromUtf8(c.code)}), c.notes)
             << c.code;
@@ -274,7 +274,7 @@ TEST_F(BuiltLibraryTest, QuotaPricesAreTheRoundedSumsOfTheirComponents)
 TEST_F(BuiltLibraryTest, WorkedQuotaPrice)
 {
     const QSqlDatabase db = openBuilt(u"定额库/2010技改定额.bde"_s);
-    EXPECT_EQ(readLines(db, u"SELECT printf('%.2f %.2f %.2f %.2f', JJ, RG, CL, JX) FROM deB WHERE BH = ?"_s, {u"JGD1-2"_s}),
+    EXPECT_EQ(readLines(db, u"SELECT printf('%.2f %.2f %.2f %.2f', JJ, RG, CL, JX) FROM deB WHERE BH = ?"_s, {u"JD7-2"_s}),
               QStringList{u"375.67 139.20 228.87 7.60"_s});
 }
 

@@ -146,11 +146,11 @@ private slots:
     {
         TfrmTHDE dialog(book());
         QVERIFY(dialog.OpenQuotas());
-        dialog.BH = u"JGD2-1"_s;
+        dialog.BH = u"JX4-1"_s;
         dialog.show();
-        QCOMPARE(dialog.windowTitle(), u"替换定额［JGD2-1］"_s);
-        QCOMPARE(dialog.quotas()->rowCount(), 4);
-        QCOMPARE(dialog.SelectedCode(), u"JGD2-1"_s);
+        QCOMPARE(dialog.windowTitle(), u"替换定额［JX4-1］"_s);
+        QCOMPARE(dialog.quotas()->rowCount(), 14);
+        QCOMPARE(dialog.SelectedCode(), u"JX4-1"_s);
     }
 
     void quotaPickerSearchesByWordsAndCode()
@@ -160,16 +160,16 @@ private slots:
         dialog.show();
         dialog.beTXXM->setText(u"导线 架设"_s);
         QTest::keyClick(dialog.beTXXM, Qt::Key_Return);
-        QCOMPARE(allValues(dialog.quotas(), u"BH"_s), QStringList{u"JGD3-1"_s});
+        QCOMPARE(allValues(dialog.quotas(), u"BH"_s), QStringList{u"JX5-1"_s});
         dialog.beTXXM->clear();
-        dialog.beTXBH->setText(u"jgd1-2"_s);
+        dialog.beTXBH->setText(u"jd7-2"_s);
         QTest::mouseClick(dialog.btTXBH, Qt::LeftButton);
-        QCOMPARE(dialog.beTXBH->text(), u"JGD1-2"_s);
-        QCOMPARE(dialog.quotas()->rowCount(), 4);
-        QCOMPARE(dialog.SelectedCode(), u"JGD1-2"_s);
-        dialog.beTXBH->setText(u"JGD9-9"_s);
+        QCOMPARE(dialog.beTXBH->text(), u"JD7-2"_s);
+        QCOMPARE(dialog.quotas()->rowCount(), 14);
+        QCOMPARE(dialog.SelectedCode(), u"JD7-2"_s);
+        dialog.beTXBH->setText(u"JD9-9"_s);
         dialog.Search();
-        QCOMPARE(dialog.SelectedCode(), u"JGD1-1"_s);
+        QCOMPARE(dialog.SelectedCode(), u"JD1-1"_s);
         QTest::mouseClick(dialog.btOK, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
@@ -178,7 +178,7 @@ private slots:
     {
         QSqlDatabase database = book();
         QSqlQuery query(database);
-        QVERIFY(query.exec(u"update deB set RG=RG+1 where BH='JGD1-1'"_s));
+        QVERIFY(query.exec(u"update deB set RG=RG+1 where BH='JD1-1'"_s));
         TfrmTHDE dialog(database);
         QVERIFY(dialog.OpenQuotas());
         const GridTableModel *model = dialog.quotas();

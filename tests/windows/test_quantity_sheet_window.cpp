@@ -130,7 +130,7 @@ private slots:
         const double treeShare = double(tree->width()) / m_sheet->width();
         QVERIFY2(treeShare > 0.2 && treeShare < 0.3, qPrintable(QString::number(treeShare)));
         const int codeWidth = grid()->columnWidth(TfrmGCL::ColBH) - 3 * grid()->indentation();
-        QVERIFY(codeWidth > grid()->fontMetrics().horizontalAdvance(u"JGD1-12"_s));
+        QVERIFY(codeWidth > grid()->fontMetrics().horizontalAdvance(u"JD1-12"_s));
         QVERIFY(grid()->columnWidth(TfrmGCL::ColXM) > grid()->columnWidth(TfrmGCL::ColBeiZhu));
         auto *lower = m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s);
         const double lowerShare = double(lower->height()) / m_sheet->height();

@@ -1,12 +1,15 @@
-// The word search and look-ups of the labour/material/machine and quota pickers, run over the
-// sample libraries built with the program.
+// The word search and look-ups of the labour/material/machine and quota pickers, and the
+// sheets' default chapters, run over the sample libraries built with the program.
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "workbench/pickers/LibrarySearch.h"
+#include "workbench/quantity/QuotaLibrary.h"
+#include "workbench/quantity/SheetLibraries.h"
 
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -39,6 +42,41 @@ protected:
         bookDb = {};
         closeSqliteConnection(u"search-rcj"_s);
         closeSqliteConnection(u"search-book"_s);
+        for (const QString &connection : openedBooks)
+            closeSqliteConnection(connection);
+    }
+
+    // A working copy of a quota book of the program folder, opened under the book's name.
+    QSqlDatabase openBook(const QString &name)
+    {
+        const QString copy = fixture.dm().DecDataFile(QStringLiteral(KOVA_PROGRAM_DIR "/定额库/") + name + u".bde"_s);
+        QString error;
+        QSqlDatabase database = openSqliteConnection(name, copy, &error);
+        EXPECT_TRUE(database.isOpen()) << name.toStdString() << error.toStdString();
+        openedBooks.append(name);
+        return database;
+    }
+
+    // The default chapter prefixes of the sheets that open the book of the keyword by default,
+    // where the prefix's chapter holds fewer than two quotas of that prefix.
+    static QStringList prefixesWithoutQuotas(const QString &keyword, const QSqlDatabase &book)
+    {
+        const QuotaLibrary library(book);
+        QStringList lacking;
+        for (int FXMC = 0; FXMC < 2; ++FXMC) {
+            for (int GCLX = 0; GCLX < 4; ++GCLX) {
+                for (int ZLB = 1; ZLB <= 3; ++ZLB) {
+                    const QString prefix = QuotaLibrary::defaultPrefix(FXMC, GCLX, ZLB).chapter;
+                    if (prefix.isEmpty() || defaultVersionKeyword(FXMC, ZLB) != keyword || lacking.contains(prefix))
+                        continue;
+                    const QString chapter = library.defaultChapter(prefix);
+                    const QRegularExpression ownCode(u"^"_s + prefix + u"-\\d+$"_s);
+                    if (chapter.isEmpty() || codes(book, QuotaLibrary::quotasOfChapter(chapter), u"BH"_s).filter(ownCode).size() < 2)
+                        lacking.append(prefix);
+                }
+            }
+        }
+        return lacking;
     }
 
     static QStringList codes(const QSqlDatabase &database, const BoundStatement &statement, const QString &field)
@@ -57,6 +95,7 @@ protected:
     ProgramFolderFixture fixture;
     QSqlDatabase resourceDb;
     QSqlDatabase bookDb;
+    QStringList openedBooks;
 };
 
 const QStringList renovationResources = {u"R001"_s, u"R002"_s, u"P001"_s, u"C001"_s, u"C002"_s, u"C003"_s,
@@ -128,11 +167,13 @@ TEST_F(LibrarySearchTest, WordSearchOverQuotas)
         QString text;
         QStringList codes;
     } cases[] = {
-        {u"导线 架设"_s, {u"JGD3-1"_s}},
-        {u"混凝土"_s, {u"JGD1-2"_s, u"JGD2-1"_s}},
-        {u"hnt,zl"_s, {u"JGD2-1"_s}},
+        {u"导线 架设"_s, {u"JX5-1"_s}},
+        {u"混凝土"_s, {u"JD7-2"_s, u"JX4-1"_s}},
+        {u"hnt,zl"_s, {u"JX4-1"_s}},
         {u"架设 混凝土"_s, {}},
-        {u""_s, {u"JGD1-1"_s, u"JGD1-2"_s, u"JGD2-1"_s, u"JGD3-1"_s}},
+        {u""_s,
+         {u"JD1-1"_s, u"JD1-2"_s, u"JD1-3"_s, u"JD7-1"_s, u"JD7-2"_s, u"JD7-3"_s, u"JX4-1"_s,
+          u"JX4-2"_s, u"JX5-1"_s, u"JX5-2"_s, u"JX7-1"_s, u"JX7-2"_s, u"JT1-1"_s, u"JT1-2"_s}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(codes(bookDb, LibrarySearch::quotasMatching(c.text), u"BH"_s), c.codes) << c.text.toStdString();
@@ -140,12 +181,26 @@ TEST_F(LibrarySearchTest, WordSearchOverQuotas)
 
 TEST_F(LibrarySearchTest, BookQuotaCodeTakesTheBooksSpelling)
 {
-    EXPECT_EQ(LibrarySearch::bookQuotaCode(bookDb, u"jgd1-2"_s), u"JGD1-2"_s);
-    EXPECT_EQ(LibrarySearch::bookQuotaCode(bookDb, u"JGD9-9"_s), u"JGD9-9"_s);
+    EXPECT_EQ(LibrarySearch::bookQuotaCode(bookDb, u"jd7-2"_s), u"JD7-2"_s);
+    EXPECT_EQ(LibrarySearch::bookQuotaCode(bookDb, u"JD9-9"_s), u"JD9-9"_s);
     EXPECT_EQ(LibrarySearch::bookQuotaCode(bookDb, u"x' or '1'='1"_s), u"x' or '1'='1"_s);
 }
 
 TEST_F(LibrarySearchTest, FailedCodeLookUpThrows)
 {
-    EXPECT_THROW(LibrarySearch::bookQuotaCode(resourceDb, u"JGD1-1"_s), DatabaseError);
+    EXPECT_THROW(LibrarySearch::bookQuotaCode(resourceDb, u"JD1-1"_s), DatabaseError);
+}
+
+// A new row of a sheet is typed under the sheet's default chapter prefix, so each prefix must
+// lead to a chapter of the book the sheet opens by default with at least two quotas of it.
+TEST_F(LibrarySearchTest, EachSheetsDefaultChapterHoldsQuotasOfItsBook)
+{
+    const struct {
+        QString keyword;
+        QString file;
+    } books[] = {{u"10技改"_s, u"2010技改定额"_s}, {u"10拆除"_s, u"2010拆除定额"_s}, {u"10检修"_s, u"2010检修定额"_s}};
+    for (const auto &book : books) {
+        const QSqlDatabase db = openBook(book.file);
+        EXPECT_EQ(prefixesWithoutQuotas(book.keyword, db), QStringList()) << book.file.toStdString();
+    }
 }

@@ -109,14 +109,14 @@ void TfrmGCL::createQuotaModel()
     });
 }
 
-// Codes such as JGD10-120 fit beside the tree's indentation (three levels of divisions above
+// Codes such as JD10-120 fit beside the tree's indentation (three levels of divisions above
 // a quota row); the name takes the width the other columns leave.
 void TfrmGCL::sizeQuotaColumns()
 {
     dtDE->setIndentation(12);
     const QFontMetrics metrics = dtDE->fontMetrics();
     const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
-    dtDE->setColumnWidth(ColBH, metrics.horizontalAdvance(u"JGD10-120"_s) + 4 * dtDE->indentation() + 2 * digit);
+    dtDE->setColumnWidth(ColBH, metrics.horizontalAdvance(u"JD10-120"_s) + 4 * dtDE->indentation() + 2 * digit);
     dtDE->setColumnWidth(ColDW, 7 * digit);
     dtDE->setColumnWidth(ColJSS, 16 * digit);
     for (const int column : {ColSL, ColJJ, ColRG, ColCL, ColJX})
