@@ -2,6 +2,8 @@
 
 #include "core/formula/Rounding.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace {
@@ -133,6 +135,29 @@ GridColumn GridColumn::lookupOf(const QString &field, const QString &title,
     GridColumn column = text(field, title, editable);
     column.lookup = std::move(items);
     return column;
+}
+
+QVariant GridColumn::editText(const QVariant &value) const
+{
+    if (format.isEmpty() || !lookup.isEmpty() || checkColumn || value.isNull())
+        return value;
+    bool isNumber = false;
+    const double number = value.toDouble(&isNumber);
+    return isNumber ? QVariant(QString::number(number, 'g', 15)) : value;
+}
+
+std::optional<QVariant> GridColumn::editedValue(const QVariant &edited) const
+{
+    if (format.isEmpty() || !lookup.isEmpty() || checkColumn || edited.typeId() != QMetaType::QString)
+        return edited;
+    const QString text = edited.toString().trimmed();
+    if (text.isEmpty())
+        return QVariant();
+    bool isNumber = false;
+    const double number = QLocale::c().toDouble(text, &isNumber);
+    if (!isNumber)
+        return std::nullopt;
+    return QVariant(number);
 }
 
 QString GridColumn::displayText(const QVariant &value) const

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <utility>
 
 namespace GridRole {
@@ -37,6 +38,13 @@ struct GridColumn {
 
     // The text shown for a stored value.
     QString displayText(const QVariant &value) const;
+
+    // A number column is edited as text with every digit of the stored value, so that no
+    // editor rounds it (a spin box keeps two decimals); other columns edit the value itself.
+    QVariant editText(const QVariant &value) const;
+    // The value an edit stores: for a number column the typed text read with "." (empty gives
+    // null), nothing when it is not a number; other columns store what was edited.
+    std::optional<QVariant> editedValue(const QVariant &edited) const;
 };
 
 // Formats a number by a display format of up to three sections "positive;negative;zero".

@@ -44,7 +44,7 @@ std::optional<QVariant> valueToStore(const GridColumn &column, const QVariant &v
     }
     if (role != Qt::EditRole)
         return std::nullopt;
-    return value;
+    return column.editedValue(value);
 }
 
 // data() of a cell whose stored value is given.
@@ -54,6 +54,7 @@ QVariant cellData(const GridColumn &column, const QVariant &value, int role)
     case Qt::DisplayRole:
         return column.displayText(value);
     case Qt::EditRole:
+        return column.editText(value);
     case GridRole::RawValueRole:
         return value;
     case Qt::CheckStateRole:

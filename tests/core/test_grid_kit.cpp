@@ -132,6 +132,37 @@ TEST_F(GridKitTest, EditsAreWrittenBackByKey)
     EXPECT_TRUE(model.flags(model.index(0, 3)) & Qt::ItemIsUserCheckable);
 }
 
+// A number shown with two decimals is edited with all of its digits, so that no editor (a spin
+// box keeps two) rounds a quantity of three decimals away; typed text is read with ".".
+TEST_F(GridKitTest, NumbersAreEditedWithEveryDigit)
+{
+    GridTableModel model(m_db, columns(), u"T"_s);
+    ASSERT_TRUE(model.select(u"select * from T order by ID"_s));
+    const QModelIndex amount = model.index(1, 1);
+    EXPECT_EQ(model.data(amount, Qt::EditRole), QVariant(u"12.5"_s));
+
+    struct Edit {
+        QString typed;
+        bool accepted;
+        QVariant stored;
+    };
+    const Edit edits[] = {
+        {u"1.234"_s, true, 1.234},
+        {u" 0.1665 "_s, true, 0.1665},
+        {u""_s, true, QVariant()},
+        {u"1,5"_s, false, QVariant()},
+        {u"abc"_s, false, QVariant()},
+    };
+    for (const Edit &edit : edits) {
+        ASSERT_TRUE(model.setData(amount, 7.0));
+        EXPECT_EQ(model.setData(amount, edit.typed), edit.accepted) << edit.typed.toStdString();
+        const QVariant expected = edit.accepted ? edit.stored : QVariant(7.0);
+        const QVariant written = stored(u"select JE from T where ID=2"_s);
+        EXPECT_EQ(written.isNull(), expected.isNull()) << edit.typed.toStdString();
+        EXPECT_EQ(written.toDouble(), expected.toDouble()) << edit.typed.toStdString();
+    }
+}
+
 TEST_F(GridKitTest, AGivenKeyFieldIdentifiesTheRow)
 {
     GridTableModel model(m_db, {GridColumn::text(u"MC"_s, u"名称"_s, true)}, u"T"_s, u"BH"_s);

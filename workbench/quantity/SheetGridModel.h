@@ -29,7 +29,10 @@ public:
     {
         if (role != Qt::EditRole || !m_edit || data(index, Qt::EditRole) == value)
             return false;
-        m_edit(index, value);
+        const std::optional<QVariant> stored = column(index.column()).editedValue(value);
+        if (!stored)
+            return false;
+        m_edit(index, *stored);
         return true;
     }
 
