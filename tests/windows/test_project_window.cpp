@@ -83,6 +83,7 @@ private slots:
     void newProjectShowsItsFirstSubProject();
     void buttonsAddMoveAndDeleteSubProjects();
     void deleteAsksAndKeepsTheLastSubProject();
+    void deletingASubProjectRecomputesTheGrandSummary();
     void startItemSelectsItsSubProject_data();
     void startItemSelectsItsSubProject();
     void failedConnectionIsReported();
@@ -160,6 +161,28 @@ void TestProjectWindow::deleteAsksAndKeepsTheLastSubProject()
     click(*window, 2);
     QCOMPARE(prompter.questions, QStringList{u"确实要删除工程［技改工程-架空线路］吗？"_s});
     QCOMPARE(storedOrder(*window), (QStringList{u"2:1"_s, u"3:2"_s}));
+}
+
+// Sub-projects 2 (total 100) and 3 (total 300) with the grand summary of both (400); deleting 2
+// leaves the project's total and its share rows to 3 alone.
+void TestProjectWindow::deletingASubProjectRecomputesTheGrandSummary()
+{
+    OpenProjectFixture project;
+    const QString copy = projectWithOrder(project, {2, 3});
+    QVERIFY(!copy.isEmpty());
+    auto window = openWindow(7, copy);
+    QVERIFY(window->OpenProject());
+    QCOMPARE(window->GCID, u"2"_s);
+    for (const QString &sql : {u"insert into HZB(GCID,AZGCF,HJ,SJLB) values(2,100,100,38),(3,300,300,38)"_s,
+                               u"insert into HZB(GCID,GCMC,AZGCF,HJ,SJLB) values(1,'合  计',400,400,98)"_s,
+                               u"update JBXX set GCZJ=400 where XM<>0"_s})
+        QCOMPARE(statementError(window->acPub(), sql), QString());
+    project.program.prompter().standingAnswer = UserPrompter::Answer::Yes;
+    click(*window, 2);
+    QCOMPARE(window->GCID, u"3"_s);
+    QCOMPARE(readLines(window->acPub(), u"select GCID,SJLB,HJ,BL from HZB where SJLB>90 order by SJLB"_s),
+             (QStringList{u"3|91|300|100"_s, u"1|98|300|0"_s, u"1|99|100|0"_s}));
+    QCOMPARE(readLines(window->acPub(), u"select GCZJ from JBXX where XM<>0"_s), QStringList{u"300"_s});
 }
 
 void TestProjectWindow::startItemSelectsItsSubProject_data()

@@ -40,8 +40,18 @@ inline constexpr int MergedItem = 93;
 inline constexpr int SheetSubtotal = 96;
 inline constexpr int SheetAdjustment = 97;
 inline constexpr int SheetTotal = 98;
-// HZB
+// HZB: the rows of one sub-project, then the rows over all sub-projects
+inline constexpr int SummaryDivision = 1;
+inline constexpr int SummarySubtotal = 6;
+inline constexpr int SummaryPriceDifference = 11;
+inline constexpr int SummaryOtherCosts = 21;
+inline constexpr int SummaryProjectCosts = 28;
+inline constexpr int SummarySpecialItems = 31;
 inline constexpr int SubProjectCost = 38;
+inline constexpr int SummaryShares = 41;
+inline constexpr int GrandSubProject = 91;
+inline constexpr int GrandTotal = 98;
+inline constexpr int GrandShares = 99;
 // BZJC
 inline constexpr int PriceDifferenceHeader = 1;
 inline constexpr int PriceDifferenceTotal = 8;
@@ -126,6 +136,13 @@ public:
     bool calcMaterialsMachines(int zlb, QString *error);
     // The named values of GCBL of one kind (1, 2, 41, 42, 51 or 52).
     bool buildVariables(int blType, QString *error);
+    // The division totals of pYSB and the fee summary pHZQF for sheet kind zlb (1, 2 or 3).
+    bool calcFeeSummary(int zlb, QString *error);
+    // The cost summary HZB of the sub-project and its GCBL value of kind 1, then the grand
+    // summary; each in a transaction of its own.
+    bool calcSummary(QString *error);
+    // The HZB rows over every sub-project of the project and the costs in JBXX.GCZJ.
+    bool calcGrandSummary(QString *error);
 
 private:
     // open() for a statement whose rows nobody reads.
@@ -148,6 +165,8 @@ private:
     void buildQuotaTotals() const;
     void buildPriceDifference() const;
     void buildOtherCosts() const;
+    void insertDivisionCosts() const;
+    void insertSummaryTotals() const;
 
     TDM &m_dm;
     CalculationContext m_context;

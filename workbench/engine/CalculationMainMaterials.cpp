@@ -6,6 +6,7 @@
 
 #include "core/formula/ScriptEvaluator.h"
 #include "core/data/uDM.h"
+#include "workbench/engine/DivisionRollup.h"
 
 #include <QSqlQuery>
 
@@ -231,31 +232,18 @@ private:
         }
     }
 
-    // Division rows take the sums of a set of rows whose FLID is their code, by kind and supplier.
-    void writeSums(const QString &source, const QVariantList &values) const
-    {
-        run(QStringLiteral("update pZCSB as a set ZZL=b.ZZL,YSZL=b.YSZL,HJ=b.HJ from (") + source
-                + QStringLiteral(") as b where a.GCID={g} and a.ZLB={z} and (a.SJLB between 0 and 9) "
-                                 "and a.ZLID=b.FLID and a.ZC=b.ZC")
-                + (m_split ? QStringLiteral(" and a.LY=b.LY") : QString()),
-            values);
-    }
-
-    // Leaf divisions take their totals, then each level the sums of the level below.
+    // Leaf divisions take their totals, then each level the sums of the level below, by kind
+    // and supplier.
     void writeDivisionTotals() const
     {
-        writeSums(QStringLiteral("select FLID,ZZL,YSZL,HJ,ZC") + m_ly
-                      + QStringLiteral(" from pZCSB where GCID={g} and ZLB={z} and SJLB in (38,48)"),
-                  {});
-        QSqlQuery query = open(
-            QStringLiteral("select max(SJLB) from pZCSB where GCID={g} and ZLB={z} and SJLB between 0 and 9"));
-        const int deepest = query.next() ? query.value(0).toInt() : 0;
-        for (int level = deepest; level >= 1; --level) {
-            writeSums(QStringLiteral("select FLID,sum(ZZL) as ZZL,sum(YSZL) as YSZL,sum(HJ) as HJ,ZC") + m_ly
-                          + QStringLiteral(" from pZCSB where GCID={g} and ZLB={z} and SJLB=? group by ZC") + m_ly
-                          + QStringLiteral(",FLID"),
-                      {level});
-        }
+        QStringList keys{QStringLiteral("ZC")};
+        if (m_split)
+            keys.append(QStringLiteral("LY"));
+        const DivisionRollup rollup(m_engine, m_zlb, QStringLiteral("pZCSB"),
+                                    {QStringLiteral("ZZL"), QStringLiteral("YSZL"), QStringLiteral("HJ")}, keys);
+        rollup.write(QStringLiteral("select FLID,ZZL,YSZL,HJ,ZC") + m_ly
+                     + QStringLiteral(" from pZCSB where GCID={g} and ZLB={z} and SJLB in (38,48)"));
+        rollup.rollUp();
     }
 
     void insertMergedItems() const

@@ -310,6 +310,8 @@ void TfrmDGXM::deleteSubProject()
     remaining.removeAt(position);
     reloadTree(remaining.value(std::min(position, remaining.size() - 1)));
     enterSubProject();
+    // The project's total and every share still count the deleted one until this runs.
+    CalcGrandSummary();
 }
 
 void TfrmDGXM::moveSubProject(int offset)

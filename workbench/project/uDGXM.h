@@ -104,6 +104,9 @@ public:
     bool CalcPriceDifference(const QString &ZLB); // the year price difference BZJC
     bool CalcOtherFees(); // the other costs QTF
     bool CalcMaterialsMachines(const QString &ZLB); // the material and machine summary pCLJX
+    bool CalcFeeSummary(const QString &ZLB); // the division totals of pYSB and the fee summary pHZQF
+    bool CalcSummary(); // the cost summary HZB, ending with the grand summary
+    bool CalcGrandSummary(); // the summary over all sub-projects and their costs
     // The named values of GCBL of kind blType (1, 2, 41, 42, 51 or 52).
     bool BuildVariables(int blType);
 

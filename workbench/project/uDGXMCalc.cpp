@@ -74,3 +74,21 @@ bool TfrmDGXM::BuildVariables(int blType)
     QString error;
     return shownOnFailure(CalculationEngine(*DM, calculationContext()).buildVariables(blType, &error), error);
 }
+
+bool TfrmDGXM::CalcFeeSummary(const QString &ZLB)
+{
+    QString error;
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcFeeSummary(ZLB.toInt(), &error), error);
+}
+
+bool TfrmDGXM::CalcSummary()
+{
+    QString error;
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcSummary(&error), error);
+}
+
+bool TfrmDGXM::CalcGrandSummary()
+{
+    QString error;
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcGrandSummary(&error), error);
+}

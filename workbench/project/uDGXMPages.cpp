@@ -199,6 +199,10 @@ bool TfrmDGXM::runStep(const StepCall &call)
         return CalcOtherFees();
     case CalculationStep::MaterialAndQuotaVariables:
         return BuildVariables(call.argument);
+    case CalculationStep::FeeSummary:
+        return CalcFeeSummary(sheet);
+    case CalculationStep::Summary:
+        return CalcSummary();
     // Steps the program does not provide yet: said, so that nobody takes their old rows as
     // current, and passed over.
     case CalculationStep::Quotas:
@@ -206,13 +210,6 @@ bool TfrmDGXM::runStep(const StepCall &call)
         return true;
     case CalculationStep::Fees:
         DM->ShowMessage(QStringLiteral("取费计算（尚未提供）"));
-        return true;
-    case CalculationStep::FeeSummary:
-        DM->ShowMessage(QStringLiteral("取费汇总（尚未提供）"));
-        return true;
-    case CalculationStep::Summary:
-        DM->ShowMessage(QStringLiteral("汇总计算（尚未提供）"));
-        DM->ShowMessage(QStringLiteral("总汇总计算（尚未提供）"));
         return true;
     }
     return true;
