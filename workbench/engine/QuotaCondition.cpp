@@ -126,25 +126,18 @@ private:
         return true;
     }
 
-    bool readOr(int depth)
-    {
-        if (!readAnd(depth))
-            return false;
-        while (acceptWord(u"OR"_s)) {
-            m_sql += u" or "_s;
-            if (!readAnd(depth))
-                return false;
-        }
-        return true;
-    }
+    bool readOr(int depth) { return readJoined(u"OR"_s, &ConditionReader::readAnd, depth); }
 
-    bool readAnd(int depth)
+    bool readAnd(int depth) { return readJoined(u"AND"_s, &ConditionReader::readNot, depth); }
+
+    // Operands read by next, joined by the keyword.
+    bool readJoined(const QString &keyword, bool (ConditionReader::*next)(int), int depth)
     {
-        if (!readNot(depth))
+        if (!(this->*next)(depth))
             return false;
-        while (acceptWord(u"AND"_s)) {
-            m_sql += u" and "_s;
-            if (!readNot(depth))
+        while (acceptWord(keyword)) {
+            m_sql += u' ' + keyword.toLower() + u' ';
+            if (!(this->*next)(depth))
                 return false;
         }
         return true;
