@@ -29,8 +29,8 @@ struct AdjustmentLine {
 // An adjustment line's four amounts in one division.
 using AdjustmentAmounts = std::array<double, 4>;
 
+// The wage, material and machine sums of the quota lines an adjustment line applies to.
 struct QuotaSums {
-    int count = 0;
     double labour = 0.0;
     double material = 0.0;
     double machine = 0.0;
@@ -111,14 +111,14 @@ private:
     // The sums of the quota lines that meet a condition, by division; lump sums never count.
     std::map<QString, QuotaSums> sumsByDivision(const QuotaCondition &condition) const
     {
-        QSqlQuery query = open(u"select FLID,count(1),sum(HJ_QZGZ),sum(HJ_CL),sum(HJ_JX) from pYSB "
+        QSqlQuery query = open(u"select FLID,sum(HJ_QZGZ),sum(HJ_CL),sum(HJ_JX) from pYSB "
                                "where GCID={g} and ZLB={z} and SJLB=33 and YCFY=0 and ("_s
                                    + condition.sql + u") group by FLID"_s,
                                condition.values);
         std::map<QString, QuotaSums> sums;
         while (query.next()) {
-            sums[query.value(0).toString()] = {query.value(1).toInt(), query.value(2).toDouble(),
-                                               query.value(3).toDouble(), query.value(4).toDouble()};
+            sums[query.value(0).toString()] = {query.value(1).toDouble(), query.value(2).toDouble(),
+                                               query.value(3).toDouble()};
         }
         return sums;
     }
@@ -196,8 +196,7 @@ private:
     // supplier split a band for each supplier.
     void insertMaterialBands() const
     {
-        const bool split = m_split;
-        const QString supplier = split ? u"LY"_s : u"''"_s;
+        const QString supplier = m_split ? u"LY"_s : u"''"_s;
         const QString item = u"trim(coalesce(MC,'')||(case when GG is null then '' else ' '||GG end))"_s;
         struct Band {
             int firstKind;
@@ -213,13 +212,13 @@ private:
         const Band bands[] = {
             {RowKind::MainMaterialItem, u"ZCBT", u"主材"_s, u"ZC", u"ZCJG", u"HJ_ZC", 100000, 200000,
              OrderBand::MainMaterial},
-            {RowKind::EquipmentItem, u"SBBT", m_engine.equipmentWord(), split ? u"ZC" : u"SB", u"SBJG", u"HJ_SB",
+            {RowKind::EquipmentItem, u"SBBT", m_engine.equipmentWord(), m_split ? u"ZC" : u"SB", u"SBJG", u"HJ_SB",
              300000, 400000, OrderBand::Equipment}};
         for (const Band &b : bands) {
-            const QString band = split ? u"(case when LY=? then %1 else %2 end)"_s.arg(b.partyABand).arg(b.partyBBand)
+            const QString band = m_split ? u"(case when LY=? then %1 else %2 end)"_s.arg(b.partyABand).arg(b.partyBBand)
                                        : QString::number(b.band);
-            const QVariantList supplierValues = split ? QVariantList{partyA} : QVariantList{};
-            // printf's "%02d" is no place for QString::arg: the key is joined by hand.
+            const QVariantList supplierValues = m_split ? QVariantList{partyA} : QVariantList{};
+            // Joined by hand: QString::arg would take printf's "%02d" for one of its markers.
             run(u"insert into pYSB(GCID,ZLID,FLID,XMMC,ZLB,SJLB,HFPX,PX) select {g},"_s + supplier
                     + u"||?||printf('%02d',HFPX)||?,FLID,'［'||"_s + supplier + u"||?||'］',{z},?,HFPX,"_s + band
                     + u" from pZCSB where GCID={g} and ZLB={z} and SJLB=? group by "_s + supplier
