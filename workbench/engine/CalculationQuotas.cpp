@@ -246,9 +246,9 @@ private:
             "select {g},'DLXJ'||printf('%02d',HFPX)||'66',FLID,sum(HJ_ZC),sum(HJ_SB),sum(HJ_FYJE),sum(HJ_QZGZ),"
             "sum(HJ_CL),sum(HJ_JX),{z},66,HFPX,600000 from pYSB where GCID={g} and ZLB={z} and "_s
             + totals + u" group by FLID,HFPX"_s);
-        run(u"update pYSB as a set XMMC=b.XMMC||'小计' from pYSB as b where a.GCID={g} and a.ZLB={z} and "
-            "a.SJLB=66 and b.GCID={g} and b.ZLB={z} and b.HFDC<>0 and (b.SJLB between 0 and 9) and "
-            "a.FLID=b.ZLID"_s);
+        run(u"update pYSB as a set XMMC=b.XMMC||'小计' from (select ZLID,XMMC from pYSB where GCID={g} and "
+            "ZLB={z} and (SJLB between 0 and 9) and HFDC<>0) as b where a.GCID={g} and a.ZLB={z} and a.SJLB=66 "
+            "and a.FLID=b.ZLID"_s);
     }
 
     TDM &m_dm;
