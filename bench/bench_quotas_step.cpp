@@ -8,6 +8,8 @@
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
 
+#include "Timing.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,9 +17,7 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -25,16 +25,6 @@ constexpr int RowsPerLeaf = 20;
 constexpr int Rounds = 5;
 constexpr int GCID = 7;
 constexpr int ZLB = 2;
-
-bool execAll(sqlite3 *handle, const QString &sql)
-{
-    char *message = nullptr;
-    if (sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    std::fprintf(stderr, "%s\n", message);
-    sqlite3_free(message);
-    return false;
-}
 
 bool makeProject(sqlite3 *handle, int leaves)
 {
@@ -65,26 +55,6 @@ bool makeProject(sqlite3 *handle, int leaves)
                                .replace(QStringLiteral("{n}"), QString::number(leaves))
                                .replace(QStringLiteral("{r}"), QString::number(RowsPerLeaf))
                                .replace(QStringLiteral("{z}"), QString::number(ZLB)));
-}
-
-struct Timing {
-    double first = 0;
-    double best = 1e300;
-};
-
-Timing measure(const std::function<void()> &work)
-{
-    Timing timing;
-    for (int round = 0; round < Rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        if (round == 0)
-            timing.first = ms;
-        timing.best = std::min(timing.best, ms);
-    }
-    return timing;
 }
 
 // The computed rows written once through a prepared statement in one transaction, then removed.
@@ -142,7 +112,7 @@ bool calculate(const QSqlDatabase &database, Result *result, int *rows, double *
     }
     *divisions = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     bool ok = true;
-    result->quotas = measure([&] { ok = engine.calcQuotas(ZLB, &error) && ok; });
+    result->quotas = measure(Rounds, [&] { ok = engine.calcQuotas(ZLB, &error) && ok; });
     if (!ok) {
         std::fprintf(stderr, "quota step failed: %s\n", qPrintable(error));
         return false;
