@@ -13,6 +13,7 @@
 #include "workbench/quantity/QuotaRows.h"
 
 #include "StepThrough.h"
+#include "Timing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,16 +33,6 @@ constexpr int RowsPerLeaf = 100;
 constexpr int Rounds = 7;
 constexpr int GCID = 7;
 constexpr int ZLB = 2;
-
-bool execAll(sqlite3 *handle, const QString &sql)
-{
-    char *message = nullptr;
-    if (sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    std::fprintf(stderr, "%s\n", message);
-    sqlite3_free(message);
-    return false;
-}
 
 // The project schema with one top row, 50 leaves and 100 priced rows under each.
 bool makeProject(sqlite3 *handle)
@@ -80,26 +71,6 @@ bool makeLibraries(sqlite3 *handle, const QString &folder)
         " CJLB integer,LY text,ZJF text,BeiZhu text,BZ integer,PX integer);"
         "insert into rcjlib.deRCJ(DH,MC,DW,JG,SCJG,CJLB,LY) values('R1','人工','工日',50,55,1,'10技改'),"
         " ('C1','电缆','m',10,12,3,'10技改');").arg(folder));
-}
-
-struct Timing {
-    double first = 0;
-    double best = 1e300;
-};
-
-Timing measure(const std::function<void()> &work)
-{
-    Timing timing;
-    for (int round = 0; round < Rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        if (round == 0)
-            timing.first = ms;
-        timing.best = std::min(timing.best, ms);
-    }
-    return timing;
 }
 
 QList<GridColumn> gridColumns()
@@ -142,8 +113,8 @@ int run(const QString &folder)
                             {QStringLiteral("ZLID"), QStringLiteral("FLID"), QStringLiteral("ZPX")});
     std::size_t sink = 0;
     int rows = 0;
-    const Timing select = measure([&] { rows = stepThrough(handle, grid.sql, grid.values, &sink); });
-    const Timing open = measure([&] {
+    const Timing select = measure(Rounds, [&] { rows = stepThrough(handle, grid.sql, grid.values, &sink); });
+    const Timing open = measure(Rounds, [&] {
         treeModel.select(divisions.sql, divisions.values);
         gridModel.select(grid.sql, grid.values);
     });
@@ -151,7 +122,7 @@ int run(const QString &folder)
     quotaRows.setVersionKeyword(QStringLiteral("10技改"));
     CodePrefix prefix{QStringLiteral("JD"), QStringLiteral("JD7")};
     const int leaf = 2;
-    const Timing enter = measure([&] {
+    const Timing enter = measure(Rounds, [&] {
         const RowOutcome inserted = quotaRows.insertRow(leaf, false, false, &prefix);
         const RowOutcome priced = quotaRows.enterCode(inserted.rowId, QStringLiteral("8-16"), &prefix);
         const RowOutcome quantity = quotaRows.setFormula(inserted.rowId, QStringLiteral("[12.5*4]+[30]"));

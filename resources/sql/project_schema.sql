@@ -404,3 +404,15 @@ CREATE TABLE HZB (
   SJLB INTEGER DEFAULT 0,
   PX INTEGER DEFAULT 0
 );
+
+-- Indexes for the calculation: every step reads and rebuilds the rows of one sub-project's sheet
+-- by kind, and finds divisions and component lines by key. Converted files are rebuilt on this
+-- file and so get them too.
+CREATE INDEX GCL_Sheet ON GCL (GCID, ZLB, SJLB);
+CREATE INDEX GCL_Key ON GCL (GCID, ZLID);
+CREATE INDEX ZCSB_Sheet ON ZCSB (GCID, ZLB, SJLB);
+CREATE INDEX ZCSB_Key ON ZCSB (GCID, ZLID);
+CREATE INDEX ZMCJ_Quota ON ZMCJ (GCID, DEID);
+CREATE INDEX pYSB_Sheet ON pYSB (GCID, ZLB, SJLB, FLID);
+CREATE INDEX pCLJX_Sheet ON pCLJX (GCID, ZLB, CJLB, MC);
+CREATE INDEX pZCSB_Sheet ON pZCSB (GCID, ZLB, SJLB);

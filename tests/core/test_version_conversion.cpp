@@ -92,14 +92,15 @@ protected:
                                "('00002', '00002', './工程文件/b.kova', '0.9.0.0')"));
     }
 
-    void writeTemplate()
+    void writeTemplate(const QStringList &extra = {})
     {
         pack(AppPath + QStringLiteral("BZ/XM.bxm"),
-             {QStringLiteral("create table ZCSB (MC TEXT)"),
-              QStringLiteral("create table GCL (ID INTEGER PRIMARY KEY AUTOINCREMENT, BH TEXT NOT NULL, "
-                             "SL REAL DEFAULT 0, DWMC TEXT, JS REAL DEFAULT 0, BZ TEXT DEFAULT '无')"),
-              QStringLiteral("create table JBXX (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                             "XM INTEGER NOT NULL DEFAULT 0, MC TEXT, WJBB2 TEXT)")});
+             QStringList{QStringLiteral("create table ZCSB (MC TEXT)"),
+                         QStringLiteral("create table GCL (ID INTEGER PRIMARY KEY AUTOINCREMENT, BH TEXT NOT NULL, "
+                                        "SL REAL DEFAULT 0, DWMC TEXT, JS REAL DEFAULT 0, BZ TEXT DEFAULT '无')"),
+                         QStringLiteral("create table JBXX (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                        "XM INTEGER NOT NULL DEFAULT 0, MC TEXT, WJBB2 TEXT)")}
+                 + extra);
     }
 
     // A project of release 0.9.0.0: DW is renamed DWMC in the template, JS changes from text to
@@ -143,6 +144,21 @@ TEST_F(ProjectConversionTest, RebuildCarriesColumnsOfSameNameAndKind)
                                                QStringLiteral("00002|0.9.0.0")}));
     EXPECT_EQ(leftovers(), QStringList());
     EXPECT_EQ(m_fixture.notifier().messages, QStringList());
+}
+
+// An old file without indexes gets those of the template with its rows.
+TEST_F(ProjectConversionTest, RebuiltFileHasTheTemplatesIndexes)
+{
+    writeTemplate({QStringLiteral("create index GCL_Code on GCL (BH)")});
+    writeProject(QStringLiteral("0.9.0.0"));
+
+    ASSERT_TRUE(VersionConversion(dm()).upgradeItem(QStringLiteral("./工程文件/a.kova")).ok);
+
+    EXPECT_EQ(packedRows(m_file, QStringLiteral("select name, tbl_name from sqlite_master where type='index' "
+                                                "and name not like 'sqlite%'")),
+              QStringList{QStringLiteral("GCL_Code|GCL")});
+    EXPECT_EQ(packedRows(m_file, QStringLiteral("select BH from GCL indexed by GCL_Code where BH='A1-1'")),
+              QStringList{QStringLiteral("A1-1")});
 }
 
 TEST_F(ProjectConversionTest, FailedRebuildLeavesFileAndRegisterAsTheyWere)

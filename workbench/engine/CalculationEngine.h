@@ -128,6 +128,10 @@ public:
     bool calcDivision(int zlb, QString *error);
     // The main-material and equipment sheet pZCSB for sheet kind zlb (1, 2 or 3; 3 gets none).
     bool calcMainMaterials(int zlb, QString *error);
+    // The quota lines, adjustments, material and equipment bands and division subtotals of pYSB
+    // for sheet kind zlb (1, 2 or 3). An adjustment line whose condition is not understood is
+    // reported and left out; the step goes on.
+    bool calcQuotas(int zlb, QString *error);
     // The year price difference BZJC of sheet kind zlb (1, 2 or 3), then the GCBL values of kind 51.
     bool calcPriceDifference(int zlb, QString *error);
     // The other costs QTF of the sub-project, then the GCBL values of kind 52.

@@ -123,7 +123,8 @@ private:
     }
 
     // Items with an unknown supplier count as 乙供 here (ZCSB keeps its value). A division row
-    // for each supplier and kind that has items below it, or the root when its flag is set.
+    // for each supplier and kind that has items below it, found by walking up from the items'
+    // divisions once, or the root when its flag is set and the kind has items.
     void insertItemsBySupplier() const
     {
         run(QStringLiteral("insert into pZCSB(") + itemColumns + QStringLiteral(") select ") + copiedItemColumns
@@ -134,13 +135,15 @@ private:
             {partyB, partyA, partyB});
         for (const QString &supplier : {partyA, partyB}) {
             for (int mainMaterial : {1, 0}) {
-                run(QStringLiteral("insert into pZCSB(GCID,ZLID,FLID,DH,MC,DW,ZLB,SJLB,HFPX,PX,BeiZhu,LY,ZC) "
+                run(QStringLiteral("with recursive Holding(ZLID) as (select FLID from pZCSB where GCID={g} and "
+                                   "ZLB={z} and SJLB in (33,43) and LY=? and ZC=? union select d.FLID from ZCSB d "
+                                   "join Holding h on d.GCID={g} and (d.SJLB between 0 and 9) and d.ZLID=h.ZLID) "
+                                   "insert into pZCSB(GCID,ZLID,FLID,DH,MC,DW,ZLB,SJLB,HFPX,PX,BeiZhu,LY,ZC) "
                                    "select GCID,ZLID,FLID,DH,MC,DW,{z},SJLB,HFPX,PX,BeiZhu,?,? from ZCSB a "
-                                   "where GCID={g} and (SJLB between 0 and 9) and exists(select 1 from pZCSB b "
-                                   "where b.GCID={g} and b.ZLB={z} and b.SJLB in (33,43) and "
-                                   "(instr(b.FLID,a.ZLID)>0 or (a.SJLB=0 and a.")
+                                   "where GCID={g} and (SJLB between 0 and 9) and (ZLID in (select ZLID from Holding) "
+                                   "or (SJLB=0 and ")
                         + flag(mainMaterial != 0 ? m_zlb : m_zlb + 2)
-                        + QStringLiteral("<>0)) and b.LY=? and b.ZC=?)"),
+                        + QStringLiteral("<>0 and exists(select 1 from Holding)))"),
                     {supplier, mainMaterial, supplier, mainMaterial});
             }
         }

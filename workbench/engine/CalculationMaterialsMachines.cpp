@@ -46,13 +46,12 @@ void CalculationEngine::splitMixRows(int zlb, const QString &library) const
     run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB=? and exists(select 1 from ")
             + parts + QStringLiteral(" where b.zDH=pCLJX.DH)"),
         zlb, {WorkMix});
-    const QString samePreviousMaterial = QStringLiteral(
-        "from pCLJX b where b.GCID={g} and b.ZLB={z} and b.CJLB=? and b.MC=pCLJX.MC and "
-        "ifnull(b.GG,'')=ifnull(pCLJX.GG,'') and b.DW=pCLJX.DW");
-    run(QStringLiteral("update pCLJX set SCJG=(select b.SCJG ") + samePreviousMaterial
-            + QStringLiteral(" order by b.ID limit 1) where ") + sheetRows
-            + QStringLiteral(" and CJLB=? and exists(select 1 ") + samePreviousMaterial + QStringLiteral(")"),
-        zlb, {RowKind::Material, WorkPart, RowKind::Material});
+    // The first earlier row of each name, model and unit, read once: no lookup per part.
+    run(QStringLiteral("update pCLJX set SCJG=b.SCJG from (select MC,ifnull(GG,'') as GG,DW,SCJG,min(ID) "
+                       "from pCLJX where GCID={g} and ZLB={z} and CJLB=? group by MC,ifnull(GG,''),DW) as b "
+                       "where pCLJX.GCID={g} and pCLJX.ZLB={z} and pCLJX.CJLB=? and b.MC=pCLJX.MC and "
+                       "b.GG=ifnull(pCLJX.GG,'') and b.DW=pCLJX.DW"),
+        zlb, {RowKind::Material, WorkPart});
 }
 
 // library: the alias of the attached library, empty when mixes are not split.

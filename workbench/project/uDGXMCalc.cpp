@@ -50,6 +50,12 @@ bool TfrmDGXM::CalcMainMaterials(const QString &ZLB)
     return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcMainMaterials(ZLB.toInt(), &error), error);
 }
 
+bool TfrmDGXM::CalcQuotas(const QString &ZLB)
+{
+    QString error;
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcQuotas(ZLB.toInt(), &error), error);
+}
+
 bool TfrmDGXM::CalcMaterialsMachines(const QString &ZLB)
 {
     QString error;

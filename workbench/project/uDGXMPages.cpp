@@ -191,6 +191,8 @@ bool TfrmDGXM::runStep(const StepCall &call)
         return CalcDivision(sheet);
     case CalculationStep::MainMaterials:
         return CalcMainMaterials(sheet);
+    case CalculationStep::Quotas:
+        return CalcQuotas(sheet);
     case CalculationStep::MaterialsMachines:
         return CalcMaterialsMachines(sheet);
     case CalculationStep::PriceDifference:
@@ -205,9 +207,6 @@ bool TfrmDGXM::runStep(const StepCall &call)
         return CalcSummary();
     // Steps the program does not provide yet: said, so that nobody takes their old rows as
     // current, and passed over.
-    case CalculationStep::Quotas:
-        DM->ShowMessage(QStringLiteral("定额计算（尚未提供）"));
-        return true;
     case CalculationStep::Fees:
         DM->ShowMessage(QStringLiteral("取费计算（尚未提供）"));
         return true;
