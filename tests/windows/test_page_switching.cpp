@@ -273,7 +273,7 @@ void TestPageSwitching::leavingAQuantityPageSplitsMixesAndShowsOneBox()
     pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(text(*window, MaterialRows), u"C003,C004,C005,C006"_s);
     QCOMPARE(project.program.notifier().messages,
-             QStringList{u"定额计算（尚未提供）\n取费计算（尚未提供）\n取费汇总（尚未提供）\n汇总计算（尚未提供）\n"
+             QStringList{u"定额计算（尚未提供）\n取费汇总（尚未提供）\n汇总计算（尚未提供）\n"
                          "总汇总计算（尚未提供）"_s});
 }
 

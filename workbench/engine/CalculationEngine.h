@@ -118,6 +118,9 @@ public:
     bool calcDivision(int zlb, QString *error);
     // The main-material and equipment sheet pZCSB for sheet kind zlb (1, 2 or 3; 3 gets none).
     bool calcMainMaterials(int zlb, QString *error);
+    // The fee table QFB of sheet kind zlb (1, 2 or 3) over its leaf divisions, the fee rows of
+    // pYSB, then the GCBL values of kind 2.
+    bool calcFees(int zlb, QString *error);
     // The year price difference BZJC of sheet kind zlb (1, 2 or 3), then the GCBL values of kind 51.
     bool calcPriceDifference(int zlb, QString *error);
     // The other costs QTF of the sub-project, then the GCBL values of kind 52.

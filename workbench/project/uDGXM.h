@@ -101,6 +101,7 @@ public:
     // gives false. The division rows of pYSB for sheet kind ZLB ("1", "2" or "3").
     bool CalcDivision(const QString &ZLB);
     bool CalcMainMaterials(const QString &ZLB); // the main-material and equipment sheet pZCSB
+    bool CalcFees(const QString &ZLB); // the fee table QFB and the fee rows of pYSB
     bool CalcPriceDifference(const QString &ZLB); // the year price difference BZJC
     bool CalcOtherFees(); // the other costs QTF
     bool CalcMaterialsMachines(const QString &ZLB); // the material and machine summary pCLJX

@@ -193,6 +193,8 @@ bool TfrmDGXM::runStep(const StepCall &call)
         return CalcMainMaterials(sheet);
     case CalculationStep::MaterialsMachines:
         return CalcMaterialsMachines(sheet);
+    case CalculationStep::Fees:
+        return CalcFees(sheet);
     case CalculationStep::PriceDifference:
         return CalcPriceDifference(sheet);
     case CalculationStep::OtherFees:
@@ -203,9 +205,6 @@ bool TfrmDGXM::runStep(const StepCall &call)
     // current, and passed over.
     case CalculationStep::Quotas:
         DM->ShowMessage(QStringLiteral("定额计算（尚未提供）"));
-        return true;
-    case CalculationStep::Fees:
-        DM->ShowMessage(QStringLiteral("取费计算（尚未提供）"));
         return true;
     case CalculationStep::FeeSummary:
         DM->ShowMessage(QStringLiteral("取费汇总（尚未提供）"));
