@@ -198,4 +198,94 @@ TEST_F(FeesWorkedExample, HiddenSheetClearsItsFees)
     EXPECT_FALSE(CalculationEngine(fixture.dm(), context).calcFees(0, &error));
 }
 
+// One fee line of a case: code, parent, number, name, formula.
+struct FeeLine {
+    const char *code, *parent, *number, *name, *formula;
+};
+
+// Two divisions alike, each with labour 1000 and materials 500; the fee table's lines after
+// the run as "XM|FY|lsDW|lsSL", FY summed over both divisions.
+TEST_F(FeesStepTest, FeeTableFaultsStayWithTheirLine)
+{
+    const FeeLine direct = {"01", "01", "一", "安装直接费", ""};
+    const FeeLine labour = {"0101", "01", "1", "人工费", "安装定额人工费"};
+    const struct {
+        const char *name;
+        QList<FeeLine> lines;
+        QStringList expected;
+        int messages;
+    } cases[] = {
+        // The direct-cost line is the parent of its components but none of them: its range
+        // formula is not evaluated as a component, its number 一 is a name.
+        {"direct cost with its range",
+         {{"01", "01", "一", "安装直接费", "1～2之和"}, labour, {"0102", "01", "2", "材料费", "安装定额材料费"},
+          {"0103", "01", "3", "机械费", "100"}, {"02", "02", "二", "合计", "一+机械费"}},
+         {u"安装直接费|3000|元|0"_s, u"人工费|2000|元|0"_s, u"材料费|1000|元|0"_s, u"机械费|200|元|0"_s,
+          u"合计|3200|元|0"_s},
+         0},
+        // Only "base×rate%" is a rate line; the other spellings are amounts of their own line.
+        {"rates",
+         {direct, labour, {"02", "02", "二", "甲", "5%×人工费"}, {"03", "03", "三", "乙", "人工费×10%"},
+          {"04", "04", "四", "丙", "人工费×3"}, {"05", "05", "五", "丁", "人工费%"},
+          {"06", "06", "六", "戊", "人工费×(4+1)%"}},
+         {u"安装直接费|2000|元|0"_s, u"人工费|2000|元|0"_s, u"甲|100|元|0"_s, u"乙|200|%|10"_s, u"丙|6000|元|0"_s,
+          u"丁|20|元|0"_s, u"戊|100|%|5"_s},
+         0},
+        // A number of digits is no name: reported once for both divisions, later lines unharmed.
+        {"number of digits",
+         {direct, labour, {"02", "02", "1", "附加", "100"}, {"03", "03", "三", "合计", "一+附加"}},
+         {u"安装直接费|2000|元|0"_s, u"人工费|2000|元|0"_s, u"附加|200|元|0"_s, u"合计|2200|元|0"_s},
+         1},
+        {"two lines of one name",
+         {direct, labour, {"02", "02", "二", "附加费", "10"}, {"03", "03", "三", "附加费", "20"},
+          {"04", "04", "四", "合计", "一+二+三"}},
+         {u"安装直接费|2000|元|0"_s, u"人工费|2000|元|0"_s, u"附加费|20|元|0"_s, u"附加费|40|元|0"_s,
+          u"合计|2060|元|0"_s},
+         0},
+        // A negative line shows 0 while its value enters the formulas after it.
+        {"negative line",
+         {direct, labour, {"02", "02", "二", "扣减", "-30"}, {"03", "03", "三", "合计", "一+扣减"}},
+         {u"安装直接费|2000|元|0"_s, u"人工费|2000|元|0"_s, u"扣减|0|元|0"_s, u"合计|1940|元|0"_s},
+         0},
+        // Without a direct-cost line the direct cost is 0, said once; the other lines are evaluated.
+        {"no direct cost",
+         {{"02", "02", "二", "合计", "安装直接费+100"}},
+         {u"合计|200|元|0"_s},
+         1},
+    };
+    division(u"HF01"_s, u"甲区"_s, 1, {0, 0, 1500, 1000, 500, 0});
+    division(u"HF02"_s, u"乙区"_s, 2, {0, 0, 1500, 1000, 500, 0});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(u"delete from QFB"_s);
+        fixture.notifier().messages.clear();
+        int order = 0;
+        for (const FeeLine &line : c.lines)
+            fee(QString::fromUtf8(line.code), QString::fromUtf8(line.parent), QString::fromUtf8(line.number),
+                QString::fromUtf8(line.name), QString::fromUtf8(line.formula), ++order);
+        calcFees();
+        EXPECT_EQ(readLines(db, u"select XM,FY,lsDW,lsSL from QFB order by PX"_s), c.expected);
+        EXPECT_EQ(fixture.notifier().messages.size(), c.messages) << fixture.notifier().messages.join(u'\n').toStdString();
+        EXPECT_EQ(readCount(db, u"select count(*) from pYSB where SJLB=73 and HJ_FYJE<0"_s), 0);
+    }
+}
+
+// A fee table left without divisions, or without lines, keeps no amount of an earlier run.
+TEST_F(FeesStepTest, NoDivisionsOrNoLinesClearEarlierAmounts)
+{
+    division(u"HF01"_s, u"甲区"_s, 1, {0, 0, 1000, 1000, 0, 0});
+    directCost();
+    fee(u"02"_s, u"02"_s, u"二"_s, u"合计"_s, u"安装直接费"_s, 7);
+    calcFees();
+    ASSERT_EQ(variables(VariableKind::SheetFees), (std::map<QString, double>{{u"安装工程费"_s, 1000}}));
+    exec(u"delete from pYSB where SJLB=66"_s);
+    calcFees();
+    EXPECT_EQ(readCount(db, u"select count(*) from QFB where FY<>0 or lsJJ<>0"_s), 0);
+    EXPECT_EQ(readCount(db, u"select count(*) from pYSB where SJLB between 71 and 78"_s), 0);
+    EXPECT_EQ(variables(VariableKind::SheetFees), (std::map<QString, double>{{u"安装工程费"_s, 0}}));
+    exec(u"delete from QFB"_s);
+    calcFees();
+    EXPECT_EQ(variables(VariableKind::SheetFees), (std::map<QString, double>{}));
+}
+
 } // namespace
