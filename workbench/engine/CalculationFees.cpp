@@ -76,15 +76,8 @@ private:
     {
         open(QStringLiteral("update QFB set Lev=(case when ZLID=FLID then 1 else CInt(length(FLID)/2.0)+1 end),"
                             "lsDW='元',lsSL=0 where GCID={g} and ZLB={z}"));
-        QList<FormulaLine> lines;
-        QSqlQuery query = open(QStringLiteral("select ID,ZLID,FLID,XH,XM,YJ,Lev from QFB where GCID={g} and ZLB={z} "
-                                              "order by PX,ID"));
-        while (query.next()) {
-            lines.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
-                          query.value(3).toString(), query.value(4).toString().trimmed(), query.value(5).toString(),
-                          query.value(6).toInt()});
-        }
-        return lines;
+        return readFormulaLines(open(QStringLiteral("select ID,ZLID,FLID,XH,XM,YJ,Lev from QFB where GCID={g} "
+                                                    "and ZLB={z} order by PX,ID")));
     }
 
     // The rate of a rate line in percent: the number between "×" and "%", else the text after

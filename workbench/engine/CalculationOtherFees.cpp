@@ -14,14 +14,8 @@ namespace {
 // the children of its line, or for "合计" the level-1 lines; numbers compare as decimals.
 FormulaTable otherCostTable(TDM &dm, const CalculationEngine &engine, const CalculationContext &context)
 {
-    QList<FormulaLine> lines;
-    QSqlQuery query = engine.open(QStringLiteral("select ID,ZLID,FLID,XH,XM,YJ,Lev from QTF where GCID={g} "
-                                                 "order by PX,ID"));
-    while (query.next()) {
-        lines.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
-                      query.value(3).toString(), query.value(4).toString().trimmed(), query.value(5).toString(),
-                      query.value(6).toInt()});
-    }
+    const QList<FormulaLine> lines = readFormulaLines(
+        engine.open(QStringLiteral("select ID,ZLID,FLID,XH,XM,YJ,Lev from QTF where GCID={g} order by PX,ID")));
     FormulaTableRules rules;
     rules.rangeLines = FormulaTableRules::RangeLines::ChildrenOrLevelOneForTotal;
     FormulaTable table(dm, context.amountDecimals, rules, lines);

@@ -113,6 +113,17 @@ bool FormulaTable::inRangeLines(const FormulaLine &sum, const FormulaLine &other
     return false;
 }
 
+QList<FormulaLine> readFormulaLines(QSqlQuery query)
+{
+    QList<FormulaLine> lines;
+    while (query.next()) {
+        lines.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
+                      query.value(3).toString(), query.value(4).toString().trimmed(), query.value(5).toString(),
+                      query.value(6).toInt()});
+    }
+    return lines;
+}
+
 void writeInBatches(const CalculationEngine &engine, const QString &table, const QStringList &columns,
                     const QList<LineColumns> &lines)
 {

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSqlQuery>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
@@ -87,6 +88,9 @@ private:
     QHash<int, double> m_values;
     QSet<int> m_reportedNumbers;
 };
+
+// The lines a query reads as its columns ID, ZLID, FLID, XH, XM, YJ and Lev, in its order.
+QList<FormulaLine> readFormulaLines(QSqlQuery query);
 
 // New values of some columns of some lines, written by ID.
 struct LineColumns {
