@@ -283,9 +283,14 @@ TEST_F(FeesStepTest, NoDivisionsOrNoLinesClearEarlierAmounts)
     EXPECT_EQ(readCount(db, u"select count(*) from QFB where FY<>0 or lsJJ<>0"_s), 0);
     EXPECT_EQ(readCount(db, u"select count(*) from pYSB where SJLB between 71 and 78"_s), 0);
     EXPECT_EQ(variables(VariableKind::SheetFees), (std::map<QString, double>{{u"安装工程费"_s, 0}}));
+    // Divisions again but no fee lines: nothing to evaluate, nothing to say.
+    division(u"HF02"_s, u"乙区"_s, 2, {0, 0, 1000, 1000, 0, 0});
     exec(u"delete from QFB"_s);
+    fixture.notifier().messages.clear();
     calcFees();
     EXPECT_EQ(variables(VariableKind::SheetFees), (std::map<QString, double>{}));
+    EXPECT_EQ(readCount(db, u"select count(*) from pYSB where SJLB between 71 and 78"_s), 0);
+    EXPECT_EQ(fixture.notifier().messages, QStringList());
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 
 namespace {
 
+// What a fee table shows when it has no divisions to evaluate over.
+const QString clearAmounts = QStringLiteral("update QFB set FY=0,lsJJ=0 where GCID={g} and ZLB={z}");
+
 // A division subtotal row of the sheet with the amount of its lump-sum quota lines.
 struct Division {
     QString code; // FLID of the subtotal row: the leaf division
@@ -41,10 +44,12 @@ public:
 
     void evaluate()
     {
+        if (m_table.isEmpty())
+            return;
         writeRates();
         const QList<Division> divisions = readDivisions();
         if (divisions.isEmpty()) {
-            open(QStringLiteral("update QFB set FY=0,lsJJ=0 where GCID={g} and ZLB={z}"));
+            open(clearAmounts);
             return;
         }
         findDirectCost();
@@ -191,7 +196,7 @@ private:
 
     void evaluateDivision(const Division &division)
     {
-        open(QStringLiteral("update QFB set FY=0,lsJJ=0 where GCID={g} and ZLB={z}"));
+        open(clearAmounts);
         m_table.reset();
         addDivisionNames(division);
         QList<LineColumns> written;
@@ -244,7 +249,7 @@ bool CalculationEngine::calcFees(int zlb, QString *error)
                 FeeSheet(m_dm, *this, m_context, zlb).evaluate();
             } else {
                 // A hidden sheet has no fees: none of an earlier run may count in the named values.
-                run(QStringLiteral("update QFB set FY=0,lsJJ=0 where GCID={g} and ZLB={z}"), zlb);
+                run(clearAmounts, zlb);
             }
             run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0, {VariableKind::SheetFees});
             buildSheetFees();
