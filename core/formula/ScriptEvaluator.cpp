@@ -75,12 +75,6 @@ bool isIdentifierPart(QChar c)
     }
 }
 
-bool isScriptIdentifier(QStringView name)
-{
-    if (name.isEmpty() || !isIdentifierStart(name.front()) || isReservedWord(name))
-        return false;
-    return std::all_of(name.begin() + 1, name.end(), isIdentifierPart);
-}
 
 // A number as script text: "." as decimal point, as short as reads back the same double.
 QString scriptNumber(double value)
@@ -93,6 +87,13 @@ QString scriptNumber(double value)
 }
 
 } // namespace
+
+bool isScriptIdentifier(QStringView name)
+{
+    if (name.isEmpty() || !isIdentifierStart(name.front()) || isReservedWord(name))
+        return false;
+    return std::all_of(name.begin() + 1, name.end(), isIdentifierPart);
+}
 
 QString scriptDefinitions(const QList<NamedValue> &values)
 {

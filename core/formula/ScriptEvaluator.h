@@ -30,6 +30,10 @@ struct NamedValue {
 // brackets become ASCII, "%" and "％" become "*0.01", a blank formula becomes "0".
 QString asciiFormula(const QString &formula);
 
+// Whether a name can be defined and used in a formula: a script identifier that is no
+// reserved word ("人工费" is one; "12", "a b" and "if" are not).
+bool isScriptIdentifier(QStringView name);
+
 // The named values as script statements "name=value" joined by ";", to go in front of a
 // formula. Numbers are written with "." whatever the locale. A name that is not a script
 // identifier (a blank in it, a bracket, a leading digit, a reserved word) defines nothing,

@@ -117,7 +117,7 @@ private slots:
     void newProjectIsNeverRecalculatedOnLeavingBasicInformation();
     void hiddenPageGivesWayToTheInstallationPage();
     void pageFormsAreHandedTheSheetKindAndFreedOnLeaving();
-    void leavingAQuantityPageSplitsMixesAndShowsOneBox();
+    void leavingAQuantityPageSplitsMixesAndRecalculatesQuietly();
     void aFailedStepStopsTheRecalculation();
 };
 
@@ -261,9 +261,9 @@ std::unique_ptr<TfrmDGXM> windowWithMix(OpenProjectFixture &project, FormLog &lo
 const QString MaterialRows = u"select group_concat(DH) from (select DH from pCLJX where GCID=2 and ZLB=1 and CJLB=3 "
                              "order by DH)"_s;
 
-// The mix is split through the library shipped with the program; everything the page change
-// reports is in one box: here the steps the program does not provide yet, each once.
-void TestPageSwitching::leavingAQuantityPageSplitsMixesAndShowsOneBox()
+// The mix is split through the library shipped with the program, and every step of the page
+// change runs on the sample templates without a message.
+void TestPageSwitching::leavingAQuantityPageSplitsMixesAndRecalculatesQuietly()
 {
     OpenProjectFixture project;
     RCJLibFile = QStringLiteral(KOVA_PROGRAM_DIR "/定额库/RCJ.bde");
@@ -273,7 +273,7 @@ void TestPageSwitching::leavingAQuantityPageSplitsMixesAndShowsOneBox()
     pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(text(*window, MaterialRows), u"C003,C004,C005,C006"_s);
     QCOMPARE(project.program.notifier().messages,
-             QStringList{u"取费计算（尚未提供）"_s});
+             QStringList());
 }
 
 // Without the library the materials step fails and says so, and the steps after it do not run

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -15,7 +16,7 @@ namespace {
 
 class PriceDifferenceOtherFeesTest : public EngineTest
 {
-protected:
+public:
     void SetUp() override
     {
         context.amountDecimals = 2;
@@ -207,6 +208,46 @@ TEST_F(PriceDifferenceOtherFeesTest, OtherCostsFormulaErrorAndDuplicateNames)
     const auto actual = amounts(u"QTF"_s);
     EXPECT_DOUBLE_EQ(actual.at(u"主材费用"_s), 0);
     EXPECT_DOUBLE_EQ(actual.at(u"合计"_s), 42);
+}
+
+// A range-sum line defines its name like any other line: 小计 = 10+20 = 30, 税金 = 30×10% = 3,
+// 合计 = 30+3 = 33, in both tables.
+TEST_F(PriceDifferenceOtherFeesTest, RangeSumLinesDefineTheirNames)
+{
+    const std::map<QString, double> expected = {
+        {u"甲"_s, 10}, {u"乙"_s, 20}, {u"小计"_s, 30}, {u"税金"_s, 3}, {u"合计"_s, 33}};
+    const struct {
+        const char *name;
+        std::function<void(PriceDifferenceOtherFeesTest &)> run;
+        QString table;
+    } cases[] = {
+        {"price difference",
+         [](PriceDifferenceOtherFeesTest &t) {
+             t.line(2, 2, u"1"_s, u"甲"_s, u"10"_s, 1);
+             t.line(2, 2, u"2"_s, u"乙"_s, u"20"_s, 2);
+             t.line(2, 2, u"3"_s, u"小计"_s, u"1～2之和"_s, 3);
+             t.line(2, 2, u"4"_s, u"税金"_s, u"小计×10%"_s, 4);
+             t.line(2, 8, u"5"_s, u"合计"_s, u"小计+税金"_s, 5);
+             t.calcPriceDifference(2);
+         },
+         u"BZJC"_s},
+        {"other costs",
+         [](PriceDifferenceOtherFeesTest &t) {
+             t.otherCost(u"01"_s, u"01"_s, u"一"_s, u"小计"_s, u"1～2之和"_s, 1);
+             t.otherCost(u"0101"_s, u"01"_s, u"1"_s, u"甲"_s, u"10"_s, 2);
+             t.otherCost(u"0102"_s, u"01"_s, u"2"_s, u"乙"_s, u"20"_s, 3);
+             t.otherCost(u"02"_s, u"02"_s, u"二"_s, u"税金"_s, u"小计×10%"_s, 4);
+             t.otherCost(u"03"_s, u"03"_s, u"三"_s, u"合计"_s, u"小计+税金"_s, 5);
+             t.calcOtherFees();
+         },
+         u"QTF"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run(*this);
+        EXPECT_EQ(fixture.notifier().messages, QStringList());
+        EXPECT_EQ(amounts(c.table), expected);
+    }
 }
 
 TEST_F(PriceDifferenceOtherFeesTest, NoOtherCostLinesKeepsTheirNamedValues)

@@ -1,10 +1,8 @@
 // The sample templates shipped with the program are checked like code: for every kind of
 // project, the fee, other-cost and price-difference templates it loads evaluate with the names
 // that kind supplies, with no formula the script engine rejects and no line left out.
-#include "core/formula/ScriptEvaluator.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
-#include "workbench/engine/FormulaRange.h"
 #include "workbench/engine/ParameterPropagation.h"
 #include "workbench/project/ProjectDocument.h"
 
@@ -12,121 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A line of a formula table as the steps read it.
-struct TemplateLine {
-    QString code;   // ZLID
-    QString parent; // FLID
-    QString number; // XH
-    QString name;   // XM, trimmed
-    QString formula;
-
-    int level() const { return code == parent ? 1 : static_cast<int>(parent.size() / 2) + 1; }
-};
-
-// Evaluates a fee table in the order of the fee step: the named values of a division, the
-// direct-cost components, the direct cost, then the other lines level by level from the
-// deepest, a range summing the names of the lines in it; at level 1 a line's number and name
-// both become names. Collects every formula the script engine rejects and every range that
-// holds no line.
-class FeeTableCheck
-{
-public:
-    FeeTableCheck(QList<TemplateLine> lines, const QString &sheetWord)
-        : m_lines(std::move(lines)), m_sheetWord(sheetWord)
-    {
-        for (const char *name : {"主材合计", "设备合计", "定额合计", "定额人工费", "定额材料费", "定额机械费"})
-            m_names.append({sheetWord + QString::fromUtf8(name), 10000});
-        m_names.append({sheetWord + u"人工调整"_s, 0});
-        m_names.append({sheetWord + u"一笔性费用"_s, 500});
-    }
-
-    // The problems found; the value of "合计" goes to total.
-    QStringList evaluate(double *total)
-    {
-        const auto direct = std::find_if(m_lines.cbegin(), m_lines.cend(),
-                                         [&](const TemplateLine &l) { return l.name == m_sheetWord + u"直接费"_s; });
-        if (direct == m_lines.cend())
-            return {u"没有“%1直接费”行"_s.arg(m_sheetWord)};
-        evaluateDirectCost(*direct);
-        int deepest = 1;
-        for (const TemplateLine &line : m_lines)
-            deepest = std::max(deepest, line.level());
-        for (int level = deepest; level >= 1; --level) {
-            for (const TemplateLine &line : m_lines) {
-                if (line.level() != level || line.code == direct->code || line.parent == direct->code)
-                    continue;
-                const double value = valueOf(line);
-                if (level == 1)
-                    m_names.append({line.number, value});
-                if (!line.name.isEmpty())
-                    m_names.append({line.name, value});
-                if (line.name == u"合计")
-                    *total = value;
-            }
-        }
-        return m_problems;
-    }
-
-private:
-    void evaluateDirectCost(const TemplateLine &direct)
-    {
-        const std::optional<FormulaRange> range = parseFormulaRange(direct.formula);
-        double sum = 0;
-        bool any = false;
-        for (const TemplateLine &line : m_lines) {
-            if (line.parent != direct.code || line.code == direct.code)
-                continue;
-            const double value = evaluate(line, line.formula);
-            if (!line.name.isEmpty())
-                m_names.append({line.name, value});
-            if (!range || range->contains(line.number, false)) {
-                sum += value;
-                any = true;
-            }
-        }
-        if (!any)
-            m_problems.append(direct.name + u"：范围内没有行"_s);
-        m_names.append({direct.name, sum});
-    }
-
-    double valueOf(const TemplateLine &line)
-    {
-        const std::optional<FormulaRange> range = parseFormulaRange(line.formula);
-        if (!range)
-            return evaluate(line, line.formula);
-        QStringList members;
-        for (const TemplateLine &other : m_lines) {
-            if (other.parent == line.code && other.code != line.code && range->contains(other.number, false))
-                members.append(other.name.section(u'(', 0, 0));
-        }
-        if (members.isEmpty()) {
-            m_problems.append(line.name + u"：范围内没有行"_s);
-            return 0;
-        }
-        return evaluate(line, members.join(u'+'));
-    }
-
-    double evaluate(const TemplateLine &line, const QString &formula)
-    {
-        const FormulaResult result = m_evaluator.evaluate(asciiFormula(formula), scriptDefinitions(m_names));
-        if (!result.ok())
-            m_problems.append(line.name + u"（"_s + line.formula + u"）："_s + result.error);
-        return result.value;
-    }
-
-    QList<TemplateLine> m_lines;
-    QString m_sheetWord;
-    QList<NamedValue> m_names;
-    QStringList m_problems;
-    ScriptEvaluator m_evaluator;
-};
 
 // A marker that no evaluated line keeps.
 constexpr double NotEvaluated = 123456789;
@@ -178,18 +66,6 @@ protected:
         return found.isValid() ? found.toDouble() : NotEvaluated;
     }
 
-    // The lines of a sheet's fee table in the order of the table.
-    QList<TemplateLine> feeLines(int zlb)
-    {
-        QList<TemplateLine> lines;
-        for (const QVariantList &row : readRows(document.connection(),
-                                                u"select ZLID,FLID,XH,XM,YJ from QFB where GCID=? and ZLB=? order by PX,ID"_s,
-                                                {gcid, zlb}))
-            lines.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
-                          row.value(3).toString().trimmed(), row.value(4).toString()});
-        return lines;
-    }
-
     void variable(const QString &name, double value, int kind)
     {
         exec(u"insert into GCBL(GCID,blName,blValue,blType) values(?,?,?,?)"_s, {gcid, name, value, kind});
@@ -202,14 +78,28 @@ protected:
     QList<int> sheets;
 };
 
+// Every sheet's fee table evaluated by the fee step over one division: no formula rejected, no
+// range sum without a line in it, a positive direct cost and total.
 TEST_P(SampleTemplatesTest, FeeTemplatesEvaluate)
 {
     for (int zlb : std::as_const(sheets)) {
         const QString word = engine().sheetWord(zlb);
         SCOPED_TRACE(word.toStdString());
-        double total = 0;
-        EXPECT_EQ(FeeTableCheck(feeLines(zlb), word).evaluate(&total), QStringList());
-        EXPECT_GT(total, 0);
+        exec(u"insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XMMC,HFDC,HFPX) values(?,?,1,'HF01','HF','分部',1,1)"_s,
+             {gcid, zlb});
+        exec(u"insert into pYSB(GCID,ZLB,SJLB,FLID,HFPX,HJ_ZC,HJ_SB,HJ_FYJE,HJ_QZGZ,HJ_CL,HJ_JX) "
+             "values(?,?,66,'HF01',1,10000,10000,10000,10000,10000,10000)"_s,
+             {gcid, zlb});
+        exec(u"insert into pYSB(GCID,ZLB,SJLB,FLID,HJ_FYJE,YCFY) values(?,?,33,'HF01',500,1)"_s, {gcid, zlb});
+        QString error;
+        ASSERT_TRUE(engine().calcFees(zlb, &error)) << error.toStdString();
+        EXPECT_EQ(fixture.notifier().messages, QStringList());
+        EXPECT_EQ(readLines(document.connection(),
+                            u"select XM from QFB where GCID=? and ZLB=? and YJ like '%～%之和%' and FY<=0"_s,
+                            {gcid, zlb}),
+                  QStringList());
+        EXPECT_GT(amount(u"select FY from QFB where GCID=? and ZLB=? and XM=?"_s, {gcid, zlb, QString(word + u"直接费"_s)}), 0);
+        EXPECT_GT(amount(u"select FY from QFB where GCID=? and ZLB=? and XM='合计'"_s, {gcid, zlb}), 0);
     }
 }
 
@@ -262,37 +152,6 @@ TEST_P(SampleTemplatesTest, OtherCostTemplatesEvaluate)
     EXPECT_EQ(fixture.notifier().messages, QStringList());
     EXPECT_GT(amount(u"select FY from QTF where GCID=? and XM='合计'"_s, {gcid}), 0);
     EXPECT_GT(amount(u"select FY from QTF where GCID=? and XM='基本预备费'"_s, {gcid}), 0);
-}
-
-// The check itself finds what would make the fee step give 0 with a message: a name used before
-// its line is evaluated, a range that holds no line, a table without its direct cost. Problems
-// are compared by the line they name, before the reason.
-TEST(FeeTableCheckTest, FindsWhatTheStepCouldNotEvaluate)
-{
-    const TemplateLine direct{u"01"_s, u"01"_s, u"一"_s, u"安装直接费"_s, u"1～1之和"_s};
-    const TemplateLine labour{u"0101"_s, u"01"_s, u"1"_s, u"人工费"_s, u"安装定额人工费"_s};
-    const struct {
-        const char *name;
-        QList<TemplateLine> lines;
-        QStringList problems;
-    } cases[] = {
-        {"sound", {direct, labour, {u"02"_s, u"02"_s, u"二"_s, u"合计"_s, u"安装直接费+人工费×10%"_s}}, {}},
-        {"name of a later line",
-         {direct, labour, {u"02"_s, u"02"_s, u"二"_s, u"合计"_s, u"安装直接费+税金"_s},
-          {u"03"_s, u"03"_s, u"三"_s, u"税金"_s, u"合计×3%"_s}},
-         {u"合计（安装直接费+税金）"_s}},
-        {"empty range",
-         {direct, labour, {u"02"_s, u"02"_s, u"二"_s, u"合计"_s, u"1～3之和"_s}},
-         {u"合计"_s}},
-        {"no direct cost", {labour}, {u"没有“安装直接费”行"_s}},
-    };
-    for (const auto &c : cases) {
-        double total = 0;
-        QStringList lines;
-        for (const QString &problem : FeeTableCheck(c.lines, u"安装"_s).evaluate(&total))
-            lines.append(problem.section(u'：', 0, 0));
-        EXPECT_EQ(lines, c.problems) << c.name;
-    }
 }
 
 std::string kindsName(const ::testing::TestParamInfo<std::pair<int, int>> &info)

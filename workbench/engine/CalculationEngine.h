@@ -132,6 +132,9 @@ public:
     // for sheet kind zlb (1, 2 or 3). An adjustment line whose condition is not understood is
     // reported and left out; the step goes on.
     bool calcQuotas(int zlb, QString *error);
+    // The fee table QFB of sheet kind zlb (1, 2 or 3) over its leaf divisions, the fee rows of
+    // pYSB, then the GCBL values of kind 2.
+    bool calcFees(int zlb, QString *error);
     // The year price difference BZJC of sheet kind zlb (1, 2 or 3), then the GCBL values of kind 51.
     bool calcPriceDifference(int zlb, QString *error);
     // The other costs QTF of the sub-project, then the GCBL values of kind 52.

@@ -2,96 +2,53 @@
 // table's labour, material and machine costs and the material summary's price differences.
 #include "workbench/engine/CalculationEngine.h"
 
-#include "core/formula/ScriptEvaluator.h"
 #include "core/data/uDM.h"
-#include "workbench/engine/FormulaRange.h"
+#include "workbench/engine/FormulaTable.h"
 
 #include <QSqlQuery>
 
 namespace {
 
-struct EvaluatedLine {
-    QString number;
-    double value;
-};
-
-class PriceDifferenceSheet
+// The amount of a named line of the fee table, of a total row of the material summary; 0 when
+// missing, the last row when there are several.
+double lastValue(const CalculationEngine &engine, int zlb, const QString &statement, const QVariant &key)
 {
-public:
-    PriceDifferenceSheet(TDM &dm, const CalculationEngine &engine, const CalculationContext &context, int zlb)
-        : m_dm(dm), m_engine(engine), m_context(context), m_zlb(zlb)
-    {
-    }
+    QSqlQuery query = engine.open(statement, zlb, {key});
+    double value = 0.0;
+    while (query.next())
+        value = query.value(0).toDouble();
+    return value;
+}
 
-    void evaluate()
-    {
-        readBaseValues();
-        QSqlQuery lines = open(QStringLiteral("select ID,XH,XM,YJ from BZJC where GCID={g} and ZLB={z} and SJLB>? "
-                                              "order by PX,ID"),
-                               {RowKind::PriceDifferenceHeader});
-        while (lines.next()) {
-            const QString formula = lines.value(3).toString();
-            const double value = valueOf(formula);
-            open(QStringLiteral("update BZJC set FY=? where ID=?"), {value, lines.value(0)});
-            m_evaluated.append({lines.value(1).toString(), value});
-            const QString name = lines.value(2).toString().trimmed();
-            if (!name.isEmpty())
-                m_names.append({name, value});
-        }
+// The sheet's lines after the header row. A range sums the lines of this run before it, so
+// that a second run gives the same amounts; lines after it in the sheet have no amount yet.
+FormulaTable priceDifferenceSheet(TDM &dm, const CalculationEngine &engine, const CalculationContext &context, int zlb)
+{
+    QList<FormulaLine> lines;
+    QSqlQuery query = engine.open(QStringLiteral("select ID,XH,XM,YJ from BZJC where GCID={g} and ZLB={z} and SJLB>? "
+                                                 "order by PX,ID"),
+                                  zlb, {RowKind::PriceDifferenceHeader});
+    while (query.next()) {
+        FormulaLine line;
+        line.id = query.value(0).toInt();
+        line.number = query.value(1).toString();
+        line.name = query.value(2).toString().trimmed();
+        line.formula = query.value(3).toString();
+        lines.append(line);
     }
-
-private:
-    QSqlQuery open(const QString &statement, const QVariantList &extra = {}) const
-    {
-        return m_engine.open(statement, m_zlb, extra);
-    }
-
-    // The amount of a named line of the fee table, of a total row of the material summary; 0
-    // when missing, the last row when there are several.
-    double lastValue(const QString &statement, const QVariant &key) const
-    {
-        QSqlQuery query = open(statement, {key});
-        double value = 0.0;
-        while (query.next())
-            value = query.value(0).toDouble();
-        return value;
-    }
-
-    void readBaseValues()
-    {
-        const QString fee = QStringLiteral("select FY from QFB where GCID={g} and ZLB={z} and XM=? order by PX,ID");
-        m_names.append({QStringLiteral("定额人工费"), lastValue(fee, QStringLiteral("人工费"))});
-        m_names.append({QStringLiteral("定额材料费"), lastValue(fee, QStringLiteral("材料费"))});
-        m_names.append({QStringLiteral("定额机械费"), lastValue(fee, QStringLiteral("机械费"))});
-        const QString total = QStringLiteral("select JHJ from pCLJX where GCID={g} and ZLB={z} and CJLB=? order by ID");
-        m_names.append({QStringLiteral("材料价差合计"), lastValue(total, RowKind::MaterialTotal)});
-        m_names.append({QStringLiteral("机械价差合计"), lastValue(total, RowKind::MachineTotal)});
-    }
-
-    // A range sums the lines of this run before it, so that a second run gives the same
-    // amounts; lines after it in the sheet have no amount yet. The sum of rounded amounts is
-    // rounded again only to drop the binary noise of the addition.
-    double valueOf(const QString &formula) const
-    {
-        if (const std::optional<FormulaRange> range = parseFormulaRange(formula)) {
-            double sum = 0.0;
-            for (const EvaluatedLine &line : m_evaluated) {
-                if (range->contains(line.number, true))
-                    sum += line.value;
-            }
-            return TDM::wktRound(sum, m_context.amountDecimals);
-        }
-        return TDM::wktRound(m_dm.MSEval(TDM::ConLegaExp(formula), scriptDefinitions(m_names)),
-                             m_context.amountDecimals);
-    }
-
-    TDM &m_dm;
-    const CalculationEngine &m_engine;
-    const CalculationContext &m_context;
-    int m_zlb;
-    QList<NamedValue> m_names;
-    QList<EvaluatedLine> m_evaluated;
-};
+    FormulaTableRules rules;
+    rules.rangeLines = FormulaTableRules::RangeLines::EvaluatedBefore;
+    rules.integerNumbers = true;
+    FormulaTable sheet(dm, context.amountDecimals, rules, lines);
+    const QString fee = QStringLiteral("select FY from QFB where GCID={g} and ZLB={z} and XM=? order by PX,ID");
+    sheet.addName(QStringLiteral("定额人工费"), lastValue(engine, zlb, fee, QStringLiteral("人工费")));
+    sheet.addName(QStringLiteral("定额材料费"), lastValue(engine, zlb, fee, QStringLiteral("材料费")));
+    sheet.addName(QStringLiteral("定额机械费"), lastValue(engine, zlb, fee, QStringLiteral("机械费")));
+    const QString total = QStringLiteral("select JHJ from pCLJX where GCID={g} and ZLB={z} and CJLB=? order by ID");
+    sheet.addName(QStringLiteral("材料价差合计"), lastValue(engine, zlb, total, RowKind::MaterialTotal));
+    sheet.addName(QStringLiteral("机械价差合计"), lastValue(engine, zlb, total, RowKind::MachineTotal));
+    return sheet;
+}
 
 } // namespace
 
@@ -103,7 +60,11 @@ bool CalculationEngine::calcPriceDifference(int zlb, QString *error)
             if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb)))
                 return;
             const WaitScope wait(m_dm, QStringLiteral("正在计算编制年价差，请稍候..."));
-            PriceDifferenceSheet(m_dm, *this, m_context, zlb).evaluate();
+            FormulaTable sheet = priceDifferenceSheet(m_dm, *this, m_context, zlb);
+            // Every amount is written, zero and negative ones included.
+            QList<LineColumns> amounts;
+            sheet.evaluateInOrder([&](const FormulaLine &line, double value) { amounts.append(LineColumns{line.id, {value}}); });
+            writeInBatches(*this, QStringLiteral("BZJC"), {QStringLiteral("FY")}, amounts);
             run(QStringLiteral("update BZJC set FY=(select b.FY from BZJC b where b.GCID={g} and b.ZLB={z} "
                                "and b.SJLB=? order by b.PX,b.ID limit 1) where GCID={g} and ZLB={z} and SJLB=? "
                                "and exists(select 1 from BZJC b where b.GCID={g} and b.ZLB={z} and b.SJLB=?)"),

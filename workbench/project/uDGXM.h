@@ -102,6 +102,7 @@ public:
     bool CalcDivision(const QString &ZLB);
     bool CalcMainMaterials(const QString &ZLB); // the main-material and equipment sheet pZCSB
     bool CalcQuotas(const QString &ZLB);        // the quota lines and division subtotals of pYSB
+    bool CalcFees(const QString &ZLB); // the fee table QFB and the fee rows of pYSB
     bool CalcPriceDifference(const QString &ZLB); // the year price difference BZJC
     bool CalcOtherFees(); // the other costs QTF
     bool CalcMaterialsMachines(const QString &ZLB); // the material and machine summary pCLJX

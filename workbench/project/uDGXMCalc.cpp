@@ -63,6 +63,12 @@ bool TfrmDGXM::CalcMaterialsMachines(const QString &ZLB)
                           error);
 }
 
+bool TfrmDGXM::CalcFees(const QString &ZLB)
+{
+    QString error;
+    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcFees(ZLB.toInt(), &error), error);
+}
+
 bool TfrmDGXM::CalcPriceDifference(const QString &ZLB)
 {
     QString error;

@@ -195,6 +195,8 @@ bool TfrmDGXM::runStep(const StepCall &call)
         return CalcQuotas(sheet);
     case CalculationStep::MaterialsMachines:
         return CalcMaterialsMachines(sheet);
+    case CalculationStep::Fees:
+        return CalcFees(sheet);
     case CalculationStep::PriceDifference:
         return CalcPriceDifference(sheet);
     case CalculationStep::OtherFees:
@@ -205,11 +207,6 @@ bool TfrmDGXM::runStep(const StepCall &call)
         return CalcFeeSummary(sheet);
     case CalculationStep::Summary:
         return CalcSummary();
-    // Steps the program does not provide yet: said, so that nobody takes their old rows as
-    // current, and passed over.
-    case CalculationStep::Fees:
-        DM->ShowMessage(QStringLiteral("取费计算（尚未提供）"));
-        return true;
     }
     return true;
 }

@@ -1,0 +1,258 @@
+// The fee table (QFB) of one sheet, evaluated once for every leaf division with the division's
+// totals as named values: the direct cost from its components first, then the other lines
+// level by level. Each division's lines go into the budget table under the division; the fee
+// table keeps each line's sum over the divisions.
+#include "workbench/engine/CalculationEngine.h"
+
+#include "core/data/uDM.h"
+#include "workbench/engine/FormulaRange.h"
+#include "workbench/engine/FormulaTable.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+#include <optional>
+
+namespace {
+
+// What a fee table shows when it has no divisions to evaluate over.
+const QString clearAmounts = QStringLiteral("update QFB set FY=0,lsJJ=0 where GCID={g} and ZLB={z}");
+
+// A division subtotal row of the sheet with the amount of its lump-sum quota lines.
+struct Division {
+    QString code; // FLID of the subtotal row: the leaf division
+    int order = 0;
+    double mainMaterials = 0, equipment = 0, quotas = 0, labour = 0, materials = 0, machines = 0, lumpSums = 0;
+};
+
+// A line written "base×rate%" is a rate line: "×" and, after it, "%". Any other line is an
+// amount ("元") line, whatever else its formula holds.
+bool isRateLine(const QString &formula)
+{
+    const qsizetype times = formula.indexOf(u'×');
+    return times >= 0 && formula.indexOf(u'%', times + 1) > 0;
+}
+
+class FeeSheet
+{
+public:
+    FeeSheet(TDM &dm, const CalculationEngine &engine, const CalculationContext &context, int zlb)
+        : m_dm(dm), m_engine(engine), m_zlb(zlb), m_word(engine.sheetWord(zlb)),
+          m_table(dm, context.amountDecimals, rules(), readLines())
+    {
+    }
+
+    void evaluate()
+    {
+        if (m_table.isEmpty())
+            return;
+        writeRates();
+        const QList<Division> divisions = readDivisions();
+        if (divisions.isEmpty()) {
+            open(clearAmounts);
+            return;
+        }
+        findDirectCost();
+        open(QStringLiteral("insert into pYSB(GCID,ZLID,FLID,XMMC,ZLB,SJLB,HFPX,PX) select {g},'QFBT'||"
+                            "printf('%02d',HFPX)||'71',FLID,'［取费］',{z},?,HFPX,? from pYSB where GCID={g} "
+                            "and ZLB={z} and SJLB=? group by FLID,HFPX order by HFPX"),
+             {RowKind::FeeTitle, OrderBand::Fees, RowKind::DivisionSubtotal});
+        for (const Division &division : divisions)
+            evaluateDivision(division);
+        writeTotals();
+    }
+
+private:
+    FormulaTableRules rules() const
+    {
+        FormulaTableRules rules;
+        rules.integerNumbers = true;
+        rules.numbersAreNames = true;
+        rules.tableName = m_word + QStringLiteral("取费表的行");
+        return rules;
+    }
+
+    QSqlQuery open(const QString &statement, const QVariantList &extra = {}) const
+    {
+        return m_engine.open(statement, m_zlb, extra);
+    }
+
+    QList<FormulaLine> readLines() const
+    {
+        open(QStringLiteral("update QFB set Lev=(case when ZLID=FLID then 1 else CInt(length(FLID)/2.0)+1 end),"
+                            "lsDW='元',lsSL=0 where GCID={g} and ZLB={z}"));
+        return readFormulaLines(open(QStringLiteral("select ID,ZLID,FLID,XH,XM,YJ,Lev from QFB where GCID={g} "
+                                                    "and ZLB={z} order by PX,ID")));
+    }
+
+    // The rate of a rate line in percent: the number between "×" and "%", else the text after
+    // "×" evaluated with no names (a rejected one is reported and gives 0).
+    double rateOf(const QString &formula) const
+    {
+        const qsizetype times = formula.indexOf(u'×');
+        const qsizetype percent = formula.indexOf(u'%', times + 1);
+        bool numeric = false;
+        const double rate = formula.mid(times + 1, percent - times - 1).trimmed().toDouble(&numeric);
+        if (numeric)
+            return rate;
+        return TDM::wktRound(m_dm.MSEval(TDM::ConLegaExp(formula.mid(times + 1))) * 100, 3);
+    }
+
+    void writeRates() const
+    {
+        QList<LineColumns> rates;
+        for (const FormulaLine &line : m_table.lines()) {
+            if (isRateLine(line.formula))
+                rates.append(LineColumns{line.id, {QStringLiteral("%"), rateOf(line.formula)}});
+        }
+        writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("lsDW"), QStringLiteral("lsSL")}, rates);
+    }
+
+    QList<Division> readDivisions() const
+    {
+        QSqlQuery query = open(
+            QStringLiteral("select d.FLID,d.HFPX,d.HJ_ZC,d.HJ_SB,d.HJ_FYJE,d.HJ_QZGZ,d.HJ_CL,d.HJ_JX,coalesce(l.JE,0) "
+                           "from pYSB d left join (select FLID,sum(HJ_FYJE) as JE from pYSB where GCID={g} "
+                           "and ZLB={z} and SJLB=? and YCFY<>0 group by FLID) l on l.FLID=d.FLID "
+                           "where d.GCID={g} and d.ZLB={z} and d.SJLB=? order by d.HFPX,d.ID"),
+            {RowKind::QuotaLine, RowKind::DivisionSubtotal});
+        QList<Division> divisions;
+        while (query.next()) {
+            divisions.append({query.value(0).toString(), query.value(1).toInt(), query.value(2).toDouble(),
+                              query.value(3).toDouble(), query.value(4).toDouble(), query.value(5).toDouble(),
+                              query.value(6).toDouble(), query.value(7).toDouble(), query.value(8).toDouble()});
+        }
+        return divisions;
+    }
+
+    // The first line named K直接费; a table without it is reported once, its direct cost is 0.
+    void findDirectCost()
+    {
+        const QString name = m_word + QStringLiteral("直接费");
+        for (const FormulaLine &line : m_table.lines()) {
+            if (line.name == name) {
+                m_direct = line;
+                return;
+            }
+        }
+        m_dm.ShowMessage(QStringLiteral("%1取费表没有“%2”行，直接费按0计算。").arg(m_word, name));
+    }
+
+    bool isComponent(const FormulaLine &line) const
+    {
+        return m_direct && line.parent == m_direct->code && line.id != m_direct->id;
+    }
+
+    void addDivisionNames(const Division &division)
+    {
+        const std::pair<const char *, double> names[] = {
+            {"主材合计", division.mainMaterials}, {"设备合计", division.equipment}, {"定额合计", division.quotas},
+            {"定额人工费", division.labour},      {"定额材料费", division.materials}, {"定额机械费", division.machines},
+            {"人工调整", 0},                      {"一笔性费用", division.lumpSums}};
+        for (const auto &[name, value] : names)
+            m_table.addName(m_word + QString::fromUtf8(name), value);
+    }
+
+    // The components in table order, every amount written; a rate line among them keeps no base.
+    // The direct cost is their sum, within its own range when its formula is one.
+    void evaluateDirectCost(QList<LineColumns> &written)
+    {
+        double sum = 0.0;
+        const std::optional<FormulaRange> range =
+            m_direct ? parseFormulaRange(m_direct->formula) : std::optional<FormulaRange>();
+        for (const FormulaLine &line : m_table.lines()) {
+            if (!isComponent(line))
+                continue;
+            const double value = m_table.evaluateLine(line);
+            if (!line.name.isEmpty())
+                m_table.addName(line.name, value);
+            written.append(LineColumns{line.id, {value, isRateLine(line.formula) ? 0.0 : value}});
+            if (!range || range->contains(line.number, true))
+                sum += value;
+        }
+        m_table.addName(m_word + QStringLiteral("直接费"), sum);
+        if (m_direct) {
+            m_table.defineNames(*m_direct, sum);
+            written.append(LineColumns{m_direct->id, {sum, 0.0}});
+        }
+    }
+
+    // The other lines, deepest level first. A line of 0 or less keeps 0 while its value enters
+    // the later formulas; a rate line records its base, a "元" line its amount.
+    void evaluateOtherLines(QList<LineColumns> &written)
+    {
+        const auto skip = [&](const FormulaLine &line) {
+            return m_direct && (line.code == m_direct->code || line.parent == m_direct->code);
+        };
+        m_table.evaluateByLevel(skip, [&](const FormulaLine &line, double value) {
+            if (value <= 0)
+                return;
+            const double base = isRateLine(line.formula)
+                                    ? m_table.evaluate(line.formula.left(line.formula.indexOf(u'×')), 2)
+                                    : value;
+            written.append(LineColumns{line.id, {value, base}});
+        });
+    }
+
+    void evaluateDivision(const Division &division)
+    {
+        open(clearAmounts);
+        m_table.reset();
+        addDivisionNames(division);
+        QList<LineColumns> written;
+        evaluateDirectCost(written);
+        evaluateOtherLines(written);
+        writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("FY"), QStringLiteral("lsJJ")}, written);
+        for (const LineColumns &line : std::as_const(written))
+            m_totals[line.id] += line.values.constFirst().toDouble();
+        open(QStringLiteral("insert into pYSB(GCID,ZLID,FLID,BZYJ,XMMC,DW,SL,DEJJ,HJ_FYJE,ZLB,SJLB,HFPX,PX,BeiZhu) "
+                            "select GCID,'QF'||ZLID,?,XH,XM,lsDW,lsSL,lsJJ,FY,ZLB,(case when XM='合计' then ? else ? "
+                            "end),?,?+PX,BeiZhu from QFB where GCID={g} and ZLB={z} order by PX,ID"),
+             {division.code, RowKind::FeeTotal, RowKind::FeeLine, division.order, OrderBand::Fees});
+    }
+
+    // Each line's own sum over the divisions, then the captions and totals of the 合计 rows.
+    void writeTotals() const
+    {
+        QList<LineColumns> totals;
+        for (const FormulaLine &line : m_table.lines())
+            totals.append(LineColumns{line.id, {m_totals.value(line.id)}});
+        writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("FY")}, totals);
+        open(QStringLiteral("update pYSB as a set XMMC=b.XMMC||'合计',HJ_ZC=c.HJ_ZC,HJ_SB=c.HJ_SB,HJ_QZGZ=c.HJ_QZGZ,"
+                            "HJ_CL=c.HJ_CL,HJ_JX=c.HJ_JX from pYSB b, pYSB c where a.GCID={g} and a.ZLB={z} "
+                            "and a.SJLB=? and b.GCID={g} and b.ZLB={z} and (b.SJLB between ? and ?) "
+                            "and b.HFDC<>0 and b.ZLID=a.FLID and c.GCID={g} and c.ZLB={z} and c.SJLB=? "
+                            "and c.FLID=a.FLID"),
+             {RowKind::FeeTotal, RowKind::DivisionFirst, RowKind::DivisionLast, RowKind::DivisionSubtotal});
+    }
+
+    TDM &m_dm;
+    const CalculationEngine &m_engine;
+    int m_zlb;
+    QString m_word;
+    FormulaTable m_table;
+    std::optional<FormulaLine> m_direct;
+    QHash<int, double> m_totals;
+};
+
+} // namespace
+
+bool CalculationEngine::calcFees(int zlb, QString *error)
+{
+    return runSheetStep(
+        zlb,
+        [&] {
+            run(QStringLiteral("delete from pYSB where GCID={g} and ZLB={z} and (SJLB between ? and ?)"), zlb,
+                {RowKind::FeeTitle, RowKind::FeeTotal});
+            if (m_context.sheetShown.at(static_cast<std::size_t>(zlb))) {
+                const WaitScope wait(m_dm, QStringLiteral("正在计算取费，请稍候..."));
+                FeeSheet(m_dm, *this, m_context, zlb).evaluate();
+            } else {
+                // A hidden sheet has no fees: none of an earlier run may count in the named values.
+                run(clearAmounts, zlb);
+            }
+            run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0, {VariableKind::SheetFees});
+            buildSheetFees();
+        },
+        error);
+}

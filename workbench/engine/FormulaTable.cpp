@@ -1,0 +1,149 @@
+#include "workbench/engine/FormulaTable.h"
+
+#include "core/data/SqlStatement.h"
+#include "core/data/uDM.h"
+#include "workbench/engine/CalculationEngine.h"
+#include "workbench/engine/FormulaRange.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr qsizetype BatchSize = 14;
+
+} // namespace
+
+FormulaTable::FormulaTable(TDM &dm, int amountDecimals, FormulaTableRules rules, QList<FormulaLine> lines)
+    : m_dm(dm)
+    , m_amountDecimals(amountDecimals)
+    , m_rules(std::move(rules))
+    , m_lines(std::move(lines))
+{
+}
+
+void FormulaTable::reset()
+{
+    m_names.clear();
+    m_values.clear();
+}
+
+void FormulaTable::addName(const QString &name, double value)
+{
+    m_names.append({name, value});
+}
+
+double FormulaTable::evaluate(const QString &formula, int decimals) const
+{
+    return TDM::wktRound(m_dm.MSEval(TDM::ConLegaExp(formula), scriptDefinitions(m_names)), decimals);
+}
+
+double FormulaTable::evaluateLine(const FormulaLine &line)
+{
+    const double value = parseFormulaRange(line.formula) ? rangeSum(line) : evaluate(line.formula, m_amountDecimals);
+    m_values.insert(line.id, value);
+    return value;
+}
+
+void FormulaTable::defineNames(const FormulaLine &line, double value)
+{
+    if (m_rules.numbersAreNames && line.level == 1 && !line.number.trimmed().isEmpty()) {
+        const QString number = line.number.trimmed();
+        if (isScriptIdentifier(number)) {
+            addName(number, value);
+        } else if (!m_reportedNumbers.contains(line.id)) {
+            m_reportedNumbers.insert(line.id);
+            m_dm.ShowMessage(QStringLiteral("%1“%2”的序号“%3”不能用作公式中的名称，公式不能引用它。")
+                                 .arg(m_rules.tableName, line.name, number));
+        }
+    }
+    if (!line.name.isEmpty())
+        addName(line.name, value);
+}
+
+void FormulaTable::evaluateInOrder(const Visitor &visit)
+{
+    for (const FormulaLine &line : std::as_const(m_lines))
+        visitLine(line, visit);
+}
+
+void FormulaTable::evaluateByLevel(const std::function<bool(const FormulaLine &)> &skip, const Visitor &visit)
+{
+    int deepest = 1;
+    for (const FormulaLine &line : std::as_const(m_lines))
+        deepest = std::max(deepest, line.level);
+    for (int level = deepest; level >= 1; --level) {
+        for (const FormulaLine &line : std::as_const(m_lines)) {
+            if (line.level == level && !skip(line))
+                visitLine(line, visit);
+        }
+    }
+}
+
+void FormulaTable::visitLine(const FormulaLine &line, const Visitor &visit)
+{
+    const double value = evaluateLine(line);
+    visit(line, value);
+    defineNames(line, value);
+}
+
+// The sum of rounded amounts is rounded again only to drop the binary noise of the addition.
+double FormulaTable::rangeSum(const FormulaLine &line) const
+{
+    const std::optional<FormulaRange> range = parseFormulaRange(line.formula);
+    double sum = 0.0;
+    for (const FormulaLine &other : m_lines) {
+        if (other.id != line.id && m_values.contains(other.id) && inRangeLines(line, other)
+            && range->contains(other.number, m_rules.integerNumbers))
+            sum += m_values.value(other.id);
+    }
+    return TDM::wktRound(sum, m_amountDecimals);
+}
+
+bool FormulaTable::inRangeLines(const FormulaLine &sum, const FormulaLine &other) const
+{
+    switch (m_rules.rangeLines) {
+    case FormulaTableRules::RangeLines::Children:
+        return other.parent == sum.code;
+    case FormulaTableRules::RangeLines::ChildrenOrLevelOneForTotal:
+        return sum.name == u"合计" ? other.level == 1 : other.parent == sum.code;
+    case FormulaTableRules::RangeLines::EvaluatedBefore:
+        return true;
+    }
+    return false;
+}
+
+QList<FormulaLine> readFormulaLines(QSqlQuery query)
+{
+    QList<FormulaLine> lines;
+    while (query.next()) {
+        lines.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
+                      query.value(3).toString(), query.value(4).toString().trimmed(), query.value(5).toString(),
+                      query.value(6).toInt()});
+    }
+    return lines;
+}
+
+void writeInBatches(const CalculationEngine &engine, const QString &table, const QStringList &columns,
+                    const QList<LineColumns> &lines)
+{
+    for (qsizetype first = 0; first < lines.size(); first += BatchSize) {
+        const QList<LineColumns> batch = lines.mid(first, BatchSize);
+        QStringList assignments;
+        QVariantList values;
+        for (qsizetype column = 0; column < columns.size(); ++column) {
+            QString cases = columns.at(column) + QStringLiteral("=CASE ID");
+            for (const LineColumns &line : batch) {
+                cases += QStringLiteral(" WHEN ? THEN ?");
+                values << line.id << line.values.value(column);
+            }
+            assignments.append(cases + QStringLiteral(" END"));
+        }
+        for (const LineColumns &line : batch)
+            values << line.id;
+        engine.open(QStringLiteral("update ") + table + QStringLiteral(" set ") + assignments.join(u',')
+                        + QStringLiteral(" where GCID={g} and ID in (") + placeholderList(batch.size())
+                        + QStringLiteral(")"),
+                    0, values);
+    }
+}
