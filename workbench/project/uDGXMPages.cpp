@@ -7,6 +7,7 @@
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/engine/CollectedMessages.h"
 #include "workbench/engine/ParameterPropagation.h"
+#include "workbench/engine/StepRunner.h"
 #include "workbench/project/ProjectInfo.h"
 
 #include <QDoubleSpinBox>
@@ -185,33 +186,15 @@ void TfrmDGXM::runSteps(const StepList &steps)
 
 bool TfrmDGXM::runStep(const StepCall &call)
 {
-    const QString sheet = QString::number(call.argument);
-    switch (call.step) {
-    case CalculationStep::Division:
-        return CalcDivision(sheet);
-    case CalculationStep::MainMaterials:
-        return CalcMainMaterials(sheet);
-    case CalculationStep::MaterialsMachines:
-        return CalcMaterialsMachines(sheet);
-    case CalculationStep::PriceDifference:
-        return CalcPriceDifference(sheet);
-    case CalculationStep::OtherFees:
-        return CalcOtherFees();
-    case CalculationStep::MaterialAndQuotaVariables:
-        return BuildVariables(call.argument);
-    case CalculationStep::FeeSummary:
-        return CalcFeeSummary(sheet);
-    case CalculationStep::Summary:
-        return CalcSummary();
-    // Steps the program does not provide yet: said, so that nobody takes their old rows as
-    // current, and passed over.
-    case CalculationStep::Quotas:
-        DM->ShowMessage(QStringLiteral("定额计算（尚未提供）"));
-        return true;
-    case CalculationStep::Fees:
-        DM->ShowMessage(QStringLiteral("取费计算（尚未提供）"));
-        return true;
+    CalculationEngine engine(*DM, calculationContext());
+    QString error;
+    QString notice;
+    if (!runCalculationStep(engine, call, &error, &notice)) {
+        DM->ShowMessage(error);
+        return false;
     }
+    if (!notice.isEmpty())
+        DM->ShowMessage(notice);
     return true;
 }
 
