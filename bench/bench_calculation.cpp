@@ -5,7 +5,6 @@
 // as a ratio to the floor: SQLite writing as many rows as the computed tables then hold, of
 // the same widths, once, in one transaction through its C API (goal within 10 times).
 // Comparing the totals of two runs (5,000 and 20,000) gives the growth (goal within 4.5 times).
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "core/formula/ScriptEvaluator.h"
 #include "workbench/engine/PageDispatch.h"
