@@ -2,6 +2,7 @@
 // rows of the budget table and the named values of a sub-project.
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
+#include "workbench/engine/StepRunner.h"
 
 #include "OpenProjectTest.h"
 
@@ -163,6 +164,27 @@ TEST_F(CalculationEngineTest, FailingStepKeepsTheRowsOfTheLastRun)
     EXPECT_EQ(divisionRows(2).size(), 3);
     EXPECT_FALSE(fixture.notifier().waitShown);
     EXPECT_FALSE(engine.calcDivision(4, &error));
+}
+
+// A step list's runner runs a step with its sheet kind and passes a failure on with its reason.
+TEST_F(CalculationEngineTest, StepRunnerRunsTheStepOfTheCall)
+{
+    makeTree();
+    struct Case {
+        StepCall call;
+        bool ok;
+        int divisionRowsOfSheet2;
+    };
+    for (const Case &c : {Case{{CalculationStep::Division, 2}, true, 3},
+                          Case{{CalculationStep::Division, 4}, false, 3},
+                          Case{{CalculationStep::Quotas, 4}, false, 3}}) {
+        SCOPED_TRACE(c.call.argument);
+        CalculationEngine engine(fixture.dm(), context);
+        QString error;
+        EXPECT_EQ(runCalculationStep(engine, c.call, &error), c.ok);
+        EXPECT_EQ(error.isEmpty(), c.ok);
+        EXPECT_EQ(divisionRows(2).size(), c.divisionRowsOfSheet2);
+    }
 }
 
 // Kind-98 totals: 安装 甲供 主材 100, 安装 乙供 主材 30, 安装 乙供 设备 50, 建筑 乙供 主材 7.

@@ -60,6 +60,15 @@ bool anyMarked(const PropagationMarks &marks)
 
 } // namespace
 
+StepList fullOrder()
+{
+    StepList steps;
+    addForSheets(steps, Step::Division);
+    addForSheets(steps, Step::MaterialsMachines);
+    addFromMainMaterials(steps);
+    return steps;
+}
+
 bool parametersRecalculate(int xmid, bool firstSetup)
 {
     return (xmid > 0 || xmid == TabTag::Unregistered) && !firstSetup;

@@ -26,6 +26,9 @@ using StepList = std::vector<StepCall>;
 // materials and machines on a quantity sheet, for instance), so each page has its own list.
 namespace PageDispatch {
 
+// Every step for every sheet kind, in the order in which the steps depend on each other.
+StepList fullOrder();
+
 // The basic-information page: the reloads asked for by the batch marks of the engineering
 // kind (21, 22, 23), then, when a parameter changed and the project is neither new nor in its
 // first set-up, the full recalculation of all three sheet kinds.

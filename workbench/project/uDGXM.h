@@ -97,20 +97,9 @@ public:
     void pcDGXMChange(int page);
     void pcDGXMChanging(int page);
 
-    // Calculation steps of the current sub-project (uDGXMCalc.cpp); a failure is shown and
-    // gives false. The division rows of pYSB for sheet kind ZLB ("1", "2" or "3").
-    bool CalcDivision(const QString &ZLB);
-    bool CalcMainMaterials(const QString &ZLB); // the main-material and equipment sheet pZCSB
-    bool CalcQuotas(const QString &ZLB);        // the quota lines and division subtotals of pYSB
-    bool CalcFees(const QString &ZLB); // the fee table QFB and the fee rows of pYSB
-    bool CalcPriceDifference(const QString &ZLB); // the year price difference BZJC
-    bool CalcOtherFees(); // the other costs QTF
-    bool CalcMaterialsMachines(const QString &ZLB); // the material and machine summary pCLJX
-    bool CalcFeeSummary(const QString &ZLB); // the division totals of pYSB and the fee summary pHZQF
-    bool CalcSummary(); // the cost summary HZB, ending with the grand summary
-    bool CalcGrandSummary(); // the summary over all sub-projects and their costs
-    // The named values of GCBL of kind blType (1, 2, 41, 42, 51 or 52).
-    bool BuildVariables(int blType);
+    // The summary over all sub-projects and their costs (uDGXMCalc.cpp); a failure is shown
+    // and gives false.
+    bool CalcGrandSummary();
 
     void setPageFormCreator(PageFormCreator creator) { m_pageFormCreator = std::move(creator); }
 

@@ -38,67 +38,6 @@ CalculationContext TfrmDGXM::calculationContext() const
     return context;
 }
 
-bool TfrmDGXM::CalcDivision(const QString &ZLB)
-{
-    QString error;
-    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcDivision(ZLB.toInt(), &error), error);
-}
-
-bool TfrmDGXM::CalcMainMaterials(const QString &ZLB)
-{
-    QString error;
-    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcMainMaterials(ZLB.toInt(), &error), error);
-}
-
-bool TfrmDGXM::CalcQuotas(const QString &ZLB)
-{
-    QString error;
-    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcQuotas(ZLB.toInt(), &error), error);
-}
-
-bool TfrmDGXM::CalcMaterialsMachines(const QString &ZLB)
-{
-    QString error;
-    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcMaterialsMachines(ZLB.toInt(), &error),
-                          error);
-}
-
-bool TfrmDGXM::CalcFees(const QString &ZLB)
-{
-    QString error;
-    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcFees(ZLB.toInt(), &error), error);
-}
-
-bool TfrmDGXM::CalcPriceDifference(const QString &ZLB)
-{
-    QString error;
-    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcPriceDifference(ZLB.toInt(), &error), error);
-}
-
-bool TfrmDGXM::CalcOtherFees()
-{
-    QString error;
-    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcOtherFees(&error), error);
-}
-
-bool TfrmDGXM::BuildVariables(int blType)
-{
-    QString error;
-    return shownOnFailure(CalculationEngine(*DM, calculationContext()).buildVariables(blType, &error), error);
-}
-
-bool TfrmDGXM::CalcFeeSummary(const QString &ZLB)
-{
-    QString error;
-    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcFeeSummary(ZLB.toInt(), &error), error);
-}
-
-bool TfrmDGXM::CalcSummary()
-{
-    QString error;
-    return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcSummary(&error), error);
-}
-
 bool TfrmDGXM::CalcGrandSummary()
 {
     QString error;

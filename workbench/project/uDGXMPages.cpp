@@ -7,6 +7,7 @@
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/engine/CollectedMessages.h"
 #include "workbench/engine/ParameterPropagation.h"
+#include "workbench/engine/StepRunner.h"
 #include "workbench/project/ProjectInfo.h"
 
 #include <QDoubleSpinBox>
@@ -185,28 +186,11 @@ void TfrmDGXM::runSteps(const StepList &steps)
 
 bool TfrmDGXM::runStep(const StepCall &call)
 {
-    const QString sheet = QString::number(call.argument);
-    switch (call.step) {
-    case CalculationStep::Division:
-        return CalcDivision(sheet);
-    case CalculationStep::MainMaterials:
-        return CalcMainMaterials(sheet);
-    case CalculationStep::Quotas:
-        return CalcQuotas(sheet);
-    case CalculationStep::MaterialsMachines:
-        return CalcMaterialsMachines(sheet);
-    case CalculationStep::Fees:
-        return CalcFees(sheet);
-    case CalculationStep::PriceDifference:
-        return CalcPriceDifference(sheet);
-    case CalculationStep::OtherFees:
-        return CalcOtherFees();
-    case CalculationStep::MaterialAndQuotaVariables:
-        return BuildVariables(call.argument);
-    case CalculationStep::FeeSummary:
-        return CalcFeeSummary(sheet);
-    case CalculationStep::Summary:
-        return CalcSummary();
+    CalculationEngine engine(*DM, calculationContext());
+    QString error;
+    if (!runCalculationStep(engine, call, &error)) {
+        DM->ShowMessage(error);
+        return false;
     }
     return true;
 }
