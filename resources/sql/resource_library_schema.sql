@@ -36,3 +36,7 @@ CREATE TABLE dePJF (
   fDH TEXT,
   DWYL REAL DEFAULT 0
 );
+
+-- The materials step finds a mix's parts and each part's resource by code.
+CREATE INDEX dePJF_Mix ON dePJF (zDH);
+CREATE INDEX deRCJ_Code ON deRCJ (DH);
