@@ -210,13 +210,15 @@ TEST_F(MaterialsMachinesStepTest, LeavesOtherSheetsAndSubProjectsAlone)
     EXPECT_EQ(consumptions().last(), u"0"_s); // the building sheet's component is not recomputed
 }
 
-TEST_F(MaterialsMachinesStepTest, HiddenSheetKeepsItsRows)
+// A hidden sheet keeps nothing of an earlier run in its summary; other sheets keep theirs.
+TEST_F(MaterialsMachinesStepTest, HiddenSheetClearsItsRows)
 {
     addInstallationComponents();
-    exec(u"insert into pCLJX(GCID,ZLB,CJLB,MC,SL) values(7,2,3,'上次',1)"_s);
+    exec(u"insert into pCLJX(GCID,ZLB,CJLB,MC,SL) values(7,2,3,'上次',1),(7,1,3,'建筑材料',2)"_s);
     context.sheetShown = {false, true, false, true};
     ASSERT_TRUE(calc());
-    EXPECT_EQ(rows(), QStringList{u"3||上次|||1|0|0|0|0|0|0"_s});
+    EXPECT_EQ(rows(), QStringList());
+    EXPECT_EQ(rows(1), QStringList{u"3||建筑材料|||2|0|0|0|0|0|0"_s});
     EXPECT_EQ(consumptions().at(1), u"0"_s);
 }
 

@@ -153,12 +153,17 @@ TEST_F(PriceDifferenceOtherFeesTest, PriceDifferenceFormulaErrorGivesZero)
     EXPECT_DOUBLE_EQ(amounts(u"BZJC"_s).at(u"后"_s), 7);
 }
 
-TEST_F(PriceDifferenceOtherFeesTest, HiddenSheetKeepsItsAmounts)
+// A hidden sheet's amounts of an earlier run become 0, and so does its named value.
+TEST_F(PriceDifferenceOtherFeesTest, HiddenSheetClearsItsAmounts)
 {
     makePriceDifferenceSheet();
-    context.sheetShown[2] = false;
     calcPriceDifference(2);
-    EXPECT_DOUBLE_EQ(amounts(u"BZJC"_s).at(u"人工价差"_s), 999);
+    context.sheetShown[2] = false;
+    fixture.notifier().waitText.clear();
+    calcPriceDifference(2);
+    EXPECT_DOUBLE_EQ(amounts(u"BZJC"_s).at(u"人工价差"_s), 0);
+    EXPECT_DOUBLE_EQ(amounts(u"BZJC"_s).at(u"安装工程编制年价差"_s), 0);
+    EXPECT_DOUBLE_EQ(variables(VariableKind::PriceDifference).at(u"安装编制年价差"_s), 0);
     EXPECT_TRUE(fixture.notifier().waitText.isEmpty());
     QString error;
     EXPECT_FALSE(CalculationEngine(fixture.dm(), context).calcPriceDifference(4, &error));

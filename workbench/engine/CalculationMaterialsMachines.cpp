@@ -100,8 +100,9 @@ bool CalculationEngine::calcMaterialsMachines(int zlb, QString *error)
 {
     if (!knownSheet(zlb, error))
         return false;
+    // A hidden sheet has no materials: none of an earlier run may stay in its summary.
     if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb)))
-        return true;
+        return runInTransaction([&] { run(QStringLiteral("delete from pCLJX where ") + sheetRows, zlb); }, error);
     const WaitScope wait(m_dm, QStringLiteral("正在计算材料及机械，请稍候..."));
     std::optional<AttachedWorkingCopy> library;
     try {

@@ -57,8 +57,13 @@ bool CalculationEngine::calcPriceDifference(int zlb, QString *error)
     return runSheetStep(
         zlb,
         [&] {
-            if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb)))
+            // A hidden sheet has no price difference: its amounts and named value become 0.
+            if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb))) {
+                run(QStringLiteral("update BZJC set FY=0 where GCID={g} and ZLB={z}"), zlb);
+                run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0, {VariableKind::PriceDifference});
+                buildPriceDifference();
                 return;
+            }
             const WaitScope wait(m_dm, QStringLiteral("正在计算编制年价差，请稍候..."));
             FormulaTable sheet = priceDifferenceSheet(m_dm, *this, m_context, zlb);
             // Every amount is written, zero and negative ones included.
