@@ -2,6 +2,8 @@
 #include "core/settings/uConfig.h"
 
 #include "core/data/SqlStatement.h"
+#include "core/data/uDM.h"
+#include "costing/designer/ReportDesignerWindow.h"
 #include "core/gridkit/GridKit.h"
 #include "core/gridkit/GridKitWidgets.h"
 
@@ -9,7 +11,9 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QSqlQuery>
 #include <QTableView>
 
@@ -131,8 +135,33 @@ void TfrmConfig::ehZSTZDblClick(const QModelIndex &index)
     m_adjustments->setData(index, m_adjustments->value(index.row(), QStringLiteral("bzGX")));
 }
 
+// Opens the designer on the row's template; a missing template may be started anew.
 void TfrmConfig::ehBGBHDblClick(const QModelIndex &index)
 {
-    if (index.column() == colMC)
-        showMessage(QStringLiteral("报表设计器尚未提供，暂时不能编辑报表。"));
+    if (index.column() != colMC)
+        return;
+    const QString name = m_reports->value(index.row(), QStringLiteral("MC")).toString();
+    const QString path = AppPath + QStringLiteral("Report/") + cbdyBBMB->currentText() + u'/' + cbFXMC->currentText()
+                         + u'/' + name + QStringLiteral(".rmf");
+    auto *window = new designer::ReportDesignerWindow(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::ApplicationModal);
+    if (QFileInfo::exists(path)) {
+        QString error;
+        if (!window->openFile(path, &error)) {
+            delete window;
+            showMessage(error);
+            return;
+        }
+    } else {
+        if (QMessageBox::question(this, QStringLiteral("提示"), QStringLiteral("报表模板［%1］不存在，是否新建？").arg(name))
+            != QMessageBox::Yes) {
+            delete window;
+            return;
+        }
+        reports::PageSetup page;
+        page.landscape = cbdyBBMB->currentText().contains(QStringLiteral("横向"));
+        window->startNew(path, page);
+    }
+    window->show();
 }

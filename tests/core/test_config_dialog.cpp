@@ -2,6 +2,10 @@
 #include "core/data/SqliteConnection.h"
 #include "core/settings/uConfig.h"
 #include "core/data/uDM.h"
+#include "core/data/SafeFileWrite.h"
+#include "costing/designer/DesignerModel.h"
+#include "costing/designer/ReportDesignerWindow.h"
+#include "costing/reports/TemplateFormat.h"
 
 #include "TestRows.h"
 #include "TestSupport.h"
@@ -10,6 +14,8 @@
 #include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -243,18 +249,62 @@ private slots:
         QCOMPARE(int(TfrmConfig::PageOfProjectPage(projectPage)), page);
     }
 
-    void reportDoubleClickAndMissingHelpAreExplained()
+    void doubleClickOnAMissingTemplateOffersToStartANewOne()
     {
         TfrmConfig dialog(m_sys);
         dialog.LoadSettings();
         QTableView *reports = view(dialog, "ehBGBH");
         QString text;
+        answerNextQuestion(QMessageBox::No, &text);
+        emit reports->doubleClicked(reports->model()->index(0, 0));
+        QVERIFY2(text.contains(u"封面"_s), qPrintable(text));
+        QVERIFY(dialog.findChild<designer::ReportDesignerWindow *>() == nullptr);
+
+        answerNextQuestion(QMessageBox::Yes, &text);
+        emit reports->doubleClicked(reports->model()->index(0, 0));
+        auto *window = dialog.findChild<designer::ReportDesignerWindow *>();
+        QVERIFY(window);
+        const QString path = AppPath + u"Report/A4横向模板/技改工程/封面.rmf"_s;
+        QCOMPARE(window->model()->path(), path);
+        QVERIFY(window->model()->report().page.landscape);
+        QVERIFY(!QFile::exists(path)); // nothing is written before saving
+        QVERIFY(window->save());
+        QVERIFY(reports::loadTemplateFile(path).ok);
+        delete window;
+    }
+
+    void doubleClickOpensTheRowsTemplateOrExplainsWhyNot()
+    {
+        const QString folder = AppPath + u"Report/A4横向模板/技改工程/"_s;
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFileAtomically(folder + u"取费汇总表.rmf"_s,
+                                    "kova-report version=1\nband kind=title height=20\n"
+                                    "  memo name=Title x=0 y=0 w=100 h=10 text=\"[GCMC]\"\n"));
+        QVERIFY(writeFileAtomically(folder + u"主材明细表.rmf"_s, "kova-report version=1\nband kind=title\n"));
+        TfrmConfig dialog(m_sys);
+        dialog.LoadSettings();
+        QTableView *reports = view(dialog, "ehBGBH");
+        emit reports->doubleClicked(reports->model()->index(1, 0));
+        auto *window = dialog.findChild<designer::ReportDesignerWindow *>();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->model()->memo(u"Title"_s));
+        delete window;
+
+        QString text;
         QString caption;
         closeNextMessage(&text, &caption);
-        emit reports->doubleClicked(reports->model()->index(0, 0));
-        QCOMPARE(caption, u"提示"_s);
-        QVERIFY(text.contains(u"报表设计器"_s));
+        emit reports->doubleClicked(reports->model()->index(2, 0));
+        QVERIFY2(text.contains(u"主材明细表.rmf:2:"_s), qPrintable(text));
+        QVERIFY(dialog.findChild<designer::ReportDesignerWindow *>() == nullptr);
+    }
 
+    void missingHelpIsExplained()
+    {
+        TfrmConfig dialog(m_sys);
+        dialog.LoadSettings();
+        QString text;
+        QString caption;
         closeNextMessage(&text, &caption);
         QTest::keyClick(&dialog, Qt::Key_F1);
         QCOMPARE(text, u"帮助文件不存在！"_s);
@@ -281,6 +331,18 @@ private:
     }
 
     // Records and closes the next message box.
+    static void answerNextQuestion(QMessageBox::StandardButton answer, QString *text)
+    {
+        text->clear();
+        QTimer::singleShot(0, [answer, text] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            *text = box->text();
+            box->button(answer)->click();
+        });
+    }
+
     static void closeNextMessage(QString *text, QString *caption)
     {
         text->clear();

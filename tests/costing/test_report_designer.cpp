@@ -1,0 +1,166 @@
+// The report designer window on the offscreen platform: the main path from opening a template
+// to preparing the report from the saved file, and the keys.
+#include "costing/designer/DesignerCanvas.h"
+#include "costing/designer/DesignerModel.h"
+#include "costing/designer/MemoPropertyPanel.h"
+#include "costing/designer/ReportDesignerWindow.h"
+#include "costing/reports/ReportPreparation.h"
+#include "costing/reports/TemplateFormat.h"
+#include "core/data/SafeFileWrite.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace designer;
+using namespace reports;
+
+namespace {
+
+const QByteArray DetailTemplate = QByteArrayLiteral(
+    "kova-report version=1\n"
+    "page width=210 height=297 orientation=landscape\n"
+    "band kind=column-header height=8\n"
+    "  memo name=h1 x=0 y=0 w=12 h=8 text=\"序号\" align=center frames=ltrb\n"
+    "band kind=master-data height=7\n"
+    "  memo name=XH x=0 y=0 w=12 h=7 text=\"[XH]\" frames=lrb\n"
+    "  memo name=fyJE1 x=40 y=0 w=25 h=7 text=\"[HJ_FYJE]\" align=right frames=lrb format=\"00.00\"\n");
+
+QAction *action(QWidget *window, const QString &text)
+{
+    for (QAction *found : window->findChildren<QAction *>()) {
+        // The undo and redo actions add what they take back to their text.
+        if (found->text() == text || found->text().startsWith(text + u' '))
+            return found;
+    }
+    return nullptr;
+}
+
+QList<PreparedObject> objectsNamed(const PreparedReport &report, const QString &name)
+{
+    QList<PreparedObject> objects;
+    for (const PreparedPage &page : report.pages) {
+        for (const PreparedObject &object : page.objects) {
+            if (object.name == name)
+                objects.append(object);
+        }
+    }
+    return objects;
+}
+
+} // namespace
+
+class ReportDesignerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_folder.isValid());
+        m_path = m_folder.filePath(QStringLiteral("分部分项明细表.rmf"));
+        QVERIFY(writeFileAtomically(m_path, DetailTemplate));
+    }
+
+    void movedMemoWithNewTextShowsInTheReportPreparedFromTheSavedFile()
+    {
+        ReportDesignerWindow window;
+        QString error;
+        QVERIFY2(window.openFile(m_path, &error), qPrintable(error));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        DesignerCanvas *canvas = window.canvas();
+        const double scale = canvas->pixelsPerMillimetre();
+        const QPoint start = canvas->memoRect(QStringLiteral("XH")).center().toPoint();
+        const QPoint end = start + QPoint(qRound(15 * scale), 0);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, start);
+        QTest::mouseMove(canvas, end);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, end);
+        QCOMPARE(window.model()->selection(), QStringList{QStringLiteral("XH")});
+        QCOMPARE(window.model()->memo(QStringLiteral("XH"))->rect, QRectF(15, 0, 12, 7));
+
+        auto *text = window.propertyPanel()->findChild<QPlainTextEdit *>();
+        QVERIFY(text);
+        QCOMPARE(text->toPlainText(), QStringLiteral("[XH]"));
+        text->setPlainText(QStringLiteral("第[XH]项"));
+        QFocusEvent focusOut(QEvent::FocusOut);
+        QApplication::sendEvent(text, &focusOut);
+        QCOMPARE(window.model()->memo(QStringLiteral("XH"))->text, QStringLiteral("第[XH]项"));
+        QVERIFY(window.windowTitle().endsWith(u'*'));
+
+        action(&window, QStringLiteral("保存"))->trigger();
+        QVERIFY(!window.model()->isModified());
+
+        const TemplateLoadResult saved = loadTemplateFile(m_path);
+        QVERIFY2(saved.ok, qPrintable(saved.error.toString()));
+        ReportRows rows;
+        rows.columns = QStringList{QStringLiteral("XH"), QStringLiteral("HJ_FYJE")};
+        rows.rows = {{1, 10.0}, {2, 20.0}};
+        const PreparedReport report = prepareReport(saved.report, rows, [](const QString &) { return std::nullopt; });
+        const QList<PreparedObject> numbers = objectsNamed(report, QStringLiteral("XH"));
+        const QList<PreparedObject> amounts = objectsNamed(report, QStringLiteral("fyJE1"));
+        QCOMPARE(numbers.size(), 2);
+        QCOMPARE(amounts.size(), 2);
+        QCOMPARE(numbers[0].text, QStringLiteral("第1项"));
+        QCOMPARE(numbers[1].text, QStringLiteral("第2项"));
+        // 15 mm from the band's left edge now, the amount still at 40 mm.
+        QCOMPARE(amounts[0].rect.left() - numbers[0].rect.left(), 25.0);
+    }
+
+    void arrowKeysMoveShiftArrowsResizeAndUndoTakesBothBack()
+    {
+        ReportDesignerWindow window;
+        QString error;
+        QVERIFY(window.openFile(m_path, &error));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DesignerCanvas *canvas = window.canvas();
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->memoRect(QStringLiteral("fyJE1")).center().toPoint());
+        QTest::keyClick(canvas, Qt::Key_Right);
+        QTest::keyClick(canvas, Qt::Key_Right);
+        QTest::keyClick(canvas, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(window.model()->memo(QStringLiteral("fyJE1"))->rect, QRectF(42, 0, 25, 8));
+        action(&window, QStringLiteral("撤销"))->trigger(); // the resize
+        action(&window, QStringLiteral("撤销"))->trigger(); // both steps right, kept as one
+        QCOMPARE(window.model()->memo(QStringLiteral("fyJE1"))->rect, QRectF(40, 0, 25, 7));
+        QVERIFY(!window.model()->isModified());
+    }
+
+    void ctrlClickChoosesSeveralAndAlignsThem()
+    {
+        ReportDesignerWindow window;
+        QString error;
+        QVERIFY(window.openFile(m_path, &error));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DesignerCanvas *canvas = window.canvas();
+        QAction *alignRight = action(&window, QStringLiteral("右对齐"));
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->memoRect(QStringLiteral("fyJE1")).center().toPoint());
+        QVERIFY(!alignRight->isEnabled());
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier,
+                          canvas->memoRect(QStringLiteral("XH")).center().toPoint());
+        QVERIFY(alignRight->isEnabled());
+        alignRight->trigger();
+        QCOMPARE(window.model()->memo(QStringLiteral("XH"))->rect, QRectF(53, 0, 12, 7));
+    }
+
+    void aBrokenTemplateIsNotOpenedAndNamesWhereItIsWrong()
+    {
+        QVERIFY(writeFileAtomically(m_path, "kova-report version=1\nband kind=nonsense height=5\n"));
+        ReportDesignerWindow window;
+        QString error;
+        QVERIFY(!window.openFile(m_path, &error));
+        QVERIFY2(error.contains(QStringLiteral("分部分项明细表.rmf:2:")), qPrintable(error));
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_path;
+};
+
+QTEST_MAIN(ReportDesignerTest)
+#include "test_report_designer.moc"
