@@ -19,19 +19,6 @@ constexpr double HandleSize = 6;
 constexpr double EdgeGrip = 4;
 const QSizeF NewMemoSize{20, 6}; // millimetres
 
-QString bandCaption(BandKind kind)
-{
-    switch (kind) {
-    case BandKind::Title: return QStringLiteral("报表标题");
-    case BandKind::PageHeader: return QStringLiteral("页眉");
-    case BandKind::ColumnHeader: return QStringLiteral("栏头");
-    case BandKind::MasterData: return QStringLiteral("主项数据");
-    case BandKind::Summary: return QStringLiteral("报表合计");
-    case BandKind::Footer: return QStringLiteral("页脚");
-    }
-    return {};
-}
-
 Qt::Alignment textAlignment(const ReportMemo &memo)
 {
     Qt::Alignment alignment = memo.align == HorizontalAlign::Left     ? Qt::AlignLeft
@@ -44,6 +31,19 @@ Qt::Alignment textAlignment(const ReportMemo &memo)
 }
 
 } // namespace
+
+QString bandCaption(BandKind kind)
+{
+    switch (kind) {
+    case BandKind::Title: return QStringLiteral("报表标题");
+    case BandKind::PageHeader: return QStringLiteral("页眉");
+    case BandKind::ColumnHeader: return QStringLiteral("栏头");
+    case BandKind::MasterData: return QStringLiteral("主项数据");
+    case BandKind::Summary: return QStringLiteral("报表合计");
+    case BandKind::Footer: return QStringLiteral("页脚");
+    }
+    return {};
+}
 
 DesignerCanvas::DesignerCanvas(DesignerModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {

@@ -6,6 +6,8 @@
 // the arrow keys; a band's height follows a drag of its lower edge. In insert mode a click in
 // a band adds a memo there.
 
+#include "costing/reports/ReportTemplate.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -15,6 +17,9 @@ class QPainter;
 namespace designer {
 
 class DesignerModel;
+
+// The caption of a band kind as the designer shows it.
+QString bandCaption(reports::BandKind kind);
 
 class DesignerCanvas : public QWidget
 {

@@ -206,13 +206,10 @@ bool DesignerModel::setPage(const PageSetup &page)
     return commit(QStringLiteral("页面设置"), report);
 }
 
-bool DesignerModel::addBand(BandKind kind, double height, QString *error)
+bool DesignerModel::addBand(BandKind kind, double height)
 {
-    if (m_report.band(kind)) {
-        if (error)
-            *error = QStringLiteral("报表中已有 %1 栏").arg(bandKindName(kind));
+    if (m_report.band(kind))
         return false;
-    }
     ReportTemplate report = m_report;
     ReportBand band;
     band.kind = kind;

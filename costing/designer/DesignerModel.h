@@ -69,8 +69,8 @@ public:
 
     bool setPage(const reports::PageSetup &page);
 
-    // Bands. Each kind at most once; a new band goes to its usual place among the others.
-    bool addBand(reports::BandKind kind, double height, QString *error = nullptr);
+    // Bands. Each kind at most once (adding one the template holds fails); a new band goes to its usual place among the others.
+    bool addBand(reports::BandKind kind, double height);
     bool removeBand(int band);
     // Moves a band up (-1) or down (+1) in the list.
     bool moveBand(int band, int offset);

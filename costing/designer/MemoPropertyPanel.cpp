@@ -1,5 +1,6 @@
 #include "costing/designer/MemoPropertyPanel.h"
 
+#include "costing/designer/DesignerCanvas.h"
 #include "costing/designer/DesignerFields.h"
 #include "costing/designer/DesignerModel.h"
 
@@ -167,6 +168,11 @@ void MemoPropertyPanel::setProperty(MemoProperty property, const QVariant &value
     }
 }
 
+void MemoPropertyPanel::commitPending()
+{
+    commitText();
+}
+
 void MemoPropertyPanel::commitName()
 {
     if (m_refreshing || m_model->selection().size() != 1 || m_name->text() == m_model->selection().first())
@@ -208,7 +214,7 @@ void MemoPropertyPanel::refresh()
     const int band = m_model->currentBand();
     m_bandHeight->setEnabled(band >= 0);
     if (band >= 0) {
-        m_bandLabel->setText(bandKindName(m_model->report().bands[band].kind));
+        m_bandLabel->setText(bandCaption(m_model->report().bands[band].kind));
         m_bandHeight->setValue(m_model->report().bands[band].height);
     } else {
         m_bandLabel->clear();

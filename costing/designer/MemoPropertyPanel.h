@@ -28,6 +28,8 @@ class MemoPropertyPanel : public QWidget
 public:
     explicit MemoPropertyPanel(DesignerModel *model, QWidget *parent = nullptr);
 
+    // Takes over a text still being typed (the text box otherwise keeps it until it loses focus).
+    void commitPending();
     // The names offered for insertion: fields first, then the variables.
     void setFieldNames(const QStringList &fields);
 

@@ -133,10 +133,9 @@ void ReportDesignerWindow::makeBandMenu(QToolBar *bar)
     auto *menu = new QMenu(this);
     for (BandKind kind : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::MasterData,
                           BandKind::Summary, BandKind::Footer}) {
-        menu->addAction(bandKindName(kind), this, [this, kind] {
-            QString error;
-            if (!m_model->addBand(kind, 10, &error))
-                QMessageBox::information(this, Caption, error);
+        menu->addAction(bandCaption(kind), this, [this, kind] {
+            if (!m_model->addBand(kind, 10))
+                QMessageBox::information(this, Caption, QStringLiteral("报表中已有%1栏。").arg(bandCaption(kind)));
         });
     }
     auto *addBand = new QToolButton(bar);
@@ -184,6 +183,7 @@ void ReportDesignerWindow::setPreviewData(const ReportRows &rows, const Variable
 
 bool ReportDesignerWindow::save()
 {
+    m_panel->commitPending();
     QString error;
     if (m_model->save(&error)) {
         statusBar()->showMessage(QStringLiteral("已保存 %1").arg(QDir::toNativeSeparators(m_model->path())), 5000);
@@ -195,6 +195,7 @@ bool ReportDesignerWindow::save()
 
 void ReportDesignerWindow::preview()
 {
+    m_panel->commitPending();
     const ReportTemplate &report = m_model->report();
     PreparedReport pages = m_hasPreviewData ? prepareReport(report, m_previewRows, m_previewVariables)
                                             : prepareReport(report, sampleRows(report), sampleVariables());
@@ -208,6 +209,7 @@ void ReportDesignerWindow::preview()
     bar->addAction(QStringLiteral("上一页"), view, &ReportPreview::showPreviousPage);
     bar->addAction(QStringLiteral("下一页"), view, &ReportPreview::showNextPage);
     bar->addWidget(pageLabel);
+    bar->addAction(QStringLiteral("关闭"), dialog, &QDialog::close);
     connect(view, &ReportPreview::currentPageChanged, pageLabel, [pageLabel](int page, int count) {
         pageLabel->setText(QStringLiteral("第%1页 共%2页").arg(page + 1).arg(count));
     });
@@ -306,6 +308,7 @@ void ReportDesignerWindow::showTemplateName()
 
 void ReportDesignerWindow::closeEvent(QCloseEvent *event)
 {
+    m_panel->commitPending();
     if (!m_model->isModified()) {
         event->accept();
         return;

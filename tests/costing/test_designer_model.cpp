@@ -146,9 +146,8 @@ TEST_F(DesignerModelTest, BandsAreAddedInTheirUsualPlaceOncePerKind)
                                       BandKind::Footer}));
     EXPECT_EQ(model.report().bands[0].height, 20);
     EXPECT_EQ(model.report().bands[3].height, DesignerModel::MinimumBandHeight);
-    QString error;
-    EXPECT_FALSE(model.addBand(BandKind::MasterData, 7, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(model.addBand(BandKind::MasterData, 7));
+    EXPECT_EQ(model.report().bands.size(), 5);
 }
 
 TEST_F(DesignerModelTest, RemovingABandTakesItsMemosOutOfTheSelectionAndUndoBringsThemBack)

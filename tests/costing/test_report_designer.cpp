@@ -5,15 +5,20 @@
 #include "costing/designer/MemoPropertyPanel.h"
 #include "costing/designer/ReportDesignerWindow.h"
 #include "costing/reports/ReportPreparation.h"
+#include "costing/reports/ReportPreview.h"
 #include "costing/reports/TemplateFormat.h"
 #include "core/data/SafeFileWrite.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace designer;
 using namespace reports;
@@ -49,6 +54,15 @@ QList<PreparedObject> objectsNamed(const PreparedReport &report, const QString &
         }
     }
     return objects;
+}
+
+// Answers the next question box with that button.
+void answerNextQuestion(QMessageBox::StandardButton answer)
+{
+    QTimer::singleShot(0, [answer] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->button(answer)->click();
+    });
 }
 
 } // namespace
@@ -128,6 +142,53 @@ private slots:
         action(&window, QStringLiteral("撤销"))->trigger(); // both steps right, kept as one
         QCOMPARE(window.model()->memo(QStringLiteral("fyJE1"))->rect, QRectF(40, 0, 25, 7));
         QVERIFY(!window.model()->isModified());
+    }
+
+    void aTextStillBeingTypedIsSavedWithTheTemplate()
+    {
+        ReportDesignerWindow window;
+        QString error;
+        QVERIFY(window.openFile(m_path, &error));
+        window.model()->select({QStringLiteral("h1")});
+        window.propertyPanel()->findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("编号"));
+        action(&window, QStringLiteral("保存"))->trigger();
+        const TemplateLoadResult saved = loadTemplateFile(m_path);
+        QVERIFY(saved.ok);
+        QCOMPARE(saved.report.findMemo(QStringLiteral("h1"))->text, QStringLiteral("编号"));
+    }
+
+    void previewPreparesTheTemplateOnSampleRows()
+    {
+        ReportDesignerWindow window;
+        QString error;
+        QVERIFY(window.openFile(m_path, &error));
+        action(&window, QStringLiteral("预览"))->trigger();
+        auto *preview = window.findChild<ReportPreview *>();
+        QVERIFY(preview);
+        QCOMPARE(preview->pageCount(), 1);
+        const QList<PreparedObject> amounts = objectsNamed(preview->report(), QStringLiteral("fyJE1"));
+        QCOMPARE(amounts.size(), 3);
+        QCOMPARE(amounts[2].text, QStringLiteral("3703.50")); // 3 × 1234.5 in the memo's format 00.00
+    }
+
+    void closingWithUnsavedChangesAsksFirst()
+    {
+        auto *window = new ReportDesignerWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<ReportDesignerWindow> alive(window);
+        QString error;
+        QVERIFY(window->openFile(m_path, &error));
+        window->show();
+        window->model()->select({QStringLiteral("XH")});
+        QVERIFY(window->model()->moveSelection(5, 0));
+
+        answerNextQuestion(QMessageBox::Cancel);
+        window->close();
+        QVERIFY(alive);
+        answerNextQuestion(QMessageBox::Discard);
+        window->close();
+        QTRY_VERIFY(!alive);
+        QVERIFY(loadTemplateFile(m_path).report == parseTemplate(DetailTemplate, m_path).report);
     }
 
     void ctrlClickChoosesSeveralAndAlignsThem()
