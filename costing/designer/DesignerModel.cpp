@@ -354,13 +354,7 @@ bool DesignerModel::setMemoRect(const QString &name, const QRectF &rect)
 
 bool DesignerModel::alignSelection(Alignment alignment)
 {
-    ReportTemplate report = m_report;
-    const QList<ReportMemo *> memos = selectedMemos(report);
-    if (memos.size() < 2)
-        return false;
-    const QRectF anchor = memos.first()->rect;
-    for (ReportMemo *memo : memos.mid(1)) {
-        QRectF &rect = memo->rect;
+    return editFollowers(QStringLiteral("对齐"), [alignment](const QRectF &anchor, QRectF &rect) {
         switch (alignment) {
         case Alignment::Left: rect.moveLeft(anchor.left()); break;
         case Alignment::Right: rect.moveLeft(std::max(0.0, tidy(anchor.right() - rect.width()))); break;
@@ -373,24 +367,30 @@ bool DesignerModel::alignSelection(Alignment alignment)
             rect.moveTop(std::max(0.0, tidy(anchor.center().y() - rect.height() / 2)));
             break;
         }
-    }
-    return commit(QStringLiteral("对齐"), report);
+    });
 }
 
 bool DesignerModel::sizeSelectionAlike(SizeAlike size)
+{
+    return editFollowers(QStringLiteral("同样大小"), [size](const QRectF &anchor, QRectF &rect) {
+        if (size != SizeAlike::Height)
+            rect.setWidth(anchor.width());
+        if (size != SizeAlike::Width)
+            rect.setHeight(anchor.height());
+    });
+}
+
+bool DesignerModel::editFollowers(const QString &description,
+                                  const std::function<void(const QRectF &anchor, QRectF &rect)> &edit)
 {
     ReportTemplate report = m_report;
     const QList<ReportMemo *> memos = selectedMemos(report);
     if (memos.size() < 2)
         return false;
     const QRectF anchor = memos.first()->rect;
-    for (ReportMemo *memo : memos.mid(1)) {
-        if (size != SizeAlike::Height)
-            memo->rect.setWidth(anchor.width());
-        if (size != SizeAlike::Width)
-            memo->rect.setHeight(anchor.height());
-    }
-    return commit(QStringLiteral("同样大小"), report);
+    for (ReportMemo *memo : memos.mid(1))
+        edit(anchor, memo->rect);
+    return commit(description, report);
 }
 
 bool DesignerModel::setSelectionProperty(MemoProperty property, const QVariant &value)

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QUndoStack>
 
+#include <functional>
+
 namespace designer {
 
 // Where a memo is: its band and its place in the band.
@@ -114,6 +116,8 @@ private:
                 int band, int mergeId = -1);
     bool commit(const QString &description, const reports::ReportTemplate &report, int mergeId = -1);
     bool removeSelection(const QString &description);
+    // Changes the rectangles of the chosen memos after the first, given the first one's.
+    bool editFollowers(const QString &description, const std::function<void(const QRectF &anchor, QRectF &rect)> &edit);
     QString freeName(const QString &wanted, const reports::ReportTemplate &report) const;
     QList<reports::ReportMemo *> selectedMemos(reports::ReportTemplate &report) const;
 

@@ -82,10 +82,7 @@ private slots:
     void movedMemoWithNewTextShowsInTheReportPreparedFromTheSavedFile()
     {
         ReportDesignerWindow window;
-        QString error;
-        QVERIFY2(window.openFile(m_path, &error), qPrintable(error));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(openShown(window));
 
         DesignerCanvas *canvas = window.canvas();
         const double scale = canvas->pixelsPerMillimetre();
@@ -128,10 +125,7 @@ private slots:
     void arrowKeysMoveShiftArrowsResizeAndUndoTakesBothBack()
     {
         ReportDesignerWindow window;
-        QString error;
-        QVERIFY(window.openFile(m_path, &error));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(openShown(window));
         DesignerCanvas *canvas = window.canvas();
         QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->memoRect(QStringLiteral("fyJE1")).center().toPoint());
         QTest::keyClick(canvas, Qt::Key_Right);
@@ -194,10 +188,7 @@ private slots:
     void ctrlClickChoosesSeveralAndAlignsThem()
     {
         ReportDesignerWindow window;
-        QString error;
-        QVERIFY(window.openFile(m_path, &error));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(openShown(window));
         DesignerCanvas *canvas = window.canvas();
         QAction *alignRight = action(&window, QStringLiteral("右对齐"));
         QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->memoRect(QStringLiteral("fyJE1")).center().toPoint());
@@ -219,6 +210,17 @@ private slots:
     }
 
 private:
+    bool openShown(ReportDesignerWindow &window)
+    {
+        QString error;
+        if (!window.openFile(m_path, &error)) {
+            qWarning() << error;
+            return false;
+        }
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
     QTemporaryDir m_folder;
     QString m_path;
 };
