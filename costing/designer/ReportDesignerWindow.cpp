@@ -88,12 +88,18 @@ void ReportDesignerWindow::makeActions()
     bar->addAction(QStringLiteral("预览"), this, &ReportDesignerWindow::preview);
     bar->addAction(QStringLiteral("页面设置"), this, &ReportDesignerWindow::editPageSetup);
     bar->addSeparator();
-    QAction *undo = m_model->undoStack()->createUndoAction(this, QStringLiteral("撤销"));
+    // Fixed captions keep the bar still; what a step takes back shows as its tip.
+    QUndoStack *stack = m_model->undoStack();
+    QAction *undo = bar->addAction(QStringLiteral("撤销"), stack, &QUndoStack::undo);
     undo->setShortcut(QKeySequence::Undo);
-    QAction *redo = m_model->undoStack()->createRedoAction(this, QStringLiteral("重做"));
+    undo->setEnabled(false);
+    connect(stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    connect(stack, &QUndoStack::undoTextChanged, undo, &QAction::setToolTip);
+    QAction *redo = bar->addAction(QStringLiteral("重做"), stack, &QUndoStack::redo);
     redo->setShortcut(QKeySequence::Redo);
-    bar->addAction(undo);
-    bar->addAction(redo);
+    redo->setEnabled(false);
+    connect(stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    connect(stack, &QUndoStack::redoTextChanged, redo, &QAction::setToolTip);
     bar->addSeparator();
     auto selectionAction = [&](const QString &text, const QKeySequence &keys, auto slot) {
         QAction *action = bar->addAction(text, this, slot);

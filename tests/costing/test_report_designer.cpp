@@ -37,8 +37,7 @@ const QByteArray DetailTemplate = QByteArrayLiteral(
 QAction *action(QWidget *window, const QString &text)
 {
     for (QAction *found : window->findChildren<QAction *>()) {
-        // The undo and redo actions add what they take back to their text.
-        if (found->text() == text || found->text().startsWith(text + u' '))
+        if (found->text() == text)
             return found;
     }
     return nullptr;
