@@ -164,6 +164,23 @@ private slots:
         QCOMPARE(amounts[2].text, QStringLiteral("3703.50")); // 3 × 1234.5 in the memo's format 00.00
     }
 
+    void previewPreparesTheTemplateOnRowsGivenToIt()
+    {
+        ReportDesignerWindow window;
+        QString error;
+        QVERIFY(window.openFile(m_path, &error));
+        ReportRows rows;
+        rows.columns = QStringList{QStringLiteral("XH"), QStringLiteral("HJ_FYJE")};
+        rows.rows = {{1, 12.5}};
+        window.setPreviewData(rows, [](const QString &) { return std::nullopt; });
+        action(&window, QStringLiteral("预览"))->trigger();
+        auto *preview = window.findChild<ReportPreview *>();
+        QVERIFY(preview);
+        const QList<PreparedObject> amounts = objectsNamed(preview->report(), QStringLiteral("fyJE1"));
+        QCOMPARE(amounts.size(), 1);
+        QCOMPARE(amounts[0].text, QStringLiteral("12.50"));
+    }
+
     void closingWithUnsavedChangesAsksFirst()
     {
         auto *window = new ReportDesignerWindow;
