@@ -22,27 +22,30 @@ const QString sheetRows = QStringLiteral("GCID={g} and ZLB={z}");
 // machines 9.
 const QString componentRows = QStringLiteral(
     "work as (select row_number() over (order by a.DEPX,a.PX,a.ID) as seq,a.DH,a.MC,a.GG,a.DW,a.SL,a.JG,a.SCJG,"
-    "a.CJLB+4 as CJLB,a.LY,a.BeiZhu,a.BZ from ZMCJ a join GCL b on b.ID=a.DEID where a.GCID={g} "
+    "a.CJLB+4 as CJLB,a.LY,a.BeiZhu,a.BZ from GCL b cross join ZMCJ a on b.ID=a.DEID where a.GCID={g} "
     "and a.CJLB in (2,3,5) and b.GCID={g} and b.ZLB={z} and b.SJLB=?)");
 
-// Each part of a mix takes the mix quantity times its share and its prices from the library
-// (one library row per code, so that a code listed under several versions counts once); a
-// part the user priced in the previous summary keeps the market price of the first such row.
-// Parts follow all components, by mix and then in the library's order.
+// The parts of the sheet's mixes, read once per part from the library (one library row per
+// code, so that a code listed under several versions counts once); a part the user priced in
+// the previous summary keeps the market price of the first such row. Each mix row becomes its
+// parts, each the mix quantity times its share; parts follow all components, by mix and then
+// in the library's order.
 QString mixParts(const QString &library)
 {
     return QStringLiteral(
                "earlier as (select MC,ifnull(GG,'') as GG,DW,SCJG,min(ID) from pCLJX where GCID={g} and ZLB={z} "
                "and CJLB=? group by MC,ifnull(GG,''),DW),"
-               "parts as (select (select count(*) from work)+row_number() over (order by a.seq,b.rowid) as seq,"
-               "a.seq as mix,c.DH,c.MC,c.GG,c.DW,wktround(a.SL*b.DWYL,4) as SL,c.JG,"
-               "case when o.MC is null then c.SCJG else o.SCJG end as SCJG,c.LY,c.BeiZhu,c.BZ "
-               "from work a join %1.dePJF b on b.zDH=a.DH join %1.deRCJ c on "
+               "library as materialized (select row_number() over (partition by b.zDH order by b.rowid) as part,"
+               "b.zDH,b.DWYL,c.DH,c.MC,c.GG,c.DW,c.JG,case when o.MC is null then c.SCJG else o.SCJG end as SCJG,"
+               "c.LY,c.BeiZhu,c.BZ from %1.dePJF b join %1.deRCJ c on "
                "c.ID=(select min(ID) from %1.deRCJ where DH=b.fDH) "
-               "left join earlier o on o.MC=c.MC and o.GG=ifnull(c.GG,'') and o.DW=c.DW where a.CJLB=6),"
+               "left join earlier o on o.MC=c.MC and o.GG=ifnull(c.GG,'') and o.DW=c.DW "
+               "where b.zDH in (select DH from work where CJLB=6)),"
                "items as (select seq,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ from work "
-               "where CJLB<>6 or seq not in (select mix from parts) "
-               "union all select seq,DH,MC,GG,DW,SL,JG,SCJG,7,LY,BeiZhu,BZ from parts)")
+               "where CJLB<>6 or not exists(select 1 from library l where l.zDH=work.DH) "
+               "union all select (select count(*) from work)+a.seq*(select max(part)+1 from library)+p.part,"
+               "p.DH,p.MC,p.GG,p.DW,wktround(a.SL*p.DWYL,4),p.JG,p.SCJG,7,p.LY,p.BeiZhu,p.BZ "
+               "from work a join library p on p.zDH=a.DH where a.CJLB=6)")
         .arg(library);
 }
 
