@@ -240,12 +240,15 @@ private:
             throw DatabaseError(m_insertFeeRows->lastError().text().toStdString());
     }
 
-    // Each line's own sum over the divisions with the base of the last division, then the captions and totals of the 合计 rows.
+    // Each line's own sum over the divisions with its base in the last division, then the
+    // captions and totals of the 合计 rows.
     void writeTotals() const
     {
         QList<LineColumns> totals;
-        for (const FormulaLine &line : m_table.lines())
-            totals.append(LineColumns{line.id, {m_totals.value(line.id), m_lastDivision.value(line.id, {0.0, 0.0}).at(1)}});
+        for (const FormulaLine &line : m_table.lines()) {
+            const double lastBase = m_lastDivision.value(line.id, {0.0, 0.0}).at(1).toDouble();
+            totals.append(LineColumns{line.id, {m_totals.value(line.id), lastBase}});
+        }
         writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("FY"), QStringLiteral("lsJJ")}, totals);
         open(QStringLiteral("update pYSB as a set XMMC=b.XMMC||'合计',HJ_ZC=c.HJ_ZC,HJ_SB=c.HJ_SB,HJ_QZGZ=c.HJ_QZGZ,"
                             "HJ_CL=c.HJ_CL,HJ_JX=c.HJ_JX from pYSB b, pYSB c where a.GCID={g} and a.ZLB={z} "
