@@ -1,8 +1,10 @@
 #include "costing/fees/CostTreePage.h"
 
+#include "costing/fees/CostLines.h"
 #include "costing/fees/CostTemplateFile.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "core/gridkit/GridColumn.h"
 #include "workbench/quantity/SheetGridModel.h"
 
 #include <QAction>
@@ -25,12 +27,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum Column { ColXH, ColXM, ColYJ, ColFY, ColBeiZhu };
-
-// The amount format of the settings: "0.00;;  " for two decimals, "0;;  " for none.
-QString amountFormat()
-{
-    return AmountDecimals > 0 ? u"0."_s + QString(AmountDecimals, u'0') + u";;  "_s : u"0;;  "_s;
-}
 
 // Colour values are stored blue-green-red.
 QColor storedColour(unsigned value)
@@ -88,7 +84,7 @@ void CostTreePage::createModel(const QSqlDatabase &project)
     m_project = project;
     const QList<GridColumn> columns = {
         GridColumn::text(u"XH"_s, u"序号"_s, true), GridColumn::text(u"XM"_s, u"费用名称"_s, true),
-        GridColumn::text(u"YJ"_s, u"依据及计算式"_s, true), GridColumn::number(u"FY"_s, u"合价"_s, amountFormat()),
+        GridColumn::text(u"YJ"_s, u"依据及计算式"_s, true), GridColumn::number(u"FY"_s, u"合价"_s, amountDisplayFormat(AmountDecimals)),
         GridColumn::text(u"BeiZhu"_s, u"备注"_s, true)};
     m_model = new SheetGridModel(project, columns, m_options.table, {u"ZLID"_s, u"FLID"_s, u"PX"_s}, this);
     m_model->setEditableRule([this](const QModelIndex &index) {
@@ -195,10 +191,9 @@ QAction *CostTreePage::addMenuAction(const QString &text, const QKeySequence &sh
     return action;
 }
 
+// An open editor writes what it holds when it loses the focus.
 void CostTreePage::postPendingEdit()
 {
-    if (QWidget *editor = m_tree->indexWidget(m_tree->currentIndex()); editor != nullptr)
-        editor->clearFocus();
     if (QApplication::focusWidget() != nullptr && m_tree->isAncestorOf(QApplication::focusWidget()))
         m_tree->setFocus();
 }
@@ -301,4 +296,45 @@ void exportTemplateFile(const CostTemplateFile &file, const TemplateWords &words
         DM->ShowMessage(u"导出成功［"_s + path + u"］。"_s);
     else
         DM->ShowMessage(u"导出失败，请检查。\n"_s + error);
+}
+
+bool CostTreePage::showOutcome(const CostLineOutcome &outcome)
+{
+    if (!outcome.done) {
+        DM->ShowMessage(outcome.error);
+        return false;
+    }
+    requeryAtOrder(outcome.order);
+    if (!outcome.notice.isEmpty())
+        DM->ShowMessage(outcome.notice);
+    return true;
+}
+
+std::optional<CostLineOutcome> CostTreePage::deleteCurrentLine(CostLineEditor &editor)
+{
+    postPendingEdit();
+    const std::optional<int> id = currentId();
+    if (!id)
+        return std::nullopt;
+    if (currentHasSubLines()) {
+        DM->ShowMessage(u"请先删除下面的子项。"_s);
+        return std::nullopt;
+    }
+    if (!DM->prompter().askYesNo(u"确实要删除费用［"_s + current(u"XM"_s).toString() + u"］吗？"_s))
+        return std::nullopt;
+    const CostLineOutcome outcome = editor.deleteLine(*id);
+    if (!outcome.done) {
+        DM->ShowMessage(outcome.error);
+        return std::nullopt;
+    }
+    return outcome;
+}
+
+bool writeFormula(CostLineEditor editor, int id, const std::optional<QString> &typed)
+{
+    QString error;
+    const bool written = typed ? editor.storeFormula(id, *typed, &error) : editor.restoreStandard(id, &error);
+    if (!written)
+        DM->ShowMessage(error);
+    return written;
 }

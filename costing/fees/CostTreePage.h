@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class CostLineEditor;
+struct CostLineOutcome;
 class CostTemplateFile;
 class QAction;
 class QHBoxLayout;
@@ -60,6 +62,12 @@ public:
     void lockHeaderLines() { m_headerLocked = true; }
     // Closes an open editor, writing what it holds.
     void postPendingEdit();
+    // Goes to the line an insertion or deletion leaves current and shows its notice; shows
+    // the error of one that failed and gives false.
+    bool showOutcome(const CostLineOutcome &outcome);
+    // Asks before deleting the current line (one with sub-lines is refused) and deletes it;
+    // the outcome when it is gone, nothing when refused, declined or failed (which is shown).
+    std::optional<CostLineOutcome> deleteCurrentLine(CostLineEditor &editor);
 
 signals:
     void formulaEdited(int id, const QString &formula);
@@ -86,6 +94,10 @@ private:
     QSplitter *m_splitter = nullptr;
     bool m_headerLocked = false;
 };
+
+// Stores a typed formula of a line, or restores its standard without one; false after
+// showing why it failed.
+bool writeFormula(CostLineEditor editor, int id, const std::optional<QString> &typed);
 
 // The words of the template commands of a page: "取费文件" or "其他费文件", and what importing
 // throws away ("取费" or "其他费").

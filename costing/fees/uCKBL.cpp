@@ -29,7 +29,7 @@ TfrmCKBL::TfrmCKBL(const QSqlDatabase &project, const QString &gcid, QWidget *pa
     m_tcBLLX->setObjectName(u"tcBLLX"_s);
     for (const QString &caption : {u"汇总类变量"_s, u"取费类变量"_s, u"其他费变量"_s, u"材机类变量"_s})
         m_tcBLLX->addTab(caption);
-    const QString format = AmountDecimals > 0 ? u"0."_s + QString(AmountDecimals, u'0') + u";;  "_s : u"0;;  "_s;
+    const QString format = amountDisplayFormat(AmountDecimals);
     m_model = new GridTableModel(project,
                                  {GridColumn::text(u"blName"_s, u"变量名"_s),
                                   GridColumn::number(u"blValue"_s, u"变量值"_s, format)},

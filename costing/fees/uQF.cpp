@@ -48,8 +48,9 @@ TfrmQF::TfrmQF(QWidget *parent)
     m_acExport = m_page->addMenuAction(u"导出"_s);
     connect(m_acExport, &QAction::triggered, this, &TfrmQF::exportTemplate);
     connect(m_page->addMenuAction(u"刷新合价"_s), &QAction::triggered, this, &TfrmQF::refreshAmounts);
-    connect(m_page, &CostTreePage::formulaEdited, this, &TfrmQF::formulaEdited);
-    connect(m_page, &CostTreePage::restoreRequested, this, &TfrmQF::restoreStandard);
+    connect(m_page, &CostTreePage::formulaEdited, this,
+            [this](int id, const QString &formula) { changeFormula(id, formula); });
+    connect(m_page, &CostTreePage::restoreRequested, this, [this](int id) { changeFormula(id, std::nullopt); });
     connect(m_page, &CostTreePage::fieldEdited, this, &TfrmQF::markChanged);
     connect(m_page, &CostTreePage::editFailed, this, [](const QString &error) { DM->ShowMessage(error); });
     connect(m_tcQF, &QTabBar::currentChanged, this, &TfrmQF::tcQFChange);
@@ -100,7 +101,7 @@ void TfrmQF::tcQFChange()
         return;
     m_page->postPendingEdit();
     ZLB = QString::number(m_tcQF->currentIndex() + 1);
-    const CostTemplateFile file(*DM, m_input.connection, {CostLineScope::Table::Fees, GCID.toInt(), ZLB.toInt()});
+    const CostTemplateFile file(*DM, m_input.connection, scope());
     const QString name = file.templateName();
     m_lbQFBBM->setText(name.isEmpty() ? QString() : u"取费模板："_s + name);
     m_page->open(m_input.connection, u"select * from QFB where GCID=? and ZLB=?"_s, {GCID.toInt(), ZLB.toInt()});
@@ -127,27 +128,20 @@ void TfrmQF::refreshCommands()
     m_btExport->setEnabled(lines);
 }
 
-void TfrmQF::formulaEdited(int id, const QString &formula)
+CostLineScope TfrmQF::scope() const
 {
-    QString error;
-    CostLineEditor editor(m_input.connection, {CostLineScope::Table::Fees, GCID.toInt(), ZLB.toInt()});
-    if (!editor.storeFormula(id, formula, &error)) {
-        DM->ShowMessage(error);
-        return;
-    }
-    markChanged();
-    CalcFees();
-    m_page->requery(id);
+    return {CostLineScope::Table::Fees, GCID.toInt(), ZLB.toInt()};
 }
 
-void TfrmQF::restoreStandard(int id)
+CostLineEditor TfrmQF::editor() const
 {
-    QString error;
-    CostLineEditor editor(m_input.connection, {CostLineScope::Table::Fees, GCID.toInt(), ZLB.toInt()});
-    if (!editor.restoreStandard(id, &error)) {
-        DM->ShowMessage(error);
+    return CostLineEditor(m_input.connection, scope());
+}
+
+void TfrmQF::changeFormula(int id, const std::optional<QString> &typed)
+{
+    if (!writeFormula(editor(), id, typed))
         return;
-    }
     markChanged();
     CalcFees();
     m_page->requery(id);
@@ -155,6 +149,7 @@ void TfrmQF::restoreStandard(int id)
 
 void TfrmQF::refreshAmounts()
 {
+    markChanged();
     CalcFees();
     m_page->requery();
 }
@@ -162,50 +157,30 @@ void TfrmQF::refreshAmounts()
 void TfrmQF::insertLine()
 {
     m_page->postPendingEdit();
-    CostLineEditor editor(m_input.connection, {CostLineScope::Table::Fees, GCID.toInt(), ZLB.toInt()});
-    const CostLineOutcome outcome = editor.insertLine(m_page->currentId());
-    if (!outcome.done) {
-        DM->ShowMessage(outcome.error);
+    CostLineEditor lines = editor();
+    if (!m_page->showOutcome(lines.insertLine(m_page->currentId())))
         return;
-    }
     markChanged();
-    m_page->requeryAtOrder(outcome.order);
     refreshCommands();
-    if (!outcome.notice.isEmpty())
-        DM->ShowMessage(outcome.notice);
 }
 
+// The last line of a sheet kind recalculates too, so that its amounts do not linger.
 void TfrmQF::deleteLine()
 {
-    m_page->postPendingEdit();
-    const std::optional<int> id = m_page->currentId();
-    if (!id)
+    CostLineEditor lines = editor();
+    const std::optional<CostLineOutcome> outcome = m_page->deleteCurrentLine(lines);
+    if (!outcome)
         return;
-    if (m_page->currentHasSubLines()) {
-        DM->ShowMessage(u"请先删除下面的子项。"_s);
-        return;
-    }
-    if (!DM->prompter().askYesNo(u"确实要删除费用［"_s + m_page->current(u"XM"_s).toString() + u"］吗？"_s))
-        return;
-    CostLineEditor editor(m_input.connection, {CostLineScope::Table::Fees, GCID.toInt(), ZLB.toInt()});
-    const CostLineOutcome outcome = editor.deleteLine(*id);
-    if (!outcome.done) {
-        DM->ShowMessage(outcome.error);
-        return;
-    }
-    // The last line of a sheet kind recalculates too, so that its amounts do not linger.
     markChanged();
     CalcFees();
-    m_page->requeryAtOrder(outcome.order);
+    m_page->showOutcome(*outcome);
     refreshCommands();
-    if (!outcome.notice.isEmpty())
-        DM->ShowMessage(outcome.notice);
 }
 
 void TfrmQF::importTemplate()
 {
     m_page->postPendingEdit();
-    const CostTemplateFile file(*DM, m_input.connection, {CostLineScope::Table::Fees, GCID.toInt(), ZLB.toInt()});
+    const CostTemplateFile file(*DM, m_input.connection, scope());
     const std::optional<QString> name = importTemplateFile(file, FeeWords);
     if (!name)
         return;
@@ -221,9 +196,7 @@ void TfrmQF::exportTemplate()
     m_page->postPendingEdit();
     if (!m_page->hasLines())
         return;
-    exportTemplateFile(CostTemplateFile(*DM, m_input.connection,
-                                        {CostLineScope::Table::Fees, GCID.toInt(), ZLB.toInt()}),
-                       FeeWords);
+    exportTemplateFile(CostTemplateFile(*DM, m_input.connection, scope()), FeeWords);
 }
 
 void TfrmQF::showVariables()

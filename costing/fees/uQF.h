@@ -1,8 +1,11 @@
 #pragma once
 
+#include "costing/fees/CostLines.h"
 #include "workbench/project/ProjectPageForm.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class CostTreePage;
 class QAction;
@@ -47,8 +50,10 @@ private:
     void importTemplate();
     void exportTemplate();
     void showVariables();
-    void formulaEdited(int id, const QString &formula);
-    void restoreStandard(int id);
+    CostLineScope scope() const;
+    CostLineEditor editor() const;
+    // Stores a typed formula, or restores the standard without one, and recomputes.
+    void changeFormula(int id, const std::optional<QString> &typed);
     void refreshAmounts();
 
     PageFormInput m_input;

@@ -68,8 +68,9 @@ void TfrmQTF::createOtherCostPage()
         CalcOtherFees();
         m_qtf->requery();
     });
-    connect(m_qtf, &CostTreePage::formulaEdited, this, &TfrmQTF::otherCostFormulaEdited);
-    connect(m_qtf, &CostTreePage::restoreRequested, this, &TfrmQTF::restoreOtherCost);
+    connect(m_qtf, &CostTreePage::formulaEdited, this,
+            [this](int id, const QString &formula) { changeOtherCost(id, formula); });
+    connect(m_qtf, &CostTreePage::restoreRequested, this, [this](int id) { changeOtherCost(id, std::nullopt); });
     connect(m_qtf, &CostTreePage::fieldEdited, this, [this] { Tag = 7; });
     connect(m_qtf, &CostTreePage::editFailed, this, [](const QString &error) { DM->ShowMessage(error); });
     m_pcQTF->addTab(m_qtf, u"其他费用"_s);
@@ -83,8 +84,10 @@ void TfrmQTF::createPriceDifferencePage()
     QToolButton *refresh = m_bzjc->addToolButton(u"btRefresh"_s, u"刷新合价"_s);
     connect(variables, &QToolButton::clicked, this, &TfrmQTF::showVariables);
     connect(refresh, &QToolButton::clicked, this, &TfrmQTF::refreshPriceDifference);
-    connect(m_bzjc, &CostTreePage::formulaEdited, this, &TfrmQTF::priceDifferenceFormulaEdited);
-    connect(m_bzjc, &CostTreePage::restoreRequested, this, &TfrmQTF::restorePriceDifference);
+    connect(m_bzjc, &CostTreePage::formulaEdited, this,
+            [this](int id, const QString &formula) { changePriceDifference(id, formula); });
+    connect(m_bzjc, &CostTreePage::restoreRequested, this,
+            [this](int id) { changePriceDifference(id, std::nullopt); });
     connect(m_bzjc, &CostTreePage::remarkDoubleClicked, this, &TfrmQTF::openPolicyDocument);
     connect(m_bzjc, &CostTreePage::fieldEdited, this, [this] { Tag = 7; });
     connect(m_bzjc, &CostTreePage::editFailed, this, [](const QString &error) { DM->ShowMessage(error); });
@@ -158,26 +161,15 @@ void TfrmQTF::refreshCommands()
     m_btExport->setEnabled(lines);
 }
 
-void TfrmQTF::otherCostFormulaEdited(int id, const QString &formula)
+CostLineEditor TfrmQTF::editor(CostLineScope::Table table) const
 {
-    QString error;
-    if (!CostLineEditor(m_input.connection, {CostLineScope::Table::OtherCosts, GCID.toInt(), 0})
-             .storeFormula(id, formula, &error)) {
-        DM->ShowMessage(error);
-        return;
-    }
-    CalcOtherFees();
-    m_qtf->requery(id);
+    return CostLineEditor(m_input.connection, {table, GCID.toInt(), 0});
 }
 
-void TfrmQTF::restoreOtherCost(int id)
+void TfrmQTF::changeOtherCost(int id, const std::optional<QString> &typed)
 {
-    QString error;
-    if (!CostLineEditor(m_input.connection, {CostLineScope::Table::OtherCosts, GCID.toInt(), 0})
-             .restoreStandard(id, &error)) {
-        DM->ShowMessage(error);
+    if (!writeFormula(editor(CostLineScope::Table::OtherCosts), id, typed))
         return;
-    }
     CalcOtherFees();
     m_qtf->requery(id);
 }
@@ -185,45 +177,25 @@ void TfrmQTF::restoreOtherCost(int id)
 void TfrmQTF::insertLine(bool subLine)
 {
     m_qtf->postPendingEdit();
-    CostLineEditor editor(m_input.connection, {CostLineScope::Table::OtherCosts, GCID.toInt(), 0});
+    CostLineEditor lines = editor(CostLineScope::Table::OtherCosts);
     const std::optional<int> focused = m_qtf->currentId();
     if (subLine && !focused)
         return;
-    const CostLineOutcome outcome = subLine ? editor.insertSubLine(*focused) : editor.insertLine(focused);
-    if (!outcome.done) {
-        DM->ShowMessage(outcome.error);
+    if (!m_qtf->showOutcome(subLine ? lines.insertSubLine(*focused) : lines.insertLine(focused)))
         return;
-    }
     Tag = 7;
-    m_qtf->requeryAtOrder(outcome.order);
     refreshCommands();
-    if (!outcome.notice.isEmpty())
-        DM->ShowMessage(outcome.notice);
 }
 
 void TfrmQTF::deleteLine()
 {
-    m_qtf->postPendingEdit();
-    const std::optional<int> id = m_qtf->currentId();
-    if (!id)
+    CostLineEditor lines = editor(CostLineScope::Table::OtherCosts);
+    const std::optional<CostLineOutcome> outcome = m_qtf->deleteCurrentLine(lines);
+    if (!outcome)
         return;
-    if (m_qtf->currentHasSubLines()) {
-        DM->ShowMessage(u"请先删除下面的子项。"_s);
-        return;
-    }
-    if (!DM->prompter().askYesNo(u"确实要删除费用［"_s + m_qtf->current(u"XM"_s).toString() + u"］吗？"_s))
-        return;
-    const CostLineOutcome outcome =
-        CostLineEditor(m_input.connection, {CostLineScope::Table::OtherCosts, GCID.toInt(), 0}).deleteLine(*id);
-    if (!outcome.done) {
-        DM->ShowMessage(outcome.error);
-        return;
-    }
     CalcOtherFees();
-    m_qtf->requeryAtOrder(outcome.order);
+    m_qtf->showOutcome(*outcome);
     refreshCommands();
-    if (!outcome.notice.isEmpty())
-        DM->ShowMessage(outcome.notice);
 }
 
 void TfrmQTF::importTemplate()
@@ -258,27 +230,10 @@ void TfrmQTF::showVariables()
 }
 
 // A price-difference line recomputes its own sheet kind; the other costs read the sheet's total.
-void TfrmQTF::priceDifferenceFormulaEdited(int id, const QString &formula)
+void TfrmQTF::changePriceDifference(int id, const std::optional<QString> &typed)
 {
-    QString error;
-    if (!CostLineEditor(m_input.connection, {CostLineScope::Table::PriceDifference, GCID.toInt(), 0})
-             .storeFormula(id, formula, &error)) {
-        DM->ShowMessage(error);
+    if (!writeFormula(editor(CostLineScope::Table::PriceDifference), id, typed))
         return;
-    }
-    const int zlb = m_bzjc->current(u"ZLB"_s).toInt();
-    calculate({{CalculationStep::PriceDifference, zlb}, {CalculationStep::OtherFees, 0}});
-    m_bzjc->requery(id);
-}
-
-void TfrmQTF::restorePriceDifference(int id)
-{
-    QString error;
-    if (!CostLineEditor(m_input.connection, {CostLineScope::Table::PriceDifference, GCID.toInt(), 0})
-             .restoreStandard(id, &error)) {
-        DM->ShowMessage(error);
-        return;
-    }
     const int zlb = m_bzjc->current(u"ZLB"_s).toInt();
     calculate({{CalculationStep::PriceDifference, zlb}, {CalculationStep::OtherFees, 0}});
     m_bzjc->requery(id);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "costing/fees/CostLines.h"
 #include "workbench/project/ProjectPageForm.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class CostTreePage;
 class QAction;
@@ -50,10 +53,10 @@ private:
     void importTemplate();
     void exportTemplate();
     void showVariables();
-    void otherCostFormulaEdited(int id, const QString &formula);
-    void restoreOtherCost(int id);
-    void priceDifferenceFormulaEdited(int id, const QString &formula);
-    void restorePriceDifference(int id);
+    CostLineEditor editor(CostLineScope::Table table) const;
+    // Store a typed formula, or restore the standard without one, and recompute.
+    void changeOtherCost(int id, const std::optional<QString> &typed);
+    void changePriceDifference(int id, const std::optional<QString> &typed);
     void openPolicyDocument(int id);
     void refreshPriceDifference();
 

@@ -31,7 +31,7 @@ TfrmGCHZ::~TfrmGCHZ() = default;
 
 void TfrmGCHZ::createModel(const QSqlDatabase &project)
 {
-    const QString amount = AmountDecimals > 0 ? u"0."_s + QString(AmountDecimals, u'0') + u";;  "_s : u"0;;  "_s;
+    const QString amount = amountDisplayFormat(AmountDecimals);
     GridColumn number = GridColumn::text(u"XH"_s, u"序号"_s);
     number.alignment = Qt::AlignCenter;
     const bool maintenance = FXMC == 1;

@@ -7,7 +7,9 @@
 #include "costing/summary/uGCHZ.h"
 #include "core/data/uDM.h"
 #include "core/gridkit/GridKit.h"
+#include "core/frame/FrameTags.h"
 #include "workbench/engine/StepRunner.h"
+#include "workbench/project/uDGXM.h"
 #include "workbench/quantity/SheetGridModel.h"
 
 #include "OpenProjectFixture.h"
@@ -17,6 +19,7 @@
 #include <QBrush>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -64,6 +67,7 @@ private slots:
     void priceDifferenceLocksHeaderLines();
     void variablesViewerListsOneKindPerTab();
     void costSummaryShowsTheSubProjectRows();
+    void projectWindowPutsTheFormsOnTheirPages();
 
 private:
     PageFormInput input(int page);
@@ -284,6 +288,36 @@ void TestCostPages::costSummaryShowsTheSubProjectRows()
     QVERIFY(form.grid()->isColumnHidden(TfrmGCHZ::ColCCGCF));
     QVERIFY(form.grid()->isColumnHidden(TfrmGCHZ::ColJZGCF));
     QVERIFY(!(model->flags(model->index(0, TfrmGCHZ::ColHJ)) & Qt::ItemIsEditable));
+}
+
+void TestCostPages::projectWindowPutsTheFormsOnTheirPages()
+{
+    CurUserName = u"张工"_s;
+    QVERIFY(m_project->program.addQuotaLibraries());
+    QVERIFY(m_project->createProject(u"工程"_s));
+    m_project->document.close();
+    TfrmDGXM window;
+    window.XMID = TabTag::Unregistered;
+    window.JYLJ = m_project->workingCopy;
+    window.show();
+    QVERIFY(window.OpenProject());
+    auto *pages = window.findChild<QTabWidget *>(u"pcDGXM"_s);
+    pages->setCurrentIndex(TfrmDGXM::PageQFB);
+    auto *shown = window.findChild<TfrmQF *>();
+    QVERIFY(shown != nullptr);
+    QVERIFY(shown->isVisibleTo(&window));
+    QCOMPARE(shown->GCID, window.GCID);
+    const QPointer<TfrmQF> fees = shown;
+    pages->setCurrentIndex(TfrmDGXM::PageQTF);
+    QVERIFY(fees.isNull());
+    QVERIFY(window.findChild<TfrmQTF *>() != nullptr);
+    pages->setCurrentIndex(TfrmDGXM::PageGCHZ);
+    QVERIFY(window.findChild<TfrmQTF *>() == nullptr);
+    auto *summary = window.findChild<TfrmGCHZ *>();
+    QVERIFY(summary != nullptr);
+    QCOMPARE(summary->GCID, window.GCID);
+    pages->setCurrentIndex(TfrmDGXM::PageJBXX);
+    window.close();
 }
 
 QTEST_MAIN(TestCostPages)
