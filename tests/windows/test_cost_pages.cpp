@@ -23,7 +23,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -63,6 +65,7 @@ private slots:
     void cleanup();
     void feeTableRecalculatesEachEdit();
     void feeTableImportsAndExportsTemplates();
+    void deletingTheLastFeeLineRecalculates();
     void otherCostsRecalculateAndMarkTheSummary();
     void priceDifferenceLocksHeaderLines();
     void variablesViewerListsOneKindPerTab();
@@ -72,6 +75,7 @@ private slots:
 private:
     PageFormInput input(int page);
     void exec(const QString &sql, const QVariantList &values = {});
+    void installationDivision();
 
     std::unique_ptr<OpenProjectFixture> m_project;
     QList<StepList> m_calculations;
@@ -95,6 +99,15 @@ void TestCostPages::cleanup()
 void TestCostPages::exec(const QString &sql, const QVariantList &values)
 {
     QCOMPARE(statementError(m_project->document.connection(), sql, values), QString());
+}
+
+// One installation division: labour 3000, materials 4000, machines 1000.
+void TestCostPages::installationDivision()
+{
+    exec(u"insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XMMC,HFDC,HFPX) values(7,2,0,'HF','','安装工程',0,0),"
+         "(7,2,1,'HF01','HF','变压器安装',1,1)"_s);
+    exec(u"insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XMMC,HFPX,PX,HJ_QZGZ,HJ_CL,HJ_JX) "
+         "values(7,2,66,'DLXJ0166','HF01','变压器安装小计',1,600000,3000,4000,1000)"_s);
 }
 
 // Sub-project 7, its calculation run by the engine as the project window runs it.
@@ -127,10 +140,7 @@ PageFormInput TestCostPages::input(int page)
 //   材料费 deleted: 直接费 4000, 税金 200.
 void TestCostPages::feeTableRecalculatesEachEdit()
 {
-    exec(u"insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XMMC,HFDC,HFPX) values(7,2,0,'HF','','安装工程',0,0),"
-         "(7,2,1,'HF01','HF','变压器安装',1,1)"_s);
-    exec(u"insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XMMC,HFPX,PX,HJ_QZGZ,HJ_CL,HJ_JX) "
-         "values(7,2,66,'DLXJ0166','HF01','变压器安装小计',1,600000,3000,4000,1000)"_s);
+    installationDivision();
     exec(u"insert into QFB(GCID,ZLB,ZLID,FLID,XH,XM,YJ,PX,bzFY,bzYJ) values"
          "(7,2,'01','01','一','直接费','1～3之和',1,1,'1～3之和'),(7,2,'0101','01','1','人工费','安装定额人工费',2,1,"
          "'安装定额人工费'),(7,2,'0102','01','2','材料费','安装定额材料费',3,1,'安装定额材料费'),"
@@ -167,6 +177,11 @@ void TestCostPages::feeTableRecalculatesEachEdit()
     QCOMPARE(m_calculations.size(), runs);
     QCOMPARE(page->current(u"XH"_s).toString(), u"2"_s);
 
+    // The demolition tab shows its own lines and no template.
+    form.findChild<QTabBar *>(u"tcQF"_s)->setCurrentIndex(2);
+    QCOMPARE(form.ZLB, u"3"_s);
+    QCOMPARE(page->model()->rowCount(), 1);
+    QCOMPARE(form.findChild<QLabel *>(u"lbQFBBM"_s)->text(), QString());
     QCOMPARE(form.close().changedZLB, u"2"_s);
     QCOMPARE(readCount(m_project->document.connection(), u"select count(*) from QFB where GCID=7 and ZLB=3"_s), 1);
 }
@@ -205,6 +220,25 @@ void TestCostPages::feeTableImportsAndExportsTemplates()
     QCOMPARE(readValue(m_project->document.connection(), u"select YJ from QFB where XM='税金'"_s).toString(), u"5"_s);
     QCOMPARE(form.findChild<QLabel *>(u"lbQFBBM"_s)->text(), u"取费模板：备份"_s);
     form.close();
+}
+
+void TestCostPages::deletingTheLastFeeLineRecalculates()
+{
+    installationDivision();
+    exec(u"insert into QFB(GCID,ZLB,ZLID,FLID,XH,XM,YJ,PX) values(7,2,'01','01','一','人工费','安装定额人工费',1)"_s);
+    const QSqlDatabase db = m_project->document.connection();
+    const QString feeRows = u"select count(*) from pYSB where GCID=7 and ZLB=2 and SJLB between 71 and 78"_s;
+    TfrmQF form;
+    form.load(input(5));
+    action(&form, u"刷新合价"_s)->trigger();
+    QVERIFY(readCount(db, feeRows) > 0);
+    m_calculations.clear();
+    m_project->program.prompter().standingAnswer = UserPrompter::Answer::Yes;
+    action(&form, u"删除"_s)->trigger();
+    QCOMPARE(m_calculations, (QList<StepList>{{{CalculationStep::Fees, 2}}}));
+    QCOMPARE(readCount(db, feeRows), 0);
+    QVERIFY(!action(&form, u"删除"_s)->isEnabled());
+    QCOMPARE(form.close().changedZLB, u"2"_s);
 }
 
 // 安装工程费 10000: 经费 2% = 200, 招标费 1% = 100, 管理费 300; 合计 300 + 0 = 300.
@@ -248,6 +282,33 @@ void TestCostPages::priceDifferenceLocksHeaderLines()
     QCOMPARE(shown(page, u"人工费调整"_s, 3), u"200.00"_s);
     QCOMPARE(m_calculations.constLast().front(), (StepCall{CalculationStep::PriceDifference, 2}));
     QCOMPARE(cell(page, u"人工费调整"_s, 2).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 255, 157));
+
+    page->findChild<QToolButton *>(u"btRefresh"_s)->click();
+    QCOMPARE(m_calculations.constLast(), (StepList{{CalculationStep::PriceDifference, 1},
+                                                   {CalculationStep::PriceDifference, 2},
+                                                   {CalculationStep::PriceDifference, 3},
+                                                   {CalculationStep::OtherFees, 0}}));
+
+    // The remark opens its policy document from the help folder, and nothing outside it.
+    QTemporaryDir help;
+    const QString saved = std::exchange(HelpFileName, help.path());
+    QFile topic(help.filePath(u"2011年文件/2011年12号文.html"_s));
+    QVERIFY(QDir().mkpath(help.filePath(u"2011年文件"_s)) && topic.open(QIODevice::WriteOnly));
+    topic.write("<p>12</p>");
+    topic.close();
+    const QModelIndex remark = cell(page, u"人工费调整"_s, 4);
+    page->tree()->setCurrentIndex(remark);
+    exec(u"update BZJC set BeiZhu='../2011年文件/2011年12号文' where XM='人工费调整'"_s);
+    page->requery();
+    emit page->tree()->doubleClicked(cell(page, u"人工费调整"_s, 4));
+    QVERIFY(form.findChild<QTextBrowser *>(u"policyDocument"_s) == nullptr);
+    exec(u"update BZJC set BeiZhu='2011年12号文' where XM='人工费调整'"_s);
+    page->requery();
+    emit page->tree()->doubleClicked(cell(page, u"人工费调整"_s, 4));
+    auto *document = form.findChild<QTextBrowser *>(u"policyDocument"_s);
+    QVERIFY(document != nullptr);
+    QCOMPARE(document->source(), QUrl::fromLocalFile(QFileInfo(topic).canonicalFilePath()));
+    HelpFileName = saved;
     QCOMPARE(form.close().tag, 7);
 }
 
