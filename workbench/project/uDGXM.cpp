@@ -286,6 +286,7 @@ void TfrmDGXM::addSubProject()
     setWidgetTag(m_pcDGXM->widget(PageJBXX), FirstSetupTag);
     m_basicInfo->markFirstSetup();
     m_basicInfo->findChild<QWidget *>(QStringLiteral("edGCMC"))->setFocus();
+    CalcGrandSummary();
 }
 
 void TfrmDGXM::deleteSubProject()
@@ -325,6 +326,8 @@ void TfrmDGXM::moveSubProject(int offset)
         return;
     }
     reloadTree(GCID);
+    // The grand summary numbers the sub-projects in their new order.
+    CalcGrandSummary();
 }
 
 bool TfrmDGXM::closeForExit()
