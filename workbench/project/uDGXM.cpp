@@ -3,6 +3,9 @@
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "workbench/project/BasicInfoPage.h"
+#include "costing/fees/uQF.h"
+#include "costing/fees/uQTF.h"
+#include "costing/summary/uGCHZ.h"
 #include "workbench/quantity/uGCL.h"
 
 #include <QCloseEvent>
@@ -46,6 +49,12 @@ TfrmDGXM::TfrmDGXM(QWidget *parent)
     , m_pageFormCreator([](int page, QWidget *card) -> std::unique_ptr<ProjectPageForm> {
         if (page >= PageJZGCL && page <= PageCCGCL)
             return std::make_unique<TfrmGCL>(card);
+        if (page == PageQFB)
+            return std::make_unique<TfrmQF>(card);
+        if (page == PageQTF)
+            return std::make_unique<TfrmQTF>(card);
+        if (page == PageGCHZ)
+            return std::make_unique<TfrmGCHZ>(card);
         return nullptr;
     })
 {

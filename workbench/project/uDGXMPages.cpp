@@ -68,7 +68,9 @@ void TfrmDGXM::enterFormPage(int page)
     if (!form)
         return;
     setUpdatesEnabled(false);
-    form->load(pageFormInput(page));
+    PageFormInput input = pageFormInput(page);
+    input.calculate = [this](const StepList &steps) { runSteps(steps); };
+    form->load(input);
     form->widget()->show();
     setUpdatesEnabled(true);
 }
