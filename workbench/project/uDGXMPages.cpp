@@ -124,7 +124,7 @@ void TfrmDGXM::pcDGXMChanging(int page)
         LastZLB = page;
         break;
     case PageCJHZ:
-        runSteps(PageDispatch::afterMaterialSummary(changes.tag, changes.changedZLB));
+        runSteps(PageDispatch::afterMaterialSummary(changes.tag, changes.changedZLB, changes.demolitionChanged));
         LastZLB = changes.LastZLB;
         break;
     case PageQFB:
