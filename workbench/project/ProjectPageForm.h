@@ -34,6 +34,7 @@ struct PageFormChanges {
     bool materialsChanged = false; // quantity sheet: main materials or equipment changed
     QString changedZLB;            // material summary and fee table: sheet kinds changed
     int LastZLB = 0;               // material summary and fee table: the sheet kind shown last
+    bool demolitionChanged = false; // material summary: rows or options of the 拆除 sheet changed
 };
 
 // A form that lives on a page of the project window from entering the page to leaving it.

@@ -2,10 +2,11 @@
 
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
-#include "workbench/project/BasicInfoPage.h"
 #include "costing/fees/uQF.h"
 #include "costing/fees/uQTF.h"
+#include "costing/materials/uCJHZ.h"
 #include "costing/summary/uGCHZ.h"
+#include "workbench/project/BasicInfoPage.h"
 #include "workbench/quantity/uGCL.h"
 
 #include <QCloseEvent>
@@ -55,6 +56,8 @@ TfrmDGXM::TfrmDGXM(QWidget *parent)
             return std::make_unique<TfrmQTF>(card);
         if (page == PageGCHZ)
             return std::make_unique<TfrmGCHZ>(card);
+        if (page == PageCJHZ)
+            return std::make_unique<TfrmCJHZ>(card);
         return nullptr;
     })
 {
@@ -295,6 +298,7 @@ void TfrmDGXM::addSubProject()
     setWidgetTag(m_pcDGXM->widget(PageJBXX), FirstSetupTag);
     m_basicInfo->markFirstSetup();
     m_basicInfo->findChild<QWidget *>(QStringLiteral("edGCMC"))->setFocus();
+    CalcGrandSummary();
 }
 
 void TfrmDGXM::deleteSubProject()
@@ -334,6 +338,8 @@ void TfrmDGXM::moveSubProject(int offset)
         return;
     }
     reloadTree(GCID);
+    // The grand summary numbers the sub-projects in their new order.
+    CalcGrandSummary();
 }
 
 bool TfrmDGXM::closeForExit()

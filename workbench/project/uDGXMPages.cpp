@@ -124,7 +124,7 @@ void TfrmDGXM::pcDGXMChanging(int page)
         LastZLB = page;
         break;
     case PageCJHZ:
-        runSteps(PageDispatch::afterMaterialSummary(changes.tag, changes.changedZLB));
+        runSteps(PageDispatch::afterMaterialSummary(changes.tag, changes.changedZLB, changes.demolitionChanged));
         LastZLB = changes.LastZLB;
         break;
     case PageQFB:
@@ -176,25 +176,12 @@ void TfrmDGXM::leaveQuantityPage(int zlb, const PageFormChanges &changes)
 
 void TfrmDGXM::runSteps(const StepList &steps)
 {
-    const ScriptEvaluator::CalculationScope calculation(DM->scriptEvaluator());
-    for (const StepCall &call : steps) {
-        if (!runStep(call)) {
-            // Later steps read what this one should have written.
-            DM->ShowMessage(QStringLiteral("计算已中止，其后的步骤未进行。"));
-            return;
-        }
-    }
-}
-
-bool TfrmDGXM::runStep(const StepCall &call)
-{
-    CalculationEngine engine(*DM, calculationContext());
     QString error;
-    if (!runCalculationStep(engine, call, &error)) {
+    if (!runCalculationSteps(*DM, calculationContext(), steps, &error)) {
         DM->ShowMessage(error);
-        return false;
+        // Later steps read what the failed one should have written.
+        DM->ShowMessage(QStringLiteral("计算已中止，其后的步骤未进行。"));
     }
-    return true;
 }
 
 void TfrmDGXM::enterSubProject()
