@@ -106,6 +106,22 @@ TEST_F(CostTemplatesTest, ExportReplacesAnExistingFileWhole)
     EXPECT_EQ(feeLines(7, 2), feeLines(7, 3));
 }
 
+// A scratch file left behind by an earlier export, or written by another window, is neither
+// used nor touched.
+TEST_F(CostTemplatesTest, ExportIgnoresScratchFilesLeftBehind)
+{
+    for (const QString &name : {u"temp.bqf"_s, u"temp.btf"_s})
+        ASSERT_TRUE(writeFile(file(name), "left behind"));
+    QString error;
+    ASSERT_TRUE(fees(2).exportTo(file(u"新.bqf"_s), &error)) << error.toStdString();
+    ASSERT_TRUE(otherCosts().exportTo(file(u"新.btf"_s), &error)) << error.toStdString();
+    EXPECT_EQ(readFile(file(u"temp.bqf"_s)), QByteArray("left behind"));
+    EXPECT_EQ(readFile(file(u"temp.btf"_s)), QByteArray("left behind"));
+    exec(u"delete from QFB where GCID=7 and ZLB=2"_s);
+    ASSERT_TRUE(fees(2).importFrom(file(u"新.bqf"_s), u"新"_s, &error)) << error.toStdString();
+    EXPECT_EQ(feeLines(7, 2), feeLines(7, 3));
+}
+
 TEST_F(CostTemplatesTest, BadFilesImportNothingAndSayWhy)
 {
     ASSERT_TRUE(fixture.addQuotaLibraries());
