@@ -68,7 +68,9 @@ void TfrmDGXM::enterFormPage(int page)
     if (!form)
         return;
     setUpdatesEnabled(false);
-    form->load(pageFormInput(page));
+    PageFormInput input = pageFormInput(page);
+    input.calculate = [this](const StepList &steps) { runSteps(steps); };
+    form->load(input);
     form->widget()->show();
     setUpdatesEnabled(true);
 }
@@ -122,7 +124,7 @@ void TfrmDGXM::pcDGXMChanging(int page)
         LastZLB = page;
         break;
     case PageCJHZ:
-        runSteps(PageDispatch::afterMaterialSummary(changes.tag, changes.changedZLB));
+        runSteps(PageDispatch::afterMaterialSummary(changes.tag, changes.changedZLB, changes.demolitionChanged));
         LastZLB = changes.LastZLB;
         break;
     case PageQFB:
