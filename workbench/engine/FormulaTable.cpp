@@ -34,13 +34,15 @@ void FormulaTable::addName(const QString &name, double value)
 }
 
 // Only the names the formula's text contains are handed to the script, in their order, so that
-// a later definition of a name still wins; a name it does not contain cannot be read by it.
+// a later definition of a name still wins: a formula reads a name by writing it. A formula with
+// escapes may spell a name otherwise and gets them all.
 double FormulaTable::evaluate(const QString &formula, int decimals) const
 {
     const QString script = TDM::ConLegaExp(formula);
+    const bool escapes = script.contains(u'\\');
     QList<NamedValue> used;
     for (const NamedValue &named : m_names) {
-        if (script.contains(named.name))
+        if (escapes || script.contains(named.name))
             used.append(named);
     }
     return TDM::wktRound(m_dm.MSEval(script, scriptDefinitions(used)), decimals);
