@@ -47,6 +47,16 @@ QPlainTextEdit *openEditor(const ReportPreview &preview)
     return nullptr;
 }
 
+// Shows the three pages with the first one editable, as a window shows a cover.
+bool showWithEditableCover(ReportPreview &preview)
+{
+    preview.resize(900, 700);
+    preview.setReport(threePages());
+    preview.setPageEditable(0, true);
+    preview.show();
+    return QTest::qWaitForWindowExposed(&preview);
+}
+
 } // namespace
 
 class TestReportPreview : public QObject
@@ -118,11 +128,7 @@ private slots:
     void editsTextInPlaceOnEditablePagesOnly()
     {
         ReportPreview preview;
-        preview.resize(900, 700);
-        preview.setReport(threePages());
-        preview.setPageEditable(0, true);
-        preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QVERIFY(showWithEditableCover(preview));
         QSignalSpy edits(&preview, &ReportPreview::memoEdited);
 
         QTest::mouseDClick(preview.viewport(), Qt::LeftButton, {}, preview.objectRect(1).center());
@@ -150,11 +156,7 @@ private slots:
     void aPendingEditIsTakenOverWhenAskedOrWhenThePageChanges()
     {
         ReportPreview preview;
-        preview.resize(900, 700);
-        preview.setReport(threePages());
-        preview.setPageEditable(0, true);
-        preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QVERIFY(showWithEditableCover(preview));
         QVERIFY(preview.editObject(1));
         openEditor(preview)->setPlainText(u"甲"_s);
         preview.commitPendingEdit();
