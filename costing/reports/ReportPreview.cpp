@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include <utility>
 
@@ -93,6 +94,8 @@ bool ReportPreview::editObject(int objectIndex)
     m_editedObject = objectIndex;
     m_editor = new QPlainTextEdit(viewport());
     m_editor->setFrameShape(QFrame::Box);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->document()->setDocumentMargin(1);
     m_editor->setPlainText(object.text);
     QFont font(object.font.family);
     font.setPointSizeF(object.font.pointSize * effectiveZoom() / 100);
