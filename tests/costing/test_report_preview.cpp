@@ -123,6 +123,15 @@ private slots:
         // The landscape page fits by its width again.
         preview.setCurrentPage(1);
         QVERIFY(preview.zoomPercent() != whole);
+
+        // Two pages side by side fit both, the page on the left; the last page shows alone.
+        preview.setCurrentPage(0);
+        preview.setZoomMode(ReportPreview::ZoomMode::TwoPages);
+        const double twoWide = (210 + 297) * preview.logicalDpiX() / 25.4 + 12;
+        QCOMPARE(preview.zoomPercent(), qRound(room / twoWide * 100));
+        QVERIFY(preview.objectRect(0).left() < preview.width() / 4);
+        preview.showLastPage();
+        QCOMPARE(preview.zoomPercent(), whole);
     }
 
     void editsTextInPlaceOnEditablePagesOnly()
