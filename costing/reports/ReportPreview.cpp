@@ -96,7 +96,7 @@ bool ReportPreview::editObject(int objectIndex)
     m_editor->setFrameShape(QFrame::Box);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->document()->setDocumentMargin(1);
-    m_editor->setPlainText(object.text);
+    m_editor->setPlainText(m_report.displayText(object));
     QFont font(object.font.family);
     font.setPointSizeF(object.font.pointSize * effectiveZoom() / 100);
     font.setBold(object.font.bold);
@@ -268,8 +268,10 @@ void ReportPreview::closeEditor(bool keep)
     if (keep && m_page >= 0) {
         PreparedObject &object = m_report.pages[m_page].objects[m_editedObject];
         const QString text = editor->toPlainText();
-        if (text != object.text) {
+        if (text != m_report.displayText(object)) {
+            // The typed text is what the page shows from now on, also in a workbook.
             object.text = text;
+            object.number.reset();
             emit memoEdited(m_page, m_editedObject);
         }
     }

@@ -30,6 +30,7 @@ PreparedReport threePages()
         note.name = u"Note"_s;
         note.rect = QRectF(20, 50, 170, 40);
         note.text = u"编制说明"_s;
+        note.number = 1.0;
         page.objects = {title, note};
         report.pages.append(page);
     }
@@ -151,9 +152,12 @@ private slots:
         QCOMPARE(edits.size(), 1);
         QCOMPARE(edits.first(), (QVariantList{0, 1}));
         QCOMPARE(preview.report().pages[0].objects[1].text, u"编制说明（修改）"_s);
+        QVERIFY(!preview.report().pages[0].objects[1].number.has_value());
 
-        // Escape drops the text; a page not marked editable opens no editor.
+        // The editor shows the page count in place of its placeholder; Escape drops the text;
+        // a page not marked editable opens no editor.
         QVERIFY(preview.editObject(0));
+        QCOMPARE(openEditor(preview)->toPlainText(), u"第1页 共3页"_s);
         openEditor(preview)->setPlainText(u"丢弃"_s);
         QTest::keyClick(openEditor(preview), Qt::Key_Escape);
         QCOMPARE(preview.report().pages[0].objects[0].text, u"第1页 共[_wkt_TotalPages]页"_s);
