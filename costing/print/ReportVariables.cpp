@@ -222,11 +222,6 @@ bool addFeeRateVariables(const QSqlDatabase &project, int gcid, int sheet, Repor
     return true;
 }
 
-QString numberDisplayFormat(int decimals)
-{
-    return decimals > 0 ? u"00."_s + QString(decimals, u'0') : u"00"_s;
-}
-
 QString listWithPauseCommas(const QStringList &entries)
 {
     QStringList written;

@@ -37,10 +37,6 @@ bool addNotesVariables(const QSqlDatabase &project, const QList<int> &gcids, int
 bool addFeeRateVariables(const QSqlDatabase &project, int gcid, int sheet, ReportVariables &variables,
                          QString *error);
 
-// The display format of prices or amounts with the decimals given: "00" followed by "." and one
-// "0" per decimal. Its first "0" selects a number format; the rest is the number mask.
-QString numberDisplayFormat(int decimals);
-
 // The entries of a list written as a comma-delimited line (an entry holding a blank, a control
 // character, a double quote or a comma in double quotes, inner quotes doubled), then joined
 // by "、" in place of every comma.

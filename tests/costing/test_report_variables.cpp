@@ -1,5 +1,6 @@
 // The variables the report templates read, and the display formats of prices and amounts.
 #include "costing/print/ReportVariables.h"
+#include "costing/reports/DisplayFormat.h"
 
 #include "OpenProjectTest.h"
 
@@ -23,11 +24,27 @@ TEST(ReportVariableList, LooksNamesUpIgnoringCaseAndTheFirstWins)
     EXPECT_EQ(variables.value(u"GCMC"_s), std::nullopt);
 }
 
-TEST(ReportDisplayFormats, NumberMaskByDecimals)
+// Prices and amounts show exactly their decimals and at least one integer digit.
+TEST(ReportDisplayFormats, ByDecimals)
 {
-    const std::pair<int, const char16_t *> cases[] = {{0, u"00"}, {2, u"00.00"}, {3, u"00.000"}, {9, u"00.000000000"}};
-    for (const auto &[decimals, format] : cases)
-        EXPECT_EQ(numberDisplayFormat(decimals), QString::fromUtf16(format)) << decimals;
+    struct Case {
+        int decimals;
+        const char16_t *notation;
+        const char16_t *mask;
+        double value;
+        const char16_t *shown;
+    };
+    const Case cases[] = {{2, u"00.00", u"0.00", 1234.5, u"1234.50"},
+                          {2, u"00.00", u"0.00", 0.25, u"0.25"},
+                          {0, u"00", u"0", 7.25, u"7"},
+                          {0, u"00", u"0", 0.4, u"0"},
+                          {3, u"00.000", u"0.000", 1.5, u"1.500"}};
+    for (const Case &c : cases) {
+        const reports::DisplayFormat format = reports::DisplayFormat::fixedDecimals(c.decimals);
+        EXPECT_EQ(format.notation(), QString::fromUtf16(c.notation)) << c.decimals;
+        EXPECT_EQ(format.mask(), QString::fromUtf16(c.mask)) << c.decimals;
+        EXPECT_EQ(format.apply(c.value), QString::fromUtf16(c.shown)) << c.value;
+    }
 }
 
 TEST(ReportListText, EntriesWithSeparatorsAreQuoted)
