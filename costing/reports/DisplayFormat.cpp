@@ -137,7 +137,22 @@ QString DisplayFormat::apply(const QVariant &value) const
 
 QString DisplayFormat::workbookFormat() const
 {
-    return isNumber() ? mask() : QStringLiteral("General");
+    if (!isNumber())
+        return QStringLiteral("General");
+    // Literal text goes in quotes, which a workbook's number format needs around most characters.
+    QString format;
+    bool quoted = false;
+    for (const QChar c : mask()) {
+        if (c == u'"')
+            continue;
+        const bool literal = !isPlaceholder(c) && c != u';';
+        if (literal != quoted) {
+            format += u'"';
+            quoted = literal;
+        }
+        format += c;
+    }
+    return quoted ? format + u'"' : format;
 }
 
 std::optional<double> numericValue(const QVariant &value)

@@ -1,0 +1,210 @@
+#include "WorkbookReadBack.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+using ZipArchive = std::unique_ptr<zip_t, ZipCloser>;
+
+bool readEntry(zip_t *archive, const QString &name, QByteArray &bytes)
+{
+    zip_stat_t info;
+    if (zip_stat(archive, name.toUtf8().constData(), 0, &info) != 0)
+        return false;
+    zip_file_t *file = zip_fopen_index(archive, info.index, 0);
+    if (!file)
+        return false;
+    bytes.resize(static_cast<qsizetype>(info.size));
+    const zip_int64_t read = zip_fread(file, bytes.data(), info.size);
+    zip_fclose(file);
+    return read == static_cast<zip_int64_t>(info.size);
+}
+
+QStringList sharedStrings(const QByteArray &xml)
+{
+    QStringList strings;
+    QXmlStreamReader reader(xml);
+    QString current;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("si"))
+            current.clear();
+        else if (reader.isStartElement() && reader.name() == QLatin1String("t"))
+            current += reader.readElementText();
+        else if (reader.isEndElement() && reader.name() == QLatin1String("si"))
+            strings << current;
+    }
+    return strings;
+}
+
+// The number format and boldness of each cell style, by style index.
+struct CellStyle {
+    QString numberFormat = QStringLiteral("General");
+    bool bold = false;
+};
+
+QList<CellStyle> cellStyles(const QByteArray &xml)
+{
+    static const QHash<int, QString> builtIn = {{0, QStringLiteral("General")}, {1, QStringLiteral("0")},
+                                                {2, QStringLiteral("0.00")}, {3, QStringLiteral("#,##0")},
+                                                {4, QStringLiteral("#,##0.00")}, {9, QStringLiteral("0%")},
+                                                {10, QStringLiteral("0.00%")}, {49, QStringLiteral("@")}};
+    QHash<int, QString> formats = builtIn;
+    QList<bool> boldFonts;
+    QList<CellStyle> styles;
+    QXmlStreamReader reader(xml);
+    QString section;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        const auto name = reader.name();
+        const auto attributes = reader.attributes();
+        if (name == QLatin1String("fonts") || name == QLatin1String("cellXfs") || name == QLatin1String("cellStyleXfs"))
+            section = name.toString();
+        else if (name == QLatin1String("numFmt"))
+            formats.insert(attributes.value(QLatin1String("numFmtId")).toInt(),
+                           attributes.value(QLatin1String("formatCode")).toString());
+        else if (name == QLatin1String("font") && section == QLatin1String("fonts"))
+            boldFonts << false;
+        else if (name == QLatin1String("b") && section == QLatin1String("fonts") && !boldFonts.isEmpty())
+            boldFonts.last() = attributes.value(QLatin1String("val")) != QLatin1String("0");
+        else if (name == QLatin1String("xf") && section == QLatin1String("cellXfs")) {
+            CellStyle style;
+            style.numberFormat = formats.value(attributes.value(QLatin1String("numFmtId")).toInt(),
+                                               QStringLiteral("General"));
+            const int font = attributes.value(QLatin1String("fontId")).toInt();
+            style.bold = font >= 0 && font < boldFonts.size() && boldFonts.at(font);
+            styles << style;
+        }
+    }
+    return styles;
+}
+
+WorkbookSheet readSheet(const QString &name, const QByteArray &xml, const QStringList &strings,
+                        const QList<CellStyle> &styles)
+{
+    WorkbookSheet sheet;
+    sheet.name = name;
+    QXmlStreamReader reader(xml);
+    QString reference;
+    QString type;
+    WorkbookCell cell;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement() && reader.name() == QLatin1String("c")) {
+            sheet.cells.insert(reference, cell);
+            continue;
+        }
+        if (!reader.isStartElement())
+            continue;
+        const auto element = reader.name();
+        const auto attributes = reader.attributes();
+        if (element == QLatin1String("c")) {
+            reference = attributes.value(QLatin1String("r")).toString();
+            type = attributes.value(QLatin1String("t")).toString();
+            cell = {};
+            const qsizetype style = attributes.value(QLatin1String("s")).toInt();
+            if (style >= 0 && style < styles.size()) {
+                cell.numberFormat = styles.at(style).numberFormat;
+                cell.bold = styles.at(style).bold;
+            } else {
+                cell.numberFormat = QStringLiteral("General");
+            }
+        } else if (element == QLatin1String("v")) {
+            const QString text = reader.readElementText();
+            if (type == QLatin1String("s"))
+                cell.value = strings.value(text.toInt());
+            else {
+                cell.value = text;
+                cell.isNumber = type.isEmpty() || type == QLatin1String("n");
+            }
+        } else if (element == QLatin1String("t") && type == QLatin1String("inlineStr")) {
+            cell.value += reader.readElementText();
+        } else if (element == QLatin1String("mergeCell")) {
+            sheet.mergedRanges << attributes.value(QLatin1String("ref")).toString();
+        } else if (element == QLatin1String("col")) {
+            const int first = attributes.value(QLatin1String("min")).toInt();
+            const int last = attributes.value(QLatin1String("max")).toInt();
+            for (int column = first; column <= last; ++column)
+                sheet.columnWidths.insert(column, attributes.value(QLatin1String("width")).toDouble());
+        }
+    }
+    return sheet;
+}
+
+// Sheet names with the package paths of their XML, in workbook order.
+QList<QPair<QString, QString>> sheetParts(const QByteArray &workbookXml, const QByteArray &relationsXml)
+{
+    QHash<QString, QString> targets;
+    QXmlStreamReader relations(relationsXml);
+    while (!relations.atEnd()) {
+        relations.readNext();
+        if (relations.isStartElement() && relations.name() == QLatin1String("Relationship")) {
+            QString target = relations.attributes().value(QLatin1String("Target")).toString();
+            if (target.startsWith(QLatin1Char('/')))
+                target = target.mid(1);
+            else
+                target.prepend(QStringLiteral("xl/"));
+            targets.insert(relations.attributes().value(QLatin1String("Id")).toString(), target);
+        }
+    }
+    QList<QPair<QString, QString>> parts;
+    QXmlStreamReader workbook(workbookXml);
+    while (!workbook.atEnd()) {
+        workbook.readNext();
+        if (workbook.isStartElement() && workbook.name() == QLatin1String("sheet")) {
+            const auto attributes = workbook.attributes();
+            parts.append({attributes.value(QLatin1String("name")).toString(),
+                          targets.value(attributes.value(QLatin1String("r:id")).toString())});
+        }
+    }
+    return parts;
+}
+
+} // namespace
+
+const WorkbookSheet *Workbook::sheet(const QString &name) const
+{
+    for (const WorkbookSheet &candidate : sheets)
+        if (candidate.name == name)
+            return &candidate;
+    return nullptr;
+}
+
+bool readWorkbook(const QString &path, Workbook &workbook, QString *error)
+{
+    int code = 0;
+    ZipArchive archive(zip_open(path.toUtf8().constData(), ZIP_RDONLY, &code));
+    QByteArray workbookXml, relationsXml, stringsXml, stylesXml;
+    if (!archive || !readEntry(archive.get(), QStringLiteral("xl/workbook.xml"), workbookXml)
+        || !readEntry(archive.get(), QStringLiteral("xl/_rels/workbook.xml.rels"), relationsXml)) {
+        if (error)
+            *error = QStringLiteral("not an .xlsx package: ") + path;
+        return false;
+    }
+    readEntry(archive.get(), QStringLiteral("xl/sharedStrings.xml"), stringsXml);
+    readEntry(archive.get(), QStringLiteral("xl/styles.xml"), stylesXml);
+    const QStringList strings = sharedStrings(stringsXml);
+    const QList<CellStyle> styles = cellStyles(stylesXml);
+    workbook.sheets.clear();
+    for (const auto &[name, part] : sheetParts(workbookXml, relationsXml)) {
+        QByteArray sheetXml;
+        if (!readEntry(archive.get(), part, sheetXml)) {
+            if (error)
+                *error = QStringLiteral("missing sheet part: ") + part;
+            return false;
+        }
+        workbook.sheets << readSheet(name, sheetXml, strings, styles);
+    }
+    return true;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// An .xlsx workbook read back through its package XML, so that tests can check what an export wrote.
+struct WorkbookCell {
+    QString value;        // the shown text, or the number as written in the sheet
+    bool isNumber = false;
+    QString numberFormat; // the format code, or "General"
+    bool bold = false;
+};
+
+struct WorkbookSheet {
+    QString name;
+    QMap<QString, WorkbookCell> cells; // by reference, e.g. "B3"
+    QStringList mergedRanges;          // e.g. "A1:D1"
+    QMap<int, double> columnWidths;    // by 1-based column
+};
+
+struct Workbook {
+    QList<WorkbookSheet> sheets; // in workbook order
+    const WorkbookSheet *sheet(const QString &name) const;
+};
+
+// Reads the workbook at path; on failure returns false and says why in error.
+bool readWorkbook(const QString &path, Workbook &workbook, QString *error);
