@@ -2,6 +2,7 @@
 
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "costing/print/uPrint.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/quantity/uGCL.h"
 
@@ -46,6 +47,8 @@ TfrmDGXM::TfrmDGXM(QWidget *parent)
     , m_pageFormCreator([](int page, QWidget *card) -> std::unique_ptr<ProjectPageForm> {
         if (page >= PageJZGCL && page <= PageCCGCL)
             return std::make_unique<TfrmGCL>(card);
+        if (page == PageYLDY)
+            return std::make_unique<TfrmPrint>(card);
         return nullptr;
     })
 {
