@@ -133,25 +133,29 @@ ReportData sheetRows(const QString &table, int gcid, int amountMemos)
 // the supplier, main materials or equipment, and the summary or the detail rows.
 ReportData mainMaterials(const ReportRequest &request)
 {
-    const QString &name = request.reportName;
+    // Each word of the name adds its condition, in this order; the sheet and the kind of a
+    // maintenance project's spare parts are those of installation equipment whatever the name.
+    struct Clause {
+        const char16_t *word;
+        const char16_t *condition;
+        bool maintenanceToo;
+    };
+    static constexpr Clause Clauses[] = {
+        {u"建筑", u" and ZLB=1", false},
+        {u"安装", u" and ZLB=2", true},
+        {u"甲供", u" and LY='甲供'", false},
+        {u"乙供", u" and LY='乙供'", false},
+        {u"主材", u" and ZC<>0", false},
+        {u"设备", u" and ZC=0", true},
+        {u"汇总", u" and SJLB between 91 and 99 order by SJLB,PX", false},
+        {u"明细", u" and SJLB between 0 and 49 order by HFPX,PX", false},
+    };
     const bool maintenance = request.projectKind == 1;
     QString sql = u"select * from pZCSB where GCID=?"_s;
-    if (name.contains(u"建筑"_s))
-        sql += u" and ZLB=1"_s;
-    if (name.contains(u"安装"_s) || maintenance)
-        sql += u" and ZLB=2"_s;
-    if (name.contains(u"甲供"_s))
-        sql += u" and LY='甲供'"_s;
-    if (name.contains(u"乙供"_s))
-        sql += u" and LY='乙供'"_s;
-    if (name.contains(u"主材"_s))
-        sql += u" and ZC<>0"_s;
-    if (name.contains(u"设备"_s) || maintenance)
-        sql += u" and ZC=0"_s;
-    if (name.contains(u"汇总"_s))
-        sql += u" and SJLB between 91 and 99 order by SJLB,PX"_s;
-    if (name.contains(u"明细"_s))
-        sql += u" and SJLB between 0 and 49 order by HFPX,PX"_s;
+    for (const Clause &clause : Clauses) {
+        if (request.reportName.contains(QString::fromUtf16(clause.word)) || (clause.maintenanceToo && maintenance))
+            sql += QString::fromUtf16(clause.condition);
+    }
     ReportData data = withMemos(1, 1);
     data.query = BoundStatement{sql, {request.gcid}};
     return data;

@@ -133,8 +133,9 @@ QWidget *TfrmPrint::createListPane()
     lvRepList->setRootIsDecorated(false);
     lvRepList->setColumnHidden(ColSheet, true);
     lvRepList->setColumnHidden(ColKind, true);
-    lvRepList->header()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     lvRepList->header()->setStretchLastSection(false);
+    lvRepList->header()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    lvRepList->header()->setSectionResizeMode(ColNumber, QHeaderView::ResizeToContents);
     connect(lvRepList, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { lvRepListSelectItem(item); });
     layout->addWidget(lvRepList, 1);

@@ -63,6 +63,7 @@ private:
     QList<CatalogueReport> checkedReports() const;
     CatalogueReport reportOf(const QTreeWidgetItem *item) const;
     QString proposedFileName(const QString &extension) const;
+    void exportPages(const QString &title, const QString &extension, const QString &filter, bool workbook);
 
     std::unique_ptr<ReportSession> m_session;
     QSqlDatabase m_connection;

@@ -113,32 +113,30 @@ QString TfrmPrint::proposedFileName(const QString &extension) const
 
 void TfrmPrint::exportPdf()
 {
-    m_preview->commitPendingEdit();
-    if (m_preview->pageCount() == 0)
-        return;
-    const QString path = DM->prompter().chooseFileToSave(u"导出PDF"_s, proposedFileName(u"pdf"_s),
-                                                         u"PDF文件(*.pdf)"_s, UserPrompter::Overwrite::Confirm);
-    if (path.isEmpty())
-        return;
-    ProgressBox progress(this, u"正在导出PDF..."_s);
-    QString error;
-    if (reports::exportPdf(m_preview->report(), path, progress.callback(), &error) == reports::ExportOutcome::Failed)
-        showError(error);
+    exportPages(u"导出PDF"_s, u"pdf"_s, u"PDF文件(*.pdf)"_s, false);
 }
 
 void TfrmPrint::exportExcel()
 {
+    exportPages(u"导出Excel"_s, u"xlsx"_s, u"Excel工作簿(*.xlsx)"_s, true);
+}
+
+// Writes the pages shown, with the edits made in place, to a file the user chooses.
+void TfrmPrint::exportPages(const QString &title, const QString &extension, const QString &filter, bool workbook)
+{
     m_preview->commitPendingEdit();
     if (m_preview->pageCount() == 0)
         return;
-    const QString path = DM->prompter().chooseFileToSave(u"导出Excel"_s, proposedFileName(u"xlsx"_s),
-                                                         u"Excel工作簿(*.xlsx)"_s, UserPrompter::Overwrite::Confirm);
+    const QString path =
+        DM->prompter().chooseFileToSave(title, proposedFileName(extension), filter, UserPrompter::Overwrite::Confirm);
     if (path.isEmpty())
         return;
-    ProgressBox progress(this, u"正在导出Excel..."_s);
+    ProgressBox progress(this, title + u"..."_s);
     QString error;
-    if (reports::exportWorkbook(m_preview->report(), path, progress.callback(), &error) ==
-        reports::ExportOutcome::Failed)
+    const reports::ExportOutcome outcome =
+        workbook ? reports::exportWorkbook(m_preview->report(), path, progress.callback(), &error)
+                 : reports::exportPdf(m_preview->report(), path, progress.callback(), &error);
+    if (outcome == reports::ExportOutcome::Failed)
         showError(error);
 }
 

@@ -111,6 +111,12 @@ private slots:
         m_project->program.prompter().standingPath = pdf;
         window->exportPdf();
         QVERIFY(QFileInfo(pdf).size() > 0);
+        const QString workbook = AppPath + u"报表.xlsx"_s;
+        m_project->program.prompter().standingPath = workbook;
+        window->exportExcel();
+        QVERIFY(QFileInfo(workbook).size() > 0);
+        QCOMPARE(m_project->program.prompter().dialogs.size(), 2);
+        QVERIFY(m_project->program.prompter().dialogs.at(1).path.endsWith(u".xlsx"_s));
         QVERIFY(m_project->program.notifier().messages.isEmpty());
     }
 
