@@ -47,6 +47,16 @@ QPlainTextEdit *openEditor(const ReportPreview &preview)
     return nullptr;
 }
 
+// Shows the three pages with the first one editable, as a window shows a cover.
+bool showWithEditableCover(ReportPreview &preview)
+{
+    preview.resize(900, 700);
+    preview.setReport(threePages());
+    preview.setPageEditable(0, true);
+    preview.show();
+    return QTest::qWaitForWindowExposed(&preview);
+}
+
 } // namespace
 
 class TestReportPreview : public QObject
@@ -113,16 +123,21 @@ private slots:
         // The landscape page fits by its width again.
         preview.setCurrentPage(1);
         QVERIFY(preview.zoomPercent() != whole);
+
+        // Two pages side by side fit both, the page on the left; the last page shows alone.
+        preview.setCurrentPage(0);
+        preview.setZoomMode(ReportPreview::ZoomMode::TwoPages);
+        const double twoWide = (210 + 297) * preview.logicalDpiX() / 25.4 + 12;
+        QCOMPARE(preview.zoomPercent(), qRound(room / twoWide * 100));
+        QVERIFY(preview.objectRect(0).left() < preview.width() / 4);
+        preview.showLastPage();
+        QCOMPARE(preview.zoomPercent(), whole);
     }
 
     void editsTextInPlaceOnEditablePagesOnly()
     {
         ReportPreview preview;
-        preview.resize(900, 700);
-        preview.setReport(threePages());
-        preview.setPageEditable(0, true);
-        preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QVERIFY(showWithEditableCover(preview));
         QSignalSpy edits(&preview, &ReportPreview::memoEdited);
 
         QTest::mouseDClick(preview.viewport(), Qt::LeftButton, {}, preview.objectRect(1).center());
@@ -150,11 +165,7 @@ private slots:
     void aPendingEditIsTakenOverWhenAskedOrWhenThePageChanges()
     {
         ReportPreview preview;
-        preview.resize(900, 700);
-        preview.setReport(threePages());
-        preview.setPageEditable(0, true);
-        preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QVERIFY(showWithEditableCover(preview));
         QVERIFY(preview.editObject(1));
         openEditor(preview)->setPlainText(u"甲"_s);
         preview.commitPendingEdit();
