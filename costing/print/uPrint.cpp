@@ -77,7 +77,7 @@ QToolBar *TfrmPrint::createToolBar()
     cbZoom->setObjectName(u"cbZoom"_s);
     cbZoom->setEditable(true);
     cbZoom->addItems({u"200%"_s, u"150%"_s, u"100%"_s, u"75%"_s, u"50%"_s, u"25%"_s, u"10%"_s, u"页面宽度"_s,
-                      u"整页"_s});
+                      u"整页"_s, u"双页"_s});
     cbZoom->setCurrentIndex(2);
     connect(cbZoom, &QComboBox::activated, this, &TfrmPrint::cbZoomChange);
     bar->addWidget(cbZoom);

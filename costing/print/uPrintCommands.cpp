@@ -156,6 +156,8 @@ void TfrmPrint::cbZoomChange(int index)
         m_preview->setZoomMode(reports::ReportPreview::ZoomMode::PageWidth);
     else if (text == u"整页"_s)
         m_preview->setZoomMode(reports::ReportPreview::ZoomMode::WholePage);
+    else if (text == u"双页"_s)
+        m_preview->setZoomMode(reports::ReportPreview::ZoomMode::TwoPages);
     else
         m_preview->setZoomPercent(QStringView(text).chopped(1).toInt());
 }

@@ -106,6 +106,17 @@ private slots:
         QCOMPARE(preview->zoomPercent(), 110);
         window->zoomBy(400);
         QCOMPARE(preview->zoomPercent(), 110);
+        auto *zoom = window->findChild<QComboBox *>(u"cbZoom"_s);
+        const std::pair<QString, reports::ReportPreview::ZoomMode> modes[] = {
+            {u"页面宽度"_s, reports::ReportPreview::ZoomMode::PageWidth},
+            {u"整页"_s, reports::ReportPreview::ZoomMode::WholePage},
+            {u"双页"_s, reports::ReportPreview::ZoomMode::TwoPages},
+            {u"50%"_s, reports::ReportPreview::ZoomMode::Percent}};
+        for (const auto &[text, mode] : modes) {
+            window->cbZoomChange(zoom->findText(text));
+            QCOMPARE(preview->zoomMode(), mode);
+        }
+        QCOMPARE(preview->zoomPercent(), 50);
 
         const QString pdf = AppPath + u"报表.pdf"_s;
         m_project->program.prompter().standingPath = pdf;
