@@ -5,6 +5,7 @@
 #include "costing/fees/uQF.h"
 #include "costing/fees/uQTF.h"
 #include "costing/materials/uCJHZ.h"
+#include "costing/print/uPrint.h"
 #include "costing/summary/uGCHZ.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/quantity/uGCL.h"
@@ -58,6 +59,8 @@ TfrmDGXM::TfrmDGXM(QWidget *parent)
             return std::make_unique<TfrmGCHZ>(card);
         if (page == PageCJHZ)
             return std::make_unique<TfrmCJHZ>(card);
+        if (page == PageYLDY)
+            return std::make_unique<TfrmPrint>(card);
         return nullptr;
     })
 {

@@ -48,10 +48,11 @@ void TfrmDGXM::pcDGXMChange(int page)
     m_pcDGXM->setDocumentMode(page == PageCJHZ || page == PageGCHZ);
     if (page == PageJBXX)
         showCurrentSubProject();
-    else if (page == PageYLDY)
-        SaveProject(0); // with the report page current this only brings the header row up to date
-    else
+    else {
+        if (page == PageYLDY)
+            SaveProject(0); // with the report page current this only brings the header row up to date
         enterFormPage(page);
+    }
 }
 
 void TfrmDGXM::enterFormPage(int page)
