@@ -148,8 +148,8 @@ private slots:
             {u"N15"_s, true, true},  {u"N17"_s, true, true},  {u"N25"_s, true, true},  {u"N16"_s, false, true},
             {u"N5"_s, false, true},  {u"N6"_s, false, false}, {u"N8"_s, false, true},  {u"N9"_s, false, true},
             {u"N24"_s, true, true},  {u"N21"_s, true, true},  {u"RzToolButton8"_s, false, false},
-            {u"RzToolButton9"_s, false, false}, {u"N18"_s, false, false}, {u"N11"_s, false, false},
-            {u"N12"_s, false, false}, {u"tbCKJG"_s, false, false},
+            {u"RzToolButton9"_s, false, false}, {u"N18"_s, true, true}, {u"N11"_s, false, false},
+            {u"N12"_s, false, false}, {u"tbCKJG"_s, true, true},
         };
         for (const auto &c : cases)
             QVERIFY2(command(c.name)->isEnabled() == c.onLeaf, qPrintable(c.name));
@@ -157,7 +157,7 @@ private slots:
         QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s).size(), 1);
         for (const auto &c : cases)
             QVERIFY2(command(c.name)->isEnabled() == c.onQuota, qPrintable(c.name));
-        for (const QString &later : {u"N18"_s, u"N11"_s, u"N12"_s, u"tbCKJG"_s})
+        for (const QString &later : {u"N11"_s, u"N12"_s})
             QCOMPARE(command(later)->toolTip(), u"后续版本提供"_s);
     }
 

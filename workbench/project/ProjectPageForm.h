@@ -4,7 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
+
+struct PageFormChanges;
 
 // What the project window hands a page form before calling its load operation.
 struct PageFormInput {
@@ -19,6 +23,8 @@ struct PageFormInput {
     bool buildingShown = true; // the 建筑 and 拆除 quantity pages are shown
     bool demolitionShown = true;
     const QStringList *GCIDList = nullptr; // lent for the form's lifetime, not copied
+    // A quantity page runs now the steps that leaving it runs for these marks.
+    std::function<void(const PageFormChanges &)> recalculate;
 };
 
 // What a page form marked as changed, read back when its page is left.

@@ -68,7 +68,12 @@ void TfrmDGXM::enterFormPage(int page)
     if (!form)
         return;
     setUpdatesEnabled(false);
-    form->load(pageFormInput(page));
+    PageFormInput input = pageFormInput(page);
+    input.recalculate = [this, page](const PageFormChanges &changes) {
+        CollectedMessages messages(*DM);
+        leaveQuantityPage(page, changes);
+    };
+    form->load(input);
     form->widget()->show();
     setUpdatesEnabled(true);
 }

@@ -130,6 +130,7 @@ void TfrmGCL::load(const PageFormInput &input)
     GCID = input.GCID;
     JYLJ = input.JYLJ;
     SBCLK = input.SBCLK;
+    m_recalculate = input.recalculate;
     InitSheet();
 }
 
@@ -163,6 +164,13 @@ void TfrmGCL::InitSheet()
     m_tree.emplace(m_db, gcid, ZLB);
     m_rows.emplace(m_db, gcid, ZLB);
     m_operations.emplace(m_db, gcid, ZLB);
+    m_components.emplace(m_db, gcid);
+    m_components->setAmountDecimals(AmountDecimals);
+    m_adjustment.emplace(m_db, gcid, ZLB);
+    m_adjustment->setAmountDecimals(AmountDecimals);
+    m_conditions.emplace(m_db, gcid, ZLB);
+    m_materials.emplace(m_db, gcid, ZLB);
+    m_materialDivision.clear();
     m_clipboard.clear();
     m_rows->setAmountDecimals(AmountDecimals);
 
@@ -327,6 +335,8 @@ PageFormChanges TfrmGCL::close()
     // Editors still open post what they hold before the sheet goes.
     if (QWidget *focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused))
         setFocus();
+    if (tbCKJG->text() == u"恢复编辑"_s)
+        hideResults();
     if (m_loaded) {
         QSqlQuery query(m_db);
         query.prepare(u"delete from GCL where GCID=? and ZLB=? and SJLB=33 and substr(ZLID,1,2)='LS'"_s);
