@@ -193,8 +193,11 @@ void TfrmGCL::InitSheet()
         showMessage(u"没有找到关键字为［%1］的定额版本。"_s.arg(defaultVersionKeyword(FXMC, ZLB)));
     attachVersion(version);
     SetDefaultChapter();
-    if (FXMC == 1)
-        pcDEFS->setTabText(TabXMZS, u"项目配件"_s);
+    const bool maintenance = FXMC == 1;
+    pcDEFS->setTabText(TabXMZS, maintenance ? u"项目配件"_s : u"项目主设"_s);
+    MenuItem4->setText(maintenance ? u"添加配件"_s : u"添加主材或设备"_s);
+    MenuItem5->setText(maintenance ? u"删除配件"_s : u"删除主材或设备"_s);
+    MenuItem6->setText(maintenance ? u"替换配件"_s : u"替换主材或设备"_s);
     pcDEFS->setTabVisible(TabXMZS, ZLB != 3);
     m_loaded = true;
     ckShowDEXMClick();

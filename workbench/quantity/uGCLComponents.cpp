@@ -146,7 +146,7 @@ void TfrmGCL::MenuItem1Click(int tag)
     const int version = cbDEBB->currentIndex();
     const QString keyword = version >= 0 && version < m_versions.size() ? m_versions.at(version).keyword : QString();
     const std::optional<QString> chosen =
-        TfrmDERCJ::pick(this, caption, cbDEBB->currentText(), RCJLibFile, keyword,
+        TfrmDERCJ::pick(this, caption, cbDEBB->currentText(), m_libraries->resourcesCopy(), keyword,
                         qrZMCJ->value(current, u"CJLB"_s).toString(), code);
     if (!chosen || chosen->isEmpty())
         return;

@@ -53,10 +53,9 @@ QWidget *TfrmGCL::createLibraryPanel()
     pcDEFS->setObjectName(u"pcDEFS"_s);
     pcDEFS->addTab(createChapterTab(), u"挑选子目"_s);
     pcDEFS->addTab(createChapterNotesTab(), u"册章说明"_s);
-    // The component lines, the adjustments and the main materials come with their own grids.
-    pcDEFS->addTab(new QWidget(pcDEFS), u"子目材机"_s);
-    pcDEFS->addTab(new QWidget(pcDEFS), u"定额调整"_s);
-    pcDEFS->addTab(new QWidget(pcDEFS), u"项目主设"_s);
+    pcDEFS->addTab(createComponentTab(), u"子目材机"_s);
+    pcDEFS->addTab(createAdjustmentTab(), u"定额调整"_s);
+    pcDEFS->addTab(createMaterialTab(), u"项目主设"_s);
 
     connect(btHotSpot, &QToolButton::clicked, this, &TfrmGCL::toggleLowerPane);
     connect(cbDEBB, &QComboBox::currentIndexChanged, this, &TfrmGCL::cbDEBBChange);
@@ -171,7 +170,16 @@ void TfrmGCL::pcDEFSChange(int tab)
 {
     if (!m_loaded || pcDEFS->isHidden())
         return;
-    if (tab == TabTXZM)
+    // Each lower list is read afresh when its tab is entered.
+    if (tab != TabXMZS)
+        m_materialDivision.clear();
+    if (tab == TabZMCJ)
+        loadComponents();
+    else if (tab == TabDETZ)
+        loadAdjustments();
+    else if (tab == TabXMZS)
+        loadMaterials();
+    else if (tab == TabTXZM)
         loadChapterTab();
     else if (tab == TabCZSM) {
         qrZJZS->select(QuotaLibrary::chapterNotes().sql);

@@ -61,10 +61,9 @@ QWidget *TfrmGCL::createMaterialTab()
     ehXMZS->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ehXMZS->setItemDelegateForColumn(ColYSFL, new PickListDelegate(ehXMZS));
     ehXMZS->setItemDelegateForColumn(ColLY, new PickListDelegate(ehXMZS));
-    const bool maintenance = FXMC == 1;
-    MenuItem4 = new QAction(maintenance ? u"添加配件"_s : u"添加主材或设备"_s, ehXMZS);
-    MenuItem5 = new QAction(maintenance ? u"删除配件"_s : u"删除主材或设备"_s, ehXMZS);
-    MenuItem6 = new QAction(maintenance ? u"替换配件"_s : u"替换主材或设备"_s, ehXMZS);
+    MenuItem4 = new QAction(ehXMZS);
+    MenuItem5 = new QAction(ehXMZS);
+    MenuItem6 = new QAction(ehXMZS);
     N23 = new QAction(u"多选统一设置成当前值"_s, ehXMZS);
     for (QAction *action : {MenuItem4, MenuItem5, MenuItem6, N23})
         ehXMZS->addAction(action);
