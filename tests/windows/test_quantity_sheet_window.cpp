@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -486,6 +487,8 @@ private slots:
         for (int row = 0; row < 6; ++row)
             kinds.append(model->index(row, 0).data().toString());
         QCOMPARE(kinds, (QStringList{u"主材"_s, {}, {}, u"设备"_s, {}, {}}));
+        QCOMPARE(model->index(0, 5).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xDB, 0xE1, 0xEC));
+        QVERIFY(!model->index(0, 4).data(Qt::BackgroundRole).isValid());
 
         // "甲供" typed into one row, then given to five selected rows.
         const int source = 11;
@@ -564,6 +567,15 @@ private slots:
         QCOMPARE(statementError(m_db, u"update pYSB set HJ_QZGZ=1250 where SJLB=0"_s), QString());
         command(u"tbCKJG"_s)->trigger();
         QCOMPARE(m_recalculations.size(), 1);
+        command(u"tbCKJG"_s)->trigger();
+
+        // Changed materials alone compute everything after them, so no row is shown stale.
+        m_sheet->ZCSBChanged = true;
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(m_recalculations.size(), 2);
+        QCOMPARE(m_recalculations.last().tag, 7);
+        QVERIFY(m_recalculations.last().materialsChanged);
+        QVERIFY(!m_sheet->ZCSBChanged);
         command(u"tbCKJG"_s)->trigger();
     }
 

@@ -239,6 +239,7 @@ private:
     GridTreeModel *mt_YSB = nullptr;
     QStackedWidget *m_upperStack = nullptr;
     bool m_resultsClosedPane = false;
+    QList<int> m_openPaneSizes;
 
     std::optional<QuotaComponents> m_components;
     std::optional<QuotaAdjustment> m_adjustment;

@@ -16,13 +16,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum AdjustmentColumn { ColTZ, ColLX, ColXM2, ColXMa, ColRGHJ, ColCLHJ, ColJXHJ, ColBZ };
+enum AdjustmentColumn { ConditionTZ, ConditionLX, ConditionXM2, ConditionXM, ConditionRGHJ, ConditionCLHJ, ConditionJXHJ, ConditionBZ };
 
 const QColor Changed(0xFF, 0xFF, 0x9D);
 
 bool factorColumn(int column)
 {
-    return column == ColRGHJ || column == ColCLHJ || column == ColJXHJ;
+    return column == ConditionRGHJ || column == ConditionCLHJ || column == ConditionJXHJ;
 }
 
 } // namespace
@@ -52,8 +52,8 @@ void TfrmGCL::loadAdjustments()
                                 u"DETZ"_s);
         qrDETZ->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editAdjustment(index, value); });
         qrDETZ->setRoleHook([this](const QModelIndex &index, int role) { return adjustmentCellRole(index, role); });
-        ehDETZ->setColumnWidth(ColTZ, 36);
-        ehDETZ->setColumnWidth(ColXM2, 220);
+        ehDETZ->setColumnWidth(ConditionTZ, 36);
+        ehDETZ->setColumnWidth(ConditionXM2, 220);
     }
     const BoundStatement statement = m_conditions->listStatement();
     if (!qrDETZ->select(statement.sql, statement.values))
@@ -86,7 +86,7 @@ void TfrmGCL::editAdjustment(const QModelIndex &index, const QVariant &value)
 
 void TfrmGCL::ehDETZCellClick(const QModelIndex &index)
 {
-    if (!index.isValid() || index.column() != ColTZ)
+    if (!index.isValid() || index.column() != ConditionTZ)
         return;
     const int id = qrDETZ->value(index, u"ID"_s).toInt();
     QString error;
@@ -96,7 +96,7 @@ void TfrmGCL::ehDETZCellClick(const QModelIndex &index)
 
 void TfrmGCL::ehDETZTitleClick(int section)
 {
-    if (section != ColTZ || qrDETZ == nullptr || qrDETZ->rowCount() == 0)
+    if (section != ConditionTZ || qrDETZ == nullptr || qrDETZ->rowCount() == 0)
         return;
     QString error;
     const bool ok = m_conditions->switchAll(&error);
@@ -120,7 +120,7 @@ QVariant TfrmGCL::adjustmentCellRole(const QModelIndex &index, int role) const
 {
     const int row = index.row();
     // Type and item are named on the first of their lines only.
-    if ((index.column() == ColLX || index.column() == ColXMa) && role == Qt::DisplayRole && row > 0) {
+    if ((index.column() == ConditionLX || index.column() == ConditionXM) && role == Qt::DisplayRole && row > 0) {
         const QString field = qrDETZ->column(index.column()).field;
         if (qrDETZ->value(qrDETZ->index(row - 1, 0), field) == qrDETZ->value(index, field))
             return QString();

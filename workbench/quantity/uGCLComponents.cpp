@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum ComponentColumn { ColCJLB, ColDH, ColMC, ColGG, ColDW, ColDWYL, ColJG };
+enum ComponentColumn { LineCJLB, LineDH, LineMC, LineGG, LineDW, LineDWYL, LineJG };
 
 const QColor KindColumn(0xC4, 0xE1, 0xE1);
 const QColor Changed(0xFF, 0xFF, 0x9D);
@@ -92,7 +92,7 @@ void TfrmGCL::loadComponents()
                                 u"ZMCJ"_s);
         qrZMCJ->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editComponent(index, value); });
         qrZMCJ->setRoleHook([this](const QModelIndex &index, int role) { return componentCellRole(index, role); });
-        ehZMCJ->setColumnWidth(ColMC, 200);
+        ehZMCJ->setColumnWidth(LineMC, 200);
     }
     const bool priced = currentField(u"SJLB"_s).toInt() == 33 && !storedFlag(currentField(u"YCFY"_s)) &&
                         !currentField(u"ZLID"_s).toString().startsWith(u"LS"_s);
@@ -100,7 +100,9 @@ void TfrmGCL::loadComponents()
     const BoundStatement statement = QuotaComponents::listStatement(m_componentQuota);
     if (!qrZMCJ->select(statement.sql, statement.values))
         showMessage(qrZMCJ->lastError());
-    ehZMCJ->setCurrentIndex(qrZMCJ->index(0, ColDWYL));
+    for (const int column : {LineCJLB, LineDH, LineGG, LineDW, LineDWYL, LineJG})
+        ehZMCJ->resizeColumnToContents(column);
+    ehZMCJ->setCurrentIndex(qrZMCJ->index(0, LineDWYL));
     updateComponentCommands();
 }
 
@@ -116,7 +118,7 @@ void TfrmGCL::updateComponentCommands()
 
 void TfrmGCL::editComponent(const QModelIndex &index, const QVariant &value)
 {
-    if (index.column() != ColDWYL)
+    if (index.column() != LineDWYL)
         return;
     afterComponentChange(m_components->setConsumption(qrZMCJ->value(index, u"ID"_s).toInt(), value.toDouble()));
 }
@@ -125,11 +127,11 @@ void TfrmGCL::ehZMCJDblClick(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    if (index.column() == ColMC || index.column() == ColGG) {
+    if (index.column() == LineMC || index.column() == LineGG) {
         MenuItem1Click(2);
         return;
     }
-    if (index.column() == ColDWYL && storedFlag(qrZMCJ->value(index, u"BZ"_s)) &&
+    if (index.column() == LineDWYL && storedFlag(qrZMCJ->value(index, u"BZ"_s)) &&
         qrZMCJ->value(index, u"DWYL"_s).toDouble() != qrZMCJ->value(index, u"bzDWYL"_s).toDouble())
         afterComponentChange(m_components->restoreConsumption(qrZMCJ->value(index, u"ID"_s).toInt()));
 }
@@ -172,7 +174,7 @@ void TfrmGCL::afterComponentChange(const ComponentOutcome &outcome)
         return;
     if (outcome.sheetChanged)
         Tag = 7;
-    const int column = ehZMCJ->currentIndex().isValid() ? ehZMCJ->currentIndex().column() : int(ColDWYL);
+    const int column = ehZMCJ->currentIndex().isValid() ? ehZMCJ->currentIndex().column() : int(LineDWYL);
     requeryGrid(m_componentQuota, dtDE->currentIndex().column());
     loadComponents();
     const QModelIndex line = qrZMCJ->indexOfValue(u"ID"_s, outcome.lineId);
@@ -183,7 +185,7 @@ void TfrmGCL::afterComponentChange(const ComponentOutcome &outcome)
 QVariant TfrmGCL::componentCellRole(const QModelIndex &index, int role) const
 {
     const int row = index.row();
-    if (index.column() == ColCJLB) {
+    if (index.column() == LineCJLB) {
         if (role == Qt::BackgroundRole)
             return QBrush(KindColumn);
         // A kind is named on its first line only.
@@ -193,14 +195,14 @@ QVariant TfrmGCL::componentCellRole(const QModelIndex &index, int role) const
         return {};
     }
     const bool standard = storedFlag(qrZMCJ->value(index, u"BZ"_s));
-    if (index.column() == ColMC && !standard) {
+    if (index.column() == LineMC && !standard) {
         if (role == Qt::BackgroundRole)
             return QBrush(Changed);
         if (role == Qt::ToolTipRole)
             return u"非标准材机"_s;
     }
     const double standardValue = qrZMCJ->value(index, u"bzDWYL"_s).toDouble();
-    if (index.column() == ColDWYL && standard && qrZMCJ->value(index, u"DWYL"_s).toDouble() != standardValue) {
+    if (index.column() == LineDWYL && standard && qrZMCJ->value(index, u"DWYL"_s).toDouble() != standardValue) {
         if (role == Qt::BackgroundRole)
             return QBrush(Changed);
         if (role == Qt::ToolTipRole)

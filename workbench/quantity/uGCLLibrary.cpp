@@ -367,8 +367,17 @@ void TfrmGCL::showChapterNote()
 void TfrmGCL::toggleLowerPane()
 {
     const bool open = pcDEFS->isHidden();
+    // A closed panel keeps only its header row; the grid above takes the height.
+    if (!open)
+        m_openPaneSizes = RzSplitter1->sizes();
     pcDEFS->setVisible(open);
     btHotSpot->setArrowType(open ? Qt::DownArrow : Qt::UpArrow);
+    if (open && !m_openPaneSizes.isEmpty())
+        RzSplitter1->setSizes(m_openPaneSizes);
+    else if (!open) {
+        const int header = RzSplitter1->widget(1)->minimumSizeHint().height();
+        RzSplitter1->setSizes({m_openPaneSizes.value(0) + m_openPaneSizes.value(1) - header, header});
+    }
     if (open)
         pcDEFSChange(pcDEFS->currentIndex());
     else {

@@ -23,8 +23,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum MaterialColumn { ColSJLB, ColDH, ColMC, ColGG, ColDW, ColSL, ColSCJG, ColDZ, ColBZXS, ColYSFL, ColXHXS, ColLY,
-                      ColBeiZhu };
+enum MaterialColumn { ItemSJLB, ItemDH, ItemMC, ItemGG, ItemDW, ItemSL, ItemSCJG, ItemDZ, ItemBZXS, ItemYSFL, ItemXHXS, ItemLY,
+                      ItemBeiZhu };
 
 const QColor KindColumn(0xC4, 0xE1, 0xE1);
 const QColor QuantityColumn(0xDB, 0xE1, 0xEC);
@@ -52,15 +52,15 @@ QWidget *TfrmGCL::createMaterialTab()
     // Enter: from the price to the next row's quantity, from the remark to the next row's code.
     ehXMZS = createTabGrid(tab, u"ehXMZS"_s, [this](const QModelIndex &current) {
         const QModelIndex below = ehXMZS->indexBelow(current);
-        if (current.column() == ColSCJG)
-            return below.isValid() ? below.siblingAtColumn(ColSL) : QModelIndex();
-        if (current.column() == ColBeiZhu)
-            return below.isValid() ? below.siblingAtColumn(ColDH) : QModelIndex();
+        if (current.column() == ItemSCJG)
+            return below.isValid() ? below.siblingAtColumn(ItemSL) : QModelIndex();
+        if (current.column() == ItemBeiZhu)
+            return below.isValid() ? below.siblingAtColumn(ItemDH) : QModelIndex();
         return current.siblingAtColumn(current.column() + 1);
     });
     ehXMZS->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ehXMZS->setItemDelegateForColumn(ColYSFL, new PickListDelegate(ehXMZS));
-    ehXMZS->setItemDelegateForColumn(ColLY, new PickListDelegate(ehXMZS));
+    ehXMZS->setItemDelegateForColumn(ItemYSFL, new PickListDelegate(ehXMZS));
+    ehXMZS->setItemDelegateForColumn(ItemLY, new PickListDelegate(ehXMZS));
     MenuItem4 = new QAction(ehXMZS);
     MenuItem5 = new QAction(ehXMZS);
     MenuItem6 = new QAction(ehXMZS);
@@ -76,7 +76,7 @@ QWidget *TfrmGCL::createMaterialTab()
     connect(MenuItem6, &QAction::triggered, this, [this] { MenuItem4Click(4); });
     connect(N23, &QAction::triggered, this, &TfrmGCL::N23Click);
     connect(ehXMZS, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.column() == ColMC || index.column() == ColGG || index.column() == ColDW)
+        if (index.column() == ItemMC || index.column() == ItemGG || index.column() == ItemDW)
             MenuItem4Click(4);
     });
     auto *layout = new QVBoxLayout(tab);
@@ -108,9 +108,9 @@ void TfrmGCL::loadMaterials()
             u"ZCSB"_s);
         qrXMZS->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editMaterial(index, value); });
         qrXMZS->setRoleHook([this](const QModelIndex &index, int role) -> QVariant {
-            if (index.column() == ColSL && role == Qt::BackgroundRole)
+            if (index.column() == ItemSL && role == Qt::BackgroundRole)
                 return QBrush(QuantityColumn);
-            if (index.column() != ColSJLB)
+            if (index.column() != ItemSJLB)
                 return {};
             if (role == Qt::BackgroundRole)
                 return QBrush(KindColumn);
@@ -121,7 +121,7 @@ void TfrmGCL::loadMaterials()
                 return QString();
             return DivisionMaterials::kindName(kind.toInt(), FXMC == 1);
         });
-        ehXMZS->setColumnWidth(ColMC, 160);
+        ehXMZS->setColumnWidth(ItemMC, 160);
     }
     QString division;
     if (N15->isEnabled())
@@ -133,10 +133,11 @@ void TfrmGCL::loadMaterials()
     QString error;
     lzsFLMC->setText(division.isEmpty() ? QString() : m_materials->label(division, FXMC == 1, &error));
     showMessage(error);
-    const BoundStatement statement = m_materials->listStatement(division);
-    if (!qrXMZS->select(division.isEmpty() ? u"select * from ZCSB where 0"_s : statement.sql, statement.values))
+    const BoundStatement statement =
+        division.isEmpty() ? BoundStatement{u"select * from ZCSB where 0"_s, {}} : m_materials->listStatement(division);
+    if (!qrXMZS->select(statement.sql, statement.values))
         showMessage(qrXMZS->lastError());
-    ehXMZS->setCurrentIndex(qrXMZS->index(0, ColSL));
+    ehXMZS->setCurrentIndex(qrXMZS->index(0, ItemSL));
     updateMaterialCommands();
 }
 
@@ -181,7 +182,7 @@ void TfrmGCL::mainMaterialsAdded(const std::optional<AddedMainMaterial> &added)
     if (added) {
         ZCSBChanged = true;
         for (int row = 0; row < qrXMZS->rowCount(); ++row) {
-            const QModelIndex index = qrXMZS->index(row, ColSL);
+            const QModelIndex index = qrXMZS->index(row, ItemSL);
             if (qrXMZS->value(index, u"SJLB"_s).toInt() == added->sjlb && qrXMZS->value(index, u"PX"_s).toInt() == added->px)
                 ehXMZS->setCurrentIndex(index);
         }
@@ -205,7 +206,7 @@ void TfrmGCL::MenuItem4Click(int tag)
         // Beside the division tree, clear of the lower tab strip.
         const QPoint corner = RzSplitter1->mapToGlobal(QPoint(12, 0));
         picker->move(corner.x(), std::max(0, screen()->availableGeometry().height() -
-                                                 (picker->sizeHint().height() + pcDEFS->tabBar()->height() + 10)));
+                                                 (picker->height() + pcDEFS->tabBar()->height() + 10)));
         picker->show();
         return;
     }

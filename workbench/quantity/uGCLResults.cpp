@@ -21,8 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum ResultColumn { ColXH, ColBZYJ, ColXMMC, ColDW, ColSL, ColSBJG, ColZCJG, ColDEJJ, ColQZGZ, ColHJ_SB, ColHJ_ZC,
-                    ColHJ_FYJE, ColHJ_QZGZ };
+enum ResultColumn { ResultXH, ResultBZYJ, ResultXMMC, ResultDW, ResultSL, ResultSBJG, ResultZCJG, ResultDEJJ, ResultQZGZ, ResultHJ_SB, ResultHJ_ZC,
+                    ResultHJ_FYJE, ResultHJ_QZGZ };
 
 QString decimalsFormat(int decimals)
 {
@@ -62,12 +62,14 @@ void TfrmGCL::showResults()
     if (m_resultsClosedPane)
         toggleLowerPane();
 
-    // A sheet never computed in full is computed now, as leaving the page would.
-    if (PageDispatch::sheetNeedsFullRecalculation(m_db, GCID.toInt(), ZLB)) {
+    // A sheet never computed in full is computed now, as leaving the page would. Changed
+    // materials are computed in full too: the budget table's material rows and the division
+    // totals come from the later steps, and the view must not show them stale.
+    if (PageDispatch::sheetNeedsFullRecalculation(m_db, GCID.toInt(), ZLB))
         ZCSBChanged = true;
+    if (ZCSBChanged)
         Tag = 7;
-    }
-    if ((ZCSBChanged || Tag == 7) && m_recalculate)
+    if (Tag == 7 && m_recalculate)
         m_recalculate({Tag, ZCSBChanged, {}, 0});
     ZCSBChanged = false;
     Tag = 0;
@@ -94,18 +96,18 @@ void TfrmGCL::showResults()
             const int kind = mt_YSB->value(index, u"SJLB"_s).toInt();
             if (role == Qt::ForegroundRole && kind == 78)
                 return QBrush(Qt::red);
-            if (role == Qt::BackgroundRole && index.column() == ColXMMC && kind >= 0 && kind <= 9)
+            if (role == Qt::BackgroundRole && index.column() == ResultXMMC && kind >= 0 && kind <= 9)
                 return QBrush(divisionLevelColour(kind));
             return {};
         });
         ehYSB->setModel(mt_YSB);
         const bool equipment = (FXMC == 0 && ZLB != 3) || FXMC == 1;
         const bool materials = FXMC == 0 && ZLB != 3;
-        ehYSB->setColumnHidden(ColSBJG, !equipment);
-        ehYSB->setColumnHidden(ColHJ_SB, !equipment);
-        ehYSB->setColumnHidden(ColZCJG, !materials);
-        ehYSB->setColumnHidden(ColHJ_ZC, !materials);
-        ehYSB->setColumnWidth(ColXMMC, 220);
+        ehYSB->setColumnHidden(ResultSBJG, !equipment);
+        ehYSB->setColumnHidden(ResultHJ_SB, !equipment);
+        ehYSB->setColumnHidden(ResultZCJG, !materials);
+        ehYSB->setColumnHidden(ResultHJ_ZC, !materials);
+        ehYSB->setColumnWidth(ResultXMMC, 220);
     }
     const BoundStatement statement = ResultTable::statement(GCID.toInt(), ZLB);
     if (!mt_YSB->select(statement.sql, statement.values))
@@ -119,9 +121,9 @@ void TfrmGCL::hideResults()
     dtXMHF->setEnabled(true);
     m_upperStack->setCurrentIndex(0);
     tbCKJG->setText(u"查阅结果"_s);
-    if (std::exchange(m_resultsClosedPane, false))
-        toggleLowerPane();
     if (mt_YSB != nullptr)
         mt_YSB->select(u"select * from pYSB where 0"_s);
     dtXMHFChangeNode();
+    if (std::exchange(m_resultsClosedPane, false))
+        toggleLowerPane();
 }
