@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -398,6 +399,11 @@ private slots:
                                 !dialog->tzCL->isEnabled();
             dialog->tzDE->clear();
             partsFollowTheQuotaFactor = copied && dialog->tzCL->isEnabled() && dialog->tzCL->text().isEmpty();
+            // A typed 0 is emptied when the edit is entered again.
+            dialog->tzSL->setText(u"0"_s);
+            QFocusEvent focusIn(QEvent::FocusIn);
+            QApplication::sendEvent(dialog->tzSL, &focusIn);
+            partsFollowTheQuotaFactor = partsFollowTheQuotaFactor && dialog->tzSL->text().isEmpty();
             dialog->tzDE->setText(u"1.1"_s);
             dialog->accept();
         });
@@ -542,7 +548,8 @@ private slots:
         auto *results = m_sheet->findChild<QTreeView *>(u"ehYSB"_s);
         QVERIFY(results->isVisible());
         QVERIFY(!grid()->isVisible());
-        QVERIFY(!command(u"N15"_s)->isEnabled());
+        for (const QString &name : {u"N15"_s, u"N18"_s, u"N11"_s, u"N12"_s})
+            QVERIFY2(!command(name)->isEnabled(), qPrintable(name));
         QVERIFY(!m_sheet->findChild<QTreeView *>(u"dtXMHF"_s)->isEnabled());
         QVERIFY(m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->isHidden());
 

@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -59,6 +60,8 @@ TfrmTZDE::TfrmTZDE(QWidget *parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &TfrmTZDE::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TfrmTZDE::reject);
     connect(tzDE, &QLineEdit::textChanged, this, &TfrmTZDE::tzDEChange);
+    for (QLineEdit *edit : {tzSL, tzDE, tzRG, tzCL, tzJX})
+        edit->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(u"输入要进行调整项目的系数。"_s, this));
@@ -75,6 +78,14 @@ void TfrmTZDE::tzDEChange()
         edit->setText(quota > 0 ? tzDE->text().trimmed() : QString());
         edit->setEnabled(quota <= 0);
     }
+}
+
+bool TfrmTZDE::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (edit != nullptr && event->type() == QEvent::FocusIn && valueOf(edit) == 0)
+        edit->clear();
+    return QDialog::eventFilter(watched, event);
 }
 
 AdjustmentFactors TfrmTZDE::factors() const

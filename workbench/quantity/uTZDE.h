@@ -30,6 +30,10 @@ public:
     // The factors after OK, nothing after Cancel.
     static std::optional<AdjustmentFactors> ask(QWidget *parent, const QString &caption);
 
+protected:
+    // Entering an edit that holds 0 empties it, so that the user types afresh.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void tzDEChange();
 };
