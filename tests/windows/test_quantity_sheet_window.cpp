@@ -586,6 +586,29 @@ private slots:
         command(u"tbCKJG"_s)->trigger();
     }
 
+    void maintenanceSheetsNameSpareParts()
+    {
+        QCOMPARE(statementError(m_db, u"insert into ZCSB(GCID,ZLB,FLID,SJLB,PX,DH,MC,SL) values"
+                                      "(7,2,'HF010101',43,1,'P1','轴承',4)"_s),
+                 QString());
+        m_sheet->close();
+        PageFormInput input;
+        input.connection = m_db;
+        input.page = 2;
+        input.projectKind = 1;
+        input.GCID = u"7"_s;
+        input.JYLJ = m_project->workingCopy;
+        input.SBCLK = u"无"_s;
+        m_sheet->load(input);
+        auto *tabs = m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s);
+        QCOMPARE(tabs->tabText(TfrmGCL::TabXMZS), u"项目配件"_s);
+        QCOMPARE(command(u"MenuItem4"_s)->text(), u"添加配件"_s);
+        chooseDivision(u"1.1"_s);
+        QTreeView *items = tabGrid(TfrmGCL::TabXMZS, u"ehXMZS"_s);
+        QCOMPARE(items->model()->index(0, 0).data().toString(), u"配件"_s);
+        QVERIFY(m_sheet->findChild<QLabel *>(u"lzsFLMC"_s)->text().endsWith(u"］下配件："_s));
+    }
+
     void closingRemovesBlankRowsAndTheLibraries()
     {
         QCOMPARE(statementError(m_db, u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID) values(7,2,33,'LS00001','HF010101')"_s),
