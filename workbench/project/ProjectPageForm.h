@@ -10,6 +10,8 @@
 
 class QWidget;
 
+struct PageFormChanges;
+
 // What the project window hands a page form before calling its load operation.
 struct PageFormInput {
     QSqlDatabase connection; // the project connection, for all the form's queries
@@ -26,6 +28,8 @@ struct PageFormInput {
     // Runs calculation steps of the current sub-project as the project window does (a failure
     // is shown there); the fee and other-cost pages recompute after each edit with it.
     std::function<void(const StepList &steps)> calculate;
+    // A quantity page runs now the steps that leaving it runs for these marks.
+    std::function<void(const PageFormChanges &)> recalculate;
 };
 
 // What a page form marked as changed, read back when its page is left.

@@ -71,6 +71,10 @@ void TfrmDGXM::enterFormPage(int page)
     setUpdatesEnabled(false);
     PageFormInput input = pageFormInput(page);
     input.calculate = [this](const StepList &steps) { runSteps(steps); };
+    input.recalculate = [this, page](const PageFormChanges &changes) {
+        CollectedMessages messages(*DM);
+        leaveQuantityPage(page, changes);
+    };
     form->load(input);
     form->widget()->show();
     setUpdatesEnabled(true);
