@@ -24,6 +24,8 @@ public:
     // Why the file is not attached: missing, unreadable or refused by the connection.
     QString error() const { return m_database ? m_database->error() : m_error; }
     const QString &alias() const { return m_alias; }
+    // The extracted file, for a dialog that opens it on a connection of its own.
+    const QString &workingCopy() const { return m_copy; }
 
 private:
     QString m_alias;

@@ -53,7 +53,6 @@ public:
     PreparedReport build()
     {
         startPage();
-        placeBand(m_template.band(BandKind::Title), nullptr);
         placeBand(m_template.band(BandKind::ColumnHeader), nullptr);
         if (const ReportBand *data = m_template.band(BandKind::MasterData)) {
             for (const QVariantList &row : m_rows.rows)
@@ -75,7 +74,11 @@ private:
         m_pageHasBody = false;
         m_lastMerged.clear();
         m_lastText.clear();
-        placeAt(m_template.band(BandKind::PageHeader), nullptr, bandHeight(m_template.band(BandKind::PageHeader), nullptr));
+        // The title leads the first page, above the page header.
+        if (m_result.pageCount() == 1)
+            placeBand(m_template.band(BandKind::Title), nullptr);
+        placeBand(m_template.band(BandKind::PageHeader), nullptr);
+        m_pageHasBody = false;
     }
 
     void finishPage()
@@ -98,7 +101,8 @@ private:
                 placeBand(m_template.band(BandKind::ColumnHeader), nullptr);
         }
         placeAt(band, row, height);
-        m_pageHasBody = true;
+        // Headers alone do not hold a page: a band too tall for any page still gets one.
+        m_pageHasBody = m_pageHasBody || band->kind != BandKind::ColumnHeader;
     }
 
     double bandHeight(const ReportBand *band, const QVariantList *row) const

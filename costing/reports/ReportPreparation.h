@@ -1,7 +1,7 @@
 #pragma once
 
-// Preparing a template into pages: the title band on the first page, the page header, the
-// column header and the footer on every page, one master-data band per row, the summary band
+// Preparing a template into pages: the title band at the top of the first page, the page
+// header (below the title there), the column header and the footer on every page, one master-data band per row, the summary band
 // after the last row; a band that does not fit below what a page holds moves to the next page.
 
 #include "costing/reports/PreparedReport.h"

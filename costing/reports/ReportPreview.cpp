@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include <utility>
 
@@ -93,7 +94,9 @@ bool ReportPreview::editObject(int objectIndex)
     m_editedObject = objectIndex;
     m_editor = new QPlainTextEdit(viewport());
     m_editor->setFrameShape(QFrame::Box);
-    m_editor->setPlainText(object.text);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->document()->setDocumentMargin(1);
+    m_editor->setPlainText(m_report.displayText(object));
     QFont font(object.font.family);
     font.setPointSizeF(object.font.pointSize * effectiveZoom() / 100);
     font.setBold(object.font.bold);
@@ -117,7 +120,7 @@ QRect ReportPreview::objectRect(int objectIndex) const
         return {};
     const double scale = pixelsPerMillimetre();
     const QRectF &rect = m_report.pages[m_page].objects[objectIndex].rect;
-    const QPointF origin = pageRect().topLeft();
+    const QPointF origin = pageRect(m_page).topLeft();
     return QRectF(origin + rect.topLeft() * scale, rect.size() * scale).toAlignedRect();
 }
 
@@ -126,14 +129,18 @@ void ReportPreview::paintEvent(QPaintEvent *)
     if (m_page < 0)
         return;
     QPainter painter(viewport());
-    const QRectF page = pageRect();
-    painter.fillRect(page.translated(3, 3), palette().shadow());
-    painter.fillRect(page, Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(page.topLeft());
     const double scale = pixelsPerMillimetre();
-    painter.scale(scale, scale);
-    drawPage(painter, m_report, m_report.pages[m_page]);
+    for (const int index : shownPages()) {
+        const QRectF page = pageRect(index);
+        painter.fillRect(page.translated(3, 3), palette().shadow());
+        painter.fillRect(page, Qt::white);
+        painter.save();
+        painter.translate(page.topLeft());
+        painter.scale(scale, scale);
+        drawPage(painter, m_report, m_report.pages[index]);
+        painter.restore();
+    }
 }
 
 void ReportPreview::resizeEvent(QResizeEvent *event)
@@ -204,27 +211,46 @@ double ReportPreview::effectiveZoom() const
 {
     if (m_zoomMode == ZoomMode::Percent || m_page < 0)
         return m_zoom;
-    const QSizeF page = m_report.pages[m_page].size * (logicalDpiX() / 25.4);
+    const QSizeF shown = shownSize(logicalDpiX() / 25.4);
     const QSize room = maximumViewportSize() - QSize(2 * PageGap, 2 * PageGap);
-    double zoom = room.width() / page.width() * 100;
-    if (m_zoomMode == ZoomMode::WholePage)
-        zoom = std::min(zoom, room.height() / page.height() * 100);
+    double zoom = room.width() / shown.width() * 100;
+    if (m_zoomMode != ZoomMode::PageWidth)
+        zoom = std::min(zoom, room.height() / shown.height() * 100);
     return std::clamp(zoom, double(MinimumZoom), double(MaximumZoom));
 }
 
-QRectF ReportPreview::pageRect() const
+QList<int> ReportPreview::shownPages() const
 {
     if (m_page < 0)
         return {};
-    const QSizeF size = m_report.pages[m_page].size * pixelsPerMillimetre();
-    const double left = std::max<double>(PageGap, (viewport()->width() - size.width()) / 2);
+    if (m_zoomMode == ZoomMode::TwoPages && m_page + 1 < pageCount())
+        return {m_page, m_page + 1};
+    return {m_page};
+}
+
+QSizeF ReportPreview::shownSize(double pixelsPerMillimetre) const
+{
+    QSizeF size;
+    for (const int index : shownPages()) {
+        const QSizeF page = m_report.pages[index].size * pixelsPerMillimetre;
+        size = QSizeF(size.width() + (size.isEmpty() ? 0 : PageGap) + page.width(), std::max(size.height(), page.height()));
+    }
+    return size;
+}
+
+QRectF ReportPreview::pageRect(int page) const
+{
+    const double scale = pixelsPerMillimetre();
+    double left = std::max<double>(PageGap, (viewport()->width() - shownSize(scale).width()) / 2);
+    if (page > m_page)
+        left += m_report.pages[m_page].size.width() * scale + PageGap;
+    const QSizeF size = m_report.pages[page].size * scale;
     return QRectF(QPointF(left - horizontalScrollBar()->value(), PageGap - verticalScrollBar()->value()), size);
 }
 
 void ReportPreview::updateLayout()
 {
-    const QSizeF size = m_page < 0 ? QSizeF() : m_report.pages[m_page].size * pixelsPerMillimetre();
-    const QSize content = size.toSize() + QSize(2 * PageGap, 2 * PageGap);
+    const QSize content = shownSize(pixelsPerMillimetre()).toSize() + QSize(2 * PageGap, 2 * PageGap);
     const QSize room = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, content.width() - room.width()));
     horizontalScrollBar()->setPageStep(room.width());
@@ -242,8 +268,10 @@ void ReportPreview::closeEditor(bool keep)
     if (keep && m_page >= 0) {
         PreparedObject &object = m_report.pages[m_page].objects[m_editedObject];
         const QString text = editor->toPlainText();
-        if (text != object.text) {
+        if (text != m_report.displayText(object)) {
+            // The typed text is what the page shows from now on, also in a workbook.
             object.text = text;
+            object.number.reset();
             emit memoEdited(m_page, m_editedObject);
         }
     }

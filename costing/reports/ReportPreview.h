@@ -1,7 +1,7 @@
 #pragma once
 
-// The preview of prepared pages: one page at a time, zoomed by a percentage or fitted to the
-// width or to the whole page, with in-place editing of memo texts on pages the caller marks
+// The preview of prepared pages: one page at a time (or the page and the next side by side),
+// zoomed by a percentage or fitted to the width, the whole page or the two pages, with in-place editing of memo texts on pages the caller marks
 // editable (double-click a memo; Ctrl+Enter or leaving the editor keeps the text, Esc drops it).
 
 #include "costing/reports/PreparedReport.h"
@@ -18,7 +18,7 @@ class ReportPreview : public QAbstractScrollArea
     Q_OBJECT
 
 public:
-    enum class ZoomMode { Percent, PageWidth, WholePage };
+    enum class ZoomMode { Percent, PageWidth, WholePage, TwoPages };
 
     static constexpr int MinimumZoom = 10;
     static constexpr int MaximumZoom = 500;
@@ -74,7 +74,11 @@ protected:
 private:
     double pixelsPerMillimetre() const;
     double effectiveZoom() const;
-    QRectF pageRect() const;
+    // The current page, and the next one too when two are shown.
+    QList<int> shownPages() const;
+    // The shown pages side by side at a scale, in pixels, with the gap between them.
+    QSizeF shownSize(double pixelsPerMillimetre) const;
+    QRectF pageRect(int page) const;
     void updateLayout();
     void closeEditor(bool keep);
 

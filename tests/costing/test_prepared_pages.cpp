@@ -159,3 +159,13 @@ TEST(PreparedPages, MarksTheLastPageAsTheEndOfAWorksheet)
     EXPECT_TRUE(report.pages[0].worksheetName.isEmpty());
     EXPECT_EQ(report.pages[1].worksheetName, u"表一"_s);
 }
+
+TEST(PreparedPages, EveryCutOfAStreamIsRefused)
+{
+    const QByteArray stream = sampleReport().toStream();
+    for (qsizetype length = 0; length < stream.size(); ++length) {
+        PreparedReport report;
+        EXPECT_FALSE(report.loadStream(stream.left(length), nullptr)) << length;
+        EXPECT_EQ(report.pageCount(), 0);
+    }
+}

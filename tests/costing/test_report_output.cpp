@@ -181,3 +181,26 @@ TEST(ReportOutput, ACancelledWorkbookLeavesNoFile)
     EXPECT_EQ(exportWorkbook(detailPages(3), path, cancelAtOnce, nullptr), ExportOutcome::Cancelled);
     EXPECT_TRUE(filesIn(folder).isEmpty());
 }
+
+TEST(ReportOutput, WorksheetNamesAreMadeAcceptableToTheWorkbook)
+{
+    const QString longName = u"主要材料设备明细表"_s.repeated(4);
+    PreparedReport report;
+    for (const QString &name : {u"表/三:甲"_s, u"[汇总]"_s, longName, longName, QString()}) {
+        PreparedReport one = detailPages(1);
+        one.markWorksheetEnd(name);
+        ASSERT_TRUE(report.appendStream(one.toStream(), nullptr));
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"预算.xlsx"_s);
+    QString error;
+    ASSERT_EQ(exportWorkbook(report, path, {}, &error), ExportOutcome::Done) << qPrintable(error);
+    Workbook workbook;
+    ASSERT_TRUE(readWorkbook(path, workbook, &error)) << qPrintable(error);
+    QStringList names;
+    for (const WorkbookSheet &sheet : workbook.sheets)
+        names.append(sheet.name);
+    // An empty mark ends no worksheet: the last page forms a sheet named after nothing.
+    EXPECT_EQ(names, (QStringList{u"表_三_甲"_s, u"_汇总_"_s, longName.left(31), longName.left(28) + u"(2)"_s,
+                                  u"报表"_s}));
+}

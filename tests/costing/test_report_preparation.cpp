@@ -8,8 +8,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A page 100 mm high with 10 mm margins leaves 80 mm: the first page holds the page header
-// (5), the title (10), the column header (8) and, above the footer (5), five rows of 10 mm;
+// A page 100 mm high with 10 mm margins leaves 80 mm: the first page holds the title (10), the
+// page header (5), the column header (8) and, above the footer (5), five rows of 10 mm;
 // later pages hold six rows under the page header and column header.
 const QByteArray SmallReport = QByteArrayLiteral(
     "kova-report version=1\n"
@@ -93,8 +93,10 @@ TEST(ReportPreparation, BreaksPagesAndRepeatsHeadersOnEveryPage)
     }
     EXPECT_EQ(textsOf(report, report.pages[0], u"Title"_s), QStringList{u"甲变电站预算表"_s});
     EXPECT_TRUE(objectsNamed(report.pages[1], u"Title"_s).isEmpty());
-    // Page header 10..15, title 15..25, column header 25..33, first row 33..43; on page 2 the
+    // Title 10..20, page header 20..25, column header 25..33, first row 33..43; on page 2 the
     // column header follows the page header directly.
+    EXPECT_EQ(objectsNamed(report.pages[0], u"Title"_s).first()->rect, QRectF(10, 10, 190, 10));
+    EXPECT_EQ(objectsNamed(report.pages[0], u"Head"_s).first()->rect, QRectF(10, 20, 190, 5));
     EXPECT_EQ(objectsNamed(report.pages[0], u"XH"_s).first()->rect, QRectF(10, 33, 30, 10));
     EXPECT_EQ(objectsNamed(report.pages[1], u"H1"_s).first()->rect, QRectF(10, 15, 30, 8));
     EXPECT_EQ(objectsNamed(report.pages[1], u"XH"_s).first()->rect, QRectF(10, 23, 30, 10));
@@ -173,12 +175,16 @@ TEST(ReportPreparation, ARowTallerThanAPageStillGetsAPageOfItsOwn)
     const ReportTemplate report = load(QByteArrayLiteral(
         "kova-report version=1\n"
         "page width=100 height=50 margin-left=10 margin-top=10 margin-right=10 margin-bottom=10\n"
+        "band kind=column-header height=5\n"
+        "  memo name=Head x=0 y=0 w=80 h=5 text=\"文字\"\n"
         "band kind=master-data height=40\n"
         "  memo name=Text x=0 y=0 w=80 h=40 text=\"[T]\"\n"));
     const ReportRows rows{{u"T"_s}, {{u"a"_s}, {u"b"_s}}};
     const PreparedReport prepared = prepareReport(report, rows, {});
     ASSERT_EQ(prepared.pageCount(), 2);
+    EXPECT_EQ(textsOf(prepared, prepared.pages[0], u"Text"_s), QStringList{u"a"_s});
     EXPECT_EQ(textsOf(prepared, prepared.pages[1], u"Text"_s), QStringList{u"b"_s});
+    EXPECT_EQ(objectsNamed(prepared.pages[1], u"Head"_s).size(), 1);
 }
 
 struct FormatCase {

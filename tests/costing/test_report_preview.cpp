@@ -30,6 +30,7 @@ PreparedReport threePages()
         note.name = u"Note"_s;
         note.rect = QRectF(20, 50, 170, 40);
         note.text = u"编制说明"_s;
+        note.number = 1.0;
         page.objects = {title, note};
         report.pages.append(page);
     }
@@ -45,6 +46,16 @@ QPlainTextEdit *openEditor(const ReportPreview &preview)
             return editor;
     }
     return nullptr;
+}
+
+// Shows the three pages with the first one editable, as a window shows a cover.
+bool showWithEditableCover(ReportPreview &preview)
+{
+    preview.resize(900, 700);
+    preview.setReport(threePages());
+    preview.setPageEditable(0, true);
+    preview.show();
+    return QTest::qWaitForWindowExposed(&preview);
 }
 
 } // namespace
@@ -113,16 +124,21 @@ private slots:
         // The landscape page fits by its width again.
         preview.setCurrentPage(1);
         QVERIFY(preview.zoomPercent() != whole);
+
+        // Two pages side by side fit both, the page on the left; the last page shows alone.
+        preview.setCurrentPage(0);
+        preview.setZoomMode(ReportPreview::ZoomMode::TwoPages);
+        const double twoWide = (210 + 297) * preview.logicalDpiX() / 25.4 + 12;
+        QCOMPARE(preview.zoomPercent(), qRound(room / twoWide * 100));
+        QVERIFY(preview.objectRect(0).left() < preview.width() / 4);
+        preview.showLastPage();
+        QCOMPARE(preview.zoomPercent(), whole);
     }
 
     void editsTextInPlaceOnEditablePagesOnly()
     {
         ReportPreview preview;
-        preview.resize(900, 700);
-        preview.setReport(threePages());
-        preview.setPageEditable(0, true);
-        preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QVERIFY(showWithEditableCover(preview));
         QSignalSpy edits(&preview, &ReportPreview::memoEdited);
 
         QTest::mouseDClick(preview.viewport(), Qt::LeftButton, {}, preview.objectRect(1).center());
@@ -136,9 +152,12 @@ private slots:
         QCOMPARE(edits.size(), 1);
         QCOMPARE(edits.first(), (QVariantList{0, 1}));
         QCOMPARE(preview.report().pages[0].objects[1].text, u"编制说明（修改）"_s);
+        QVERIFY(!preview.report().pages[0].objects[1].number.has_value());
 
-        // Escape drops the text; a page not marked editable opens no editor.
+        // The editor shows the page count in place of its placeholder; Escape drops the text;
+        // a page not marked editable opens no editor.
         QVERIFY(preview.editObject(0));
+        QCOMPARE(openEditor(preview)->toPlainText(), u"第1页 共3页"_s);
         openEditor(preview)->setPlainText(u"丢弃"_s);
         QTest::keyClick(openEditor(preview), Qt::Key_Escape);
         QCOMPARE(preview.report().pages[0].objects[0].text, u"第1页 共[_wkt_TotalPages]页"_s);
@@ -150,11 +169,7 @@ private slots:
     void aPendingEditIsTakenOverWhenAskedOrWhenThePageChanges()
     {
         ReportPreview preview;
-        preview.resize(900, 700);
-        preview.setReport(threePages());
-        preview.setPageEditable(0, true);
-        preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QVERIFY(showWithEditableCover(preview));
         QVERIFY(preview.editObject(1));
         openEditor(preview)->setPlainText(u"甲"_s);
         preview.commitPendingEdit();

@@ -183,3 +183,15 @@ TEST(TemplateFormat, AMissingFileIsReportedWithItsPath)
     EXPECT_EQ(loaded.error.file, path);
     EXPECT_FALSE(loaded.error.message.isEmpty());
 }
+
+TEST(TemplateFormat, EveryCutOfAGoodTemplateLoadsOrNamesAPlace)
+{
+    for (qsizetype length = 0; length < CanonicalText.size(); ++length) {
+        const TemplateLoadResult loaded = parse(CanonicalText.left(length));
+        if (!loaded.ok) {
+            EXPECT_GE(loaded.error.line, 1) << length;
+            EXPECT_GE(loaded.error.column, 1) << length;
+            EXPECT_FALSE(loaded.error.message.isEmpty()) << length;
+        }
+    }
+}

@@ -1,17 +1,23 @@
 // The quantity sheet as a page form: set-up with the libraries, entering rows by code and from
 // the library list, a version switch keeping the division, a missing book, closing.
 #include "core/gridkit/GridKit.h"
+#include "workbench/engine/CalculationEngine.h"
+#include "workbench/pickers/uDERCJ.h"
 #include "workbench/pickers/uTHDE.h"
 #include "workbench/quantity/uGCL.h"
 #include "workbench/quantity/uJSS.h"
+#include "workbench/quantity/uTZDE.h"
 
 #include "QuantitySheetFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -58,6 +64,11 @@ private slots:
         input.GCID = u"7"_s;
         input.JYLJ = m_project->workingCopy;
         input.SBCLK = u"无"_s;
+        input.recalculate = [this](const PageFormChanges &changes) {
+            m_recalculations.append(changes);
+            if (m_recalculate)
+                m_recalculate();
+        };
         m_sheet->load(input);
     }
 
@@ -67,6 +78,8 @@ private slots:
             m_sheet->close();
         m_sheet.reset();
         m_db = {};
+        m_recalculations.clear();
+        m_recalculate = {};
         m_files.reset();
         m_project.reset();
     }
@@ -148,8 +161,8 @@ private slots:
             {u"N15"_s, true, true},  {u"N17"_s, true, true},  {u"N25"_s, true, true},  {u"N16"_s, false, true},
             {u"N5"_s, false, true},  {u"N6"_s, false, false}, {u"N8"_s, false, true},  {u"N9"_s, false, true},
             {u"N24"_s, true, true},  {u"N21"_s, true, true},  {u"RzToolButton8"_s, false, false},
-            {u"RzToolButton9"_s, false, false}, {u"N18"_s, false, false}, {u"N11"_s, false, false},
-            {u"N12"_s, false, false}, {u"tbCKJG"_s, false, false},
+            {u"RzToolButton9"_s, false, false}, {u"N18"_s, true, true}, {u"N11"_s, false, false},
+            {u"N12"_s, false, false}, {u"tbCKJG"_s, true, true},
         };
         for (const auto &c : cases)
             QVERIFY2(command(c.name)->isEnabled() == c.onLeaf, qPrintable(c.name));
@@ -157,7 +170,7 @@ private slots:
         QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s).size(), 1);
         for (const auto &c : cases)
             QVERIFY2(command(c.name)->isEnabled() == c.onQuota, qPrintable(c.name));
-        for (const QString &later : {u"N18"_s, u"N11"_s, u"N12"_s, u"tbCKJG"_s})
+        for (const QString &later : {u"N11"_s, u"N12"_s})
             QCOMPARE(command(later)->toolTip(), u"后续版本提供"_s);
     }
 
@@ -315,6 +328,287 @@ private slots:
         QCOMPARE(readValue(m_db, u"select count(*) from GCL where SJLB=33"_s).toInt(), 0);
     }
 
+    void componentLinesEditedRestoredDeletedAndAddedAgain()
+    {
+        pricedRows(false);
+        QTreeView *lines = tabGrid(TfrmGCL::TabZMCJ, u"ehZMCJ"_s);
+        QAbstractItemModel *model = lines->model();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->index(0, 0).data().toString(), u"人工"_s);
+        QCOMPARE(model->index(1, 0).data().toString(), u"材料"_s);
+
+        // C1 101 → 120: 120 × 10 = 1200; 500 + 1200 + 100 = 1800; 2.5 × 1800 = 4500.
+        m_sheet->Tag = 0;
+        QVERIFY(model->setData(model->index(1, 5), u"120"_s));
+        QCOMPARE(costs(u"JD7-12"_s), (QVariantList{500.0, 1200.0, 100.0, 1800.0, 4500.0}));
+        QCOMPARE(m_sheet->Tag, 7);
+        QCOMPARE(grid()->currentIndex().siblingAtColumn(TfrmGCL::ColJJ).data().toString(), u"1800.00"_s);
+        const QModelIndex changed = lines->model()->index(1, 5);
+        QVERIFY(changed.data(Qt::ToolTipRole).toString().startsWith(u"标准：101.0000"_s));
+
+        // A double click restores the book's 101: 101 × 10 = 1010; JJ 1610; 2.5 × 1610 = 4025.
+        doubleClick(lines, changed);
+        QCOMPARE(costs(u"JD7-12"_s), (QVariantList{500.0, 1010.0, 100.0, 1610.0, 4025.0}));
+
+        // Both lines deleted: adding stays available, deleting and replacing do not.
+        for (int i = 0; i < 2; ++i) {
+            lines->setCurrentIndex(lines->model()->index(0, 5));
+            command(u"MenuItem2"_s)->trigger();
+        }
+        QCOMPARE(lines->model()->rowCount(), 0);
+        QCOMPARE(readValue(m_db, u"select JJ from GCL where BH='JD7-12'"_s).toDouble(), 100.0);
+        QVERIFY(command(u"MenuItem1"_s)->isEnabled());
+        QVERIFY(!command(u"MenuItem2"_s)->isEnabled());
+        QVERIFY(!command(u"MenuItem3"_s)->isEnabled());
+
+        QString caption;
+        QTimer::singleShot(0, this, [&caption] {
+            auto *picker = qobject_cast<TfrmDERCJ *>(QApplication::activeModalWidget());
+            QVERIFY(picker != nullptr);
+            caption = picker->windowTitle();
+            picker->ShowAll();
+            for (int r = 0; r < picker->resources()->rowCount(); ++r) {
+                if (picker->resources()->value(r, u"DH"_s).toString() == u"C1"_s)
+                    picker->ehRCJ->setCurrentIndex(picker->resources()->index(r, 0));
+            }
+            picker->accept();
+        });
+        command(u"MenuItem1"_s)->trigger();
+        QVERIFY2(!caption.isEmpty(), qPrintable(m_project->program.notifier().messages.join(u"|"_s)));
+        QCOMPARE(caption, u"添加人材机"_s);
+        QCOMPARE(lines->model()->rowCount(), 1);
+        QCOMPARE(lines->model()->index(0, 1).data().toString(), u"C1"_s);
+        QCOMPARE(lines->model()->index(0, 2).data(Qt::ToolTipRole).toString(), u"非标准材机"_s);
+    }
+
+    void quotasAdjustedThroughTheDialog()
+    {
+        pricedRows(true);
+        chooseDivision(u"1.1"_s);
+        QString caption;
+        bool refusedStaysOpen = false;
+        bool partsFollowTheQuotaFactor = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<TfrmTZDE *>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            caption = dialog->windowTitle();
+            dialog->accept();
+            refusedStaysOpen = dialog->isVisible();
+            dialog->tzDE->setText(u"1.2"_s);
+            const bool copied = dialog->tzRG->text() == u"1.2"_s && dialog->tzJX->text() == u"1.2"_s &&
+                                !dialog->tzCL->isEnabled();
+            dialog->tzDE->clear();
+            partsFollowTheQuotaFactor = copied && dialog->tzCL->isEnabled() && dialog->tzCL->text().isEmpty();
+            // A typed 0 is emptied when the edit is entered again.
+            dialog->tzSL->setText(u"0"_s);
+            QFocusEvent focusIn(QEvent::FocusIn);
+            QApplication::sendEvent(dialog->tzSL, &focusIn);
+            partsFollowTheQuotaFactor = partsFollowTheQuotaFactor && dialog->tzSL->text().isEmpty();
+            dialog->tzDE->setText(u"1.1"_s);
+            dialog->accept();
+        });
+        command(u"N18"_s)->trigger();
+        QCOMPARE(caption, u"调整定额［110kV进线］"_s);
+        QVERIFY(refusedStaysOpen);
+        QVERIFY(partsFollowTheQuotaFactor);
+        QVERIFY(m_project->program.notifier().messages.contains(u"输入相应调整系数。"_s));
+        // 500, 400, 100 × 1.1; 2.5 × 1100 = 2750. 120, 50, 30 × 1.1; 7 × 220 = 1540.
+        QCOMPARE(costs(u"JD7-12"_s), (QVariantList{550.0, 440.0, 110.0, 1100.0, 2750.0}));
+        QCOMPARE(costs(u"JD1-1"_s), (QVariantList{132.0, 55.0, 33.0, 220.0, 1540.0}));
+        QCOMPARE(readColumn(m_db, u"select XM from GCL where SJLB=33 order by PX"_s, {}, u"XM"_s),
+                 (QStringList{u"电缆敷设(定额×1.1)"_s, u"变压器安装 35kV(定额×1.1)"_s}));
+        QCOMPARE(m_sheet->Tag, 7);
+
+        // A double click on the price of one row adjusts that row: its quantity doubled.
+        const QModelIndex transformer = gridModel()->indexOfValue(u"BH"_s, u"JD1-1"_s);
+        grid()->setCurrentIndex(transformer);
+        QTimer::singleShot(0, this, [&caption] {
+            auto *dialog = qobject_cast<TfrmTZDE *>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            caption = dialog->windowTitle();
+            dialog->tzSL->setText(u"2"_s);
+            dialog->accept();
+        });
+        doubleClick(grid(), transformer.siblingAtColumn(TfrmGCL::ColJJ));
+        QCOMPARE(caption, u"调整定额［JD1-1］"_s);
+        QCOMPARE(readValue(m_db, u"select JSS from GCL where BH='JD1-1'"_s).toString(), u"(3+4)*2"_s);
+        // 7 × 2 = 14; 14 × 220 = 3080.
+        QCOMPARE(costs(u"JD1-1"_s), (QVariantList{132.0, 55.0, 33.0, 220.0, 3080.0}));
+    }
+
+    void conditionAdjustmentsSwitchedEditedAndRestored()
+    {
+        QCOMPARE(statementError(m_db, u"insert into DETZ(GCID,ZLB,PX,LX,XM2,XM,TZ,RGHJ,CLHJ,JXHJ,bzRGHJ,bzCLHJ,bzJXHJ,"
+                                      "BZTZ,HJ) values"
+                                      "(7,2,1,'架线工程','一般架线','地形增加系数',0,'×1.1','','','×1.1','','',1,'人工×1.1'),"
+                                      "(7,2,2,'架线工程','张力架线','地形增加系数',0,'×1.2','','','×1.2','','',1,'人工×1.2'),"
+                                      "(7,2,3,'变电工程','','高海拔',0,'','','','','','',0,'')"_s),
+                 QString());
+        chooseDivision(u"1.1"_s);
+        QTreeView *lines = tabGrid(TfrmGCL::TabDETZ, u"ehDETZ"_s);
+        QAbstractItemModel *model = lines->model();
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->index(1, 1).data().toString(), QString()); // the type is named once
+        const auto switches = [this] {
+            return readColumn(m_db, u"select group_concat(TZ,'') as S from (select TZ from DETZ order by PX)"_s, {},
+                              u"S"_s)
+                .value(0);
+        };
+        QMetaObject::invokeMethod(lines, "clicked", Q_ARG(QModelIndex, model->index(1, 0)));
+        QCOMPARE(switches(), u"010"_s);
+        QMetaObject::invokeMethod(lines, "clicked", Q_ARG(QModelIndex, model->index(0, 0)));
+        QCOMPARE(switches(), u"100"_s);
+        emit lines->header()->sectionClicked(0);
+        QCOMPARE(switches(), u"000"_s);
+        emit lines->header()->sectionClicked(0);
+        QCOMPARE(switches(), u"101"_s);
+
+        QVERIFY(model->setData(model->index(2, 4), u"*1.05"_s));
+        QVERIFY(model->setData(model->index(2, 5), u"*1.05"_s));
+        QCOMPARE(readValue(m_db, u"select HJ from DETZ where PX=3"_s).toString(), u"(人工+材料)×1.05"_s);
+        QCOMPARE(model->index(2, 4).data().toString(), u"×1.05"_s);
+
+        QVERIFY(model->setData(model->index(0, 4), u"*1.3"_s));
+        QCOMPARE(model->index(0, 4).data(Qt::ToolTipRole).toString(), u"标准：×1.1\r\n提示：双击则还原成标准。"_s);
+        doubleClick(lines, model->index(0, 4));
+        QCOMPARE(readRows(m_db, u"select RGHJ,HJ from DETZ where PX=1"_s).value(0),
+                 (QVariantList{u"×1.1"_s, u"人工×1.1"_s}));
+        QCOMPARE(m_sheet->Tag, 7);
+    }
+
+    void mainMaterialsListedDeletedAndSetTogether()
+    {
+        QCOMPARE(statementError(m_db, u"insert into ZCSB(GCID,ZLB,FLID,SJLB,PX,DH,MC,SL) values"
+                                      "(7,2,'HF010101',33,1,'M1','导线',10),(7,2,'HF010101',33,2,'M2','绝缘子',20),"
+                                      "(7,2,'HF010101',33,3,'M3','金具',30),(7,2,'HF010101',43,1,'E1','变压器',1),"
+                                      "(7,2,'HF010101',43,2,'E2','开关柜',2),(7,2,'HF010101',43,3,'E3','电容器',3)"_s),
+                 QString());
+        chooseDivision(u"1.1"_s);
+        QTreeView *items = tabGrid(TfrmGCL::TabXMZS, u"ehXMZS"_s);
+        QAbstractItemModel *model = items->model();
+        QCOMPARE(m_sheet->findChild<QLabel *>(u"lzsFLMC"_s)->text(),
+                 u"项目［一主变压器系统\\11号主变\\1.1110kV进线\\］下主材及设备："_s);
+        QCOMPARE(model->rowCount(), 6);
+        QStringList kinds;
+        for (int row = 0; row < 6; ++row)
+            kinds.append(model->index(row, 0).data().toString());
+        QCOMPARE(kinds, (QStringList{u"主材"_s, {}, {}, u"设备"_s, {}, {}}));
+        QCOMPARE(model->index(0, 5).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xDB, 0xE1, 0xEC));
+        QVERIFY(!model->index(0, 4).data(Qt::BackgroundRole).isValid());
+
+        // "甲供" typed into one row, then given to five selected rows.
+        const int source = 11;
+        QVERIFY(model->setData(model->index(0, source), u"甲供"_s));
+        QVERIFY(m_sheet->ZCSBChanged);
+        items->setCurrentIndex(model->index(0, source));
+        for (int row = 1; row < 5; ++row)
+            items->selectionModel()->select(model->index(row, source), QItemSelectionModel::Select);
+        command(u"N23"_s)->trigger();
+        QCOMPARE(m_project->program.prompter().questions.last(), u"是否把选中材料的「来源」设置成〖甲供〗吗？"_s);
+        QCOMPARE(readColumn(m_db, u"select coalesce(LY,'') as L from ZCSB where ZLB=2 order by SJLB,PX"_s, {}, u"L"_s),
+                 (QStringList{u"甲供"_s, u"甲供"_s, u"甲供"_s, u"甲供"_s, u"甲供"_s, QString()}));
+
+        // The kind is never written by it.
+        items->setCurrentIndex(model->index(3, 0));
+        items->selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select);
+        command(u"N23"_s)->trigger();
+        QVERIFY(m_project->program.notifier().messages.contains(u"该列不能统一设置。"_s));
+        QCOMPARE(readCount(m_db, u"select count(*) from ZCSB where ZLB=2 and SJLB=33"_s), 3);
+
+        // Two selected rows go after a question; the rest close up.
+        items->setCurrentIndex(model->index(1, 1));
+        items->selectionModel()->select(model->index(4, 1), QItemSelectionModel::Select);
+        command(u"MenuItem5"_s)->trigger();
+        QCOMPARE(m_project->program.prompter().questions.last(), u"确实要删除选择的材料吗？"_s);
+        QCOMPARE(readColumn(m_db, u"select DH||':'||PX as O from ZCSB where ZLB=2 order by SJLB,PX"_s, {}, u"O"_s),
+                 (QStringList{u"M1:1"_s, u"M3:2"_s, u"E1:1"_s, u"E3:2"_s}));
+        QCOMPARE(model->rowCount(), 4);
+    }
+
+    void resultViewShowsTheRecalculatedBudgetTable()
+    {
+        CalculationContext context;
+        context.connection = m_db;
+        context.gcid = 7;
+        context.sheetShown = {false, true, true, true};
+        context.amountDecimals = 2;
+        m_recalculate = [this, context] {
+            CalculationEngine engine(m_project->program.dm(), context);
+            QString error;
+            QVERIFY2(engine.calcDivision(2, &error), qPrintable(error));
+            QVERIFY2(engine.calcQuotas(2, &error), qPrintable(error));
+        };
+        pricedRows(false);
+        QCOMPARE(m_sheet->Tag, 7);
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(m_recalculations.size(), 1);
+        QCOMPARE(m_recalculations.first().tag, 7);
+        QCOMPARE(m_sheet->Tag, 0);
+        QCOMPARE(command(u"tbCKJG"_s)->text(), u"恢复编辑"_s);
+        auto *results = m_sheet->findChild<QTreeView *>(u"ehYSB"_s);
+        QVERIFY(results->isVisible());
+        QVERIFY(!grid()->isVisible());
+        for (const QString &name : {u"N15"_s, u"N18"_s, u"N11"_s, u"N12"_s})
+            QVERIFY2(!command(name)->isEnabled(), qPrintable(name));
+        QVERIFY(!m_sheet->findChild<QTreeView *>(u"dtXMHF"_s)->isEnabled());
+        QVERIFY(m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->isHidden());
+
+        auto *tree = static_cast<GridTreeModel *>(results->model());
+        const QModelIndex quota = tree->indexOfValue(u"BZYJ"_s, u"JD7-12"_s);
+        QVERIFY(quota.isValid());
+        // 2.5 × 1000 = 2500; its wage 2.5 × 500 = 1250.
+        QCOMPARE(tree->value(quota, u"HJ_FYJE"_s).toDouble(), 2500.0);
+        QCOMPARE(tree->value(quota, u"HJ_QZGZ"_s).toDouble(), 1250.0);
+        QCOMPARE(quota.siblingAtColumn(2).data().toString(), u"电缆敷设"_s);
+        QCOMPARE(tree->value(quota.parent(), u"XMMC"_s).toString(), u"110kV进线"_s);
+        QCOMPARE(tree->value(quota.parent().parent().parent(), u"XMMC"_s).toString(), u"主变压器系统"_s);
+        QVERIFY(!quota.parent().parent().parent().parent().isValid());
+
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(command(u"tbCKJG"_s)->text(), u"查阅结果"_s);
+        QVERIFY(grid()->isVisible());
+        QVERIFY(!m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->isHidden());
+        QVERIFY(command(u"N15"_s)->isEnabled());
+
+        // A computed sheet without changes opens without computing again.
+        QCOMPARE(statementError(m_db, u"update pYSB set HJ_QZGZ=1250 where SJLB=0"_s), QString());
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(m_recalculations.size(), 1);
+        command(u"tbCKJG"_s)->trigger();
+
+        // Changed materials alone compute everything after them, so no row is shown stale.
+        m_sheet->ZCSBChanged = true;
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(m_recalculations.size(), 2);
+        QCOMPARE(m_recalculations.last().tag, 7);
+        QVERIFY(m_recalculations.last().materialsChanged);
+        QVERIFY(!m_sheet->ZCSBChanged);
+        command(u"tbCKJG"_s)->trigger();
+    }
+
+    void maintenanceSheetsNameSpareParts()
+    {
+        QCOMPARE(statementError(m_db, u"insert into ZCSB(GCID,ZLB,FLID,SJLB,PX,DH,MC,SL) values"
+                                      "(7,2,'HF010101',43,1,'P1','轴承',4)"_s),
+                 QString());
+        m_sheet->close();
+        PageFormInput input;
+        input.connection = m_db;
+        input.page = 2;
+        input.projectKind = 1;
+        input.GCID = u"7"_s;
+        input.JYLJ = m_project->workingCopy;
+        input.SBCLK = u"无"_s;
+        m_sheet->load(input);
+        auto *tabs = m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s);
+        QCOMPARE(tabs->tabText(TfrmGCL::TabXMZS), u"项目配件"_s);
+        QCOMPARE(command(u"MenuItem4"_s)->text(), u"添加配件"_s);
+        chooseDivision(u"1.1"_s);
+        QTreeView *items = tabGrid(TfrmGCL::TabXMZS, u"ehXMZS"_s);
+        QCOMPARE(items->model()->index(0, 0).data().toString(), u"配件"_s);
+        QVERIFY(m_sheet->findChild<QLabel *>(u"lzsFLMC"_s)->text().endsWith(u"］下配件："_s));
+    }
+
     void closingRemovesBlankRowsAndTheLibraries()
     {
         QCOMPARE(statementError(m_db, u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID) values(7,2,33,'LS00001','HF010101')"_s),
@@ -354,8 +648,39 @@ private:
         QMetaObject::invokeMethod(list, "doubleClicked", Q_ARG(QModelIndex, list->currentIndex()));
     }
 
+    GridTreeModel *gridModel() const { return static_cast<GridTreeModel *>(grid()->model()); }
+    QTreeView *tabGrid(int tab, const QString &name) const
+    {
+        m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->setCurrentIndex(tab);
+        return m_sheet->findChild<QTreeView *>(name);
+    }
+    void doubleClick(QAbstractItemView *view, const QModelIndex &index)
+    {
+        QMetaObject::invokeMethod(view, "doubleClicked", Q_ARG(QModelIndex, index));
+    }
+    QVariantList costs(const QString &code)
+    {
+        return readRows(m_db, u"select RG,CL,JX,JJ,HJ from GCL where SJLB=33 and BH=?"_s, {code}).value(0);
+    }
+    // JD7-12 (2.5 × 100m) and, when asked, JD1-1 (3+4 台) in the leaf 1.1.
+    void pricedRows(bool withTransformer)
+    {
+        chooseDivision(u"1.1"_s);
+        takeFromList(2);
+        if (withTransformer)
+            takeFromList(1);
+        QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s).size(), withTransformer ? 2 : 1);
+        QCOMPARE(statementError(m_db, u"update GCL set JSS='(250)/100',SL=2.5,HJ=2500 where BH='JD7-12'"_s), QString());
+        QCOMPARE(statementError(m_db, u"update GCL set JSS='3+4',SL=7,HJ=1400 where BH='JD1-1'"_s), QString());
+        gridModel()->reselect();
+        grid()->expandAll();
+        grid()->setCurrentIndex(gridModel()->indexOfValue(u"BH"_s, u"JD7-12"_s));
+    }
+
     std::unique_ptr<OpenProjectFixture> m_project;
     std::unique_ptr<QuantityLibraryFiles> m_files;
+    QList<PageFormChanges> m_recalculations;
+    std::function<void()> m_recalculate;
     std::unique_ptr<TfrmGCL> m_sheet;
     QSqlDatabase m_db;
 };

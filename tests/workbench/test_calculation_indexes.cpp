@@ -1,5 +1,5 @@
 // The project template indexes the ways the calculation steps reach rows: a sheet's rows of
-// one kind, a division by its key, the component lines of a quota row.
+// one kind, a division by its key or its number, the component lines of a quota row.
 #include "OpenProjectTest.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +27,9 @@ TEST_F(CalculationIndexesTest, StepLookupsUseAnIndex)
         {u"select * from pYSB where GCID=7 and ZLB=2 and SJLB=36"_s, u"pYSB_Sheet"_s},
         {u"select * from pCLJX where GCID=7 and ZLB=2 and CJLB=3 and MC='水泥'"_s, u"pCLJX_Sheet"_s},
         {u"select * from pZCSB where GCID=7 and ZLB=2 and SJLB in (33,43)"_s, u"pZCSB_Sheet"_s},
+        {u"select * from pZCSB where GCID=7 and ZLB=2 and SJLB in (38,48) and FLID='HF01'"_s,
+         u"pZCSB_Sheet (GCID=? AND ZLB=? AND SJLB=? AND FLID=?)"_s},
+        {u"select * from pYSB where GCID=7 and ZLB=2 and SJLB=1 and XH='一'"_s, u"pYSB_LevelOne"_s},
     };
     for (const Case &c : cases) {
         const QString plan = readLines(db, u"explain query plan "_s + c.lookup).join(u'\n');

@@ -9,6 +9,7 @@
 #include "workbench/engine/FormulaTable.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <optional>
@@ -37,7 +38,7 @@ class FeeSheet
 {
 public:
     FeeSheet(TDM &dm, const CalculationEngine &engine, const CalculationContext &context, int zlb)
-        : m_dm(dm), m_engine(engine), m_zlb(zlb), m_word(engine.sheetWord(zlb)),
+        : m_dm(dm), m_engine(engine), m_connection(context.connection), m_zlb(zlb), m_word(engine.sheetWord(zlb)),
           m_table(dm, context.amountDecimals, rules(), readLines())
     {
     }
@@ -194,30 +195,61 @@ private:
         });
     }
 
+    // The division's fee rows in the budget table: every line of the table with the amount and
+    // base it has in this division (0 for a line that wrote none), through one statement
+    // prepared once for all divisions.
     void evaluateDivision(const Division &division)
     {
-        open(clearAmounts);
         m_table.reset();
         addDivisionNames(division);
         QList<LineColumns> written;
         evaluateDirectCost(written);
         evaluateOtherLines(written);
-        writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("FY"), QStringLiteral("lsJJ")}, written);
-        for (const LineColumns &line : std::as_const(written))
+        m_lastDivision.clear();
+        for (const LineColumns &line : std::as_const(written)) {
             m_totals[line.id] += line.values.constFirst().toDouble();
-        open(QStringLiteral("insert into pYSB(GCID,ZLID,FLID,BZYJ,XMMC,DW,SL,DEJJ,HJ_FYJE,ZLB,SJLB,HFPX,PX,BeiZhu) "
-                            "select GCID,'QF'||ZLID,?,XH,XM,lsDW,lsSL,lsJJ,FY,ZLB,(case when XM='合计' then ? else ? "
-                            "end),?,?+PX,BeiZhu from QFB where GCID={g} and ZLB={z} order by PX,ID"),
-             {division.code, RowKind::FeeTotal, RowKind::FeeLine, division.order, OrderBand::Fees});
+            m_lastDivision.insert(line.id, line.values);
+        }
+        QVariantList values;
+        for (const FormulaLine &line : m_table.lines()) {
+            const QVariantList amounts = m_lastDivision.value(line.id, {0.0, 0.0});
+            values << line.id << amounts.at(0) << amounts.at(1);
+        }
+        values << division.code << RowKind::FeeTotal << RowKind::FeeLine << division.order << OrderBand::Fees;
+        insertFeeRows(values);
     }
 
-    // Each line's own sum over the divisions, then the captions and totals of the 合计 rows.
+    void insertFeeRows(const QVariantList &values)
+    {
+        const BoundStatement bound = m_engine.bind(
+            QStringLiteral("with v(ID,FY,JJ) as (values ")
+                + QStringList(m_table.lines().size(), QStringLiteral("(?,?,?)")).join(u',')
+                + QStringLiteral(") insert into pYSB(GCID,ZLID,FLID,BZYJ,XMMC,DW,SL,DEJJ,HJ_FYJE,ZLB,SJLB,HFPX,PX,"
+                                 "BeiZhu) select q.GCID,'QF'||q.ZLID,?,q.XH,q.XM,q.lsDW,q.lsSL,v.JJ,v.FY,q.ZLB,"
+                                 "(case when q.XM='合计' then ? else ? end),?,?+q.PX,q.BeiZhu from QFB q join v "
+                                 "on v.ID=q.ID where q.GCID={g} and q.ZLB={z} order by q.PX,q.ID"),
+            m_zlb, values);
+        if (!m_insertFeeRows) {
+            m_insertFeeRows.emplace(m_connection);
+            if (!m_insertFeeRows->prepare(bound.sql))
+                throw DatabaseError(m_insertFeeRows->lastError().text().toStdString());
+        }
+        for (qsizetype i = 0; i < bound.values.size(); ++i)
+            m_insertFeeRows->bindValue(static_cast<int>(i), bound.values.at(i));
+        if (!m_insertFeeRows->exec())
+            throw DatabaseError(m_insertFeeRows->lastError().text().toStdString());
+    }
+
+    // Each line's own sum over the divisions with its base in the last division, then the
+    // captions and totals of the 合计 rows.
     void writeTotals() const
     {
         QList<LineColumns> totals;
-        for (const FormulaLine &line : m_table.lines())
-            totals.append(LineColumns{line.id, {m_totals.value(line.id)}});
-        writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("FY")}, totals);
+        for (const FormulaLine &line : m_table.lines()) {
+            const double lastBase = m_lastDivision.value(line.id, {0.0, 0.0}).at(1).toDouble();
+            totals.append(LineColumns{line.id, {m_totals.value(line.id), lastBase}});
+        }
+        writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("FY"), QStringLiteral("lsJJ")}, totals);
         open(QStringLiteral("update pYSB as a set XMMC=b.XMMC||'合计',HJ_ZC=c.HJ_ZC,HJ_SB=c.HJ_SB,HJ_QZGZ=c.HJ_QZGZ,"
                             "HJ_CL=c.HJ_CL,HJ_JX=c.HJ_JX from pYSB b, pYSB c where a.GCID={g} and a.ZLB={z} "
                             "and a.SJLB=? and b.GCID={g} and b.ZLB={z} and (b.SJLB between ? and ?) "
@@ -228,11 +260,14 @@ private:
 
     TDM &m_dm;
     const CalculationEngine &m_engine;
+    QSqlDatabase m_connection;
     int m_zlb;
     QString m_word;
     FormulaTable m_table;
     std::optional<FormulaLine> m_direct;
     QHash<int, double> m_totals;
+    QHash<int, QVariantList> m_lastDivision; // amount and base of each line written
+    std::optional<QSqlQuery> m_insertFeeRows;
 };
 
 } // namespace

@@ -33,9 +33,19 @@ void FormulaTable::addName(const QString &name, double value)
     m_names.append({name, value});
 }
 
+// Only the names the formula's text contains are handed to the script, in their order, so that
+// a later definition of a name still wins: a formula reads a name by writing it. A formula with
+// escapes may spell a name otherwise and gets them all.
 double FormulaTable::evaluate(const QString &formula, int decimals) const
 {
-    return TDM::wktRound(m_dm.MSEval(TDM::ConLegaExp(formula), scriptDefinitions(m_names)), decimals);
+    const QString script = TDM::ConLegaExp(formula);
+    const bool escapes = script.contains(u'\\');
+    QList<NamedValue> used;
+    for (const NamedValue &named : m_names) {
+        if (escapes || script.contains(named.name))
+            used.append(named);
+    }
+    return TDM::wktRound(m_dm.MSEval(script, scriptDefinitions(used)), decimals);
 }
 
 double FormulaTable::evaluateLine(const FormulaLine &line)

@@ -118,7 +118,7 @@ StepList afterQuantityPage(int zlb, bool quantitiesChanged, bool materialsChange
     return steps;
 }
 
-StepList afterMaterialSummary(int tag, const QString &changedZLB)
+StepList afterMaterialSummary(int tag, const QString &changedZLB, bool demolitionChanged)
 {
     StepList steps;
     std::vector<int> sheets;
@@ -128,6 +128,8 @@ StepList afterMaterialSummary(int tag, const QString &changedZLB)
         sheets = {2};
     else if (tag == 9)
         sheets = {1, 2};
+    if (demolitionChanged)
+        sheets.push_back(3);
     for (Step step : {Step::Division, Step::MainMaterials, Step::Quotas}) {
         for (int zlb : sheets)
             steps.push_back({step, zlb});

@@ -39,9 +39,10 @@ bool parametersRecalculate(int xmid, bool firstSetup);
 
 // A quantity page of sheet kind zlb (1, 2 or 3).
 StepList afterQuantityPage(int zlb, bool quantitiesChanged, bool materialsChanged);
-// The material summary: its form's mark (7 building, 8 installation or maintenance, 9 both)
-// and the sheet kinds whose prices changed.
-StepList afterMaterialSummary(int tag, const QString &changedZLB);
+// The material summary: its form's mark (7 building, 8 installation or maintenance, 9 both),
+// the sheet kinds whose prices changed and whether rows or options of the demolition sheet
+// changed, which recalculates that sheet as the mark does the others.
+StepList afterMaterialSummary(int tag, const QString &changedZLB, bool demolitionChanged = false);
 // The fee table: the sheet kinds whose fee lines changed (their fees are already computed).
 StepList afterFeeTable(const QString &changedZLB);
 // The other-cost page: its form's mark 7 (other costs and price difference already computed).

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "workbench/engine/PageDispatch.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
+
+struct PageFormChanges;
 
 // What the project window hands a page form before calling its load operation.
 struct PageFormInput {
@@ -19,6 +25,11 @@ struct PageFormInput {
     bool buildingShown = true; // the 建筑 and 拆除 quantity pages are shown
     bool demolitionShown = true;
     const QStringList *GCIDList = nullptr; // lent for the form's lifetime, not copied
+    // Runs calculation steps of the current sub-project as the project window does (a failure
+    // is shown there); the fee and other-cost pages recompute after each edit with it.
+    std::function<void(const StepList &steps)> calculate;
+    // A quantity page runs now the steps that leaving it runs for these marks.
+    std::function<void(const PageFormChanges &)> recalculate;
 };
 
 // What a page form marked as changed, read back when its page is left.
@@ -27,6 +38,7 @@ struct PageFormChanges {
     bool materialsChanged = false; // quantity sheet: main materials or equipment changed
     QString changedZLB;            // material summary and fee table: sheet kinds changed
     int LastZLB = 0;               // material summary and fee table: the sheet kind shown last
+    bool demolitionChanged = false; // material summary: rows or options of the 拆除 sheet changed
 };
 
 // A form that lives on a page of the project window from entering the page to leaving it.

@@ -48,6 +48,8 @@ public:
     QString attachBook(const QString &bookFile);
     bool bookAttached() const { return m_book != nullptr; }
     bool resourcesAttached() const { return m_resources != nullptr; }
+    // The working copy of the labour/material/machine library, empty when it is not attached.
+    QString resourcesCopy() const { return m_resources ? m_resources->workingCopy() : QString(); }
     // Detaches the three libraries and deletes their working copies.
     void detachAll();
 

@@ -130,6 +130,7 @@ void TfrmGCL::load(const PageFormInput &input)
     GCID = input.GCID;
     JYLJ = input.JYLJ;
     SBCLK = input.SBCLK;
+    m_recalculate = input.recalculate;
     InitSheet();
 }
 
@@ -163,6 +164,13 @@ void TfrmGCL::InitSheet()
     m_tree.emplace(m_db, gcid, ZLB);
     m_rows.emplace(m_db, gcid, ZLB);
     m_operations.emplace(m_db, gcid, ZLB);
+    m_components.emplace(m_db, gcid);
+    m_components->setAmountDecimals(AmountDecimals);
+    m_adjustment.emplace(m_db, gcid, ZLB);
+    m_adjustment->setAmountDecimals(AmountDecimals);
+    m_conditions.emplace(m_db, gcid, ZLB);
+    m_materials.emplace(m_db, gcid, ZLB);
+    m_materialDivision.clear();
     m_clipboard.clear();
     m_rows->setAmountDecimals(AmountDecimals);
 
@@ -185,8 +193,11 @@ void TfrmGCL::InitSheet()
         showMessage(u"没有找到关键字为［%1］的定额版本。"_s.arg(defaultVersionKeyword(FXMC, ZLB)));
     attachVersion(version);
     SetDefaultChapter();
-    if (FXMC == 1)
-        pcDEFS->setTabText(TabXMZS, u"项目配件"_s);
+    const bool maintenance = FXMC == 1;
+    pcDEFS->setTabText(TabXMZS, maintenance ? u"项目配件"_s : u"项目主设"_s);
+    MenuItem4->setText(maintenance ? u"添加配件"_s : u"添加主材或设备"_s);
+    MenuItem5->setText(maintenance ? u"删除配件"_s : u"删除主材或设备"_s);
+    MenuItem6->setText(maintenance ? u"替换配件"_s : u"替换主材或设备"_s);
     pcDEFS->setTabVisible(TabXMZS, ZLB != 3);
     m_loaded = true;
     ckShowDEXMClick();
@@ -327,6 +338,8 @@ PageFormChanges TfrmGCL::close()
     // Editors still open post what they hold before the sheet goes.
     if (QWidget *focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused))
         setFocus();
+    if (tbCKJG->text() == u"恢复编辑"_s)
+        hideResults();
     if (m_loaded) {
         QSqlQuery query(m_db);
         query.prepare(u"delete from GCL where GCID=? and ZLB=? and SJLB=33 and substr(ZLID,1,2)='LS'"_s);

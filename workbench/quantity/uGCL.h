@@ -1,13 +1,20 @@
 #pragma once
 
 #include "workbench/project/ProjectPageForm.h"
+#include "workbench/pickers/uTHZS.h"
+#include "workbench/quantity/DivisionMaterials.h"
 #include "workbench/quantity/DivisionTree.h"
+#include "workbench/quantity/QuotaAdjustments.h"
+#include "workbench/quantity/QuotaComponents.h"
 #include "workbench/quantity/QuotaRows.h"
 #include "workbench/quantity/RowOperations.h"
 #include "workbench/quantity/SheetLibraries.h"
 
 #include <QWidget>
 
+#include "core/gridkit/GridColumn.h"
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,9 +26,11 @@ class SheetGridModel;
 class QCheckBox;
 class QHBoxLayout;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSplitter;
+class QStackedWidget;
 class QTabWidget;
 class QTableView;
 class QToolButton;
@@ -31,7 +40,7 @@ class QTreeView;
 // demolition pages. On the left the division tree, on the right the quota rows of the chosen
 // division over the quota-library panel. The sheet attaches the labour/material/machine
 // library, the equipment-material library and the chosen quota book while it lives.
-class TfrmGCL : public QWidget, public ProjectPageForm
+class TfrmGCL : public QWidget, public ProjectPageForm, public EquipmentPickerOwner
 {
     Q_OBJECT
 
@@ -68,6 +77,11 @@ public:
     void RefreshItemDataFlags(const QString &division);
 
     const CodePrefix &codePrefix() const { return m_prefix; }
+
+    // The equipment-material picker adds items to the division shown on the materials tab.
+    qint64 subProjectId() const override { return GCID.toLongLong(); }
+    qint64 currentQuotaOrder() const override;
+    void mainMaterialsAdded(const std::optional<AddedMainMaterial> &added) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -137,6 +151,52 @@ private:
     void showChapterNote();
     void toggleLowerPane();
 
+    // A flat grid of a lower tab, edited by key presses (a double click is a command there).
+    static QColor divisionLevelColour(int level);
+    static QTreeView *createTabGrid(QWidget *parent, const QString &name,
+                                    std::function<QModelIndex(const QModelIndex &)> enterRule = {});
+    SheetGridModel *createTabModel(QTreeView *view, QList<GridColumn> columns, const QString &table);
+
+    // Component lines (uGCLComponents.cpp).
+    QWidget *createComponentTab();
+    void loadComponents();
+    void editComponent(const QModelIndex &index, const QVariant &value);
+    void ehZMCJDblClick(const QModelIndex &index);
+    // Adds (tag 0) or replaces (tag 2) an item from the labour/material/machine library.
+    void MenuItem1Click(int tag);
+    void MenuItem2Click();
+    void afterComponentChange(const ComponentOutcome &outcome);
+    void updateComponentCommands();
+    QVariant componentCellRole(const QModelIndex &index, int role) const;
+
+    // Quota adjustments (uGCLAdjustments.cpp).
+    QWidget *createAdjustmentTab();
+    void loadAdjustments();
+    void N18Click();
+    void editAdjustment(const QModelIndex &index, const QVariant &value);
+    void ehDETZCellClick(const QModelIndex &index);
+    void ehDETZTitleClick(int section);
+    void ehDETZDblClick(const QModelIndex &index);
+    void afterAdjustmentChange(bool ok, const QString &error, int lineId);
+    QVariant adjustmentCellRole(const QModelIndex &index, int role) const;
+
+    // Main materials and equipment (uGCLMaterials.cpp).
+    QWidget *createMaterialTab();
+    void loadMaterials();
+    void editMaterial(const QModelIndex &index, const QVariant &value);
+    void MenuItem4Click(int tag);
+    void deleteMaterials();
+    void N23Click();
+    QList<int> selectedMaterials() const;
+    void requeryMaterials(int itemId);
+    void updateMaterialCommands();
+
+    // The result view (uGCLResults.cpp).
+    QWidget *createResultGrid(QWidget *parent);
+    void tbCKJGClick();
+    void showResults();
+    void hideResults();
+
     QSqlDatabase m_db;
     std::unique_ptr<SheetLibraries> m_libraries;
     std::optional<DivisionTree> m_tree;
@@ -172,7 +232,36 @@ private:
     QAction *N21 = nullptr;
     QAction *acMoveUp = nullptr;
     QAction *acMoveDown = nullptr;
-    QWidget *ehYSB = nullptr;
+    QAction *N18 = nullptr;
+    QAction *tbCKJG = nullptr;
+    QWidget *m_quotaBar = nullptr;
+    QTreeView *ehYSB = nullptr;
+    GridTreeModel *mt_YSB = nullptr;
+    QStackedWidget *m_upperStack = nullptr;
+    bool m_resultsClosedPane = false;
+    QList<int> m_openPaneSizes;
+
+    std::optional<QuotaComponents> m_components;
+    std::optional<QuotaAdjustment> m_adjustment;
+    std::optional<ConditionAdjustments> m_conditions;
+    std::optional<DivisionMaterials> m_materials;
+    std::function<void(const PageFormChanges &)> m_recalculate;
+    QTreeView *ehZMCJ = nullptr;
+    SheetGridModel *qrZMCJ = nullptr;
+    int m_componentQuota = 0;
+    QAction *MenuItem1 = nullptr;
+    QAction *MenuItem2 = nullptr;
+    QAction *MenuItem3 = nullptr;
+    QTreeView *ehDETZ = nullptr;
+    SheetGridModel *qrDETZ = nullptr;
+    QLabel *lzsFLMC = nullptr;
+    QTreeView *ehXMZS = nullptr;
+    SheetGridModel *qrXMZS = nullptr;
+    QString m_materialDivision;
+    QAction *MenuItem4 = nullptr;
+    QAction *MenuItem5 = nullptr;
+    QAction *MenuItem6 = nullptr;
+    QAction *N23 = nullptr;
 
     QSplitter *RzSplitter1 = nullptr;
     QToolButton *btHotSpot = nullptr;

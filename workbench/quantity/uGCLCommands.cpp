@@ -52,7 +52,7 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     N6 = addCommand(dtDE, u"粘贴"_s, u"N6"_s, QKeySequence(u"Alt+V"_s));
     N8 = addCommand(dtDE, u"替换"_s, u"N8"_s, QKeySequence(u"Ctrl+H"_s));
     N9 = addCommand(dtDE, u"还原"_s, u"N9"_s, QKeySequence(u"Ctrl+R"_s));
-    auto *N18 = addCommand(dtDE, u"调整定额"_s, u"N18"_s, QKeySequence(u"Ctrl+T"_s));
+    N18 = addCommand(dtDE, u"调整定额"_s, u"N18"_s, QKeySequence(u"Ctrl+T"_s));
     N25 = addCommand(dtDE, u"编辑计算式"_s, u"N25"_s, QKeySequence(u"Ctrl+E"_s));
     auto *N11 = addCommand(dtDE, u"工程合并"_s, u"N11"_s);
     auto *N12 = addCommand(dtDE, u"读入Excel数据"_s, u"N12"_s);
@@ -66,9 +66,9 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     acMoveUp->setObjectName(u"RzToolButton8"_s);
     acMoveDown = new QAction(u"下移"_s, pane);
     acMoveDown->setObjectName(u"RzToolButton9"_s);
-    auto *tbCKJG = new QAction(u"查阅结果"_s, pane);
+    tbCKJG = new QAction(u"查阅结果"_s, pane);
     tbCKJG->setObjectName(u"tbCKJG"_s);
-    for (QAction *later : {N18, N11, N12, tbCKJG}) {
+    for (QAction *later : {N11, N12}) {
         later->setEnabled(false);
         later->setToolTip(u"后续版本提供"_s);
     }
@@ -89,6 +89,15 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     connect(N6, &QAction::triggered, this, &TfrmGCL::N6Click);
     connect(N8, &QAction::triggered, this, &TfrmGCL::N8Click);
     connect(N9, &QAction::triggered, this, &TfrmGCL::N9Click);
+    connect(N18, &QAction::triggered, this, &TfrmGCL::N18Click);
+    connect(tbCKJG, &QAction::triggered, this, &TfrmGCL::tbCKJGClick);
+    // A double click on the prices or amounts of a priced row adjusts it.
+    connect(dtDE, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        const bool cost = index.column() == ColJJ || index.column() == ColHJ || index.column() == ColRG ||
+                          index.column() == ColCL || index.column() == ColJX;
+        if (cost && qrDE->value(index, u"SJLB"_s).toInt() == 33 && !storedFlag(qrDE->value(index, u"YCFY"_s)))
+            N18Click();
+    });
     connect(N21, &QAction::triggered, this, [this] {
         dtDE->expandAll();
         dtDE->selectAll();
@@ -193,7 +202,7 @@ void TfrmGCL::updateRowCommands()
     const QModelIndex current = dtDE->currentIndex();
     const bool quota = currentField(u"SJLB"_s).toInt() == 33;
     const bool leaf = !quota && storedFlag(currentField(u"HFDC"_s)) && qrDE->rowCount() > 0;
-    for (QAction *action : {N15, N17, N25})
+    for (QAction *action : {N15, N17, N25, N18})
         action->setEnabled(quota || leaf);
     for (QAction *action : {N16, N5, N8, N9})
         action->setEnabled(quota);

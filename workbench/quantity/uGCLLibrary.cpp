@@ -53,10 +53,9 @@ QWidget *TfrmGCL::createLibraryPanel()
     pcDEFS->setObjectName(u"pcDEFS"_s);
     pcDEFS->addTab(createChapterTab(), u"挑选子目"_s);
     pcDEFS->addTab(createChapterNotesTab(), u"册章说明"_s);
-    // The component lines, the adjustments and the main materials come with their own grids.
-    pcDEFS->addTab(new QWidget(pcDEFS), u"子目材机"_s);
-    pcDEFS->addTab(new QWidget(pcDEFS), u"定额调整"_s);
-    pcDEFS->addTab(new QWidget(pcDEFS), u"项目主设"_s);
+    pcDEFS->addTab(createComponentTab(), u"子目材机"_s);
+    pcDEFS->addTab(createAdjustmentTab(), u"定额调整"_s);
+    pcDEFS->addTab(createMaterialTab(), u"项目主设"_s);
 
     connect(btHotSpot, &QToolButton::clicked, this, &TfrmGCL::toggleLowerPane);
     connect(cbDEBB, &QComboBox::currentIndexChanged, this, &TfrmGCL::cbDEBBChange);
@@ -171,7 +170,16 @@ void TfrmGCL::pcDEFSChange(int tab)
 {
     if (!m_loaded || pcDEFS->isHidden())
         return;
-    if (tab == TabTXZM)
+    // Each lower list is read afresh when its tab is entered.
+    if (tab != TabXMZS)
+        m_materialDivision.clear();
+    if (tab == TabZMCJ)
+        loadComponents();
+    else if (tab == TabDETZ)
+        loadAdjustments();
+    else if (tab == TabXMZS)
+        loadMaterials();
+    else if (tab == TabTXZM)
         loadChapterTab();
     else if (tab == TabCZSM) {
         qrZJZS->select(QuotaLibrary::chapterNotes().sql);
@@ -359,8 +367,17 @@ void TfrmGCL::showChapterNote()
 void TfrmGCL::toggleLowerPane()
 {
     const bool open = pcDEFS->isHidden();
+    // A closed panel keeps only its header row; the grid above takes the height.
+    if (!open)
+        m_openPaneSizes = RzSplitter1->sizes();
     pcDEFS->setVisible(open);
     btHotSpot->setArrowType(open ? Qt::DownArrow : Qt::UpArrow);
+    if (open && !m_openPaneSizes.isEmpty())
+        RzSplitter1->setSizes(m_openPaneSizes);
+    else if (!open) {
+        const int header = RzSplitter1->widget(1)->minimumSizeHint().height();
+        RzSplitter1->setSizes({m_openPaneSizes.value(0) + m_openPaneSizes.value(1) - header, header});
+    }
     if (open)
         pcDEFSChange(pcDEFS->currentIndex());
     else {

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // $BBGGRR colours of the layouts.
-const QColor ChangedPrice(0x9D, 0xFF, 0xFF);
+const QColor ChangedPrice(0xFF, 0xFF, 0x9D);
 const QColor LevelColours[] = {QColor(0x99, 0xC1, 0xC1), QColor(0xB4, 0xD1, 0xD1), QColor(0xCA, 0xDF, 0xDF),
                                QColor(0xD9, 0xE8, 0xE8)};
 const QColor QuantityColumn(0xDB, 0xE1, 0xEC);
@@ -36,6 +36,11 @@ QString amountFormat(int decimals)
 }
 
 } // namespace
+
+QColor TfrmGCL::divisionLevelColour(int level)
+{
+    return LevelColours[std::clamp(level, 0, 3)];
+}
 
 QWidget *TfrmGCL::createQuotaPane()
 {
@@ -53,16 +58,14 @@ QWidget *TfrmGCL::createQuotaPane()
     new EnterMovesToNextCell(dtDE, [this](const QModelIndex &current) { return nextCellOnEnter(current); });
 
     // The result view of the computed budget table takes this place when it is shown.
-    auto *stack = new QStackedWidget(pane);
-    ehYSB = new QWidget(stack);
-    ehYSB->setObjectName(u"ehYSB"_s);
-    stack->addWidget(dtDE);
-    stack->addWidget(ehYSB);
+    m_upperStack = new QStackedWidget(pane);
+    m_upperStack->addWidget(dtDE);
+    m_upperStack->addWidget(createResultGrid(m_upperStack));
 
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(bar);
-    layout->addWidget(stack);
+    layout->addWidget(m_upperStack);
     return pane;
 }
 
@@ -104,6 +107,10 @@ void TfrmGCL::createQuotaModel()
     m_frozen->frozenView()->viewport()->installEventFilter(this);
     connect(dtDE->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         updateRowCommands();
+        if (pcDEFS->isVisible() && pcDEFS->currentIndex() == TabZMCJ)
+            loadComponents();
+        else if (pcDEFS->isVisible() && pcDEFS->currentIndex() == TabXMZS)
+            loadMaterials();
         if (ckAutoGotoDEK->isChecked())
             ckAutoGotoDEKClick();
     });
@@ -273,7 +280,7 @@ QVariant TfrmGCL::quotaCellRole(const QModelIndex &index, int role) const
     const int level = qrDE->value(index, u"SJLB"_s).toInt();
     if (level != 33) {
         if (role == Qt::BackgroundRole && index.column() == ColXM && !storedFlag(qrDE->value(index, u"HFDC"_s)))
-            return QBrush(LevelColours[std::min(level, 3)]);
+            return QBrush(divisionLevelColour(level));
         return {};
     }
     const bool unresolved = qrDE->value(index, u"ZLID"_s).toString().startsWith(u"LS"_s) &&

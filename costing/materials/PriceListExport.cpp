@@ -1,0 +1,174 @@
+#include "costing/materials/PriceListExport.h"
+
+#include "core/data/SafeFileWrite.h"
+#include "costing/materials/PriceList.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <xlsxwriter.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Format { Text, Quantity, BudgetPrice, Price, Amount };
+
+struct ExportColumn {
+    const char *field;
+    const char *group; // the title over several columns, or nullptr
+    const char *title;
+    Format format;
+};
+
+const ExportColumn Columns[] = {
+    {"DH", nullptr, "编号", Format::Text},
+    {"MC", nullptr, "名称", Format::Text},
+    {"GG", nullptr, "规格", Format::Text},
+    {"DW", nullptr, "单位", Format::Text},
+    {"SL", nullptr, "消耗量", Format::Quantity},
+    {"JG", "单价", "预算价", Format::BudgetPrice},
+    {"SCJG", "单价", "市场价", Format::Price},
+    {"JDJ", "单价", "价差", Format::Price},
+    {"HJG", "合价", "预算价", Format::Amount},
+    {"HSCJG", "合价", "市场价", Format::Amount},
+    {"JHJ", "合价", "价差", Format::Amount},
+    {"BeiZhu", nullptr, "备注", Format::Text},
+};
+constexpr lxw_col_t ColumnCount = sizeof(Columns) / sizeof(Columns[0]);
+
+QString decimalsFormat(int decimals)
+{
+    return decimals > 0 ? u"0."_s + QString(decimals, QLatin1Char('0')) : u"0"_s;
+}
+
+struct WorkbookCloser {
+    void operator()(lxw_workbook *workbook) const { workbook_close(workbook); }
+};
+
+// The cell formats of the sheet: per number format, plain and bold.
+class SheetFormats
+{
+public:
+    SheetFormats(lxw_workbook *workbook, const PriceList::Decimals &decimals)
+    {
+        const QByteArray codes[] = {QByteArray(), "0.0000", "0.00", decimalsFormat(decimals.price).toUtf8(),
+                                    decimalsFormat(decimals.amount).toUtf8()};
+        for (int bold = 0; bold < 2; ++bold) {
+            for (int i = 0; i < 5; ++i) {
+                lxw_format *format = workbook_add_format(workbook);
+                if (!codes[i].isEmpty())
+                    format_set_num_format(format, codes[i].constData());
+                if (bold != 0)
+                    format_set_bold(format);
+                m_formats[bold][i] = format;
+            }
+        }
+        m_title = workbook_add_format(workbook);
+        format_set_bold(m_title);
+        format_set_align(m_title, LXW_ALIGN_CENTER);
+        format_set_align(m_title, LXW_ALIGN_VERTICAL_CENTER);
+        format_set_border(m_title, LXW_BORDER_THIN);
+    }
+
+    lxw_format *cell(Format format, bool bold) const { return m_formats[bold ? 1 : 0][static_cast<int>(format)]; }
+    lxw_format *title() const { return m_title; }
+
+private:
+    lxw_format *m_formats[2][5] = {};
+    lxw_format *m_title = nullptr;
+};
+
+void writeTitles(lxw_worksheet *sheet, const SheetFormats &formats)
+{
+    for (lxw_col_t col = 0; col < ColumnCount; ++col) {
+        const ExportColumn &column = Columns[col];
+        if (column.group == nullptr) {
+            worksheet_merge_range(sheet, 0, col, 1, col, column.title, formats.title());
+            continue;
+        }
+        if (col == 0 || Columns[col - 1].group == nullptr || qstrcmp(Columns[col - 1].group, column.group) != 0) {
+            lxw_col_t last = col;
+            while (last + 1 < ColumnCount && Columns[last + 1].group != nullptr
+                   && qstrcmp(Columns[last + 1].group, column.group) == 0)
+                ++last;
+            worksheet_merge_range(sheet, 0, col, 0, last, column.group, formats.title());
+        }
+        worksheet_write_string(sheet, 1, col, column.title, formats.title());
+    }
+    worksheet_set_column(sheet, 0, 0, 10, nullptr);
+    worksheet_set_column(sheet, 1, 2, 20, nullptr);
+    worksheet_set_column(sheet, 3, 3, 6, nullptr);
+    worksheet_set_column(sheet, 4, ColumnCount - 2, 11, nullptr);
+    worksheet_set_column(sheet, ColumnCount - 1, ColumnCount - 1, 20, nullptr);
+}
+
+void writeRow(lxw_worksheet *sheet, lxw_row_t row, const QSqlQuery &query, bool subtotal,
+              const SheetFormats &formats)
+{
+    for (lxw_col_t col = 0; col < ColumnCount; ++col) {
+        const ExportColumn &column = Columns[col];
+        const QVariant value = query.value(QLatin1String(column.field));
+        lxw_format *format = formats.cell(column.format, subtotal);
+        if (column.format == Format::Text) {
+            const QByteArray text = value.toString().toUtf8();
+            if (text.isEmpty())
+                worksheet_write_blank(sheet, row, col, format);
+            else
+                worksheet_write_string(sheet, row, col, text.constData(), format);
+        } else if (value.isNull()) {
+            worksheet_write_blank(sheet, row, col, format);
+        } else {
+            worksheet_write_number(sheet, row, col, value.toDouble(), format);
+        }
+    }
+}
+
+} // namespace
+
+QString exportFileName(const QString &chosen)
+{
+    return chosen.endsWith(u".xlsx"_s, Qt::CaseInsensitive) ? chosen : chosen + u".xlsx"_s;
+}
+
+bool exportPriceList(const QSqlDatabase &database, const PriceList &list, const QString &sheetName,
+                     const QString &path, QString *error)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!runStatement(query, list.rowsStatement(), error))
+        return false;
+    const QFileInfo target(path);
+    ScopedTemporaryPath temporary(target.absolutePath(), target.fileName());
+    if (!temporary.isValid()) {
+        *error = u"无法在［%1］中写入文件。"_s.arg(target.absolutePath());
+        return false;
+    }
+    {
+        std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(
+            workbook_new(QFile::encodeName(temporary.path()).constData()));
+        if (!workbook) {
+            *error = u"无法创建工作簿［%1］。"_s.arg(path);
+            return false;
+        }
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), sheetName.toUtf8().constData());
+        const SheetFormats formats(workbook.get(), list.decimals());
+        writeTitles(sheet, formats);
+        lxw_row_t row = 2;
+        while (query.next())
+            writeRow(sheet, row++, query, query.value(u"CJLB"_s).toInt() == list.subtotalKind(), formats);
+        const lxw_error closed = workbook_close(workbook.release());
+        if (closed != LXW_NO_ERROR) {
+            *error = u"无法写入工作簿［%1］：%2"_s.arg(path, QString::fromUtf8(lxw_strerror(closed)));
+            return false;
+        }
+    }
+    if (!renameOver(temporary.path(), path)) {
+        *error = u"无法写入文件［%1］。"_s.arg(path);
+        return false;
+    }
+    temporary.release();
+    return true;
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "costing/materials/MaterialSummary.h"
+#include "workbench/project/ProjectPageForm.h"
+
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class AttachedWorkingCopy;
+class GridTableModel;
+class MainMaterialList;
+class PriceList;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QModelIndex;
+class QTabBar;
+class QTabWidget;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class SheetGridModel;
+
+// The material summary: the page form of the material page. For one sheet kind at a time it
+// shows beside the division tree the main materials and the equipment with an equipment-material
+// library below them, and the material and machine price lists. Closing writes prices, names
+// and options back and reports which sheet kinds must be recalculated.
+class TfrmCJHZ : public QWidget, public ProjectPageForm
+{
+    Q_OBJECT
+
+public:
+    // Pages of pcCJHZ.
+    enum Page { PageZCHZ, PageSBHZ, PageCLHZ, PageJXHZ };
+    // Sub-pages of the two list pages.
+    enum SubPage { SubPageLibrary, SubPageAdjustments };
+
+    explicit TfrmCJHZ(QWidget *parent = nullptr);
+    ~TfrmCJHZ() override;
+
+    // Handed over by the project window before InitForm.
+    int FXMC = 0;
+    QString GCID;
+    QString JYLJ;
+    QString SBCLK;
+    int LastZLB = 0;
+    // Read back when the page is left.
+    int Tag = 0;
+    QStringList ChangedZLB;
+
+    QWidget *widget() override { return this; }
+    void load(const PageFormInput &input) override;
+    PageFormChanges close() override;
+
+    void InitForm();
+
+private:
+    // One of the two list pages (main materials, equipment) with its lower pane.
+    struct ListPage {
+        int itemKind = 33;
+        QTreeView *tree = nullptr;
+        SheetGridModel *model = nullptr;
+        QToolButton *insert = nullptr;
+        QToolButton *insertSame = nullptr;
+        QToolButton *remove = nullptr;
+        QToolButton *up = nullptr;
+        QToolButton *down = nullptr;
+        QCheckBox *split = nullptr;
+        QCheckBox *feeBase = nullptr;
+        QTabWidget *lower = nullptr;
+        QComboBox *library = nullptr;
+        QTreeWidget *categories = nullptr;
+        QLineEdit *search = nullptr;
+        QTreeView *libraryGrid = nullptr;
+        GridTableModel *libraryModel = nullptr;
+        QTreeView *adjustments = nullptr;
+        GridTableModel *adjustmentModel = nullptr;
+    };
+    // One of the two price pages (materials, machines).
+    struct PricePage {
+        QTreeView *grid = nullptr;
+        SheetGridModel *model = nullptr;
+        bool marked = false;
+    };
+
+    // Frame (uCJHZ.cpp).
+    QWidget *createDivisionPane();
+    void tcGCLXChange();
+    void pcCJHZChange();
+    void pcCJHZChanging(int page);
+    void markSheet();
+    int currentPage() const;
+    void readSettings();
+    void writeSettings() const;
+    void showMessage(const QString &text) const;
+
+    // Division tree (uCJHZ.cpp).
+    void ckShowCJClick();
+    void dtXMHFChangeNode();
+    QVariant currentDivisionField(const QString &field) const;
+    void N1Click();
+    void N2Click();
+    void editDivision(const QModelIndex &index, const QVariant &value);
+    void reloadTreeAt(const QString &field, const QVariant &value);
+
+    // Price lists (uCJHZPrices.cpp).
+    QWidget *createPricePage(int kind);
+    void createPriceModel(int kind);
+    PricePage &pricePage(int kind);
+    PriceList priceList(int kind) const;
+    void openPriceList(int kind);
+    void editPrice(int kind, const QModelIndex &index, const QVariant &value);
+    void N3Click(int kind);
+    void Excel1Click(int kind);
+    void markPrices(int kind);
+
+    // Main-material and equipment lists (uCJHZLists.cpp).
+    QWidget *createListPage(ListPage &page);
+    QWidget *createListBar(ListPage &page, QWidget *parent);
+    void createListModels(ListPage &page);
+    ListPage &listPage();
+    MainMaterialList currentList() const;
+    void openList();
+    void dtZCHZChangeNode();
+    void editListCell(const QModelIndex &index, const QVariant &value);
+    int currentListId() const;
+    QVariant currentListField(const QString &field) const;
+    void requeryList(int rowId, int column);
+    void MenuItem3Click(bool asCommand);
+    void N38Click();
+    void MenuItem4Click();
+    void moveItem(bool up);
+    static QVariant listCellRole(const SheetGridModel *model, const QModelIndex &index, int role);
+
+    // Library browser, adjustments and supply options (uCJHZLibrary.cpp).
+    QWidget *createLowerPane(ListPage &page);
+    QWidget *createLibraryTab(ListPage &page);
+    QWidget *createAdjustmentTab(ListPage &page);
+    void createLowerModels(ListPage &page);
+    void cbCLKChange(bool fromUser);
+    void fillCategories();
+    void tlCLFLChangeNode(ListPage &page);
+    void beSXCLButtonClick(ListPage &page);
+    void resetLibrary(ListPage &page);
+    void pcZCFSChange(ListPage &page);
+    void ehCLKDblClick(ListPage &page);
+    void openAdjustments(ListPage &page);
+    void adjustmentEdited(ListPage &page, const QModelIndex &index);
+    void restoreAdjustment(ListPage &page, const QModelIndex &index);
+    void toggleAdjustments(ListPage &page);
+    void ckJGYGClick(bool checked);
+    void ckJQJGCClick(bool checked);
+    SupplyOptions supplyOptions() const;
+
+    QSqlDatabase m_db;
+    bool Busy = false;
+    QString ZLB = QStringLiteral("2");
+    QString ItemWord = QStringLiteral("主材");
+    MaterialSummaryMarks m_marks;
+    std::unique_ptr<AttachedWorkingCopy> m_library;
+
+    QTabBar *tcGCLX = nullptr;
+    QTreeView *dtXMHF = nullptr;
+    SheetGridModel *qrXMHF = nullptr;
+    QToolButton *btAddItem = nullptr;
+    QToolButton *btDeleteItem = nullptr;
+    QCheckBox *ckShowCJ = nullptr;
+    QTabWidget *pcCJHZ = nullptr;
+    int m_shownPage = PageZCHZ;
+    std::array<ListPage, 2> m_lists;
+    std::array<PricePage, 2> m_prices;
+};

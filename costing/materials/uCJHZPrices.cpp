@@ -1,0 +1,219 @@
+// The material summary: the material and machine price lists and their workbook export.
+#include "costing/materials/uCJHZ.h"
+
+#include "core/data/uDM.h"
+#include "core/gridkit/GridKitWidgets.h"
+#include "costing/materials/PriceList.h"
+#include "costing/materials/PriceListExport.h"
+#include "workbench/quantity/SheetGridModel.h"
+
+#include <QDate>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// "0.00;;  " for two decimals, "0;;  " for none: zero shows blank.
+QString decimalsFormat(int decimals)
+{
+    return (decimals > 0 ? u"0."_s + QString(decimals, QLatin1Char('0')) : u"0"_s) + u";;  "_s;
+}
+
+// The tint of the column the estimator types into ($ECE1DB).
+const QColor TypedColumnTint(0xDB, 0xE1, 0xEC);
+const QColor SubtotalBackground(255, 217, 217);
+
+QString pageName(int kind)
+{
+    return kind == PriceList::Materials ? u"材料汇总"_s : u"机械汇总"_s;
+}
+
+} // namespace
+
+TfrmCJHZ::PricePage &TfrmCJHZ::pricePage(int kind)
+{
+    return m_prices.at(kind == PriceList::Materials ? 0 : 1);
+}
+
+PriceList TfrmCJHZ::priceList(int kind) const
+{
+    return PriceList(m_db, GCID.toInt(), ZLB.toInt(), kind == PriceList::Materials ? PriceList::Materials : PriceList::Machines,
+                     {PriceDecimals, AmountDecimals});
+}
+
+QWidget *TfrmCJHZ::createPricePage(int kind)
+{
+    PricePage &page = pricePage(kind);
+    auto *widget = new QWidget(this);
+    const QString suffix = kind == PriceList::Materials ? u"CLHZ"_s : u"JXHZ"_s;
+    auto *restore = new QToolButton(widget);
+    restore->setText(u"恢复预算价"_s);
+    restore->setToolTip(u"恢复市场价"_s);
+    restore->setObjectName(u"btRestore"_s + suffix);
+    auto *exportButton = new QToolButton(widget);
+    exportButton->setText(u"导出Excel"_s);
+    exportButton->setObjectName(u"btExport"_s + suffix);
+    connect(restore, &QToolButton::clicked, this, [this, kind] { N3Click(kind); });
+    connect(exportButton, &QToolButton::clicked, this, [this, kind] { Excel1Click(kind); });
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(restore);
+    bar->addWidget(exportButton);
+    bar->addStretch();
+
+    page.grid = new QTreeView(widget);
+    page.grid->setObjectName(u"eh"_s + suffix);
+    page.grid->setRootIsDecorated(false);
+    page.grid->setHeader(new TwoRowHeaderView(page.grid));
+    connect(page.grid, &QTreeView::doubleClicked, this, [this, kind](const QModelIndex &index) {
+        if (pricePage(kind).model->column(index.column()).field == u"SCJG"_s)
+            N3Click(kind);
+    });
+    page.grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                               | QAbstractItemView::SelectedClicked);
+    new EnterMovesToNextCell(page.grid, [this, kind](const QModelIndex &current) {
+        const PricePage &p = pricePage(kind);
+        if (p.model->column(current.column()).field == u"SCJG"_s)
+            return p.model->index(current.row() + 1, current.column());
+        return QModelIndex();
+    });
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(page.grid);
+    return widget;
+}
+
+// The model over the project connection, made when the form is loaded.
+void TfrmCJHZ::createPriceModel(int kind)
+{
+    PricePage &page = pricePage(kind);
+    const QString price = decimalsFormat(PriceDecimals);
+    const QString amount = decimalsFormat(AmountDecimals);
+    GridColumn unit = GridColumn::text(u"DW"_s, u"单位"_s);
+    unit.alignment = Qt::AlignCenter;
+    page.model = new SheetGridModel(m_db,
+                                    {GridColumn::text(u"DH"_s, u"编号"_s), GridColumn::text(u"MC"_s, u"名称"_s),
+                                     GridColumn::text(u"GG"_s, u"规格"_s), unit,
+                                     GridColumn::number(u"SL"_s, u"消耗量"_s, u"0.0000;;  "_s),
+                                     GridColumn::number(u"JG"_s, u"单价|预算价"_s, u"0.00;;  "_s),
+                                     GridColumn::number(u"SCJG"_s, u"单价|市场价"_s, price),
+                                     GridColumn::number(u"JDJ"_s, u"单价|价差"_s, price),
+                                     GridColumn::number(u"HJG"_s, u"合价|预算价"_s, amount),
+                                     GridColumn::number(u"HSCJG"_s, u"合价|市场价"_s, amount),
+                                     GridColumn::number(u"JHJ"_s, u"合价|价差"_s, amount),
+                                     GridColumn::text(u"BeiZhu"_s, u"备注"_s)},
+                                    u"pCLJX"_s, {u"ID"_s, QString(), u"ID"_s}, this);
+    SheetGridModel *model = page.model;
+    const int subtotal = kind * 10 + 9;
+    model->setEditableRule([model, subtotal](const QModelIndex &index) {
+        const QString field = model->column(index.column()).field;
+        return model->value(index, u"CJLB"_s).toInt() != subtotal && (field == u"SCJG"_s || field == u"BeiZhu"_s);
+    });
+    model->setEditHandler([this, kind](const QModelIndex &index, const QVariant &value) { editPrice(kind, index, value); });
+    model->setRoleHook([model, subtotal](const QModelIndex &index, int role) -> QVariant {
+        const bool isSubtotal = model->value(index, u"CJLB"_s).toInt() == subtotal;
+        const bool marketColumn = model->column(index.column()).field == u"SCJG"_s;
+        if (role == Qt::BackgroundRole && isSubtotal)
+            return SubtotalBackground;
+        if (role == Qt::BackgroundRole && marketColumn)
+            return TypedColumnTint;
+        if (role == Qt::FontRole && marketColumn && !isSubtotal
+            && model->value(index, u"SCJG"_s).toDouble() != model->value(index, u"JG"_s).toDouble()) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    });
+    page.grid->setModel(page.model);
+    connect(page.model, &GridModel::writeFailed, this, &TfrmCJHZ::showMessage);
+}
+
+void TfrmCJHZ::openPriceList(int kind)
+{
+    PricePage &page = pricePage(kind);
+    const BoundStatement statement = priceList(kind).rowsStatement();
+    if (!page.model->select(statement.sql, statement.values))
+        showMessage(page.model->lastError());
+    for (int column = 0; column < page.model->columnCount(); ++column)
+        page.grid->resizeColumnToContents(column);
+    page.grid->setCurrentIndex(page.model->index(0, page.model->columnOf(u"SCJG"_s)));
+    if (isVisible())
+        page.grid->setFocus();
+}
+
+void TfrmCJHZ::markPrices(int kind)
+{
+    pricePage(kind).marked = true;
+    m_marks.prices = true;
+    if (!ChangedZLB.contains(ZLB))
+        ChangedZLB.append(ZLB);
+}
+
+void TfrmCJHZ::editPrice(int kind, const QModelIndex &index, const QVariant &value)
+{
+    PricePage &page = pricePage(kind);
+    const int id = page.model->value(index, u"ID"_s).toInt();
+    const int column = index.column();
+    PriceList list = priceList(kind);
+    QString error;
+    const bool ok = page.model->column(column).field == u"SCJG"_s ? list.setMarketPrice(id, value.toDouble(), &error)
+                                                                  : list.setRemark(id, value, &error);
+    if (!ok) {
+        showMessage(error);
+        return;
+    }
+    markPrices(kind);
+    // The model is read again once the view has finished with the edit.
+    QMetaObject::invokeMethod(this, [this, kind, id, column] {
+        PricePage &p = pricePage(kind);
+        p.model->reselect();
+        const QModelIndex at = p.model->indexOfKey(id);
+        if (at.isValid())
+            p.grid->setCurrentIndex(at.siblingAtColumn(column));
+    }, Qt::QueuedConnection);
+}
+
+void TfrmCJHZ::N3Click(int kind)
+{
+    PricePage &page = pricePage(kind);
+    const QModelIndex index = page.grid->currentIndex();
+    if (page.model->rowCount() == 0 || !index.isValid())
+        return;
+    const int id = page.model->value(index, u"ID"_s).toInt();
+    PriceList list = priceList(kind);
+    bool changed = false;
+    QString error;
+    if (!list.restoreBudgetPrice(id, &changed, &error)) {
+        showMessage(error);
+        return;
+    }
+    if (!changed)
+        return;
+    markPrices(kind);
+    page.model->reselect();
+    const QModelIndex at = page.model->indexOfKey(id);
+    if (at.isValid())
+        page.grid->setCurrentIndex(at.siblingAtColumn(index.column()));
+}
+
+void TfrmCJHZ::Excel1Click(int kind)
+{
+    PricePage &page = pricePage(kind);
+    if (page.model->rowCount() == 0)
+        return;
+    const QString proposed = UserDataPath + pageName(kind) + u"-"_s
+                             + QDate::currentDate().toString(u"yyyy年MM月dd日"_s) + u".xlsx"_s;
+    const QString chosen = DM->prompter().chooseFileToSave(u"保存工程"_s, proposed, u"Microsoft Excel 文件(*.xlsx)"_s,
+                                                           UserPrompter::Overwrite::Confirm);
+    if (chosen.isEmpty())
+        return;
+    QString error;
+    if (!exportPriceList(m_db, priceList(kind), pageName(kind), exportFileName(chosen), &error))
+        showMessage(error);
+}

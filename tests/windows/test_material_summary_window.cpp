@@ -1,0 +1,221 @@
+// The material summary as a page form: set-up on the right tab and page, a market price and a
+// restore on the price lists, a library row taken into the main materials, the supply options,
+// the export, and what closing reports to the project window.
+#include "costing/materials/uCJHZ.h"
+#include "core/gridkit/GridKit.h"
+
+#include "QuantitySheetFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace Qt::StringLiterals;
+
+class TestMaterialSummaryWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_project = std::make_unique<OpenProjectFixture>();
+        m_db = m_project->document.connection();
+        QVERIFY(addSampleDivisions(m_db, 7));
+        exec(u"update ZCSB set HFSJ2=1 where SJLB between 0 and 9"_s);
+        exec(u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,DH,MC,DW,SL,SCJG,HFPX,PX) "
+             "values(7,2,33,'00500','HF010101','ZC-1','电缆','m',100,50,3,1)"_s);
+        exec(u"insert into pCLJX(GCID,ZLB,CJLB,DH,MC,DW,SL,JG,SCJG,HJG,HSCJG) values"
+             "(7,2,3,'C01','钢材','kg',20,5,5,100,100),(7,2,39,null,'合计',null,0,0,0,100,100),"
+             "(7,2,5,'J01','吊车','台班',1,120,100,120,100),(7,2,59,null,'合计',null,0,0,0,120,100)"_s);
+        exec(u"insert into GCL(ID,GCID,ZLB,SJLB,ZLID,FLID) values(101,7,2,33,'Q1','HF010101')"_s);
+        exec(u"insert into ZMCJ(GCID,DEID,MC,GG,DW,CJLB,JG,SCJG) values(7,101,'钢材',null,'kg',3,5,5)"_s);
+        const QString library = m_project->program.appPath() + u"设备材料库/样本库.jgsc"_s;
+        const QString database = m_project->program.appPath() + u"样本库.db"_s;
+        QDir().mkpath(m_project->program.appPath() + u"设备材料库"_s);
+        QVERIFY(makeDatabase(database,
+                             {u"create table SCB(ID integer primary key,PX int,DH text,MC text,GG text,DW text,SB int,"
+                              "SCJG real,DZ real,BZXS real,YSFL text,XHXS real,LY text,ZL text,ZJF text,CLYT text,"
+                              "Ini text,ppbz int,BeiZhu text)"_s,
+                              u"insert into SCB(ID,PX,DH,MC,GG,DW,SB,SCJG,YSFL,LY,ZL,ZJF) values"
+                              "(1,1,'C0101','钢芯铝绞线','LGJ-240/30','t',0,16800,'线材','甲供','导线','GXLJX'),"
+                              "(2,2,'S0001','主变压器','SZ11','台',1,900000,null,'甲供','变压器','ZBYQ')"_s}));
+        QVERIFY(m_project->program.dm().EncDataFile(database, library, true));
+        QFile::remove(database);
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_db = {};
+        m_project.reset();
+    }
+
+    // A 技改工程 opens on the installation tab and the main materials; the demolition tab shows
+    // the price lists only.
+    void opensOnTheInstallationMainMaterials()
+    {
+        open(0);
+        QCOMPARE(m_form->findChild<QTabBar *>(u"tcGCLX"_s)->currentIndex(), 1);
+        auto *pages = m_form->findChild<QTabWidget *>(u"pcCJHZ"_s);
+        QCOMPARE(pages->currentIndex(), int(TfrmCJHZ::PageZCHZ));
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        QVERIFY(indexOf(list, u"MC"_s, u"电缆"_s).isValid());
+        auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
+        QCOMPARE(library->model()->rowCount(), 2);
+        m_form->findChild<QTabBar *>(u"tcGCLX"_s)->setCurrentIndex(2);
+        QVERIFY(!pages->isTabVisible(TfrmCJHZ::PageZCHZ));
+        QVERIFY(!pages->isTabVisible(TfrmCJHZ::PageSBHZ));
+        QCOMPARE(pages->currentIndex(), int(TfrmCJHZ::PageCLHZ));
+        const PageFormChanges changes = closeForm();
+        QCOMPARE(changes.tag, 0);
+        QCOMPARE(changes.LastZLB, 3);
+        QCOMPARE(changes.changedZLB, QString());
+    }
+
+    void maintenanceOpensOnSpareParts()
+    {
+        open(1);
+        auto *pages = m_form->findChild<QTabWidget *>(u"pcCJHZ"_s);
+        QCOMPARE(pages->currentIndex(), int(TfrmCJHZ::PageSBHZ));
+        QCOMPARE(pages->tabText(TfrmCJHZ::PageSBHZ), u"配件汇总"_s);
+        QVERIFY(!pages->isTabVisible(TfrmCJHZ::PageZCHZ));
+        QCOMPARE(m_form->findChild<QTabBar *>(u"tcGCLX"_s)->tabText(1), u"检修工程"_s);
+        // The equipment page lists the library's equipment only.
+        QCOMPARE(m_form->findChild<QTreeView *>(u"ehSBK"_s)->model()->rowCount(), 1);
+    }
+
+    // A market price typed into the material list recomputes the row and the subtotal, lists the
+    // sheet kind for its price difference and reaches the quota rows' components on close.
+    void marketPriceEntry()
+    {
+        open(0);
+        auto *pages = m_form->findChild<QTabWidget *>(u"pcCJHZ"_s);
+        pages->setCurrentIndex(TfrmCJHZ::PageCLHZ);
+        auto *grid = m_form->findChild<QTreeView *>(u"ehCLHZ"_s);
+        auto *model = qobject_cast<GridModel *>(grid->model());
+        const QModelIndex price = indexOf(grid, u"MC"_s, u"钢材"_s).siblingAtColumn(model->columnOf(u"SCJG"_s));
+        QVERIFY(model->flags(price) & Qt::ItemIsEditable);
+        const QModelIndex total = indexOf(grid, u"CJLB"_s, 39).siblingAtColumn(model->columnOf(u"SCJG"_s));
+        QVERIFY(!(model->flags(total) & Qt::ItemIsEditable));
+        QVERIFY(model->setData(price, u"6"_s));
+        QCoreApplication::processEvents();
+        QCOMPARE(readLines(m_db, u"select CJLB,HSCJG,JDJ,JHJ from pCLJX where CJLB in (3,39) order by CJLB"_s),
+                 (QStringList{u"3|120|1|20"_s, u"39|120|0|20"_s}));
+        const PageFormChanges changes = closeForm();
+        QCOMPARE(changes.changedZLB, u"2"_s);
+        QCOMPARE(changes.tag, 0);
+        QCOMPARE(readValue(m_db, u"select SCJG from ZMCJ"_s).toDouble(), 6.0);
+    }
+
+    // "恢复预算价" works on the machine list.
+    void restoreOnTheMachineList()
+    {
+        open(0);
+        m_form->findChild<QTabWidget *>(u"pcCJHZ"_s)->setCurrentIndex(TfrmCJHZ::PageJXHZ);
+        auto *grid = m_form->findChild<QTreeView *>(u"ehJXHZ"_s);
+        grid->setCurrentIndex(indexOf(grid, u"MC"_s, u"吊车"_s));
+        m_form->findChild<QToolButton *>(u"btRestoreJXHZ"_s)->click();
+        QCOMPARE(readLines(m_db, u"select CJLB,SCJG,HSCJG,JDJ,JHJ from pCLJX where CJLB in (5,59) order by CJLB"_s),
+                 (QStringList{u"5|120|120|0|0"_s, u"59|0|120|0|0"_s}));
+        QCOMPARE(closeForm().changedZLB, u"2"_s);
+    }
+
+    // A double click on a library row appends it to the focused division; the sheet is marked.
+    void libraryRowTakenIntoTheList()
+    {
+        open(0);
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        list->setCurrentIndex(indexOf(list, u"ZLID"_s, u"HF010102"_s));
+        auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
+        library->setCurrentIndex(library->model()->index(0, 0));
+        emit library->doubleClicked(library->currentIndex());
+        QCOMPARE(readLines(m_db, u"select DH,MC,SCJG,LY,FLID,HFPX from ZCSB where SJLB=33 order by PX"_s),
+                 (QStringList{u"ZC-1|电缆|50||HF010101|3"_s, u"C0101|钢芯铝绞线|16800|甲供|HF010102|4"_s}));
+        QVERIFY(indexOf(list, u"MC"_s, u"钢芯铝绞线"_s).isValid());
+        QCOMPARE(closeForm().tag, 8);
+    }
+
+    // The split on the equipment page checks its twin, enables the fee-base boxes and marks every
+    // sheet kind; closing stores it.
+    void supplySplitMarksEverySheet()
+    {
+        open(0);
+        m_form->findChild<QTabWidget *>(u"pcCJHZ"_s)->setCurrentIndex(TfrmCJHZ::PageSBHZ);
+        auto *split = m_form->findChild<QCheckBox *>(u"ckJGYG2"_s);
+        QVERIFY(!m_form->findChild<QCheckBox *>(u"ckJQJGC"_s)->isEnabled());
+        split->click();
+        QVERIFY(m_form->findChild<QCheckBox *>(u"ckJGYG"_s)->isChecked());
+        QVERIFY(m_form->findChild<QCheckBox *>(u"ckJQJGC"_s)->isEnabled());
+        const PageFormChanges changes = closeForm();
+        QCOMPARE(changes.tag, 9);
+        QVERIFY(changes.demolitionChanged);
+        QCOMPARE(readLines(m_db, u"select csName,csValue from GCCS where GCID=7 order by csName"_s),
+                 (QStringList{u"cjJGYG|-1"_s, u"cjJQJGC|0"_s}));
+    }
+
+    void exportOfTheMaterialList()
+    {
+        open(0);
+        m_form->findChild<QTabWidget *>(u"pcCJHZ"_s)->setCurrentIndex(TfrmCJHZ::PageCLHZ);
+        const QString target = m_project->program.documentsPath() + u"/材料"_s;
+        m_project->program.prompter().paths = {target};
+        m_form->findChild<QToolButton *>(u"btExportCLHZ"_s)->click();
+        QVERIFY(QFile::exists(target + u".xlsx"_s));
+        QVERIFY(m_project->program.prompter().dialogs.front().path.endsWith(u".xlsx"_s));
+        QFile::remove(target + u".xlsx"_s);
+    }
+
+private:
+    void exec(const QString &sql) { QCOMPARE(statementError(m_db, sql), QString()); }
+
+    void open(int projectKind)
+    {
+        m_form = std::make_unique<TfrmCJHZ>();
+        m_form->resize(1200, 800);
+        m_form->show();
+        PageFormInput input;
+        input.connection = m_db;
+        input.page = 4;
+        input.projectKind = projectKind;
+        input.GCID = u"7"_s;
+        input.JYLJ = m_project->workingCopy;
+        input.SBCLK = u"样本库"_s;
+        m_form->load(input);
+    }
+
+    PageFormChanges closeForm()
+    {
+        const PageFormChanges changes = m_form->close();
+        m_form.reset();
+        return changes;
+    }
+
+    static QModelIndex indexOf(QTreeView *view, const QString &field, const QVariant &value)
+    {
+        auto *model = qobject_cast<GridModel *>(view->model());
+        QModelIndexList pending = {QModelIndex()};
+        while (!pending.isEmpty()) {
+            const QModelIndex parent = pending.takeFirst();
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                if (model->value(index, field) == value)
+                    return index;
+                pending.append(index);
+            }
+        }
+        return {};
+    }
+
+    std::unique_ptr<OpenProjectFixture> m_project;
+    QSqlDatabase m_db;
+    std::unique_ptr<TfrmCJHZ> m_form;
+};
+
+QTEST_MAIN(TestMaterialSummaryWindow)
+#include "test_material_summary_window.moc"
