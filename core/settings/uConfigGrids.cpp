@@ -3,7 +3,9 @@
 
 #include "core/data/SqlStatement.h"
 #include "core/data/uDM.h"
+#include "costing/designer/ProjectPreviewData.h"
 #include "costing/designer/ReportDesignerWindow.h"
+#include "costing/print/ReportSession.h"
 #include "core/gridkit/GridKit.h"
 #include "core/gridkit/GridKitWidgets.h"
 
@@ -35,6 +37,13 @@ void prepareView(QTableView *view, GridTableModel *model)
                           | QAbstractItemView::AnyKeyPressed);
     view->verticalHeader()->setDefaultSectionSize(22);
     view->horizontalHeader()->setStretchLastSection(true);
+}
+
+// A catalogue name names a template file in the template folder, never a path to elsewhere.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") && !name.contains(u'/')
+           && !name.contains(u'\\');
 }
 
 } // namespace
@@ -135,14 +144,22 @@ void TfrmConfig::ehZSTZDblClick(const QModelIndex &index)
     m_adjustments->setData(index, m_adjustments->value(index.row(), QStringLiteral("bzGX")));
 }
 
-// Opens the designer on the row's template; a missing template may be started anew.
+// Opens the designer on the row's template; a missing template may be started anew. With a
+// project window active the designer previews on the current sub-project's data.
 void TfrmConfig::ehBGBHDblClick(const QModelIndex &index)
 {
     if (index.column() != colMC)
         return;
     const QString name = m_reports->value(index.row(), QStringLiteral("MC")).toString();
-    const QString path = AppPath + QStringLiteral("Report/") + cbdyBBMB->currentText() + u'/' + cbFXMC->currentText()
-                         + u'/' + name + QStringLiteral(".rmf");
+    if (!isPlainFileName(name)) {
+        showMessage(QStringLiteral("报表名称［%1］不能用作模板文件名。").arg(name));
+        return;
+    }
+    ReportSessionSettings where;
+    where.appPath = AppPath;
+    where.templateSet = cbdyBBMB->currentText();
+    where.projectKind = cbFXMC->currentIndex();
+    const QString path = ReportSession(m_project, m_system, where).templatePath(name);
     auto *window = new designer::ReportDesignerWindow(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);
@@ -162,6 +179,18 @@ void TfrmConfig::ehBGBHDblClick(const QModelIndex &index)
         reports::PageSetup page;
         page.landscape = cbdyBBMB->currentText().contains(QStringLiteral("横向"));
         window->startNew(path, page);
+    }
+    if (HasItem && m_project.isOpen()) {
+        const ReportRequest request{m_reports->value(index.row(), QStringLiteral("BJ")).toInt(), GCID.toInt(), name,
+                                    cbFXMC->currentIndex(), ckdyDLQF->isChecked(), AmountDecimals};
+        QString error;
+        const std::optional<designer::ProjectPreviewData> preview = designer::projectPreviewData(m_project, request, &error);
+        if (preview)
+            window->setPreviewData(preview->rows, [variables = preview->variables](const QString &variable) {
+                return variables.value(variable);
+            });
+        else
+            showMessage(error);
     }
     window->show();
 }

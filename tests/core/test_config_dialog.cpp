@@ -16,10 +16,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -291,12 +293,35 @@ private slots:
         QVERIFY(window->model()->memo(u"Title"_s));
         delete window;
 
-        QString text;
-        QString caption;
-        closeNextMessage(&text, &caption);
-        emit reports->doubleClicked(reports->model()->index(2, 0));
+        const QString text = messageAfterDoubleClick(dialog, 2);
         QVERIFY2(text.contains(u"主材明细表.rmf:2:"_s), qPrintable(text));
         QVERIFY(dialog.findChild<designer::ReportDesignerWindow *>() == nullptr);
+    }
+
+    void aCatalogueNameThatIsAPathOpensNothing()
+    {
+        QSqlQuery(m_sys).exec(u"update glBGBH set MC='../../封面' where ID=1"_s);
+        TfrmConfig dialog(m_sys);
+        dialog.LoadSettings();
+        const QString text = messageAfterDoubleClick(dialog, 0);
+        QVERIFY2(text.contains(u"../../封面"_s), qPrintable(text));
+        QVERIFY(dialog.findChild<designer::ReportDesignerWindow *>() == nullptr);
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(u"封面.rmf"_s)));
+    }
+
+    // The project here lacks the report tables: the designer still opens, on sample rows.
+    void projectDataThatCannotBeReadIsExplainedAndTheDesignerStillOpens()
+    {
+        const QString folder = AppPath + u"Report/A4横向模板/技改工程/"_s;
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFileAtomically(folder + u"其他费用表.rmf"_s, "kova-report version=1\nband kind=title height=20\n"));
+        TfrmConfig dialog(m_sys);
+        dialog.HasItem = true;
+        dialog.GCID = 7;
+        dialog.setProjectConnection(m_project);
+        dialog.LoadSettings();
+        QVERIFY(!messageAfterDoubleClick(dialog, 3).isEmpty());
+        QVERIFY(dialog.findChild<designer::ReportDesignerWindow *>());
     }
 
     void missingHelpIsExplained()
@@ -331,6 +356,17 @@ private:
     }
 
     // Records and closes the next message box.
+    // Double-clicks a catalogue row; the text of the message box that shows, if one does.
+    static QString messageAfterDoubleClick(const TfrmConfig &dialog, int row)
+    {
+        QString text;
+        QString caption;
+        closeNextMessage(&text, &caption);
+        QTableView *reports = view(dialog, "ehBGBH");
+        emit reports->doubleClicked(reports->model()->index(row, 0));
+        return text;
+    }
+
     static void answerNextQuestion(QMessageBox::StandardButton answer, QString *text)
     {
         text->clear();
