@@ -1,8 +1,11 @@
 #include "costing/designer/DesignerModel.h"
 
+#include "core/data/SafeFileWrite.h"
+#include "costing/designer/TemplateTextMerge.h"
 #include "costing/reports/TemplateFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUndoCommand>
 
@@ -112,10 +115,11 @@ QString DesignerModel::clipboardMimeType()
 
 DesignerModel::DesignerModel(QObject *parent) : QObject(parent) {}
 
-void DesignerModel::setTemplate(const ReportTemplate &report, const QString &path)
+void DesignerModel::setTemplate(const ReportTemplate &report, const QString &path, const QByteArray &originalText)
 {
     m_undo.clear();
     m_path = path;
+    m_savedText = originalText;
     apply(report, {}, report.bands.isEmpty() ? -1 : 0);
     m_undo.setClean();
 }
@@ -128,9 +132,33 @@ bool DesignerModel::save(QString *error)
             *error = QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder));
         return false;
     }
-    if (!saveTemplateFile(m_report, m_path, error))
+    const QByteArray text = m_savedText.isEmpty() ? templateText(m_report) : editedTemplateText(m_report, m_savedText);
+    if (!writeFileAtomically(m_path, text)) {
+        if (error)
+            *error = QStringLiteral("无法写入报表模板 %1").arg(QDir::toNativeSeparators(m_path));
         return false;
+    }
+    m_savedText = text;
     m_undo.setClean();
+    return true;
+}
+
+bool DesignerModel::openFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("无法打开报表模板 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    const TemplateLoadResult loaded = parseTemplate(text, path);
+    if (!loaded.ok) {
+        if (error)
+            *error = loaded.error.toString();
+        return false;
+    }
+    setTemplate(loaded.report, path, text);
     return true;
 }
 

@@ -41,7 +41,12 @@ public:
     explicit DesignerModel(QObject *parent = nullptr);
 
     // Starts editing a template; the undo history is emptied and the template counts as saved.
-    void setTemplate(const reports::ReportTemplate &report, const QString &path);
+    // Saving keeps the lines of originalText that the edits leave alone; without it the whole
+    // template is written in the canonical form.
+    void setTemplate(const reports::ReportTemplate &report, const QString &path, const QByteArray &originalText = {});
+    // Reads a template file and starts editing it; false, with the file, line and column of the
+    // fault in error, when it cannot be read.
+    bool openFile(const QString &path, QString *error);
     const reports::ReportTemplate &report() const { return m_report; }
     const QString &path() const { return m_path; }
     bool isModified() const { return !m_undo.isClean(); }
@@ -123,6 +128,7 @@ private:
 
     reports::ReportTemplate m_report;
     QString m_path;
+    QByteArray m_savedText;
     QStringList m_selection;
     int m_band = -1;
     double m_grid = DefaultGrid;

@@ -5,7 +5,6 @@
 #include "costing/designer/DesignerModel.h"
 #include "costing/designer/MemoPropertyPanel.h"
 #include "costing/reports/ReportPreview.h"
-#include "costing/reports/TemplateFormat.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -156,14 +155,9 @@ void ReportDesignerWindow::makeBandMenu(QToolBar *bar)
 
 bool ReportDesignerWindow::openFile(const QString &path, QString *error)
 {
-    const TemplateLoadResult loaded = loadTemplateFile(path);
-    if (!loaded.ok) {
-        if (error)
-            *error = loaded.error.toString();
+    if (!m_model->openFile(path, error))
         return false;
-    }
-    m_model->setTemplate(loaded.report, path);
-    m_panel->setFieldNames(templateFieldNames(loaded.report));
+    m_panel->setFieldNames(templateFieldNames(m_model->report()));
     showTemplateName();
     return true;
 }

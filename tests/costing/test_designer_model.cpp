@@ -295,21 +295,28 @@ TEST_F(DesignerModelTest, PageSetupWithoutPrintableAreaIsRefused)
     EXPECT_EQ(model.report().page.printableRect().width(), 180);
 }
 
-// Saving an untouched template writes the same bytes; moving one memo changes only its line.
+// A template written by hand: defaults spelled out, no margins on the page line, a blank line
+// inside a band. Saving an untouched one writes the same bytes; moving one memo changes its
+// line alone.
 TEST(DesignerSaving, RoundTripChangesOnlyTheEditedLine)
 {
+    const QByteArray handWritten = QByteArrayLiteral(
+        "kova-report version=1\n"
+        "page width=210 height=297 orientation=landscape\n"
+        "band kind=master-data height=7\n"
+        "  memo name=XH x=0 y=0 w=12 h=7 text=\"[XH]\" font=\"WenQuanYi Micro Hei\" align=left frames=ltrb\n"
+        "\n"
+        "  memo name=fyJE1 x=12 y=0 w=25 h=7 text=\"[HJ_FYJE]\" size=10 align=right frames=ltrb\n");
     QTemporaryDir folder;
     const QString path = folder.filePath(u"费用汇总表.rmf"_s);
-    ASSERT_TRUE(writeFileAtomically(path, SmallTemplate));
-    const TemplateLoadResult loaded = loadTemplateFile(path);
-    ASSERT_TRUE(loaded.ok);
+    ASSERT_TRUE(writeFileAtomically(path, handWritten));
     DesignerModel model;
-    model.setTemplate(loaded.report, path);
     QString error;
+    ASSERT_TRUE(model.openFile(path, &error)) << qPrintable(error);
     ASSERT_TRUE(model.save(&error)) << qPrintable(error);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), SmallTemplate);
+    EXPECT_EQ(file.readAll(), handWritten);
     file.close();
 
     model.select({u"XH"_s});
@@ -317,15 +324,23 @@ TEST(DesignerSaving, RoundTripChangesOnlyTheEditedLine)
     ASSERT_TRUE(model.save(&error));
     EXPECT_FALSE(model.isModified());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> saved = file.readAll().split('\n');
-    const QList<QByteArray> original = SmallTemplate.split('\n');
-    ASSERT_EQ(saved.size(), original.size());
-    for (int i = 0; i < saved.size(); ++i) {
-        if (original[i].contains("name=XH "))
-            EXPECT_EQ(saved[i], "  memo name=XH x=0 y=2 w=12 h=7 text=\"[XH]\" frames=lrb");
-        else
-            EXPECT_EQ(saved[i], original[i]);
-    }
+    QByteArray expected = handWritten;
+    expected.replace("  memo name=XH x=0 y=0 w=12 h=7 text=\"[XH]\" font=\"WenQuanYi Micro Hei\" align=left frames=ltrb",
+                     "  memo name=XH x=0 y=2 w=12 h=7 text=\"[XH]\" frames=ltrb");
+    EXPECT_EQ(file.readAll(), expected);
+}
+
+TEST(DesignerSaving, ANewTemplateIsWrittenInTheCanonicalForm)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"新报表/费用汇总表.rmf"_s);
+    DesignerModel model;
+    model.setTemplate(smallTemplate(), path);
+    QString error;
+    ASSERT_TRUE(model.save(&error)) << qPrintable(error);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), SmallTemplate);
 }
 
 TEST(DesignerSaving, AFailedSaveIsReportedAndLeavesWhatWasThere)
