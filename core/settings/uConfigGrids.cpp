@@ -184,11 +184,12 @@ void TfrmConfig::ehBGBHDblClick(const QModelIndex &index)
         const ReportRequest request{m_reports->value(index.row(), QStringLiteral("BJ")).toInt(), GCID.toInt(), name,
                                     cbFXMC->currentIndex(), ckdyDLQF->isChecked(), AmountDecimals};
         QString error;
-        const std::optional<designer::ProjectPreviewData> preview = designer::projectPreviewData(m_project, request, &error);
+        const std::optional<designer::ProjectPreviewData> preview = designer::projectPreviewData(m_project, request, PriceDecimals, &error);
         if (preview)
-            window->setPreviewData(preview->rows, [variables = preview->variables](const QString &variable) {
-                return variables.value(variable);
-            });
+            window->setPreviewData(
+                preview->rows,
+                [variables = preview->variables](const QString &variable) { return variables.value(variable); },
+                preview->formats);
         else
             showMessage(error);
     }

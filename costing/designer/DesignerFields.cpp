@@ -13,12 +13,21 @@ bool isVariable(const QString &name)
     return name.startsWith(u'_') || reportVariableNames().contains(name, Qt::CaseInsensitive);
 }
 
+// Memos fyJG1, fyJG2 ... and fyJE1, fyJE2 ... get the price and amount formats when a report is
+// prepared, so they show numbers whatever format the template gives them.
+bool isPriceOrAmountMemo(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^fyJ[GE]\\d+$"), QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name).hasMatch();
+}
+
 bool shownAsNumber(const ReportTemplate &report, const QString &field)
 {
     const QString reference = u'[' + field + u']';
     for (const ReportBand &band : report.bands) {
         for (const ReportMemo &memo : band.memos) {
-            if (memo.format.isNumber() && memo.text.contains(reference, Qt::CaseInsensitive))
+            if ((memo.format.isNumber() || isPriceOrAmountMemo(memo.name))
+                && memo.text.contains(reference, Qt::CaseInsensitive))
                 return true;
         }
     }

@@ -19,7 +19,8 @@ const QStringList &reportVariableNames();
 QStringList templateFieldNames(const reports::ReportTemplate &report);
 
 // Rows for a preview: one column per field name, rowCount rows. A field that a memo shows with
-// a number format gets the number (row + 1) * 1234.5, any other "<name><row + 1>".
+// a number format, or that a price or amount memo (fyJG<n>, fyJE<n>) shows, gets the number
+// (row + 1) * 1234.5, any other "<name><row + 1>".
 reports::ReportRows sampleRows(const reports::ReportTemplate &report, int rowCount = 3);
 
 // Answers every variable with its own name, so that a preview shows where each one goes.

@@ -32,7 +32,7 @@ bool readQueryRows(const QSqlDatabase &project, const BoundStatement &statement,
 } // namespace
 
 std::optional<ProjectPreviewData> projectPreviewData(const QSqlDatabase &project, const ReportRequest &request,
-                                                     QString *error)
+                                                     int priceDecimals, QString *error)
 {
     const std::optional<ReportData> data = reportData(project, request, error);
     if (!data)
@@ -47,6 +47,11 @@ std::optional<ProjectPreviewData> projectPreviewData(const QSqlDatabase &project
     if (data->feeRateSheet != 0
         && !addFeeRateVariables(project, request.gcid, data->feeRateSheet, preview.variables, error))
         return std::nullopt;
+    for (int n = 1; n <= data->priceMemos; ++n)
+        preview.formats.append({QStringLiteral("fyJG%1").arg(n), reports::DisplayFormat::fixedDecimals(priceDecimals)});
+    for (int n = 1; n <= data->amountMemos; ++n)
+        preview.formats.append(
+            {QStringLiteral("fyJE%1").arg(n), reports::DisplayFormat::fixedDecimals(request.amountDecimals)});
     if (data->prepared && data->query && !readQueryRows(project, *data->query, preview.rows, error))
         return std::nullopt;
     return preview;

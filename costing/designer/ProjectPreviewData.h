@@ -7,6 +7,7 @@
 #include "costing/print/ReportVariables.h"
 #include "costing/reports/ReportPreparation.h"
 
+#include <QList>
 #include <QSqlDatabase>
 
 #include <optional>
@@ -16,11 +17,14 @@ namespace designer {
 struct ProjectPreviewData {
     reports::ReportRows rows; // columns named even when the query gives no row
     ReportVariables variables;
+    // The price and amount formats of the memos fyJG<n> and fyJE<n> the report kind sets.
+    QList<std::pair<QString, reports::DisplayFormat>> formats;
 };
 
-// Runs the report kind's query and gathers the cover variables, the notes' for the notes and
-// the fee rates for the fee summaries; nothing with a reason when a statement fails.
+// Runs the report kind's query and gathers the cover variables, the notes' for the notes, the
+// fee rates for the fee summaries and the formats of the price and amount memos; nothing with
+// a reason when a statement fails.
 std::optional<ProjectPreviewData> projectPreviewData(const QSqlDatabase &project, const ReportRequest &request,
-                                                     QString *error);
+                                                     int priceDecimals, QString *error);
 
 } // namespace designer

@@ -173,11 +173,13 @@ void ReportDesignerWindow::startNew(const QString &path, const PageSetup &page)
     showTemplateName();
 }
 
-void ReportDesignerWindow::setPreviewData(const ReportRows &rows, const VariableLookup &variables)
+void ReportDesignerWindow::setPreviewData(const ReportRows &rows, const VariableLookup &variables,
+                                          const QList<std::pair<QString, DisplayFormat>> &formats)
 {
     m_hasPreviewData = true;
     m_previewRows = rows;
     m_previewVariables = variables;
+    m_previewFormats = formats;
     m_panel->setFieldNames(rows.columns);
 }
 
@@ -196,7 +198,12 @@ bool ReportDesignerWindow::save()
 void ReportDesignerWindow::preview()
 {
     m_panel->commitPending();
-    const ReportTemplate &report = m_model->report();
+    ReportTemplate report = m_model->report();
+    for (const auto &[name, format] : std::as_const(m_previewFormats)) {
+        const MemoPosition at = m_model->find(name);
+        if (at.isValid())
+            report.bands[at.band].memos[at.memo].format = format; // a copy: the template keeps its own
+    }
     PreparedReport pages = m_hasPreviewData ? prepareReport(report, m_previewRows, m_previewVariables)
                                             : prepareReport(report, sampleRows(report), sampleVariables());
     auto *dialog = new QDialog(this);

@@ -30,8 +30,10 @@ public:
     bool openFile(const QString &path, QString *error);
     // Starts a new template on this page, to be saved at path.
     void startNew(const QString &path, const reports::PageSetup &page);
-    // The data the preview prepares the template with; without it, sample rows.
-    void setPreviewData(const reports::ReportRows &rows, const reports::VariableLookup &variables);
+    // The data the preview prepares the template with, and display formats it gives memos by
+    // name as the report window does; without it, sample rows.
+    void setPreviewData(const reports::ReportRows &rows, const reports::VariableLookup &variables,
+                        const QList<std::pair<QString, reports::DisplayFormat>> &formats = {});
 
     DesignerModel *model() const { return m_model; }
     DesignerCanvas *canvas() const { return m_canvas; }
@@ -61,6 +63,7 @@ private:
     bool m_hasPreviewData = false;
     reports::ReportRows m_previewRows;
     reports::VariableLookup m_previewVariables;
+    QList<std::pair<QString, reports::DisplayFormat>> m_previewFormats;
     QAction *m_insert = nullptr;
     QList<QAction *> m_needSelection;
     QList<QAction *> m_needSeveral;

@@ -395,3 +395,21 @@ TEST(DesignerFields, SampleRowsGiveNumbersWhereAMemoShowsANumberFormat)
     }
     EXPECT_EQ(amounts, (QStringList{u"1234.50"_s, u"2469.00"_s}));
 }
+
+TEST(DesignerFields, PriceAndAmountMemosShowNumbersWithoutAFormatOfTheirOwn)
+{
+    ReportTemplate report;
+    ReportBand band;
+    const QList<std::pair<QString, QString>> memos{
+        {u"fyJE1"_s, u"[HJ]"_s}, {u"fyje2"_s, u"[SL]"_s}, {u"fyJEtotal"_s, u"[BZ]"_s}};
+    for (const auto &[name, text] : memos) {
+        ReportMemo memo;
+        memo.name = name;
+        memo.text = text;
+        memo.rect = QRectF(0, 0, 10, 5);
+        band.memos.append(memo);
+    }
+    report.bands.append(band);
+    const ReportRows rows = sampleRows(report, 1);
+    EXPECT_EQ(rows.rows[0], (QVariantList{1234.5, 1234.5, u"BZ1"_s}));
+}

@@ -21,7 +21,7 @@ protected:
 
     std::optional<designer::ProjectPreviewData> dataOf(int kind, const QString &name, QString *error)
     {
-        return designer::projectPreviewData(db, ReportRequest{kind, 7, name, 0, false, 0}, error);
+        return designer::projectPreviewData(db, ReportRequest{kind, 7, name, 0, false, 0}, 2, error);
     }
 };
 
@@ -37,6 +37,21 @@ TEST_F(DesignerProjectDataTest, CostSummaryRowsComeWithTheQueryColumnsAndCoverVa
     EXPECT_FALSE(data->rows.rows.isEmpty());
     EXPECT_EQ(data->variables.value(u"GCMCLX"_s), u"工程-技改工程-变电工程"_s);
     EXPECT_EQ(data->variables.value(u"XS10"_s), std::nullopt); // fee rates only for fee summaries
+    // Kind 4 gives six amount memos the amount format, no price memo a format.
+    ASSERT_EQ(data->formats.size(), 6);
+    EXPECT_EQ(data->formats.first().first, u"fyJE1"_s);
+    EXPECT_EQ(data->formats.last().first, u"fyJE6"_s);
+    EXPECT_EQ(data->formats.last().second.notation(), u"00"_s);
+}
+
+TEST_F(DesignerProjectDataTest, MaterialListsFormatTheirPriceMemoWithThePriceDecimals)
+{
+    QString error;
+    const auto data = dataOf(20, u"安装主材汇总表"_s, &error);
+    ASSERT_TRUE(data) << qPrintable(error);
+    ASSERT_EQ(data->formats.size(), 2);
+    EXPECT_EQ(data->formats[0].first, u"fyJG1"_s);
+    EXPECT_EQ(data->formats[0].second.notation(), u"00.00"_s);
 }
 
 TEST_F(DesignerProjectDataTest, AReportTheSubProjectDoesNotGetHasNoRowsButItsVariables)

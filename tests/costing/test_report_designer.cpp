@@ -172,13 +172,17 @@ private slots:
         ReportRows rows;
         rows.columns = QStringList{QStringLiteral("XH"), QStringLiteral("HJ_FYJE")};
         rows.rows = {{1, 12.5}};
-        window.setPreviewData(rows, [](const QString &) { return std::nullopt; });
+        window.setPreviewData(rows, [](const QString &) { return std::nullopt; },
+                              {{QStringLiteral("fyJE1"), DisplayFormat::fixedDecimals(3)}});
         action(&window, QStringLiteral("预览"))->trigger();
         auto *preview = window.findChild<ReportPreview *>();
         QVERIFY(preview);
         const QList<PreparedObject> amounts = objectsNamed(preview->report(), QStringLiteral("fyJE1"));
         QCOMPARE(amounts.size(), 1);
-        QCOMPARE(amounts[0].text, QStringLiteral("12.50"));
+        QCOMPARE(amounts[0].text, QStringLiteral("12.500"));
+        // The format given for the preview stays out of the template being edited.
+        QCOMPARE(window.model()->memo(QStringLiteral("fyJE1"))->format.notation(), QStringLiteral("00.00"));
+        QVERIFY(!window.model()->isModified());
     }
 
     void closingWithUnsavedChangesAsksFirst()
