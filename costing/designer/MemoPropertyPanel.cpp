@@ -65,6 +65,7 @@ QWidget *MemoPropertyPanel::makeMemoBox()
     m_text->installEventFilter(this);
     form->addRow(QStringLiteral("文本"), m_text);
     m_fields = new QComboBox(m_memoBox);
+    m_fields->setObjectName(QStringLiteral("fields"));
     connect(m_fields, &QComboBox::activated, this, &MemoPropertyPanel::insertField);
     form->addRow(QStringLiteral("插入字段"), m_fields);
     m_font = new QFontComboBox(m_memoBox);
@@ -146,7 +147,10 @@ void MemoPropertyPanel::setFieldNames(const QStringList &fields)
     m_fields->clear();
     m_fields->addItem(QString());
     m_fields->addItems(fields);
-    m_fields->addItems(reportVariableNames());
+    for (const QString &variable : reportVariableNames()) {
+        if (!fields.contains(variable, Qt::CaseInsensitive))
+            m_fields->addItem(variable);
+    }
 }
 
 bool MemoPropertyPanel::eventFilter(QObject *watched, QEvent *event)

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -183,6 +184,29 @@ private slots:
         // The format given for the preview stays out of the template being edited.
         QCOMPARE(window.model()->memo(QStringLiteral("fyJE1"))->format.notation(), QStringLiteral("00.00"));
         QVERIFY(!window.model()->isModified());
+    }
+
+    void fieldsAreOfferedOnceAndInsertedAsReferences()
+    {
+        ReportDesignerWindow window;
+        QVERIFY(openShown(window));
+        ReportRows rows;
+        rows.columns = QStringList{QStringLiteral("XH"), QStringLiteral("GCMC")};
+        window.setPreviewData(rows, [](const QString &) { return std::nullopt; });
+        auto *fields = window.propertyPanel()->findChild<QComboBox *>(QStringLiteral("fields"));
+        QVERIFY(fields);
+        QStringList offered;
+        for (int i = 0; i < fields->count(); ++i)
+            offered.append(fields->itemText(i));
+        QCOMPARE(offered.mid(0, 4), (QStringList{QString(), QStringLiteral("XH"), QStringLiteral("GCMC"),
+                                                 QStringLiteral("GCPC")}));
+        QCOMPARE(offered.count(QStringLiteral("GCMC")), 1); // a column and a variable at once
+
+        window.model()->select({QStringLiteral("h1")});
+        auto *text = window.propertyPanel()->findChild<QPlainTextEdit *>();
+        text->moveCursor(QTextCursor::End);
+        emit fields->activated(fields->findText(QStringLiteral("XH")));
+        QCOMPARE(window.model()->memo(QStringLiteral("h1"))->text, QStringLiteral("序号[XH]"));
     }
 
     void closingWithUnsavedChangesAsksFirst()
