@@ -53,16 +53,10 @@ DesignerCanvas::DesignerCanvas(DesignerModel *model, QWidget *parent) : QWidget(
     modelChanged();
 }
 
-void DesignerCanvas::setPixelsPerMillimetre(double scale)
-{
-    m_scale = scale;
-    modelChanged();
-}
-
 QSize DesignerCanvas::sizeHint() const
 {
     const ReportTemplate &report = m_model->report();
-    const double width = report.page.printableRect().width() * m_scale + 2 * Border;
+    const double width = report.page.printableRect().width() * PixelsPerMillimetre + 2 * Border;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(bandTop(static_cast<int>(report.bands.size()))))
                                                     + Border};
 }
@@ -71,7 +65,7 @@ double DesignerCanvas::bandTop(int band) const
 {
     double top = Border;
     for (int b = 0; b < band; ++b)
-        top += CaptionHeight + m_model->report().bands[b].height * m_scale;
+        top += CaptionHeight + m_model->report().bands[b].height * PixelsPerMillimetre;
     return top;
 }
 
@@ -79,8 +73,8 @@ QRectF DesignerCanvas::bandRect(int band) const
 {
     if (band < 0 || band >= m_model->report().bands.size())
         return {};
-    return QRectF(Border, bandTop(band) + CaptionHeight, m_model->report().page.printableRect().width() * m_scale,
-                  m_model->report().bands[band].height * m_scale);
+    return QRectF(Border, bandTop(band) + CaptionHeight, m_model->report().page.printableRect().width() * PixelsPerMillimetre,
+                  m_model->report().bands[band].height * PixelsPerMillimetre);
 }
 
 QRectF DesignerCanvas::memoRect(const QString &name) const
@@ -90,7 +84,7 @@ QRectF DesignerCanvas::memoRect(const QString &name) const
         return {};
     const QRectF &rect = m_model->report().bands[at.band].memos[at.memo].rect;
     const QPointF origin = bandRect(at.band).topLeft();
-    return QRectF(origin + rect.topLeft() * m_scale, rect.size() * m_scale);
+    return QRectF(origin + rect.topLeft() * PixelsPerMillimetre, rect.size() * PixelsPerMillimetre);
 }
 
 QRectF DesignerCanvas::handleRect(const QRectF &memo) const
@@ -141,10 +135,10 @@ void DesignerCanvas::paintBand(QPainter &painter, int band) const
                      bandCaption(m_model->report().bands[band].kind));
     QRectF shown = area;
     if (m_drag == Drag::ResizeBand && m_dragBand == band)
-        shown.setHeight(std::max(DesignerModel::MinimumBandHeight * m_scale, area.height() + m_offset.y()));
+        shown.setHeight(std::max(DesignerModel::MinimumBandHeight * PixelsPerMillimetre, area.height() + m_offset.y()));
     painter.fillRect(shown, Qt::white);
     painter.setPen(QPen(QColor(0xee, 0xee, 0xee), 0));
-    const double step = 5 * m_scale;
+    const double step = 5 * PixelsPerMillimetre;
     for (double x = shown.left() + step; x < shown.right(); x += step)
         painter.drawLine(QPointF(x, shown.top()), QPointF(x, shown.bottom()));
     for (double y = shown.top() + step; y < shown.bottom(); y += step)
@@ -166,7 +160,7 @@ void DesignerCanvas::paintMemo(QPainter &painter, int band, int memo) const
         rect.setBottomRight(rect.bottomRight() + m_offset);
     painter.setPen(QPen(QColor(0xc0, 0xc0, 0xc0), 0, Qt::DotLine));
     painter.drawRect(rect);
-    painter.setPen(QPen(Qt::black, std::max(1.0, object.frameWidth * PointInMillimetres * m_scale)));
+    painter.setPen(QPen(Qt::black, std::max(1.0, object.frameWidth * PointInMillimetres * PixelsPerMillimetre)));
     if (object.frames & FrameLeft)
         painter.drawLine(rect.topLeft(), rect.bottomLeft());
     if (object.frames & FrameTop)
@@ -176,7 +170,7 @@ void DesignerCanvas::paintMemo(QPainter &painter, int band, int memo) const
     if (object.frames & FrameBottom)
         painter.drawLine(rect.bottomLeft(), rect.bottomRight());
     QFont font(object.font.family);
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(object.font.pointSize * PointInMillimetres * m_scale))));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(object.font.pointSize * PointInMillimetres * PixelsPerMillimetre))));
     font.setBold(object.font.bold);
     font.setItalic(object.font.italic);
     font.setUnderline(object.font.underline);
@@ -219,7 +213,7 @@ void DesignerCanvas::mousePressEvent(QMouseEvent *event)
 void DesignerCanvas::pressInBand(int band, const QPointF &point, Qt::KeyboardModifiers modifiers)
 {
     if (m_insert) {
-        const QPointF at = (point - bandRect(band).topLeft()) / m_scale;
+        const QPointF at = (point - bandRect(band).topLeft()) / PixelsPerMillimetre;
         m_model->addMemo(band, QRectF(at, NewMemoSize));
         emit insertDone();
         return;
@@ -262,7 +256,7 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || m_drag == Drag::None)
         return;
     const Drag drag = m_drag;
-    const QPointF moved = (event->position() - m_pressed) / m_scale;
+    const QPointF moved = (event->position() - m_pressed) / PixelsPerMillimetre;
     m_drag = Drag::None;
     m_offset = {};
     if (moved.isNull()) {

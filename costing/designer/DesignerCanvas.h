@@ -31,8 +31,7 @@ public:
 
     explicit DesignerCanvas(DesignerModel *model, QWidget *parent = nullptr);
 
-    double pixelsPerMillimetre() const { return m_scale; }
-    void setPixelsPerMillimetre(double scale);
+    static constexpr double PixelsPerMillimetre = 3.0;
     void setInsertMode(bool insert) { m_insert = insert; }
 
     // Where a memo lies on the canvas, in pixels; empty for an unknown name.
@@ -64,7 +63,6 @@ private:
     void modelChanged();
 
     DesignerModel *m_model;
-    double m_scale = 3.0;
     bool m_insert = false;
     Drag m_drag = Drag::None;
     int m_dragBand = -1;

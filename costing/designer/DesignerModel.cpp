@@ -162,15 +162,9 @@ bool DesignerModel::openFile(const QString &path, QString *error)
     return true;
 }
 
-void DesignerModel::setGridSize(double millimetres)
-{
-    if (millimetres > 0)
-        m_grid = millimetres;
-}
-
 double DesignerModel::snapped(double millimetres) const
 {
-    return tidy(m_snap ? std::round(millimetres / m_grid) * m_grid : millimetres);
+    return tidy(m_snap ? std::round(millimetres / GridSize) * GridSize : millimetres);
 }
 
 void DesignerModel::select(const QStringList &names)
@@ -478,7 +472,7 @@ bool DesignerModel::paste(const QByteArray &copied)
     QStringList names;
     for (ReportMemo memo : pasted) {
         if (covers)
-            memo.rect.translate(m_grid, m_grid);
+            memo.rect.translate(GridSize, GridSize);
         memo.name = freeName(memo.name, report);
         names.append(memo.name);
         memos.append(memo);

@@ -9,7 +9,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointF>
 #include <QStringList>
 #include <QUndoStack>
 
@@ -32,7 +31,7 @@ class DesignerModel : public QObject
     Q_OBJECT
 
 public:
-    static constexpr double DefaultGrid = 1.0;   // millimetres
+    static constexpr double GridSize = 1.0;        // millimetres
     static constexpr double MinimumMemoSize = 1.0; // millimetres
     static constexpr double MinimumBandHeight = 1.0;
     // The MIME type of memos on the clipboard.
@@ -55,9 +54,9 @@ public:
     // stays as it was and error says why.
     bool save(QString *error);
 
-    // Grid: positions and sizes set by moving and resizing are rounded to it while snapping is on.
-    double gridSize() const { return m_grid; }
-    void setGridSize(double millimetres);
+    // Grid: positions and sizes set by moving and resizing are rounded to it while snapping is on;
+    // the arrow keys move by one grid step.
+    double gridSize() const { return GridSize; }
     bool snapToGrid() const { return m_snap; }
     void setSnapToGrid(bool snap) { m_snap = snap; }
     double snapped(double millimetres) const;
@@ -131,7 +130,6 @@ private:
     QByteArray m_savedText;
     QStringList m_selection;
     int m_band = -1;
-    double m_grid = DefaultGrid;
     bool m_snap = true;
     QUndoStack m_undo;
 };

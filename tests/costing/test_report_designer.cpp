@@ -85,7 +85,7 @@ private slots:
         QVERIFY(openShown(window));
 
         DesignerCanvas *canvas = window.canvas();
-        const double scale = canvas->pixelsPerMillimetre();
+        const double scale = DesignerCanvas::PixelsPerMillimetre;
         const QPoint start = canvas->memoRect(QStringLiteral("XH")).center().toPoint();
         const QPoint end = start + QPoint(qRound(15 * scale), 0);
         QTest::mousePress(canvas, Qt::LeftButton, {}, start);
