@@ -138,6 +138,31 @@ private slots:
         QVERIFY(!window.model()->isModified());
     }
 
+    void draggingTheCornerHandleResizesAndTheLowerEdgeSetsTheBandHeight()
+    {
+        ReportDesignerWindow window;
+        QVERIFY(openShown(window));
+        DesignerCanvas *canvas = window.canvas();
+        const double scale = DesignerCanvas::PixelsPerMillimetre;
+        const QRectF memo = canvas->memoRect(QStringLiteral("fyJE1"));
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, memo.center().toPoint());
+        const QPoint corner = (memo.bottomRight() - QPointF(2, 2)).toPoint();
+        const QPoint grown = corner + QPoint(qRound(5 * scale), qRound(2 * scale));
+        QTest::mousePress(canvas, Qt::LeftButton, {}, corner);
+        QTest::mouseMove(canvas, grown);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, grown);
+        QCOMPARE(window.model()->memo(QStringLiteral("fyJE1"))->rect, QRectF(40, 0, 30, 9));
+
+        // The master-data band (7 mm) gets 3 mm taller, below a point free of memos.
+        const QRectF band = canvas->bandRect(1);
+        const QPoint edge(qRound(band.left() + 30 * scale), qRound(band.bottom()));
+        const QPoint lower = edge + QPoint(0, qRound(3 * scale));
+        QTest::mousePress(canvas, Qt::LeftButton, {}, edge);
+        QTest::mouseMove(canvas, lower);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, lower);
+        QCOMPARE(window.model()->report().bands[1].height, 10.0);
+    }
+
     void aTextStillBeingTypedIsSavedWithTheTemplate()
     {
         ReportDesignerWindow window;
