@@ -130,8 +130,12 @@ void TfrmCJHZ::load(const PageFormInput &input)
     JYLJ = input.JYLJ;
     SBCLK = input.SBCLK;
     LastZLB = input.LastZLB;
-    tcGCLX->setTabVisible(0, input.buildingShown);
-    tcGCLX->setTabVisible(2, input.demolitionShown);
+    {
+        // The tabs are chosen by InitForm; hiding the current one must not load it before that.
+        const QSignalBlocker blocker(tcGCLX);
+        tcGCLX->setTabVisible(0, input.buildingShown);
+        tcGCLX->setTabVisible(2, input.demolitionShown);
+    }
     InitForm();
 }
 

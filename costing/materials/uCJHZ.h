@@ -126,6 +126,7 @@ private:
     ListPage &listPage();
     MainMaterialList currentList() const;
     void openList();
+    void fitListColumns(ListPage &page);
     void dtZCHZChangeNode();
     void editListCell(const QModelIndex &index, const QVariant &value);
     int currentListId() const;

@@ -167,11 +167,16 @@ void TfrmCJHZ::openList()
     if (!page.model->select(statement.sql, statement.values))
         showMessage(page.model->lastError());
     page.tree->expandAll();
-    for (int column = 0; column < page.model->columnCount(); ++column)
-        page.tree->resizeColumnToContents(column);
+    fitListColumns(page);
     const QModelIndex at = page.model->indexOfValue(u"ID"_s, keep);
     page.tree->setCurrentIndex(at.isValid() ? at : page.model->index(0, 0));
     dtZCHZChangeNode();
+}
+
+void TfrmCJHZ::fitListColumns(ListPage &page)
+{
+    for (int column = 0; column < page.model->columnCount(); ++column)
+        page.tree->resizeColumnToContents(column);
 }
 
 int TfrmCJHZ::currentListId() const
@@ -205,6 +210,7 @@ void TfrmCJHZ::requeryList(int rowId, int column)
     if (!page.model->reselect())
         showMessage(page.model->lastError());
     page.tree->expandAll();
+    fitListColumns(page);
     const QModelIndex at = page.model->indexOfValue(u"ID"_s, rowId);
     if (at.isValid())
         page.tree->setCurrentIndex(at.siblingAtColumn(column));

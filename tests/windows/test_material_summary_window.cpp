@@ -78,14 +78,19 @@ private slots:
         QCOMPARE(changes.changedZLB, QString());
     }
 
+    // Here the building and demolition sheets are hidden, as the project window hides them.
     void maintenanceOpensOnSpareParts()
     {
-        open(1);
+        open(1, false);
         auto *pages = m_form->findChild<QTabWidget *>(u"pcCJHZ"_s);
         QCOMPARE(pages->currentIndex(), int(TfrmCJHZ::PageSBHZ));
         QCOMPARE(pages->tabText(TfrmCJHZ::PageSBHZ), u"配件汇总"_s);
         QVERIFY(!pages->isTabVisible(TfrmCJHZ::PageZCHZ));
-        QCOMPARE(m_form->findChild<QTabBar *>(u"tcGCLX"_s)->tabText(1), u"检修工程"_s);
+        auto *sheets = m_form->findChild<QTabBar *>(u"tcGCLX"_s);
+        QCOMPARE(sheets->tabText(1), u"检修工程"_s);
+        QCOMPARE(sheets->currentIndex(), 1);
+        QVERIFY(!sheets->isTabVisible(0));
+        QVERIFY(!sheets->isTabVisible(2));
         // The equipment page lists the library's equipment only.
         QCOMPARE(m_form->findChild<QTreeView *>(u"ehSBK"_s)->model()->rowCount(), 1);
     }
@@ -174,7 +179,7 @@ private slots:
 private:
     void exec(const QString &sql) { QCOMPARE(statementError(m_db, sql), QString()); }
 
-    void open(int projectKind)
+    void open(int projectKind, bool otherSheetsShown = true)
     {
         m_form = std::make_unique<TfrmCJHZ>();
         m_form->resize(1200, 800);
@@ -186,6 +191,8 @@ private:
         input.GCID = u"7"_s;
         input.JYLJ = m_project->workingCopy;
         input.SBCLK = u"样本库"_s;
+        input.buildingShown = otherSheetsShown;
+        input.demolitionShown = otherSheetsShown;
         m_form->load(input);
     }
 
