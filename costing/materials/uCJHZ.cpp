@@ -13,6 +13,7 @@
 #include "workbench/quantity/SheetStatements.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,6 +82,22 @@ TfrmCJHZ::TfrmCJHZ(QWidget *parent)
 
 TfrmCJHZ::~TfrmCJHZ() = default;
 
+QAction *TfrmCJHZ::addCommand(QWidget *view, QBoxLayout *bar, const QString &caption, const QString &objectName,
+                              const QKeySequence &shortcut)
+{
+    auto *action = new QAction(caption, view);
+    action->setObjectName(objectName);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    view->addAction(action);
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *button = new QToolButton(view->parentWidget());
+    button->setDefaultAction(action);
+    button->setObjectName(objectName);
+    bar->addWidget(button);
+    return action;
+}
+
 QWidget *TfrmCJHZ::createDivisionPane()
 {
     auto *pane = new QWidget(this);
@@ -89,30 +106,23 @@ QWidget *TfrmCJHZ::createDivisionPane()
     for (const QString &caption : {u"建筑工程"_s, u"安装工程"_s, u"拆除工程"_s})
         tcGCLX->addTab(caption);
     connect(tcGCLX, &QTabBar::currentChanged, this, [this] { tcGCLXChange(); });
-    auto *bar = new QHBoxLayout;
-    btAddItem = new QToolButton(pane);
-    btAddItem->setText(u"添加项目"_s);
-    btAddItem->setObjectName(u"btAddItem"_s);
-    btDeleteItem = new QToolButton(pane);
-    btDeleteItem->setText(u"删除项目"_s);
-    btDeleteItem->setObjectName(u"btDeleteItem"_s);
-    auto *expand = new QToolButton(pane);
-    expand->setText(u"全部展开"_s);
-    auto *collapse = new QToolButton(pane);
-    collapse->setText(u"全部折叠"_s);
-    ckShowCJ = new QCheckBox(u"显有主材的项目"_s, pane);
-    ckShowCJ->setObjectName(u"ckShowCJ"_s);
-    for (QWidget *w : std::initializer_list<QWidget *>{btAddItem, btDeleteItem, expand, collapse, ckShowCJ})
-        bar->addWidget(w);
-    bar->addStretch();
     dtXMHF = new QTreeView(pane);
     dtXMHF->setObjectName(u"dtXMHF"_s);
     dtXMHF->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dtXMHF->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    connect(btAddItem, &QToolButton::clicked, this, &TfrmCJHZ::N1Click);
-    connect(btDeleteItem, &QToolButton::clicked, this, &TfrmCJHZ::N2Click);
-    connect(expand, &QToolButton::clicked, dtXMHF, &QTreeView::expandAll);
-    connect(collapse, &QToolButton::clicked, dtXMHF, &QTreeView::collapseAll);
+    auto *bar = new QHBoxLayout;
+    btAddItem = addCommand(dtXMHF, bar, u"添加项目"_s, u"btAddItem"_s);
+    btDeleteItem = addCommand(dtXMHF, bar, u"删除项目"_s, u"btDeleteItem"_s);
+    QAction *expand = addCommand(dtXMHF, bar, u"全部展开"_s, u"btExpand"_s);
+    QAction *collapse = addCommand(dtXMHF, bar, u"全部折叠"_s, u"btCollapse"_s);
+    ckShowCJ = new QCheckBox(u"显有主材的项目"_s, pane);
+    ckShowCJ->setObjectName(u"ckShowCJ"_s);
+    bar->addWidget(ckShowCJ);
+    bar->addStretch();
+    connect(btAddItem, &QAction::triggered, this, &TfrmCJHZ::N1Click);
+    connect(btDeleteItem, &QAction::triggered, this, &TfrmCJHZ::N2Click);
+    connect(expand, &QAction::triggered, dtXMHF, &QTreeView::expandAll);
+    connect(collapse, &QAction::triggered, dtXMHF, &QTreeView::collapseAll);
     connect(ckShowCJ, &QCheckBox::toggled, this, [this] { ckShowCJClick(); });
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);

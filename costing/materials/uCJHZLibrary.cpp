@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
@@ -106,6 +107,7 @@ QWidget *TfrmCJHZ::createLibraryTab(ListPage &page)
     connect(page.search, &QLineEdit::returnPressed, this, [this, &page] { beSXCLButtonClick(page); });
     connect(find, &QToolButton::clicked, this, [this, &page] { beSXCLButtonClick(page); });
     connect(page.libraryGrid, &QTreeView::doubleClicked, this, [this, &page] { ehCLKDblClick(page); });
+    page.libraryGrid->installEventFilter(this);
     auto *layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(bar);
@@ -255,11 +257,11 @@ void TfrmCJHZ::pcZCFSChange(ListPage &page)
 
 // A library row goes into the blank row in focus, or into a new row at the end of the focused
 // division (the division of the focused item).
-void TfrmCJHZ::ehCLKDblClick(ListPage &page)
+bool TfrmCJHZ::ehCLKDblClick(ListPage &page)
 {
     const QModelIndex source = page.libraryGrid->currentIndex();
     if (!source.isValid() || !page.insert->isEnabled())
-        return;
+        return false;
     const int libraryId = page.libraryModel->key(source.row()).toInt();
     MainMaterialList list = currentList();
     QString error;
@@ -270,18 +272,56 @@ void TfrmCJHZ::ehCLKDblClick(ListPage &page)
                                                        currentListField(u"HFPX"_s).toInt(), &error);
         if (!added) {
             showMessage(error);
-            return;
+            return false;
         }
         rowId = *added;
     }
     if (!list.take(rowId, ItemSource::Library, libraryId, &error)) {
         showMessage(error);
-        return;
+        return false;
     }
     markSheet();
     requeryList(rowId, page.model->columnOf(u"SL"_s));
     page.tree->setFocus();
     page.tree->edit(page.tree->currentIndex());
+    return true;
+}
+
+bool TfrmCJHZ::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        for (ListPage &page : m_lists) {
+            if (watched == page.libraryGrid && libraryKeyPressed(page, static_cast<QKeyEvent *>(event)))
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// In the library: Tab goes to the search box, Enter to the next row; a digit, "." or "-" takes the
+// row into the list and starts its quantity with the character typed.
+bool TfrmCJHZ::libraryKeyPressed(ListPage &page, const QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Tab) {
+        page.search->setFocus();
+        return true;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const QModelIndex next = page.libraryGrid->indexBelow(page.libraryGrid->currentIndex());
+        if (next.isValid())
+            page.libraryGrid->setCurrentIndex(next);
+        return true;
+    }
+    const QString typed = event->text();
+    const bool startsNumber = typed.size() == 1 && (typed.at(0).isDigit() || typed == u"."_s || typed == u"-"_s);
+    if (!startsNumber || page.libraryModel->rowCount() == 0)
+        return false;
+    if (ehCLKDblClick(page)) {
+        m_takenByTyping = true;
+        if (auto *editor = qobject_cast<QLineEdit *>(page.tree->indexWidget(page.tree->currentIndex())))
+            editor->setText(typed);
+    }
+    return true;
 }
 
 void TfrmCJHZ::openAdjustments(ListPage &page)

@@ -7,6 +7,7 @@
 #include "workbench/quantity/SheetGridModel.h"
 #include "workbench/quantity/SheetStatements.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -34,14 +35,6 @@ const QStringList Suppliers = {u""_s, u"甲供"_s, u"乙供"_s};
 const QStringList MainMaterialOnly = {u"DZ"_s, u"BZXS"_s, u"YSFL"_s, u"XHXS"_s};
 const QColor QuantityTint(0xDB, 0xE1, 0xEC);
 
-QToolButton *barButton(QWidget *parent, const QString &text, const QString &objectName)
-{
-    auto *button = new QToolButton(parent);
-    button->setText(text);
-    button->setObjectName(objectName);
-    return button;
-}
-
 } // namespace
 
 TfrmCJHZ::ListPage &TfrmCJHZ::listPage()
@@ -60,28 +53,27 @@ QWidget *TfrmCJHZ::createListBar(ListPage &page, QWidget *parent)
     const QString suffix = page.itemKind == 33 ? u"ZC"_s : u"SB"_s;
     const QString word = page.itemKind == 33 ? u"主材"_s : u"设备"_s;
     auto *bar = new QWidget(parent);
-    page.insert = barButton(bar, u"插入空行"_s, u"btInsert"_s + suffix);
-    page.insertSame = barButton(bar, u"插入相同项"_s, u"btInsertSame"_s + suffix);
-    page.remove = barButton(bar, u"删除当前"_s + word, u"btDelete"_s + suffix);
-    page.up = barButton(bar, u"上移"_s, u"btUp"_s + suffix);
-    page.down = barButton(bar, u"下移"_s, u"btDown"_s + suffix);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page.insert = addCommand(page.tree, layout, u"插入空行"_s, u"btInsert"_s + suffix, QKeySequence(u"Ctrl+I"_s));
+    page.insertSame = addCommand(page.tree, layout, u"插入相同项"_s, u"btInsertSame"_s + suffix);
+    page.remove = addCommand(page.tree, layout, u"删除当前"_s + word, u"btDelete"_s + suffix, QKeySequence(u"Ctrl+D"_s));
+    page.up = addCommand(page.tree, layout, u"上移"_s, u"btUp"_s + suffix);
+    page.down = addCommand(page.tree, layout, u"下移"_s, u"btDown"_s + suffix);
     page.split = new QCheckBox(u"分甲供乙供"_s, bar);
     page.split->setObjectName(page.itemKind == 33 ? u"ckJGYG"_s : u"ckJGYG2"_s);
     page.feeBase = new QCheckBox(u"甲供材计入取费"_s, bar);
     page.feeBase->setObjectName(page.itemKind == 33 ? u"ckJQJGC"_s : u"ckJQJGC2"_s);
-    connect(page.insert, &QToolButton::clicked, this, [this] { MenuItem3Click(true); });
-    connect(page.insertSame, &QToolButton::clicked, this, &TfrmCJHZ::N38Click);
-    connect(page.remove, &QToolButton::clicked, this, &TfrmCJHZ::MenuItem4Click);
-    connect(page.up, &QToolButton::clicked, this, [this] { moveItem(true); });
-    connect(page.down, &QToolButton::clicked, this, [this] { moveItem(false); });
+    layout->addWidget(page.split);
+    layout->addWidget(page.feeBase);
+    layout->addStretch();
+    connect(page.insert, &QAction::triggered, this, [this] { MenuItem3Click(true); });
+    connect(page.insertSame, &QAction::triggered, this, &TfrmCJHZ::N38Click);
+    connect(page.remove, &QAction::triggered, this, &TfrmCJHZ::MenuItem4Click);
+    connect(page.up, &QAction::triggered, this, [this] { moveItem(true); });
+    connect(page.down, &QAction::triggered, this, [this] { moveItem(false); });
     connect(page.split, &QCheckBox::toggled, this, &TfrmCJHZ::ckJGYGClick);
     connect(page.feeBase, &QCheckBox::toggled, this, &TfrmCJHZ::ckJQJGCClick);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *w : std::initializer_list<QWidget *>{page.insert, page.insertSame, page.remove, page.up, page.down,
-                                                       page.split, page.feeBase})
-        layout->addWidget(w);
-    layout->addStretch();
     return bar;
 }
 
@@ -139,7 +131,7 @@ void TfrmCJHZ::createListModels(ListPage &page)
     }
     connect(model, &GridModel::writeFailed, this, &TfrmCJHZ::showMessage);
     connect(page.tree->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmCJHZ::dtZCHZChangeNode);
-    new EnterMovesToNextCell(page.tree);
+    new EnterMovesToNextCell(page.tree, [this, &page](const QModelIndex &current) { return nextListCell(page, current); });
     createLowerModels(page);
 }
 
@@ -177,6 +169,31 @@ void TfrmCJHZ::fitListColumns(ListPage &page)
 {
     for (int column = 0; column < page.model->columnCount(); ++column)
         page.tree->resizeColumnToContents(column);
+}
+
+// Enter goes back to the library after a row was taken there by typing; otherwise from the code
+// to the quantity, from the quantity to the price, from the price or the remark to the next row
+// (its quantity or its code), elsewhere to the next column.
+QModelIndex TfrmCJHZ::nextListCell(const ListPage &page, const QModelIndex &current)
+{
+    if (std::exchange(m_takenByTyping, false) && page.lower->currentIndex() == SubPageLibrary) {
+        page.libraryGrid->setFocus();
+        const QModelIndex next = page.libraryGrid->indexBelow(page.libraryGrid->currentIndex());
+        if (next.isValid())
+            page.libraryGrid->setCurrentIndex(next);
+        return current;
+    }
+    const QString field = page.model->column(current.column()).field;
+    if (field == u"DH"_s)
+        return current.siblingAtColumn(page.model->columnOf(u"SL"_s));
+    if (field == u"SL"_s)
+        return current.siblingAtColumn(page.model->columnOf(u"SCJG"_s));
+    if (field != u"SCJG"_s && field != u"BeiZhu"_s)
+        return {};
+    const QModelIndex below = page.tree->indexBelow(current);
+    if (!below.isValid())
+        return current;
+    return below.siblingAtColumn(page.model->columnOf(field == u"SCJG"_s ? u"SL"_s : u"DH"_s));
 }
 
 int TfrmCJHZ::currentListId() const

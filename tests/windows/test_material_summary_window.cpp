@@ -7,6 +7,7 @@
 #include "QuantitySheetFixture.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QTabBar>
@@ -144,6 +145,30 @@ private slots:
                  (QStringList{u"ZC-1|电缆|50||HF010101|3"_s, u"C0101|钢芯铝绞线|16800|甲供|HF010102|4"_s}));
         QVERIFY(indexOf(list, u"MC"_s, u"钢芯铝绞线"_s).isValid());
         QCOMPARE(closeForm().tag, 8);
+    }
+
+    // Typing a digit on a library row appends it at the end of the focused item's division with the
+    // quantity started; Enter stores it and goes back to the library, one row further.
+    void libraryRowTakenByTypingItsQuantity()
+    {
+        open(0);
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        list->setCurrentIndex(indexOf(list, u"MC"_s, u"电缆"_s));
+        auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
+        library->setFocus();
+        library->setCurrentIndex(library->model()->index(0, 0));
+        QTest::keyClick(library, Qt::Key_5);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor != nullptr);
+        QTest::keyClick(editor, Qt::Key_Period);
+        QTest::keyClick(editor, Qt::Key_5);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), library);
+        QCOMPARE(readLines(m_db, u"select MC,SL,FLID from ZCSB where SJLB=33 order by PX"_s),
+                 (QStringList{u"电缆|100|HF010101"_s, u"钢芯铝绞线|5.5|HF010101"_s}));
+        QCOMPARE(library->currentIndex().row(), 1);
     }
 
     // The split on the equipment page checks its twin, enables the fee-base boxes and marks every
