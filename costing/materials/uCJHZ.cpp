@@ -295,6 +295,11 @@ void TfrmCJHZ::readSettings()
     config.load();
     const QSignalBlocker blocker(ckShowCJ);
     ckShowCJ->setChecked(config.readBool(SettingsSection, u"ShowCJ"_s, false));
+    const bool autoFind = config.readBool(SettingsSection, u"ZSAutoFind"_s, false);
+    for (ListPage &page : m_lists) {
+        const QSignalBlocker pageBlocker(page.autoFind);
+        page.autoFind->setChecked(autoFind);
+    }
 }
 
 void TfrmCJHZ::writeSettings() const
@@ -302,6 +307,7 @@ void TfrmCJHZ::writeSettings() const
     IniFile config(AppPath + u"config.ini"_s);
     config.load();
     config.writeBool(SettingsSection, u"ShowCJ"_s, ckShowCJ->isChecked());
+    config.writeBool(SettingsSection, u"ZSAutoFind"_s, m_lists[0].autoFind->isChecked());
     if (!config.save())
         showMessage(u"无法写入设置文件［%1］。"_s.arg(config.path()));
 }

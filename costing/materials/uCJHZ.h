@@ -79,6 +79,7 @@ private:
         QAction *down = nullptr;
         QCheckBox *split = nullptr;
         QCheckBox *feeBase = nullptr;
+        QCheckBox *autoFind = nullptr;
         QTabWidget *lower = nullptr;
         QComboBox *library = nullptr;
         QTreeWidget *categories = nullptr;
@@ -169,6 +170,9 @@ private:
     void toggleAdjustments(ListPage &page);
     void ckJGYGClick(bool checked);
     void ckJQJGCClick(bool checked);
+    void ckZSAutoFindClick(bool checked);
+    void dtZCHZDHChange(ListPage &page, const QString &typed);
+    bool takeLookedUpCode(ListPage &page, int rowId);
     SupplyOptions supplyOptions() const;
 
     QSqlDatabase m_db;

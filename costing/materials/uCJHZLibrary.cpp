@@ -375,6 +375,48 @@ void TfrmCJHZ::toggleAdjustments(ListPage &page)
     openAdjustments(page);
 }
 
+// With the look-up on, the library lists the rows whose code holds what is typed.
+void TfrmCJHZ::dtZCHZDHChange(ListPage &page, const QString &typed)
+{
+    if (!page.autoFind->isChecked() || !m_library)
+        return;
+    if (typed.trimmed().isEmpty()) {
+        resetLibrary(page);
+        return;
+    }
+    const BoundStatement statement = codeStatement(typed, page.itemKind == 43);
+    if (!page.libraryModel->select(statement.sql, statement.values))
+        showMessage(page.libraryModel->lastError());
+}
+
+// A code accepted while the look-up leaves exactly one library row takes that row; the library
+// then lists all rows again. True when the row was taken.
+bool TfrmCJHZ::takeLookedUpCode(ListPage &page, int rowId)
+{
+    if (!page.autoFind->isChecked() || !m_library)
+        return false;
+    const bool single = page.libraryModel->rowCount() == 1;
+    const qint64 libraryId = single ? page.libraryModel->key(0).toLongLong() : 0;
+    resetLibrary(page);
+    if (!single)
+        return false;
+    MainMaterialList list = currentList();
+    QString error;
+    if (!list.take(rowId, ItemSource::Library, libraryId, &error)) {
+        showMessage(error);
+        return false;
+    }
+    return true;
+}
+
+void TfrmCJHZ::ckZSAutoFindClick(bool checked)
+{
+    for (ListPage &page : m_lists) {
+        const QSignalBlocker blocker(page.autoFind);
+        page.autoFind->setChecked(checked);
+    }
+}
+
 SupplyOptions TfrmCJHZ::supplyOptions() const
 {
     return {m_lists[0].split->isChecked(), m_lists[0].feeBase->isChecked()};

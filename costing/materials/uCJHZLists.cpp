@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -34,6 +36,28 @@ const QStringList Suppliers = {u""_s, u"甲供"_s, u"乙供"_s};
 // Columns shown on the main-material page only.
 const QStringList MainMaterialOnly = {u"DZ"_s, u"BZXS"_s, u"YSFL"_s, u"XHXS"_s};
 const QColor QuantityTint(0xDB, 0xE1, 0xEC);
+
+// Edits the code and reports every change of the typed text, for the look-up in the library.
+class CodeLookupDelegate : public QStyledItemDelegate
+{
+public:
+    CodeLookupDelegate(QObject *parent, std::function<void(const QString &)> typed)
+        : QStyledItemDelegate(parent)
+        , m_typed(std::move(typed))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            QObject::connect(line, &QLineEdit::textEdited, line, [typed = m_typed](const QString &text) { typed(text); });
+        return editor;
+    }
+
+private:
+    std::function<void(const QString &)> m_typed;
+};
 
 } // namespace
 
@@ -64,8 +88,12 @@ QWidget *TfrmCJHZ::createListBar(ListPage &page, QWidget *parent)
     page.split->setObjectName(page.itemKind == 33 ? u"ckJGYG"_s : u"ckJGYG2"_s);
     page.feeBase = new QCheckBox(u"甲供材计入取费"_s, bar);
     page.feeBase->setObjectName(page.itemKind == 33 ? u"ckJQJGC"_s : u"ckJQJGC2"_s);
+    page.autoFind = new QCheckBox(u"编号自动检索"_s, bar);
+    page.autoFind->setObjectName(page.itemKind == 33 ? u"ckZSAutoFind"_s : u"ckZSAutoFind2"_s);
+    page.autoFind->setToolTip(u"输入编号时，在材料库中自动检索。\n注：启用会影响运算速度。"_s);
     layout->addWidget(page.split);
     layout->addWidget(page.feeBase);
+    layout->addWidget(page.autoFind);
     layout->addStretch();
     connect(page.insert, &QAction::triggered, this, [this] { MenuItem3Click(true); });
     connect(page.insertSame, &QAction::triggered, this, &TfrmCJHZ::N38Click);
@@ -74,6 +102,7 @@ QWidget *TfrmCJHZ::createListBar(ListPage &page, QWidget *parent)
     connect(page.down, &QAction::triggered, this, [this] { moveItem(false); });
     connect(page.split, &QCheckBox::toggled, this, &TfrmCJHZ::ckJGYGClick);
     connect(page.feeBase, &QCheckBox::toggled, this, &TfrmCJHZ::ckJQJGCClick);
+    connect(page.autoFind, &QCheckBox::toggled, this, &TfrmCJHZ::ckZSAutoFindClick);
     return bar;
 }
 
@@ -125,6 +154,10 @@ void TfrmCJHZ::createListModels(ListPage &page)
     auto *picks = new PickListDelegate(page.tree);
     page.tree->setItemDelegateForColumn(model->columnOf(u"YSFL"_s), picks);
     page.tree->setItemDelegateForColumn(model->columnOf(u"LY"_s), picks);
+    page.tree->setItemDelegateForColumn(model->columnOf(u"DH"_s),
+                                        new CodeLookupDelegate(page.tree, [this, &page](const QString &typed) {
+                                            dtZCHZDHChange(page, typed);
+                                        }));
     if (kind == 43) {
         for (const QString &field : MainMaterialOnly)
             page.tree->setColumnHidden(model->columnOf(field), true);
@@ -250,6 +283,12 @@ void TfrmCJHZ::editListCell(const QModelIndex &index, const QVariant &value)
         return;
     }
     const bool blank = page.model->value(index, u"ZLID"_s).toString().startsWith(u"LS"_s);
+    if (field == u"DH"_s && takeLookedUpCode(page, id)) {
+        markSheet();
+        QMetaObject::invokeMethod(this, [this, id] { requeryList(id, listPage().model->columnOf(u"SL"_s)); },
+                                  Qt::QueuedConnection);
+        return;
+    }
     if (blank && !value.toString().trimmed().isEmpty()) {
         MainMaterialList list = currentList();
         if (!list.confirm(id, &error))

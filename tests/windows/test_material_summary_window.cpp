@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -169,6 +170,51 @@ private slots:
         QCOMPARE(readLines(m_db, u"select MC,SL,FLID from ZCSB where SJLB=33 order by PX"_s),
                  (QStringList{u"电缆|100|HF010101"_s, u"钢芯铝绞线|5.5|HF010101"_s}));
         QCOMPARE(library->currentIndex().row(), 1);
+    }
+
+    // With the code look-up on, typing a code narrows the library; accepting a code that leaves one
+    // library row fills the blank row from it. The setting is kept in config.ini.
+    void codeLookUpFillsTheBlankRow()
+    {
+        open(0);
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->findChild<QCheckBox *>(u"ckZSAutoFind2"_s)->click();
+        QVERIFY(m_form->findChild<QCheckBox *>(u"ckZSAutoFind"_s)->isChecked());
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        list->setCurrentIndex(indexOf(list, u"MC"_s, u"电缆"_s));
+        m_form->findChild<QToolButton *>(u"btInsertZC"_s)->click();
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit *>(editor) != nullptr);
+        QTest::keyClicks(editor, u"c0"_s);
+        auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
+        QCOMPARE(library->model()->rowCount(), 1);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(library->model()->rowCount(), 2);
+        QCOMPARE(readLines(m_db, u"select DH,MC,SCJG from ZCSB where SJLB=33 order by PX"_s),
+                 (QStringList{u"C0101|钢芯铝绞线|16800"_s, u"ZC-1|电缆|50"_s}));
+        closeForm();
+        QVERIFY(readFile(m_project->program.appPath() + u"config.ini"_s).contains("ZSAutoFind=1"));
+    }
+
+    // A division renamed on this page reaches the quantity sheets on close; adding an item after
+    // the group's last one marks the sheet; the first item of a group cannot be deleted.
+    void divisionTreeCommands()
+    {
+        open(0);
+        auto *tree = m_form->findChild<QTreeView *>(u"dtXMHF"_s);
+        auto *model = qobject_cast<GridModel *>(tree->model());
+        const QModelIndex leaf = indexOf(tree, u"ZLID"_s, u"HF010101"_s);
+        tree->setCurrentIndex(leaf);
+        QVERIFY(!m_form->findChild<QToolButton *>(u"btDeleteItem"_s)->isEnabled());
+        QVERIFY(model->setData(leaf.siblingAtColumn(1), u"220kV进线"_s));
+        QCoreApplication::processEvents();
+        m_form->findChild<QToolButton *>(u"btAddItem"_s)->click();
+        QCOMPARE(model->value(tree->currentIndex(), u"DH"_s).toString(), u"1.3"_s);
+        const PageFormChanges changes = closeForm();
+        QCOMPARE(changes.tag, 8);
+        QCOMPARE(readLines(m_db, u"select ZLID,BH,XM from GCL where FLID='HF0101' and SJLB=2 order by HFPX"_s),
+                 (QStringList{u"HF010101|1.1|220kV进线"_s, u"HF010102|1.2|35kV出线"_s, u"HF010103|1.3|××kV出线"_s}));
     }
 
     // The split on the equipment page checks its twin, enables the fee-base boxes and marks every
