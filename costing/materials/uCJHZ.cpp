@@ -32,21 +32,6 @@ namespace {
 
 const QString SettingsSection = u"综合设置"_s;
 
-// Background of a division that is not a bottom division, by depth.
-QColor depthColour(int level)
-{
-    switch (level) {
-    case 1:
-        return QColor(153, 193, 193);
-    case 2:
-        return QColor(180, 209, 209);
-    case 3:
-        return QColor(202, 223, 223);
-    default:
-        return QColor(217, 232, 232);
-    }
-}
-
 } // namespace
 
 TfrmCJHZ::TfrmCJHZ(QWidget *parent)
@@ -81,6 +66,21 @@ TfrmCJHZ::TfrmCJHZ(QWidget *parent)
 }
 
 TfrmCJHZ::~TfrmCJHZ() = default;
+
+// Background of a division that is not a bottom division, by depth.
+QColor TfrmCJHZ::divisionColour(int level)
+{
+    switch (level) {
+    case 1:
+        return QColor(153, 193, 193);
+    case 2:
+        return QColor(180, 209, 209);
+    case 3:
+        return QColor(202, 223, 223);
+    default:
+        return QColor(217, 232, 232);
+    }
+}
 
 QAction *TfrmCJHZ::addCommand(QWidget *view, QBoxLayout *bar, const QString &caption, const QString &objectName,
                               const QKeySequence &shortcut)
@@ -164,7 +164,7 @@ void TfrmCJHZ::InitForm()
     qrXMHF->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editDivision(index, value); });
     qrXMHF->setRoleHook([this](const QModelIndex &index, int role) -> QVariant {
         if (role == Qt::BackgroundRole && !storedFlag(qrXMHF->value(index, u"HFDC"_s)))
-            return depthColour(qrXMHF->value(index, u"SJLB"_s).toInt());
+            return divisionColour(qrXMHF->value(index, u"SJLB"_s).toInt());
         if (role == Qt::DecorationRole && index.column() == 0)
             return storedFlag(qrXMHF->value(index, u"HFSJ"_s)) ? QColor(Qt::darkGreen) : QColor(Qt::lightGray);
         return {};
@@ -186,6 +186,7 @@ void TfrmCJHZ::InitForm()
         pcCJHZ->setCurrentIndex(PageSBHZ);
         m_lists[1].lower->setTabText(SubPageLibrary, u"挑选配件"_s);
         m_lists[1].lower->setTabText(SubPageAdjustments, u"配件调整"_s);
+        m_lists[1].remove->setText(u"删除当前配件"_s);
     }
     for (ListPage &page : m_lists)
         page.library->addItems(ProjectDocument::equipmentLibraries(*DM, AppPath));

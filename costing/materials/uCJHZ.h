@@ -17,6 +17,7 @@ class GridTableModel;
 class MainMaterialList;
 class PriceList;
 class QCheckBox;
+class QColor;
 class QComboBox;
 class QKeyEvent;
 class QKeySequence;
@@ -100,6 +101,8 @@ private:
     // A command of a view: an entry of its popup menu and a button on its toolbar.
     static QAction *addCommand(QWidget *view, QBoxLayout *bar, const QString &caption, const QString &objectName,
                                const QKeySequence &shortcut = {});
+    // The background of a division that is not a bottom division, by its depth.
+    static QColor divisionColour(int level);
     QWidget *createDivisionPane();
     void tcGCLXChange();
     void pcCJHZChange();

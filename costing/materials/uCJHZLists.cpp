@@ -174,7 +174,7 @@ QVariant TfrmCJHZ::listCellRole(const SheetGridModel *model, const QModelIndex &
     const bool item = level > 9;
     const QString field = model->column(index.column()).field;
     if (role == Qt::BackgroundRole && !item && field == u"MC"_s && !storedFlag(model->value(index, u"HFDC"_s)))
-        return QColor(level <= 1 ? QColor(153, 193, 193) : level == 2 ? QColor(180, 209, 209) : QColor(217, 232, 232));
+        return divisionColour(level);
     if (role == Qt::BackgroundRole && field == u"SL"_s)
         return QuantityTint;
     if (role == Qt::ForegroundRole && item && model->value(index, u"SL"_s).toDouble() <= 0.0)

@@ -88,6 +88,7 @@ private slots:
         QCOMPARE(pages->currentIndex(), int(TfrmCJHZ::PageSBHZ));
         QCOMPARE(pages->tabText(TfrmCJHZ::PageSBHZ), u"配件汇总"_s);
         QVERIFY(!pages->isTabVisible(TfrmCJHZ::PageZCHZ));
+        QCOMPARE(m_form->findChild<QToolButton *>(u"btDeleteSB"_s)->text(), u"删除当前配件"_s);
         auto *sheets = m_form->findChild<QTabBar *>(u"tcGCLX"_s);
         QCOMPARE(sheets->tabText(1), u"检修工程"_s);
         QCOMPARE(sheets->currentIndex(), 1);
