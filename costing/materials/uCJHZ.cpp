@@ -192,6 +192,8 @@ void TfrmCJHZ::InitForm()
         page.library->addItems(ProjectDocument::equipmentLibraries(*DM, AppPath));
     for (ListPage &page : m_lists)
         page.library->setCurrentIndex(page.library->findText(SBCLK));
+    if (!SBCLK.isEmpty() && m_lists[0].library->currentIndex() < 0)
+        showMessage(u"没有找到设备材料库［%1］，请选择一个设备材料库。"_s.arg(SBCLK));
     cbCLKChange(false);
 
     QString error;

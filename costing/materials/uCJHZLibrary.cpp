@@ -233,6 +233,7 @@ void TfrmCJHZ::resetLibrary(ListPage &page)
     page.search->clear();
     page.categories->clearSelection();
     if (!m_library) {
+        // Without a library the browser shows no rows.
         page.libraryModel->select(u"select * from ZCSB where 0"_s);
         return;
     }

@@ -98,6 +98,20 @@ private slots:
         QCOMPARE(m_form->findChild<QTreeView *>(u"ehSBK"_s)->model()->rowCount(), 1);
     }
 
+    // A library name without its file is reported; the browser stays empty and the lists work.
+    void missingLibraryLeavesTheBrowserEmpty()
+    {
+        open(0, true, u"无"_s);
+        QVERIFY(m_project->program.notifier().messages.join(u"\n"_s).contains(u"设备材料库［无］"_s));
+        QCOMPARE(m_form->findChild<QComboBox *>(u"cbCLK"_s)->currentIndex(), -1);
+        QCOMPARE(m_form->findChild<QTreeView *>(u"ehCLK"_s)->model()->rowCount(), 0);
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        list->setCurrentIndex(indexOf(list, u"MC"_s, u"电缆"_s));
+        m_form->findChild<QToolButton *>(u"btInsertSameZC"_s)->click();
+        QCOMPARE(readCount(m_db, u"select count(*) from ZCSB where SJLB=33 and MC='电缆'"_s), 2);
+        QCOMPARE(closeForm().tag, 8);
+    }
+
     // A market price typed into the material list recomputes the row and the subtotal, lists the
     // sheet kind for its price difference and reaches the quota rows' components on close.
     void marketPriceEntry()
@@ -251,7 +265,7 @@ private slots:
 private:
     void exec(const QString &sql) { QCOMPARE(statementError(m_db, sql), QString()); }
 
-    void open(int projectKind, bool otherSheetsShown = true)
+    void open(int projectKind, bool otherSheetsShown = true, const QString &library = u"样本库"_s)
     {
         m_form = std::make_unique<TfrmCJHZ>();
         m_form->resize(1200, 800);
@@ -262,7 +276,7 @@ private:
         input.projectKind = projectKind;
         input.GCID = u"7"_s;
         input.JYLJ = m_project->workingCopy;
-        input.SBCLK = u"样本库"_s;
+        input.SBCLK = library;
         input.buildingShown = otherSheetsShown;
         input.demolitionShown = otherSheetsShown;
         m_form->load(input);
