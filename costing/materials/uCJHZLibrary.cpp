@@ -334,11 +334,10 @@ void TfrmCJHZ::openAdjustments(ListPage &page)
     page.adjustments->resizeColumnToContents(1);
 }
 
+// Any edit of a line marks the sheet; a formula typed with "*" is stored with "×".
 void TfrmCJHZ::adjustmentEdited(ListPage &page, const QModelIndex &index)
 {
     markSheet();
-    if (index.column() != 2)
-        return;
     const QString formula = page.adjustmentModel->value(index, u"GX"_s).toString();
     if (MaterialAdjustments::storedFormula(formula) == formula)
         return;

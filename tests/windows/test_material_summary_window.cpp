@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QHeaderView>
 
 using namespace Qt::StringLiterals;
 
@@ -96,6 +98,49 @@ private slots:
         QVERIFY(!sheets->isTabVisible(2));
         // The equipment page lists the library's equipment only.
         QCOMPARE(m_form->findChild<QTreeView *>(u"ehSBK"_s)->model()->rowCount(), 1);
+    }
+
+    // The word search and the category tree narrow the library; a root lists it whole again.
+    void librarySearchAndCategories()
+    {
+        open(0);
+        auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
+        auto *search = m_form->findChild<QLineEdit *>(u"beSXCL"_s);
+        search->setText(u"gx 钢芯"_s);
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(library->model()->rowCount(), 1);
+        auto *categories = m_form->findChild<QTreeWidget *>(u"tlCLFL"_s);
+        const QList<QTreeWidgetItem *> suppliers = categories->findItems(u"供给方"_s, Qt::MatchExactly);
+        QCOMPARE(suppliers.size(), 1);
+        categories->setCurrentItem(suppliers.front()->child(0));
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(library->model()->rowCount(), 2);
+        const QList<QTreeWidgetItem *> kinds = categories->findItems(u"总类"_s, Qt::MatchExactly);
+        categories->setCurrentItem(kinds.front()->child(1));
+        QCOMPARE(library->model()->rowCount(), 1);
+        categories->setCurrentItem(kinds.front());
+        QCOMPARE(library->model()->rowCount(), 2);
+    }
+
+    // A formula typed with "*" is stored with "×"; the title "调" ticks every line like the
+    // first one's opposite; both mark the sheet.
+    void adjustmentLines()
+    {
+        exec(u"insert into ZSTZ(GCID,ZLB,SJLB,TZ,XM,GX,BZTZ,bzGX,PX) values(7,2,33,1,'税金','主材费×0.1',1,'主材费×0.1',1),"
+             "(7,2,33,0,'运费','主材费×0.05',0,null,2)"_s);
+        open(0);
+        auto *lower = m_form->findChild<QTabWidget *>(u"pcZCFS"_s);
+        lower->setCurrentIndex(TfrmCJHZ::SubPageAdjustments);
+        auto *grid = m_form->findChild<QTreeView *>(u"ehZCTZ"_s);
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QVERIFY(grid->model()->setData(grid->model()->index(0, 2), u"主材费*0.2"_s));
+        QTRY_COMPARE(readValue(m_db, u"select GX from ZSTZ where XM='税金'"_s).toString(), u"主材费×0.2"_s);
+        QTRY_COMPARE(grid->model()->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 157));
+        emit grid->header()->sectionClicked(0);
+        QCOMPARE(readColumn(m_db, u"select TZ from ZSTZ order by PX"_s, {}, u"TZ"_s), (QStringList{u"0"_s, u"0"_s}));
+        emit grid->doubleClicked(grid->model()->index(0, 2));
+        QCOMPARE(readValue(m_db, u"select GX from ZSTZ where XM='税金'"_s).toString(), u"主材费×0.1"_s);
+        QCOMPARE(closeForm().tag, 8);
     }
 
     // A library name without its file is reported; the browser stays empty and the lists work.
