@@ -5,8 +5,9 @@
 // as a ratio to the floor: SQLite writing as many rows as the computed tables then hold, of
 // the same widths, once, in one transaction through its C API (goal within 10 times).
 // Comparing the totals of two runs (5,000 and 20,000) gives the growth (goal within 4.5 times).
+// With "--profile" after the count, each calculation also lists its costliest statements.
+#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
-#include "core/formula/ScriptEvaluator.h"
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/engine/ParameterPropagation.h"
 #include "workbench/engine/StepRunner.h"
@@ -27,6 +28,9 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -204,27 +208,57 @@ QString stepName(const StepCall &call)
     return call.argument == 0 ? name : name + u" "_s + QString::number(call.argument);
 }
 
-// Runs the full order as the project window runs a step list, printing each step's time;
-// returns the total in milliseconds.
-double calculate(TDM &dm, const CalculationContext &context, const char *title)
+// Time and runs of each statement text while a profile is on.
+struct StatementCost {
+    double ms = 0;
+    int runs = 0;
+};
+std::map<std::string, StatementCost> statementCosts;
+
+int recordStatement(unsigned, void *, void *statement, void *nanoseconds)
+{
+    StatementCost &cost = statementCosts[sqlite3_sql(static_cast<sqlite3_stmt *>(statement))];
+    cost.ms += static_cast<double>(*static_cast<sqlite3_int64 *>(nanoseconds)) / 1e6;
+    ++cost.runs;
+    return 0;
+}
+
+void printCostliestStatements(int count)
+{
+    std::vector<std::pair<std::string, StatementCost>> costs(statementCosts.begin(), statementCosts.end());
+    std::sort(costs.begin(), costs.end(), [](const auto &a, const auto &b) { return a.second.ms > b.second.ms; });
+    costs.resize(std::min(costs.size(), static_cast<std::size_t>(count)));
+    for (const auto &[sql, cost] : costs)
+        std::printf("    %9.2f ms %6d runs  %.160s\n", cost.ms, cost.runs, sql.c_str());
+    statementCosts.clear();
+}
+
+// Runs the full order as the project window runs a step list, printing each step's time (the
+// commit of the list counts in the total); returns the total in milliseconds.
+double calculate(TDM &dm, const CalculationContext &context, const char *title, bool profile)
 {
     std::printf("%s\n", title);
-    const ScriptEvaluator::CalculationScope calculation(dm.scriptEvaluator());
-    double total = 0;
-    for (const StepCall &call : PageDispatch::fullOrder()) {
-        CalculationEngine engine(dm, context);
-        QString error;
-        QElapsedTimer timer;
-        timer.start();
-        const bool ok = runCalculationStep(engine, call, &error);
-        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        if (!ok)
-            stop(stepName(call) + u" failed: "_s + error);
-        total += ms;
-        std::printf("  %-26s %10.2f ms\n", qPrintable(stepName(call)), ms);
+    sqlite3 *handle = nativeHandle(context.connection);
+    if (profile)
+        sqlite3_trace_v2(handle, SQLITE_TRACE_PROFILE, recordStatement, nullptr);
+    QElapsedTimer total;
+    QElapsedTimer step;
+    total.start();
+    step.start();
+    QString error;
+    const bool ok = runCalculationSteps(dm, context, PageDispatch::fullOrder(), &error, [&](const StepCall &call) {
+        std::printf("  %-26s %10.2f ms\n", qPrintable(stepName(call)), static_cast<double>(step.nsecsElapsed()) / 1e6);
+        step.restart();
+    });
+    if (!ok)
+        stop(u"the calculation failed: "_s + error);
+    const double ms = static_cast<double>(total.nsecsElapsed()) / 1e6;
+    std::printf("  %-26s %10.2f ms\n", "total", ms);
+    if (profile) {
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        printCostliestStatements(25);
     }
-    std::printf("  %-26s %10.2f ms\n", "total", total);
-    return total;
+    return ms;
 }
 
 // How many rows each computed table holds for the sub-project.
@@ -300,7 +334,7 @@ double floorTime(const QString &path, const std::map<QString, int> &rows)
     return ms;
 }
 
-int run(int quotaRows)
+int run(int quotaRows, bool profile)
 {
     OpenProjectFixture project;
     if (!project.program.addQuotaLibraries())
@@ -339,8 +373,8 @@ int run(int quotaRows)
     std::printf("sub-project of %d quota rows, %d divisions, %d main-material and equipment items\n", quotaRows,
                 roots * (LeavesPerRoot + 1), quotaRows / 2);
     TDM &dm = project.program.dm();
-    const double first = calculate(dm, context, "first calculation (no earlier results)");
-    const double again = calculate(dm, context, "recalculation");
+    const double first = calculate(dm, context, "first calculation (no earlier results)", profile);
+    const double again = calculate(dm, context, "recalculation", profile);
 
     const std::map<QString, int> rows = computedRows(db, gcid);
     int written = 0;
@@ -365,6 +399,6 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const int quotaRows = argc > 1 ? std::atoi(argv[1]) : 5000;
     if (quotaRows < 500)
-        stop(u"usage: bench_calculation [quota rows, at least 500]"_s);
-    return run(quotaRows);
+        stop(u"usage: bench_calculation [quota rows, at least 500] [--profile]"_s);
+    return run(quotaRows, argc > 2 && qstrcmp(argv[2], "--profile") == 0);
 }

@@ -178,3 +178,9 @@ QString GridColumn::displayText(const QVariant &value) const
     }
     return value.toString();
 }
+
+QString amountDisplayFormat(int decimals)
+{
+    return decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) + QStringLiteral(";;  ")
+                        : QStringLiteral("0;;  ");
+}

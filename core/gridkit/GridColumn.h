@@ -51,3 +51,5 @@ struct GridColumn {
 // Digits: "0" always shown, "#" only when significant, "," groups thousands. An empty negative
 // section uses the positive one with a minus sign; a zero section of plain text shows that text.
 QString formatDisplayNumber(double value, const QString &format);
+// The display format of amounts with this many decimals, zero shown blank: "0.00;;  ", "0;;  ".
+QString amountDisplayFormat(int decimals);

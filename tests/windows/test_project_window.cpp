@@ -83,7 +83,8 @@ private slots:
     void newProjectShowsItsFirstSubProject();
     void buttonsAddMoveAndDeleteSubProjects();
     void deleteAsksAndKeepsTheLastSubProject();
-    void deletingASubProjectRecomputesTheGrandSummary();
+    void treeChangesRecomputeTheGrandSummary_data();
+    void treeChangesRecomputeTheGrandSummary();
     void startItemSelectsItsSubProject_data();
     void startItemSelectsItsSubProject();
     void failedConnectionIsReported();
@@ -163,10 +164,27 @@ void TestProjectWindow::deleteAsksAndKeepsTheLastSubProject()
     QCOMPARE(storedOrder(*window), (QStringList{u"2:1"_s, u"3:2"_s}));
 }
 
-// Sub-projects 2 (total 100) and 3 (total 300) with the grand summary of both (400); deleting 2
-// leaves the project's total and its share rows to 3 alone.
-void TestProjectWindow::deletingASubProjectRecomputesTheGrandSummary()
+void TestProjectWindow::treeChangesRecomputeTheGrandSummary_data()
 {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("projectCost");
+    // Shares: 100/400 = 25 %, 300/400 = 75 %; after the delete 300/300 = 100 %.
+    QTest::newRow("add: the new one has no total yet")
+        << 1 << QStringList{u"2|01|91|100|25"_s, u"3|02|91|300|75"_s, u"1||98|400|0"_s, u"1||99|100|0"_s} << u"400"_s;
+    QTest::newRow("move 2 down: numbered in the new order")
+        << 4 << QStringList{u"3|01|91|300|75"_s, u"2|02|91|100|25"_s, u"1||98|400|0"_s, u"1||99|100|0"_s} << u"400"_s;
+    QTest::newRow("delete 2: 3 alone") << 2 << QStringList{u"3|01|91|300|100"_s, u"1||98|300|0"_s, u"1||99|100|0"_s}
+                                       << u"300"_s;
+}
+
+// Sub-projects 2 (total 100) and 3 (total 300) and an out-of-date grand summary that has only
+// its total row: adding, moving and deleting a sub-project each rebuild it in the tree's order.
+void TestProjectWindow::treeChangesRecomputeTheGrandSummary()
+{
+    QFETCH(int, button);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, projectCost);
     OpenProjectFixture project;
     const QString copy = projectWithOrder(project, {2, 3});
     QVERIFY(!copy.isEmpty());
@@ -178,11 +196,9 @@ void TestProjectWindow::deletingASubProjectRecomputesTheGrandSummary()
                                u"update JBXX set GCZJ=400 where XM<>0"_s})
         QCOMPARE(statementError(window->acPub(), sql), QString());
     project.program.prompter().standingAnswer = UserPrompter::Answer::Yes;
-    click(*window, 2);
-    QCOMPARE(window->GCID, u"3"_s);
-    QCOMPARE(readLines(window->acPub(), u"select GCID,SJLB,HJ,BL from HZB where SJLB>90 order by SJLB"_s),
-             (QStringList{u"3|91|300|100"_s, u"1|98|300|0"_s, u"1|99|100|0"_s}));
-    QCOMPARE(readLines(window->acPub(), u"select GCZJ from JBXX where XM<>0"_s), QStringList{u"300"_s});
+    click(*window, button);
+    QCOMPARE(readLines(window->acPub(), u"select GCID,XH,SJLB,HJ,BL from HZB where SJLB>90 order by SJLB,XH"_s), rows);
+    QCOMPARE(readLines(window->acPub(), u"select GCZJ from JBXX where XM<>0"_s), QStringList{projectCost});
 }
 
 void TestProjectWindow::startItemSelectsItsSubProject_data()

@@ -1,5 +1,6 @@
 // The calculation engine: the statement placeholders, the order of the steps, the division
 // rows of the budget table and the named values of a sub-project.
+#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
 #include "workbench/engine/StepRunner.h"
@@ -8,6 +9,7 @@
 
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
 
@@ -185,6 +187,45 @@ TEST_F(CalculationEngineTest, StepRunnerRunsTheStepOfTheCall)
         EXPECT_EQ(error.isEmpty(), c.ok);
         EXPECT_EQ(divisionRows(2).size(), c.divisionRowsOfSheet2);
     }
+}
+
+// A step list is written with one commit, each step in its own unit inside it. The first step
+// that fails ends the list: the steps before it keep their rows, the ones after it do not run,
+// and no transaction is left open.
+TEST_F(CalculationEngineTest, StepListCommitsOnceAndStopsAtTheFirstFailure)
+{
+    makeTree();
+    sqlite3 *handle = nativeHandle(db);
+    int commits = 0;
+    sqlite3_commit_hook(
+        handle, [](void *count) { return ++*static_cast<int *>(count), 0; }, &commits);
+    struct Case {
+        StepList steps;
+        bool ok;
+        qsizetype stepsDone;
+        qsizetype rowsOfSheet1;
+    };
+    const Case cases[] = {
+        {{{CalculationStep::Division, 2}, {CalculationStep::Division, 1}, {CalculationStep::Division, 2}}, true, 3, 3},
+        {{{CalculationStep::Division, 2}, {CalculationStep::Division, 4}, {CalculationStep::Division, 1}}, false, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ok);
+        exec(u"delete from pYSB"_s);
+        commits = 0;
+        QList<StepCall> done;
+        QString error;
+        EXPECT_EQ(runCalculationSteps(fixture.dm(), context, c.steps, &error,
+                                      [&](const StepCall &call) { done.append(call); }),
+                  c.ok);
+        EXPECT_EQ(error.isEmpty(), c.ok);
+        EXPECT_EQ(commits, 1);
+        EXPECT_EQ(done.size(), c.stepsDone);
+        EXPECT_EQ(divisionRows(2).size(), 3);
+        EXPECT_EQ(divisionRows(1).size(), c.rowsOfSheet1);
+        EXPECT_NE(sqlite3_get_autocommit(handle), 0);
+    }
+    sqlite3_commit_hook(handle, nullptr, nullptr);
 }
 
 // Kind-98 totals: 安装 甲供 主材 100, 安装 乙供 主材 30, 安装 乙供 设备 50, 建筑 乙供 主材 7.

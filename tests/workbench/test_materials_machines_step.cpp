@@ -2,6 +2,7 @@
 // model (规格), unit and budget price, amounts, differences and the totals 39 and 59.
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
+#include "workbench/engine/StepRunner.h"
 
 #include "OpenProjectTest.h"
 
@@ -253,6 +254,33 @@ TEST_F(MaterialsMachinesStepTest, MissingLibraryFailsAndKeepsThePreviousSummary)
     exec(u"insert into GCCS(GCID,csName,csValue) values(7,'cjFJPB','0')"_s);
     context.resourceLibrary = missing;
     EXPECT_TRUE(calc());
+}
+
+// A step list reads the library attached once for all its sheets, inside its one transaction,
+// and releases it after the list. The building sheet's mix: 10*0.1 = 1 m3, so 0.25 t cement
+// (75 and 80, JDJ 20, JHJ 5) and 1.1 m3 sand (66 and 77, JDJ 10, JHJ 11); 39: 141, 157, 16.
+// A missing library fails the list at that step and keeps the previous summary.
+TEST_F(MaterialsMachinesStepTest, StepListAttachesTheLibraryOnceForAllItsSheets)
+{
+    addInstallationComponents();
+    add({1003, u"P001"_s, u"砂浆M5"_s, QVariant(), u"m3"_s, 0.1, 200, 210, 2});
+    const StepList steps = {{CalculationStep::MaterialsMachines, 2},
+                            {CalculationStep::MaterialsMachines, 1},
+                            {CalculationStep::MaterialsMachines, 2}};
+    QString error;
+    ASSERT_TRUE(runCalculationSteps(fixture.dm(), context, steps, &error)) << error.toStdString();
+    EXPECT_EQ(rows(), expectedInstallation);
+    const QStringList building = {u"3|C01|水泥|32.5|t|0.25|300|320|75|80|20|5"_s,
+                                  u"3|C02|砂||m3|1.1|60|70|66|77|10|11"_s, u"39||合计|||0|0|0|141|157|0|16"_s};
+    EXPECT_EQ(rows(1), building);
+    expectLibraryReleased();
+
+    context.resourceLibrary = m_libraryFolder.filePath(u"无此库.bde"_s);
+    EXPECT_FALSE(runCalculationSteps(fixture.dm(), context, steps, &error));
+    EXPECT_TRUE(error.contains(u"无此库.bde"_s)) << error.toStdString();
+    EXPECT_EQ(rows(), expectedInstallation);
+    EXPECT_EQ(rows(1), building);
+    expectLibraryReleased();
 }
 
 TEST_F(MaterialsMachinesStepTest, RefusesAnUnknownSheet)

@@ -142,16 +142,16 @@ TEST_F(ParameterPropagationTest, FirstSetUpLoadsTheTemplatesOfTheKindsOnce)
     makeTemplate(u"取费文件"_s, u"线路检修_架空_取费表"_s, true);
     makeTemplate(u"其他费文件"_s, u"线路检修_架空_其他费"_s, false);
     const std::vector<KindCase> cases = {
-        {u"检修工程"_s, u"架空线路"_s, {u"2:3"_s}, {u"2|线路检修_架空_取费表"_s}, {u"杆塔检修"_s, u"导线检修"_s, u"其他项目"_s},
+        {u"检修工程"_s, u"架空线路"_s, {u"2:3"_s}, {u"2|线路检修_架空_取费表"_s}, {u"线路检修工程"_s, u"杆塔检修"_s, u"导线检修"_s, u"其他"_s, u"其他项目"_s},
          {u"2/43|3"_s}, {u"2"_s}, {u"2|一|检修工程"_s}, {u"2|2010检修定额"_s}},
         {u"技改工程"_s, u"变电工程"_s, {u"1:3"_s, u"2:3"_s, u"3:3"_s},
          {u"1|变电技改_变电工程_1建筑取费表"_s, u"2|变电技改_变电工程_2安装取费表"_s, u"3|变电技改_变电工程_3拆除取费表"_s},
-         {u"主变压器系统"_s, u"主变压器"_s, u"配电装置"_s, u"其他项目"_s},
+         {u"变电工程"_s, u"主变压器系统"_s, u"主变压器"_s, u"配电装置"_s, u"其他"_s, u"其他项目"_s},
          {u"1/33|1"_s, u"1/43|2"_s, u"2/33|1"_s, u"2/43|2"_s}, {u"1"_s, u"2"_s, u"3"_s},
          {u"1|一|建筑工程"_s, u"2|二|安装工程"_s, u"3|三|拆除工程"_s},
          {u"1|2010技改定额"_s, u"2|2010技改定额"_s, u"3|2010拆除定额"_s}},
         {u"技改工程"_s, u"架空线路"_s, {u"2:3"_s, u"3:3"_s}, {u"2|线路技改_架空_1架空取费表"_s, u"3|线路技改_架空_2拆除取费表"_s},
-         {u"基础工程"_s, u"杆塔工程"_s, u"架线工程"_s, u"其他项目"_s}, {u"2/33|1"_s, u"2/43|2"_s}, {u"2"_s, u"3"_s},
+         {u"架空线路工程"_s, u"基础工程"_s, u"杆塔工程"_s, u"架线工程"_s, u"其他"_s, u"其他项目"_s}, {u"2/33|1"_s, u"2/43|2"_s}, {u"2"_s, u"3"_s},
          {u"2|一|安装工程"_s, u"3|二|拆除工程"_s}, {u"2|2010技改定额"_s, u"3|2010拆除定额"_s}},
     };
     const QStringList filesBefore = QDir(UserDataPath).entryList(QDir::Files);
@@ -362,17 +362,17 @@ TEST_F(ParameterPropagationTest, TerrainWeightsTheFactorsAndSwitchesOffTensionSt
 TEST_F(ParameterPropagationTest, DivisionReloadKeepsRowsAndFlagsTheDivisionsThatHoldThem)
 {
     makeRenovationTemplates();
-    exec(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(?,2,33,'DE1','HF0101','定额行')"_s, {gcid});
-    exec(u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,MC) values(?,2,43,'SB1','HF0101','设备行')"_s, {gcid});
+    exec(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(?,2,33,'DE1','HF0102','定额行')"_s, {gcid});
+    exec(u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,MC) values(?,2,43,'SB1','HF0102','设备行')"_s, {gcid});
     for (int run = 0; run < 2; ++run)
         ASSERT_EQ(propagate(input(u"技改工程"_s, u"变电工程"_s), {7}), QStringList());
     EXPECT_EQ(lines(u"select ZLID,SJLB,HFSJ1,HFSJ2,HFPX from GCL where GCID=? order by HFPX,ZLID"_s),
-              (QStringList{u"HF01|0|0|1|1"_s, u"DE1|33|0|0|2"_s, u"HF0101|1|0|1|2"_s, u"HF02|0|0|1|3"_s,
-                           u"HF99|0|0|1|99"_s}));
+              (QStringList{u"HF01|0|0|1|1"_s, u"HF0101|1|0|0|2"_s, u"HF010101|2|0|0|3"_s, u"DE1|33|0|0|4"_s,
+                           u"HF0102|1|0|1|4"_s, u"HF99|0|0|1|98"_s, u"HF9901|1|0|0|99"_s}));
     EXPECT_EQ(text(u"select group_concat(ZLID||':'||HFSJ4,',') from (select ZLID,HFSJ4 from ZCSB where GCID=? and "
                    "HFSJ4<>0 order by ZLID)"_s),
-              u"HF01:1,HF0101:1,HF02:1,HF99:1"_s);
-    EXPECT_EQ(text(u"select HFPX from ZCSB where GCID=? and ZLID='SB1'"_s), u"2"_s);
+              u"HF01:1,HF0102:1,HF99:1"_s);
+    EXPECT_EQ(text(u"select HFPX from ZCSB where GCID=? and ZLID='SB1'"_s), u"4"_s);
 }
 
 TEST_F(ParameterPropagationTest, AFailedStatementLeavesTheDivisionRowsAsTheyWere)
@@ -384,7 +384,8 @@ TEST_F(ParameterPropagationTest, AFailedStatementLeavesTheDivisionRowsAsTheyWere
     EXPECT_FALSE(propagation.importDivision());
     ASSERT_EQ(propagation.messages().size(), 1);
     EXPECT_TRUE(propagation.messages().first().contains(u"glXMHF"_s)) << propagation.messages().first().toStdString();
-    EXPECT_EQ(counts(u"GCL"_s, u"XM"_s), (QStringList{u"其他项目:1"_s, u"导线检修:1"_s, u"杆塔检修:1"_s}));
+    EXPECT_EQ(counts(u"GCL"_s, u"XM"_s), (QStringList{u"其他:1"_s, u"其他项目:1"_s, u"导线检修:1"_s, u"杆塔检修:1"_s,
+                                               u"线路检修工程:1"_s}));
 }
 
 } // namespace

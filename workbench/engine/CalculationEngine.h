@@ -10,7 +10,9 @@
 #include <QVariantList>
 
 #include <array>
+#include <memory>
 
+class AttachedWorkingCopy;
 class TDM;
 
 // Row kinds (SJLB, for pCLJX CJLB) of the computed tables. Each step owns its kinds; together
@@ -103,6 +105,9 @@ struct CalculationContext {
     int amountDecimals = 0;
     int priceDecimals = 2;
     QString resourceLibrary; // the labour/material/machine library file, for splitting mixes
+    // That library when the caller attached it for several steps (a connection cannot detach a
+    // library it read inside an open transaction); without it the step attaches its own.
+    std::shared_ptr<const AttachedWorkingCopy> library;
 };
 
 // Builds the computed tables of one sub-project. Each step runs in one transaction: it deletes
@@ -111,6 +116,9 @@ class CalculationEngine
 {
 public:
     CalculationEngine(TDM &dm, CalculationContext context);
+
+    // The alias under which the materials step reads the labour/material/machine library.
+    static inline const QString LibraryAlias = QStringLiteral("rcjlib");
 
     // The word of a sheet kind in names and captions: 建筑, 安装 or 检修, 拆除.
     QString sheetWord(int zlb) const;
@@ -164,7 +172,6 @@ private:
     bool settingOn(const QString &name, bool whenMissing = false) const;
 
     void insertDivisionRows(int zlb) const;
-    void splitMixRows(int zlb, const QString &library) const;
     void summariseMaterialsMachines(int zlb, const QString &library) const;
     void buildProjectCost() const;
     void buildSheetFees() const;

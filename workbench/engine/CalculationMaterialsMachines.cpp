@@ -12,81 +12,72 @@
 
 namespace {
 
-// Working kinds inside the step: mix, material, part of a mix, machine.
-constexpr int WorkMix = 6;
-constexpr int WorkMaterial = 7;
-constexpr int WorkPart = 8;
+// Kinds of the new rows until the earlier summary is gone: material, machine.
+constexpr int NewMaterial = 7;
+constexpr int NewMachine = 9;
 
-const QString summaryColumns = QStringLiteral("GCID,ZLB,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ");
 const QString sheetRows = QStringLiteral("GCID={g} and ZLB={z}");
-// The alias under which the library's working copy is attached for the step.
-const QString LibraryAlias = QStringLiteral("rcjlib");
 
-// A library part row: one row per code, so that a code listed under several versions counts once.
-QString libraryPart(const QString &library)
+// The components of the sheet's quota lines in their order (seq): mixes 6, materials 7,
+// machines 9.
+const QString componentRows = QStringLiteral(
+    "work as (select row_number() over (order by a.DEPX,a.PX,a.ID) as seq,a.DH,a.MC,a.GG,a.DW,a.SL,a.JG,a.SCJG,"
+    "a.CJLB+4 as CJLB,a.LY,a.BeiZhu,a.BZ from ZMCJ a join GCL b on b.ID=a.DEID where a.GCID={g} "
+    "and a.CJLB in (2,3,5) and b.GCID={g} and b.ZLB={z} and b.SJLB=?)");
+
+// Each part of a mix takes the mix quantity times its share and its prices from the library
+// (one library row per code, so that a code listed under several versions counts once); a
+// part the user priced in the previous summary keeps the market price of the first such row.
+// Parts follow all components, by mix and then in the library's order.
+QString mixParts(const QString &library)
 {
-    return QStringLiteral("c.ID=(select min(ID) from ") + library + QStringLiteral(".deRCJ where DH=b.fDH)");
+    return QStringLiteral(
+               "earlier as (select MC,ifnull(GG,'') as GG,DW,SCJG,min(ID) from pCLJX where GCID={g} and ZLB={z} "
+               "and CJLB=? group by MC,ifnull(GG,''),DW),"
+               "parts as (select (select count(*) from work)+row_number() over (order by a.seq,b.rowid) as seq,"
+               "a.seq as mix,c.DH,c.MC,c.GG,c.DW,wktround(a.SL*b.DWYL,4) as SL,c.JG,"
+               "case when o.MC is null then c.SCJG else o.SCJG end as SCJG,c.LY,c.BeiZhu,c.BZ "
+               "from work a join %1.dePJF b on b.zDH=a.DH join %1.deRCJ c on "
+               "c.ID=(select min(ID) from %1.deRCJ where DH=b.fDH) "
+               "left join earlier o on o.MC=c.MC and o.GG=ifnull(c.GG,'') and o.DW=c.DW where a.CJLB=6),"
+               "items as (select seq,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ from work "
+               "where CJLB<>6 or seq not in (select mix from parts) "
+               "union all select seq,DH,MC,GG,DW,SL,JG,SCJG,7,LY,BeiZhu,BZ from parts)")
+        .arg(library);
 }
 
 } // namespace
 
-// Each part takes the mix quantity times its share and its prices from the library; a part the
-// user priced in the previous summary keeps that market price. A mix without parts in the
-// library stays a material at its own price rather than dropping out of the totals.
-void CalculationEngine::splitMixRows(int zlb, const QString &library) const
-{
-    const QString parts = library + QStringLiteral(".dePJF b join ") + library + QStringLiteral(".deRCJ c on ")
-                          + libraryPart(library);
-    run(QStringLiteral("insert into pCLJX(") + summaryColumns
-            + QStringLiteral(") select a.GCID,a.ZLB,c.DH,c.MC,c.GG,c.DW,wktround(a.SL*b.DWYL,4),c.JG,c.SCJG,?,c.LY,"
-                             "c.BeiZhu,c.BZ from pCLJX a join ")
-            + parts
-            + QStringLiteral(" where a.DH=b.zDH and a.GCID={g} and a.ZLB={z} and a.CJLB=? order by a.ID,b.rowid"),
-        zlb, {WorkPart, WorkMix});
-    run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB=? and exists(select 1 from ")
-            + parts + QStringLiteral(" where b.zDH=pCLJX.DH)"),
-        zlb, {WorkMix});
-    // The first earlier row of each name, model and unit, read once: no lookup per part.
-    run(QStringLiteral("update pCLJX set SCJG=b.SCJG from (select MC,ifnull(GG,'') as GG,DW,SCJG,min(ID) "
-                       "from pCLJX where GCID={g} and ZLB={z} and CJLB=? group by MC,ifnull(GG,''),DW) as b "
-                       "where pCLJX.GCID={g} and pCLJX.ZLB={z} and pCLJX.CJLB=? and b.MC=pCLJX.MC and "
-                       "b.GG=ifnull(pCLJX.GG,'') and b.DW=pCLJX.DW"),
-        zlb, {RowKind::Material, WorkPart});
-}
-
-// library: the alias of the attached library, empty when mixes are not split.
+// The consumptions of the sheet, mixes split into their parts when a library is given (a mix
+// without parts in the library stays a material at its own price rather than dropping out of
+// the totals), grouped by kind, name, model, unit and budget price in the order of each
+// group's first row, which gives the group its code, market price and source. The new rows
+// are written under working kinds and take their own kinds once the earlier summary is gone,
+// whose market prices the parts read.
 void CalculationEngine::summariseMaterialsMachines(int zlb, const QString &library) const
 {
-    run(QStringLiteral("update ZMCJ set SL=wktround(DWYL*(select b.SL from GCL b where b.ID=ZMCJ.DEID),4) "
-                       "where GCID={g} and exists(select 1 from GCL b where b.GCID={g} and b.ZLB={z} and "
-                       "b.SJLB=? and b.ID=ZMCJ.DEID)"),
+    run(QStringLiteral("update ZMCJ set SL=wktround(ZMCJ.DWYL*b.SL,4) from GCL b where ZMCJ.GCID={g} "
+                       "and b.GCID={g} and b.ZLB={z} and b.SJLB=? and b.ID=ZMCJ.DEID "
+                       "and ZMCJ.SL is not wktround(ZMCJ.DWYL*b.SL,4)"),
         zlb, {RowKind::QuotaLine});
     run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB between 6 and 9"), zlb);
-    run(QStringLiteral("insert into pCLJX(") + summaryColumns
-            + QStringLiteral(") select GCID,{z},DH,MC,GG,DW,SL,JG,SCJG,CJLB+4,LY,BeiZhu,BZ from ZMCJ a "
-                             "where GCID={g} and CJLB in (2,3,5) and exists(select 1 from GCL b where b.GCID={g} "
-                             "and b.ZLB={z} and b.SJLB=? and b.ID=a.DEID) order by a.DEPX,a.PX,a.ID"),
-        zlb, {RowKind::QuotaLine});
+    const QString rows = library.isEmpty() ? QStringLiteral("items as (select * from work)") : mixParts(library);
+    QVariantList values{RowKind::QuotaLine};
     if (!library.isEmpty())
-        splitMixRows(zlb, library);
-    run(QStringLiteral("update pCLJX set CJLB=? where ") + sheetRows + QStringLiteral(" and CJLB in (?,?)"), zlb,
-        {WorkMaterial, WorkMix, WorkPart});
-    run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB in (3,5)"), zlb);
-    run(QStringLiteral("insert into pCLJX(") + summaryColumns
-            + QStringLiteral(") select {g},{z},first(DH),MC,ifnull(GG,''),DW,sum(SL),JG,first(SCJG),CJLB-4,first(LY),"
-                             "first(BeiZhu),first(BZ) from (select * from pCLJX where GCID={g} and ZLB={z} and "
-                             "CJLB in (7,9) order by ID) group by CJLB,MC,ifnull(GG,''),DW,JG order by min(ID)"),
-        zlb);
-    run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB between 6 and 9"), zlb);
-    run(QStringLiteral("update pCLJX set HJG=wktround(SL*JG,{A}),HSCJG=wktround(SL*SCJG,{A}) where ") + sheetRows
-            + QStringLiteral(" and CJLB in (3,5)"),
-        zlb);
-    // The differences round as they are, without the nudge: a difference of exactly half a
-    // cent goes to the even cent.
-    run(QStringLiteral("update pCLJX set JDJ=round(SCJG-JG,{P}),JHJ=round(HSCJG-HJG,{A}) where ") + sheetRows
-            + QStringLiteral(" and CJLB in (3,5)"),
-        zlb);
-    run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB in (39,59)"), zlb);
+        values.append(RowKind::Material);
+    run(QStringLiteral("with ") + componentRows + QStringLiteral(",") + rows
+            + QStringLiteral(
+                ",grouped as (select min(seq) as seq,DH,MC,ifnull(GG,'') as GG,DW,sum(SL) as SL,JG,SCJG,"
+                "case when CJLB=9 then 9 else 7 end as kind,LY,BeiZhu,BZ from items "
+                "group by case when CJLB=9 then 9 else 7 end,MC,ifnull(GG,''),DW,JG),"
+                "priced as (select *,wktround(SL*JG,{A}) as HJG,wktround(SL*SCJG,{A}) as HSCJG from grouped) "
+                "insert into pCLJX(GCID,ZLB,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ,HJG,HSCJG,JDJ,JHJ) "
+                "select {g},{z},DH,MC,GG,DW,SL,JG,SCJG,kind,LY,BeiZhu,BZ,HJG,HSCJG,round(SCJG-JG,{P}),"
+                "round(HSCJG-HJG,{A}) from priced order by seq"),
+        zlb, values);
+    run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB in (3,5,39,59)"), zlb);
+    run(QStringLiteral("update pCLJX set CJLB=CJLB-4 where ") + sheetRows + QStringLiteral(" and CJLB in (?,?)"),
+        zlb, {NewMaterial, NewMachine});
     run(QStringLiteral("insert into pCLJX(GCID,ZLB,MC,HJG,HSCJG,JHJ,CJLB) select {g},{z},'合计',sum(HJG),"
                        "sum(HSCJG),sum(JHJ),CJLB*10+9 from pCLJX where GCID={g} and ZLB={z} and CJLB in (3,5) "
                        "group by CJLB order by CJLB"),
@@ -94,8 +85,8 @@ void CalculationEngine::summariseMaterialsMachines(int zlb, const QString &libra
 }
 
 // Mixes are split unless the sub-project switches it off; their parts come from a working copy
-// of the library, attached for this step only. Without the library the step does nothing and
-// fails, so that the previous summary stays whole.
+// of the library, attached for this step only unless the caller attached it already. Without
+// the library the step does nothing and fails, so that the previous summary stays whole.
 bool CalculationEngine::calcMaterialsMachines(int zlb, QString *error)
 {
     if (!knownSheet(zlb, error))
@@ -104,17 +95,21 @@ bool CalculationEngine::calcMaterialsMachines(int zlb, QString *error)
     if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb)))
         return runInTransaction([&] { run(QStringLiteral("delete from pCLJX where ") + sheetRows, zlb); }, error);
     const WaitScope wait(m_dm, QStringLiteral("正在计算材料及机械，请稍候..."));
-    std::optional<AttachedWorkingCopy> library;
-    try {
-        if (settingOn(QStringLiteral("cjFJPB"), true))
-            library.emplace(m_dm, m_context.connection, m_context.resourceLibrary, LibraryAlias);
-    } catch (const DatabaseError &failure) {
-        *error = failure.text();
-        return false;
-    }
-    if (library && !library->attached()) {
-        *error = QStringLiteral("人材机库无法使用，材料及机械未计算。\n") + library->error();
-        return false;
+    std::optional<AttachedWorkingCopy> ownLibrary;
+    const AttachedWorkingCopy *library = nullptr;
+    if (settingOn(QStringLiteral("cjFJPB"), true)) {
+        try {
+            library = m_context.library ? m_context.library.get()
+                                        : &ownLibrary.emplace(m_dm, m_context.connection,
+                                                              m_context.resourceLibrary, LibraryAlias);
+        } catch (const DatabaseError &failure) {
+            *error = failure.text();
+            return false;
+        }
+        if (!library->attached()) {
+            *error = QStringLiteral("人材机库无法使用，材料及机械未计算。\n") + library->error();
+            return false;
+        }
     }
     return runInTransaction([&] { summariseMaterialsMachines(zlb, library ? library->alias() : QString()); }, error);
 }

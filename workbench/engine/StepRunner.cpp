@@ -1,5 +1,13 @@
 #include "workbench/engine/StepRunner.h"
 
+#include "core/data/AttachedWorkingCopy.h"
+#include "core/data/SqlTransaction.h"
+#include "core/data/uDM.h"
+#include "core/formula/ScriptEvaluator.h"
+
+#include <algorithm>
+#include <memory>
+
 bool runCalculationStep(CalculationEngine &engine, const StepCall &call, QString *error)
 {
     switch (call.step) {
@@ -25,4 +33,51 @@ bool runCalculationStep(CalculationEngine &engine, const StepCall &call, QString
         return engine.calcSummary(error);
     }
     return true;
+}
+
+namespace {
+
+// The library attached before the transaction begins, when a step reads it. A library that
+// cannot be had is left to the materials step, which reports it in its place in the order.
+void attachLibrary(const TDM &dm, CalculationContext &context, const StepList &steps)
+{
+    const bool needed = std::any_of(steps.begin(), steps.end(), [](const StepCall &call) {
+        return call.step == CalculationStep::MaterialsMachines;
+    });
+    if (!needed)
+        return;
+    try {
+        context.library = std::make_shared<const AttachedWorkingCopy>(dm, context.connection, context.resourceLibrary,
+                                                                      CalculationEngine::LibraryAlias);
+    } catch (const DatabaseError &) {
+        context.library.reset();
+    }
+}
+
+} // namespace
+
+bool runCalculationSteps(TDM &dm, CalculationContext context, const StepList &steps, QString *error,
+                         const std::function<void(const StepCall &)> &afterStep)
+{
+    attachLibrary(dm, context, steps);
+    const ScriptEvaluator::CalculationScope calculation(dm.scriptEvaluator());
+    SqlTransaction transaction(context.connection);
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    bool ok = true;
+    for (const StepCall &call : steps) {
+        CalculationEngine engine(dm, context);
+        ok = runCalculationStep(engine, call, error);
+        if (!ok)
+            break;
+        if (afterStep)
+            afterStep(call);
+    }
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    return ok;
 }

@@ -20,13 +20,6 @@ QString trimmedText(const QVariant &value)
     return value.toString().trimmed();
 }
 
-bool saveParameter(QSqlQuery &query, int gcid, const QString &name, const QString &value, QString *error)
-{
-    return runStatement(query, QStringLiteral("delete from GCCS where GCID=? and csName=?"), {gcid, name}, error)
-           && runStatement(query, QStringLiteral("insert into GCCS(GCID,csName,csValue) values(?,?,?)"), {gcid, name, value},
-                  error);
-}
-
 void applyParameter(SubProjectParameters &parameters, const QString &name, const QString &value)
 {
     if (name == QLatin1String("xxJSGM"))
@@ -76,6 +69,14 @@ PageLayout pageLayout(const QString &kind, const QString &engineering)
 }
 
 namespace ProjectInfo {
+
+bool saveParameter(QSqlQuery &query, int gcid, const QString &name, const QString &value, QString *error)
+{
+    return runStatement(query, QStringLiteral("delete from GCCS where GCID=? and csName=?"), {gcid, name}, error)
+           && runStatement(query, QStringLiteral("insert into GCCS(GCID,csName,csValue) values(?,?,?)"), {gcid, name, value},
+                  error);
+}
+
 
 std::optional<HeaderFields> loadHeader(const QSqlDatabase &project, QString *error)
 {

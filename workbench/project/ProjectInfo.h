@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <array>
@@ -65,6 +66,8 @@ std::optional<SubProjectFields> loadFields(const QSqlDatabase &project, int gcid
 // Writes the fields (trimmed, the date as yyyy-MM-dd) and the program version as WJBB2.
 bool saveFields(const QSqlDatabase &project, int gcid, const SubProjectFields &fields, QString *error);
 
+// Replaces the row of one named parameter of a sub-project in GCCS.
+bool saveParameter(QSqlQuery &query, int gcid, const QString &name, const QString &value, QString *error);
 SubProjectParameters loadParameters(const QSqlDatabase &project, int gcid, QString *error);
 // Writes the eight parameters of the page, each replacing its row, in one transaction.
 bool saveParameters(const QSqlDatabase &project, int gcid, const SubProjectParameters &parameters, QString *error);

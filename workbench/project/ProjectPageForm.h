@@ -1,8 +1,12 @@
 #pragma once
 
+#include "workbench/engine/PageDispatch.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QWidget;
 
@@ -19,6 +23,9 @@ struct PageFormInput {
     bool buildingShown = true; // the 建筑 and 拆除 quantity pages are shown
     bool demolitionShown = true;
     const QStringList *GCIDList = nullptr; // lent for the form's lifetime, not copied
+    // Runs calculation steps of the current sub-project as the project window does (a failure
+    // is shown there); the fee and other-cost pages recompute after each edit with it.
+    std::function<void(const StepList &steps)> calculate;
 };
 
 // What a page form marked as changed, read back when its page is left.

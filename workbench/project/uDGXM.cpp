@@ -2,7 +2,11 @@
 
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "costing/fees/uQF.h"
+#include "costing/fees/uQTF.h"
 #include "costing/materials/uCJHZ.h"
+#include "costing/print/uPrint.h"
+#include "costing/summary/uGCHZ.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/quantity/uGCL.h"
 
@@ -47,8 +51,16 @@ TfrmDGXM::TfrmDGXM(QWidget *parent)
     , m_pageFormCreator([](int page, QWidget *card) -> std::unique_ptr<ProjectPageForm> {
         if (page >= PageJZGCL && page <= PageCCGCL)
             return std::make_unique<TfrmGCL>(card);
+        if (page == PageQFB)
+            return std::make_unique<TfrmQF>(card);
+        if (page == PageQTF)
+            return std::make_unique<TfrmQTF>(card);
+        if (page == PageGCHZ)
+            return std::make_unique<TfrmGCHZ>(card);
         if (page == PageCJHZ)
             return std::make_unique<TfrmCJHZ>(card);
+        if (page == PageYLDY)
+            return std::make_unique<TfrmPrint>(card);
         return nullptr;
     })
 {
@@ -289,6 +301,7 @@ void TfrmDGXM::addSubProject()
     setWidgetTag(m_pcDGXM->widget(PageJBXX), FirstSetupTag);
     m_basicInfo->markFirstSetup();
     m_basicInfo->findChild<QWidget *>(QStringLiteral("edGCMC"))->setFocus();
+    CalcGrandSummary();
 }
 
 void TfrmDGXM::deleteSubProject()
@@ -328,6 +341,8 @@ void TfrmDGXM::moveSubProject(int offset)
         return;
     }
     reloadTree(GCID);
+    // The grand summary numbers the sub-projects in their new order.
+    CalcGrandSummary();
 }
 
 bool TfrmDGXM::closeForExit()

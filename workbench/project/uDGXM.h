@@ -120,7 +120,6 @@ private:
     void leaveQuantityPage(int zlb, const PageFormChanges &changes);
     // Runs the steps in order until one fails; a step the program does not provide yet is named.
     void runSteps(const StepList &steps);
-    bool runStep(const StepCall &call);
     // Shows the sub-project that just became current on the current page (page 2 when the
     // current page is hidden for it) and runs the page entry.
     void enterSubProject();

@@ -48,10 +48,11 @@ void TfrmDGXM::pcDGXMChange(int page)
     m_pcDGXM->setDocumentMode(page == PageCJHZ || page == PageGCHZ);
     if (page == PageJBXX)
         showCurrentSubProject();
-    else if (page == PageYLDY)
-        SaveProject(0); // with the report page current this only brings the header row up to date
-    else
+    else {
+        if (page == PageYLDY)
+            SaveProject(0); // with the report page current this only brings the header row up to date
         enterFormPage(page);
+    }
 }
 
 void TfrmDGXM::enterFormPage(int page)
@@ -68,7 +69,9 @@ void TfrmDGXM::enterFormPage(int page)
     if (!form)
         return;
     setUpdatesEnabled(false);
-    form->load(pageFormInput(page));
+    PageFormInput input = pageFormInput(page);
+    input.calculate = [this](const StepList &steps) { runSteps(steps); };
+    form->load(input);
     form->widget()->show();
     setUpdatesEnabled(true);
 }
@@ -174,25 +177,12 @@ void TfrmDGXM::leaveQuantityPage(int zlb, const PageFormChanges &changes)
 
 void TfrmDGXM::runSteps(const StepList &steps)
 {
-    const ScriptEvaluator::CalculationScope calculation(DM->scriptEvaluator());
-    for (const StepCall &call : steps) {
-        if (!runStep(call)) {
-            // Later steps read what this one should have written.
-            DM->ShowMessage(QStringLiteral("计算已中止，其后的步骤未进行。"));
-            return;
-        }
-    }
-}
-
-bool TfrmDGXM::runStep(const StepCall &call)
-{
-    CalculationEngine engine(*DM, calculationContext());
     QString error;
-    if (!runCalculationStep(engine, call, &error)) {
+    if (!runCalculationSteps(*DM, calculationContext(), steps, &error)) {
         DM->ShowMessage(error);
-        return false;
+        // Later steps read what the failed one should have written.
+        DM->ShowMessage(QStringLiteral("计算已中止，其后的步骤未进行。"));
     }
-    return true;
 }
 
 void TfrmDGXM::enterSubProject()

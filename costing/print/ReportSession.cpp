@@ -1,0 +1,263 @@
+#include "costing/print/ReportSession.h"
+
+#include "core/data/SafeFileWrite.h"
+#include "core/data/SqlStatement.h"
+#include "costing/print/ReportQueries.h"
+#include "costing/reports/ReportPreparation.h"
+#include "costing/reports/TemplateFormat.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isSingleReport(int kind)
+{
+    return kind >= 1 && kind <= 3;
+}
+
+// A name the catalogue gives a template file: a plain file name, never a path.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != u".."_s && name != u"."_s;
+}
+
+std::optional<reports::ReportRows> readRows(const QSqlDatabase &project, const BoundStatement &statement,
+                                            QString *error)
+{
+    QSqlQuery query(project);
+    query.setForwardOnly(true);
+    if (!runStatement(query, statement, error))
+        return std::nullopt;
+    reports::ReportRows rows;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        rows.columns.append(record.fieldName(i));
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < record.count(); ++i)
+            row.append(query.value(i));
+        rows.rows.append(row);
+    }
+    return rows;
+}
+
+QList<int> subProjectIds(const QStringList &gcids)
+{
+    QList<int> ids;
+    for (const QString &gcid : gcids)
+        ids.append(gcid.toInt());
+    return ids;
+}
+
+} // namespace
+
+ReportSession::ReportSession(const QSqlDatabase &project, const QSqlDatabase &system, ReportSessionSettings settings)
+    : m_project(project)
+    , m_system(system)
+    , m_settings(std::move(settings))
+{
+    const QByteArray workingCopy = QFileInfo(project.databaseName()).absoluteFilePath().toUtf8();
+    m_projectKey = QString::fromLatin1(QCryptographicHash::hash(workingCopy, QCryptographicHash::Sha1).toHex().left(16));
+}
+
+QString ReportSession::templatePath(const QString &reportName) const
+{
+    const QString kindFolder = m_settings.projectKind == 0 ? u"技改工程"_s : u"检修工程"_s;
+    return m_settings.appPath + u"Report/"_s + m_settings.templateSet + u'/' + kindFolder + u'/' + reportName +
+           u".rmf"_s;
+}
+
+QString ReportSession::savedPagesPath(const QString &reportName) const
+{
+    return m_settings.appPath + u"temp/"_s + reportName + u'_' + m_projectKey + u".rmf"_s;
+}
+
+std::optional<QList<CatalogueReport>> ReportSession::loadList(QString *error)
+{
+    QSqlQuery header(m_project);
+    if (!runStatement(header, u"select BZFM,BZSM from JBXX where XM<>0 order by ID"_s, {}, error))
+        return std::nullopt;
+    header.next();
+    if (!writeSavedPages(CoverName, header.value(0), error) || !writeSavedPages(NotesName, header.value(1), error))
+        return std::nullopt;
+    ReportListFacts facts;
+    facts.projectKind = m_settings.projectKind;
+    facts.subProjectCount = static_cast<int>(m_settings.gcids.size());
+    if (!readListFacts(m_project, &facts, error))
+        return std::nullopt;
+    return listedReports(m_system, m_project, facts, error);
+}
+
+// The saved pages mirror the project's column: a project without them has no file either.
+bool ReportSession::writeSavedPages(const QString &reportName, const QVariant &stored, QString *error)
+{
+    const QString path = savedPagesPath(reportName);
+    const QByteArray bytes = stored.toByteArray();
+    if (bytes.isEmpty()) {
+        if (QFileInfo::exists(path) && !QFile::remove(path)) {
+            *error = u"无法删除文件 "_s + path;
+            return false;
+        }
+        return true;
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !writeFileAtomically(path, bytes)) {
+        *error = u"无法写入文件 "_s + path;
+        return false;
+    }
+    return true;
+}
+
+bool ReportSession::choose(const CatalogueReport &report, QString *error)
+{
+    m_pages.clear();
+    m_pageNames.clear();
+    m_current = report.name;
+    if (m_settings.gcids.isEmpty())
+        return true;
+    if (isSingleReport(report.kind)) {
+        if (!prepare(report, m_settings.gcids.first().toInt(), report.sheetName, m_pages, error))
+            return false;
+        addPageNames(report.name, m_pages);
+        return true;
+    }
+    reports::PreparedReport merged;
+    for (qsizetype p = 0; p < m_settings.gcids.size(); ++p) {
+        const QString prefix = m_settings.gcids.size() > 1 ? QString::asprintf("%.2d", static_cast<int>(p + 1)) : QString();
+        if (!keep(report, m_settings.gcids.at(p).toInt(), prefix + report.sheetName, prefix + report.sheetName,
+                  merged, error))
+            return false;
+    }
+    m_pages = std::move(merged);
+    return true;
+}
+
+bool ReportSession::previewSeveral(const QList<CatalogueReport> &reports, QString *error)
+{
+    m_pages.clear();
+    m_pageNames.clear();
+    m_current.clear();
+    reports::PreparedReport merged;
+    for (qsizetype p = 0; p < m_settings.gcids.size(); ++p) {
+        const QString prefix = m_settings.gcids.size() > 1 ? QString::asprintf("%.2d", static_cast<int>(p + 1)) : QString();
+        for (const CatalogueReport &report : reports) {
+            bool kept = true;
+            if (!isSingleReport(report.kind))
+                kept = keep(report, m_settings.gcids.at(p).toInt(), prefix + report.sheetName,
+                            prefix + report.sheetName, merged, error);
+            else if (p == 0)
+                kept = keep(report, m_settings.gcids.first().toInt(), report.sheetName, report.name, merged, error);
+            if (!kept)
+                return false;
+        }
+    }
+    m_pages = std::move(merged);
+    return true;
+}
+
+// Prepares one report for one sub-project and adds its pages, named, after those kept so far.
+// The pages go through their stream, so that each report keeps its own page count.
+bool ReportSession::keep(const CatalogueReport &report, int gcid, const QString &sheetName, const QString &pageName,
+                         reports::PreparedReport &merged, QString *error)
+{
+    reports::PreparedReport pages;
+    if (!prepare(report, gcid, sheetName, pages, error))
+        return false;
+    addPageNames(pageName, pages);
+    return pages.pageCount() == 0 || merged.appendStream(pages.toStream(), error);
+}
+
+void ReportSession::addPageNames(const QString &name, reports::PreparedReport &pages)
+{
+    const int count = pages.pageCount();
+    for (int k = 0; k < count; ++k) {
+        const QString pageName = count == 1 ? name : name + u' ' + QString::number(k + 1);
+        pages.pages[k].name = pageName;
+        m_pageNames.append(pageName);
+    }
+}
+
+bool ReportSession::prepare(const CatalogueReport &report, int gcid, const QString &sheetName,
+                            reports::PreparedReport &out, QString *error)
+{
+    out.clear();
+    if (!isPlainFileName(report.name) || !QFileInfo::exists(templatePath(report.name)))
+        return true;
+    if (!setCoverVariables(m_project, gcid, m_settings.amountDecimals, m_variables, error))
+        return false;
+    if (report.kind == 1 || report.kind == 2) {
+        const QString saved = savedPagesPath(report.name);
+        if (QFileInfo::exists(saved))
+            return out.loadFile(saved, error);
+        if (report.kind == 2 && !addNotesVariables(m_project, subProjectIds(m_settings.gcids), m_settings.projectKind,
+                                                   m_settings.amountDecimals, m_variables, error))
+            return false;
+    }
+    return prepareFromTemplate(report, gcid, sheetName, out, error);
+}
+
+bool ReportSession::prepareFromTemplate(const CatalogueReport &report, int gcid, const QString &sheetName,
+                                        reports::PreparedReport &out, QString *error)
+{
+    const std::optional<ReportData> data =
+        reportData(m_project, {report.kind, gcid, report.name, m_settings.projectKind, m_settings.detailCut,
+                               m_settings.amountDecimals},
+                   error);
+    if (!data)
+        return false;
+    if (!data->prepared)
+        return true;
+    if (data->feeRateSheet != 0 && !addFeeRateVariables(m_project, gcid, data->feeRateSheet, m_variables, error))
+        return false;
+    reports::ReportRows rows;
+    if (data->query) {
+        std::optional<reports::ReportRows> read = readRows(m_project, *data->query, error);
+        if (!read)
+            return false;
+        rows = std::move(*read);
+    }
+    if (data->emptyGivesNoReport && rows.rows.isEmpty())
+        return true;
+    reports::TemplateLoadResult loaded = reports::loadTemplateFile(templatePath(report.name));
+    if (!loaded.ok) {
+        *error = loaded.error.toString();
+        return false;
+    }
+    const reports::DisplayFormat price = reports::DisplayFormat::fixedDecimals(m_settings.priceDecimals);
+    const reports::DisplayFormat amount = reports::DisplayFormat::fixedDecimals(m_settings.amountDecimals);
+    for (int n = 1; n <= data->priceMemos; ++n)
+        loaded.report.setDisplayFormat(u"fyJG"_s + QString::number(n), price);
+    for (int m = 1; m <= data->amountMemos; ++m)
+        loaded.report.setDisplayFormat(u"fyJE"_s + QString::number(m), amount);
+    out = reports::prepareReport(loaded.report, rows,
+                                 [this](const QString &name) { return m_variables.value(name); });
+    out.markWorksheetEnd(sheetName);
+    return true;
+}
+
+bool ReportSession::saveCurrent(QString *error)
+{
+    if (!canSaveCurrent() || m_pages.pageCount() == 0) {
+        *error = u"只能保存单独预览的报表封面或编制说明"_s;
+        return false;
+    }
+    const QString path = savedPagesPath(m_current);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !m_pages.saveFile(path, error))
+        return false;
+    const QString column = m_current == CoverName ? u"BZFM"_s : u"BZSM"_s;
+    QSqlQuery query(m_project);
+    return runStatement(query, u"update JBXX set "_s + column + u"=? where XM<>0"_s, {m_pages.toStream()}, error);
+}
+
+bool ReportSession::dropSavedPages(QString *error)
+{
+    QFile::remove(savedPagesPath(CoverName));
+    QFile::remove(savedPagesPath(NotesName));
+    QSqlQuery query(m_project);
+    return runStatement(query, u"update JBXX set BZFM=NULL,BZSM=NULL"_s, {}, error);
+}

@@ -1,0 +1,258 @@
+// The report window: its layout, the list of reports and the preview of the chosen ones.
+#include "costing/print/uPrint.h"
+
+#include "core/data/uDM.h"
+#include "core/settings/ConfigSettings.h"
+#include "costing/reports/ReportPreview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QToolButton *addButton(QToolBar *bar, const char *name, const QString &text)
+{
+    auto *button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setToolTip(text);
+    bar->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+TfrmPrint::TfrmPrint(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"frmPrint"_s);
+    setWindowTitle(u"预览打印"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(createToolBar());
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(createListPane());
+    m_preview = new reports::ReportPreview(splitter);
+    m_preview->setObjectName(u"RMPreview"_s);
+    splitter->addWidget(m_preview);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({195, 1000});
+    layout->addWidget(splitter, 1);
+    connect(m_preview, &reports::ReportPreview::currentPageChanged, this, &TfrmPrint::pageChanged);
+    connect(m_preview, &reports::ReportPreview::zoomChanged, this,
+            [this](int percent) { cbZoom->setEditText(QString::number(percent) + u'%'); });
+}
+
+TfrmPrint::~TfrmPrint() = default;
+
+QToolBar *TfrmPrint::createToolBar()
+{
+    auto *bar = new QToolBar(this);
+    sbCBFM = addButton(bar, "sbCBFM", u"重编封面"_s);
+    connect(sbCBFM, &QToolButton::clicked, this, &TfrmPrint::sbCBFMClick);
+    connect(addButton(bar, "sbPrint", u"打 印"_s), &QToolButton::clicked, this, &TfrmPrint::sbPrintClick);
+    QToolButton *excel = addButton(bar, "sbExcel", u"导出Excel"_s);
+    connect(excel, &QToolButton::clicked, this, &TfrmPrint::exportExcel);
+    auto *pmDC = new QMenu(this);
+    pmDC->setObjectName(u"pmDC"_s);
+    connect(pmDC->addAction(u"导出Excel"_s), &QAction::triggered, this, &TfrmPrint::exportExcel);
+    connect(pmDC->addAction(u"导出PDF"_s), &QAction::triggered, this, &TfrmPrint::exportPdf);
+    excel->setMenu(pmDC);
+    excel->setPopupMode(QToolButton::MenuButtonPopup);
+    bar->addSeparator();
+    connect(addButton(bar, "RzToolButton1", u"放大"_s), &QToolButton::clicked, this, [this] { zoomBy(10); });
+    connect(addButton(bar, "RzToolButton2", u"缩小"_s), &QToolButton::clicked, this, [this] { zoomBy(-10); });
+    cbZoom = new QComboBox(bar);
+    cbZoom->setObjectName(u"cbZoom"_s);
+    cbZoom->setEditable(true);
+    cbZoom->addItems({u"200%"_s, u"150%"_s, u"100%"_s, u"75%"_s, u"50%"_s, u"25%"_s, u"10%"_s, u"页面宽度"_s,
+                      u"整页"_s, u"双页"_s});
+    cbZoom->setCurrentIndex(2);
+    connect(cbZoom, &QComboBox::activated, this, &TfrmPrint::cbZoomChange);
+    bar->addWidget(cbZoom);
+    connect(addButton(bar, "RzToolButton7", u"打印当前页"_s), &QToolButton::clicked, this,
+            &TfrmPrint::printCurrentPage);
+    tbSaveRep = addButton(bar, "tbSaveRep", u"保存当前报表"_s);
+    tbSaveRep->setEnabled(false);
+    connect(tbSaveRep, &QToolButton::clicked, this, &TfrmPrint::tbSaveRepClick);
+    bar->addSeparator();
+    const std::pair<const char *, QString> moves[] = {{"RzToolButton5", u"第一页"_s},
+                                                      {"RzToolButton3", u"上一页"_s},
+                                                      {"RzToolButton4", u"下一页"_s},
+                                                      {"RzToolButton6", u"最后一页"_s}};
+    int tag = 1;
+    for (const auto &[name, text] : moves) {
+        connect(addButton(bar, name, text), &QToolButton::clicked, this, [this, tag] { goToPage(tag); });
+        ++tag;
+    }
+    cbRepName = new QComboBox(bar);
+    cbRepName->setObjectName(u"cbRepName"_s);
+    cbRepName->setMinimumContentsLength(16);
+    cbRepName->setStyleSheet(u"QComboBox { color: red; }"_s);
+    connect(cbRepName, &QComboBox::activated, this, [this](int index) { m_preview->setCurrentPage(index); });
+    bar->addWidget(cbRepName);
+    lbPageNo = new QLabel(u"第1页 共1页"_s, bar);
+    lbPageNo->setObjectName(u"lbPageNo"_s);
+    bar->addWidget(lbPageNo);
+    return bar;
+}
+
+QWidget *TfrmPrint::createListPane()
+{
+    auto *pane = new QWidget(this);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *buttons = new QHBoxLayout;
+    sbMultiPreview = new QToolButton(pane);
+    sbMultiPreview->setObjectName(u"sbMultiPreview"_s);
+    sbMultiPreview->setText(u"多选预览"_s);
+    connect(sbMultiPreview, &QToolButton::clicked, this, &TfrmPrint::sbMultiPreviewClick);
+    ckSelAll = new QCheckBox(u"全选"_s, pane);
+    ckSelAll->setObjectName(u"ckSelAll"_s);
+    connect(ckSelAll, &QCheckBox::clicked, this, &TfrmPrint::ckSelAllClick);
+    buttons->addWidget(sbMultiPreview);
+    buttons->addWidget(ckSelAll);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    lvRepList = new QTreeWidget(pane);
+    lvRepList->setObjectName(u"lvRepList"_s);
+    lvRepList->setColumnCount(4);
+    lvRepList->setHeaderLabels({u"报表名称"_s, u"工作表名"_s, u"标记"_s, u"编号"_s});
+    lvRepList->setHeaderHidden(true);
+    lvRepList->setRootIsDecorated(false);
+    lvRepList->setColumnHidden(ColSheet, true);
+    lvRepList->setColumnHidden(ColKind, true);
+    lvRepList->header()->setStretchLastSection(false);
+    lvRepList->header()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    lvRepList->header()->setSectionResizeMode(ColNumber, QHeaderView::ResizeToContents);
+    connect(lvRepList, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *item) { lvRepListSelectItem(item); });
+    layout->addWidget(lvRepList, 1);
+    return pane;
+}
+
+void TfrmPrint::load(const PageFormInput &input)
+{
+    m_connection = input.connection;
+    FXMC = input.projectKind;
+    GCIDList = input.GCIDList != nullptr ? *input.GCIDList : QStringList{input.GCID};
+    const ConfigSettings config = ConfigSettings::load(ConfigSettings::filePath(AppPath));
+    ReportSessionSettings settings;
+    settings.appPath = AppPath;
+    settings.templateSet = config.templateSet;
+    settings.detailCut = config.separateFeeTables;
+    settings.projectKind = FXMC;
+    settings.gcids = GCIDList;
+    settings.priceDecimals = PriceDecimals;
+    settings.amountDecimals = AmountDecimals;
+    m_session = std::make_unique<ReportSession>(m_connection, DM->acSys(), settings);
+    LoadRepList();
+    lvRepList->setFocus();
+}
+
+PageFormChanges TfrmPrint::close()
+{
+    m_preview->commitPendingEdit();
+    return {};
+}
+
+void TfrmPrint::LoadRepList()
+{
+    const QSignalBlocker blocker(lvRepList);
+    lvRepList->clear();
+    QString error;
+    const std::optional<QList<CatalogueReport>> reports = m_session->loadList(&error);
+    if (!reports) {
+        showError(error);
+        return;
+    }
+    for (const CatalogueReport &report : *reports) {
+        auto *item = new QTreeWidgetItem(lvRepList, {report.name, report.sheetName, QString::number(report.kind),
+                                                     report.number});
+        item->setData(ColName, Qt::UserRole, report.id);
+        item->setData(ColName, Qt::UserRole + 1, report.requiredTable);
+        item->setCheckState(ColName, Qt::Unchecked);
+    }
+}
+
+CatalogueReport TfrmPrint::reportOf(const QTreeWidgetItem *item) const
+{
+    return {item->data(ColName, Qt::UserRole).toInt(), item->text(ColName),
+            item->data(ColName, Qt::UserRole + 1).toString(), item->text(ColSheet), item->text(ColKind).toInt(),
+            item->text(ColNumber)};
+}
+
+QList<CatalogueReport> TfrmPrint::checkedReports() const
+{
+    QList<CatalogueReport> reports;
+    for (int i = 0; i < lvRepList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = lvRepList->topLevelItem(i);
+        if (item->checkState(ColName) == Qt::Checked)
+            reports.append(reportOf(item));
+    }
+    return reports;
+}
+
+void TfrmPrint::lvRepListSelectItem(QTreeWidgetItem *item)
+{
+    if (item == nullptr)
+        return;
+    const CatalogueReport report = reportOf(item);
+    QString error;
+    if (!m_session->choose(report, &error))
+        showError(error);
+    showPrepared();
+}
+
+void TfrmPrint::sbMultiPreviewClick()
+{
+    sbMultiPreview->setEnabled(false);
+    QString error;
+    if (!m_session->previewSeveral(checkedReports(), &error))
+        showError(error);
+    showPrepared();
+    sbMultiPreview->setEnabled(true);
+}
+
+void TfrmPrint::ckSelAllClick(bool checked)
+{
+    for (int i = 0; i < lvRepList->topLevelItemCount(); ++i)
+        lvRepList->topLevelItem(i)->setCheckState(ColName, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+// Shows the session's pages from the first one; only a cover or notes shown alone can be
+// edited in place and saved.
+void TfrmPrint::showPrepared()
+{
+    const bool editable = m_session->canSaveCurrent();
+    tbSaveRep->setEnabled(editable);
+    cbRepName->clear();
+    cbRepName->addItems(m_session->pageNames());
+    m_preview->setReport(m_session->pages());
+    for (int page = 0; editable && page < m_preview->pageCount(); ++page)
+        m_preview->setPageEditable(page, true);
+    pageChanged(m_preview->currentPage(), m_preview->pageCount());
+}
+
+void TfrmPrint::pageChanged(int page, int pageCount)
+{
+    lbPageNo->setText(u"第%1页 共%2页"_s.arg(page + 1).arg(pageCount));
+    if (page >= 0 && page < cbRepName->count())
+        cbRepName->setCurrentIndex(page);
+}
+
+void TfrmPrint::showError(const QString &text)
+{
+    DM->ShowMessage(text, u"提示"_s);
+}

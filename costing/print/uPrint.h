@@ -1,0 +1,82 @@
+#pragma once
+
+#include "costing/print/ReportSession.h"
+#include "workbench/project/ProjectPageForm.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace reports {
+class ReportPreview;
+}
+
+// The report window "预览打印", the page form of the project window's report page: the list of
+// the project's reports on the left, the preview of the chosen report (or of several merged) on
+// the right, with page navigation, zoom, printing, PDF and workbook export, and the cover and
+// notes pages edited in place and saved into the project.
+class TfrmPrint : public QWidget, public ProjectPageForm
+{
+    Q_OBJECT
+
+public:
+    // Columns of the report list lvRepList.
+    enum Column { ColName, ColSheet, ColKind, ColNumber };
+
+    explicit TfrmPrint(QWidget *parent = nullptr);
+    ~TfrmPrint() override;
+
+    QWidget *widget() override { return this; }
+    void load(const PageFormInput &input) override;
+    PageFormChanges close() override;
+
+    // Fills the list with the project's reports; a failure is shown and leaves it empty.
+    void LoadRepList();
+    void lvRepListSelectItem(QTreeWidgetItem *item);
+    void sbMultiPreviewClick();
+    void ckSelAllClick(bool checked);
+    void tbSaveRepClick();
+    void sbCBFMClick();
+    void sbPrintClick();
+    void printCurrentPage();
+    void exportPdf();
+    void exportExcel();
+    void zoomBy(int step);
+    void cbZoomChange(int index);
+    void goToPage(int tag);
+
+private:
+    QToolBar *createToolBar();
+    QWidget *createListPane();
+    void showPrepared();
+    void pageChanged(int page, int pageCount);
+    void showError(const QString &text);
+    QList<CatalogueReport> checkedReports() const;
+    CatalogueReport reportOf(const QTreeWidgetItem *item) const;
+    QString proposedFileName(const QString &extension) const;
+    void exportPages(const QString &title, const QString &extension, const QString &filter, bool workbook);
+
+    std::unique_ptr<ReportSession> m_session;
+    QSqlDatabase m_connection;
+    int FXMC = 0;
+    QStringList GCIDList;
+
+    QTreeWidget *lvRepList = nullptr;
+    QCheckBox *ckSelAll = nullptr;
+    QToolButton *sbMultiPreview = nullptr;
+    QToolButton *sbCBFM = nullptr;
+    QToolButton *tbSaveRep = nullptr;
+    QComboBox *cbZoom = nullptr;
+    QComboBox *cbRepName = nullptr;
+    QLabel *lbPageNo = nullptr;
+    reports::ReportPreview *m_preview = nullptr;
+};

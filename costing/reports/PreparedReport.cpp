@@ -1,0 +1,240 @@
+#include "costing/reports/PreparedReport.h"
+
+#include "core/data/SafeFileWrite.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+
+namespace reports {
+
+namespace {
+
+constexpr quint32 StreamMagic = 0x4B565050; // "KVPP"
+constexpr quint16 StreamVersion = 1;
+constexpr auto DataStreamVersion = QDataStream::Qt_6_4;
+// The least an object takes in the stream, to refuse counts that the data cannot hold.
+constexpr qsizetype MinimumObjectBytes = 64;
+constexpr qsizetype MinimumPageBytes = 28;
+
+enum ObjectFlag : quint8 { FlagWordWrap = 1, FlagWktModi = 2, FlagHasNumber = 4, FlagBold = 8, FlagItalic = 16,
+                           FlagUnderline = 32 };
+
+quint8 objectFlags(const PreparedObject &object)
+{
+    quint8 flags = 0;
+    const auto set = [&flags](bool on, ObjectFlag flag) {
+        if (on)
+            flags = static_cast<quint8>(flags | flag);
+    };
+    set(object.wordWrap, FlagWordWrap);
+    set(object.wktModi, FlagWktModi);
+    set(object.number.has_value(), FlagHasNumber);
+    set(object.font.bold, FlagBold);
+    set(object.font.italic, FlagItalic);
+    set(object.font.underline, FlagUnderline);
+    return flags;
+}
+
+void writeObject(QDataStream &out, const PreparedObject &object, int tag)
+{
+    out << object.name << static_cast<quint8>(object.band) << object.rect << replaceTotalPages(object.text, tag)
+        << object.number.value_or(0.0) << object.font.family << object.font.pointSize
+        << static_cast<quint8>(object.align) << static_cast<quint8>(object.valign)
+        << static_cast<quint8>(object.frames) << object.frameWidth << object.format.notation()
+        << objectFlags(object);
+}
+
+template<typename Enum>
+bool readEnum(QDataStream &in, Enum &target, Enum last)
+{
+    quint8 value = 0;
+    in >> value;
+    if (value > static_cast<quint8>(last))
+        return false;
+    target = static_cast<Enum>(value);
+    return true;
+}
+
+bool readObject(QDataStream &in, PreparedObject &object, int tag)
+{
+    double number = 0;
+    quint8 frames = 0, flags = 0;
+    QString notation;
+    in >> object.name;
+    if (!readEnum(in, object.band, BandKind::Summary))
+        return false;
+    in >> object.rect >> object.text >> number >> object.font.family >> object.font.pointSize;
+    if (!readEnum(in, object.align, HorizontalAlign::Right) || !readEnum(in, object.valign, VerticalAlign::Bottom))
+        return false;
+    in >> frames >> object.frameWidth >> notation >> flags;
+    const auto format = DisplayFormat::fromNotation(notation);
+    if (in.status() != QDataStream::Ok || frames > FrameAll || !format)
+        return false;
+    object.text = replaceTotalPages(object.text, tag);
+    object.frames = frames;
+    object.format = *format;
+    object.number = (flags & FlagHasNumber) ? std::optional<double>(number) : std::nullopt;
+    object.wordWrap = flags & FlagWordWrap;
+    object.wktModi = flags & FlagWktModi;
+    object.font.bold = flags & FlagBold;
+    object.font.italic = flags & FlagItalic;
+    object.font.underline = flags & FlagUnderline;
+    return true;
+}
+
+bool readCount(QDataStream &in, qsizetype minimumBytes, quint32 &count)
+{
+    in >> count;
+    const qint64 left = in.device()->bytesAvailable();
+    return in.status() == QDataStream::Ok && static_cast<qint64>(count) * minimumBytes <= left;
+}
+
+bool readPage(QDataStream &in, PreparedPage &page, int tag)
+{
+    quint32 count = 0;
+    in >> page.name >> page.worksheetName >> page.size;
+    if (in.status() != QDataStream::Ok || !readCount(in, MinimumObjectBytes, count))
+        return false;
+    page.objects.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        PreparedObject object;
+        if (!readObject(in, object, tag))
+            return false;
+        page.objects.append(object);
+    }
+    return true;
+}
+
+// qCompress puts the size of the data in front; zlib cannot shrink data more than about
+// 1,000 times, so a larger claim is damage and is refused before anything is allocated for it.
+bool plausiblyCompressed(const QByteArray &compressed)
+{
+    if (compressed.size() < 4)
+        return false;
+    const quint32 claimed = (quint32(quint8(compressed[0])) << 24) | (quint32(quint8(compressed[1])) << 16)
+                            | (quint32(quint8(compressed[2])) << 8) | quint32(quint8(compressed[3]));
+    return static_cast<qint64>(claimed) <= static_cast<qint64>(compressed.size()) * 1100 + 1024;
+}
+
+std::optional<QList<PreparedPage>> readPages(const QByteArray &stream, int tag, QString *error)
+{
+    const auto failed = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    };
+    QDataStream header(stream);
+    header.setVersion(DataStreamVersion);
+    quint32 magic = 0;
+    quint16 version = 0;
+    QByteArray compressed;
+    header >> magic >> version;
+    if (header.status() != QDataStream::Ok || magic != StreamMagic)
+        return failed(QStringLiteral("不是报表页面数据"));
+    if (version != StreamVersion)
+        return failed(QStringLiteral("不支持的报表页面数据版本 %1").arg(version));
+    header >> compressed;
+    if (header.status() != QDataStream::Ok || !plausiblyCompressed(compressed))
+        return failed(QStringLiteral("报表页面数据已损坏"));
+    const QByteArray payload = qUncompress(compressed);
+    if (header.status() != QDataStream::Ok || payload.isEmpty())
+        return failed(QStringLiteral("报表页面数据已损坏"));
+    QDataStream in(payload);
+    in.setVersion(DataStreamVersion);
+    quint32 count = 0;
+    if (!readCount(in, MinimumPageBytes, count))
+        return failed(QStringLiteral("报表页面数据已损坏"));
+    QList<PreparedPage> pages;
+    for (quint32 i = 0; i < count; ++i) {
+        PreparedPage page;
+        if (!readPage(in, page, tag))
+            return failed(QStringLiteral("报表页面数据已损坏（第 %1 页）").arg(i + 1));
+        pages.append(page);
+    }
+    if (!in.atEnd())
+        return failed(QStringLiteral("报表页面数据已损坏"));
+    return pages;
+}
+
+} // namespace
+
+QString replaceTotalPages(const QString &text, int totalPages)
+{
+    static const QString placeholder = QStringLiteral("[_wkt_TotalPages]");
+    if (!text.contains(placeholder, Qt::CaseInsensitive))
+        return text;
+    QString replaced = text;
+    return replaced.replace(placeholder, QString::number(totalPages), Qt::CaseInsensitive);
+}
+
+void PreparedReport::markWorksheetEnd(const QString &worksheetName)
+{
+    if (!pages.isEmpty())
+        pages.last().worksheetName = worksheetName;
+}
+
+QString PreparedReport::displayText(const PreparedObject &object) const
+{
+    return replaceTotalPages(object.text, tag);
+}
+
+QByteArray PreparedReport::toStream() const
+{
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(DataStreamVersion);
+        out << static_cast<quint32>(pages.size());
+        for (const PreparedPage &page : pages) {
+            out << page.name << page.worksheetName << page.size << static_cast<quint32>(page.objects.size());
+            for (const PreparedObject &object : page.objects)
+                writeObject(out, object, tag);
+        }
+    }
+    QByteArray stream;
+    QDataStream out(&stream, QIODevice::WriteOnly);
+    out.setVersion(DataStreamVersion);
+    out << StreamMagic << StreamVersion << qCompress(payload, 1);
+    return stream;
+}
+
+bool PreparedReport::loadStream(const QByteArray &stream, QString *error)
+{
+    auto read = readPages(stream, tag, error);
+    if (!read)
+        return false;
+    pages = std::move(*read);
+    return true;
+}
+
+bool PreparedReport::appendStream(const QByteArray &stream, QString *error)
+{
+    const auto read = readPages(stream, tag, error);
+    if (!read)
+        return false;
+    pages.append(*read);
+    return true;
+}
+
+bool PreparedReport::saveFile(const QString &path, QString *error) const
+{
+    if (writeFileAtomically(path, toStream()))
+        return true;
+    if (error)
+        *error = QStringLiteral("无法写入 %1").arg(QFileInfo(path).fileName());
+    return false;
+}
+
+bool PreparedReport::loadFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("无法打开 %1：%2").arg(QFileInfo(path).fileName(), file.errorString());
+        return false;
+    }
+    return loadStream(file.readAll(), error);
+}
+
+} // namespace reports

@@ -1,0 +1,84 @@
+#pragma once
+
+// Prepared pages: what a template gives for one set of rows, ready to draw, print and export.
+// Pages are kept in a binary stream of ours (a magic, a version, then the pages compressed),
+// which can be saved, loaded in place of the pages, or appended after them. The placeholder
+// [_wkt_TotalPages], in any case, is replaced by the report's tag whenever the pages are read
+// back: drawn, stored in a stream or loaded from one; preparation sets the tag to the page
+// count.
+
+#include "costing/reports/ReportTemplate.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+namespace reports {
+
+// One memo as placed on a page; the rectangle is millimetres from the page's top left.
+struct PreparedObject {
+    QString name;
+    BandKind band = BandKind::MasterData;
+    QRectF rect;
+    QString text;
+    // The number behind the text when the memo shows a single numeric field, for workbooks.
+    std::optional<double> number;
+    FontSpec font;
+    HorizontalAlign align = HorizontalAlign::Left;
+    VerticalAlign valign = VerticalAlign::Middle;
+    unsigned frames = FrameNone;
+    double frameWidth = 0.5;
+    DisplayFormat format;
+    bool wordWrap = true;
+    bool wktModi = false;
+
+    bool operator==(const PreparedObject &) const = default;
+};
+
+struct PreparedPage {
+    // Shown in the preview's list of pages.
+    QString name;
+    // Set on the last page of a worksheet: the pages since the previous mark form that sheet.
+    QString worksheetName;
+    QSizeF size{210, 297}; // millimetres, as printed
+    QList<PreparedObject> objects;
+
+    bool operator==(const PreparedPage &) const = default;
+};
+
+class PreparedReport
+{
+public:
+    int tag = 0;
+    QList<PreparedPage> pages;
+
+    int pageCount() const { return static_cast<int>(pages.size()); }
+    void clear() { pages.clear(); }
+    // Sets the tag to the number of pages, which the total-pages placeholder then shows.
+    void setTagToPageCount() { tag = pageCount(); }
+    // Marks the last page as the end of a worksheet of that name; nothing without pages.
+    void markWorksheetEnd(const QString &worksheetName);
+    // An object's text as it reads back: the total-pages placeholder replaced by the tag.
+    QString displayText(const PreparedObject &object) const;
+
+    QByteArray toStream() const;
+    // Replaces the pages by those of the stream; on failure the pages stay as they were and
+    // error says why.
+    bool loadStream(const QByteArray &stream, QString *error);
+    // Adds the stream's pages after the present ones; on failure nothing is added.
+    bool appendStream(const QByteArray &stream, QString *error);
+
+    bool saveFile(const QString &path, QString *error) const;
+    bool loadFile(const QString &path, QString *error);
+
+    bool operator==(const PreparedReport &) const = default;
+};
+
+// Every "[_wkt_TotalPages]" of text, compared without case, replaced by the number.
+QString replaceTotalPages(const QString &text, int totalPages);
+
+} // namespace reports

@@ -1,0 +1,245 @@
+#include "costing/reports/ReportPreparation.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+
+namespace reports {
+
+namespace {
+
+const QString PageNumberName = QStringLiteral("_PageNo");
+const QString TotalPagesName = QStringLiteral("_wkt_TotalPages");
+
+// The height in millimetres that a text needs at a width. Without a GUI application (no fonts
+// can be measured) it is estimated from full-width characters of the point size.
+double textHeight(const FontSpec &spec, const QString &text, double width, bool wordWrap)
+{
+    constexpr double MillimetresPerPoint = 25.4 / 72;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const double charWidth = spec.pointSize * MillimetresPerPoint;
+        double lines = 0;
+        for (const QString &line : text.split(u'\n'))
+            lines += wordWrap ? std::max(1.0, std::ceil(static_cast<double>(line.size()) * charWidth / width)) : 1.0;
+        return lines * charWidth * 1.2;
+    }
+    QFont font(spec.family);
+    font.setPointSizeF(spec.pointSize);
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    QImage device(1, 1, QImage::Format_Mono);
+    device.setDotsPerMeterX(qRound(72 / 0.0254));
+    device.setDotsPerMeterY(qRound(72 / 0.0254));
+    const QFontMetricsF metrics(font, &device);
+    const QRectF bounds(0, 0, width / MillimetresPerPoint, 1e6);
+    const int flags = wordWrap ? Qt::TextWordWrap : 0;
+    return metrics.boundingRect(bounds, flags, text).height() * MillimetresPerPoint;
+}
+
+class PageBuilder
+{
+public:
+    PageBuilder(const ReportTemplate &report, const ReportRows &rows, const VariableLookup &variables)
+        : m_template(report), m_rows(rows), m_variables(variables), m_area(report.page.printableRect())
+    {
+        for (qsizetype i = 0; i < rows.columns.size(); ++i)
+            m_columns.insert(rows.columns[i].toLower(), i);
+        if (const ReportBand *footer = report.band(BandKind::Footer))
+            m_footerHeight = footer->height;
+    }
+
+    PreparedReport build()
+    {
+        startPage();
+        placeBand(m_template.band(BandKind::ColumnHeader), nullptr);
+        if (const ReportBand *data = m_template.band(BandKind::MasterData)) {
+            for (const QVariantList &row : m_rows.rows)
+                placeBand(data, &row);
+        }
+        placeBand(m_template.band(BandKind::Summary), nullptr);
+        finishPage();
+        m_result.setTagToPageCount();
+        return std::move(m_result);
+    }
+
+private:
+    void startPage()
+    {
+        PreparedPage page;
+        page.size = m_template.page.pageSize();
+        m_result.pages.append(page);
+        m_cursor = m_area.top();
+        m_pageHasBody = false;
+        m_lastMerged.clear();
+        m_lastText.clear();
+        // The title leads the first page, above the page header.
+        if (m_result.pageCount() == 1)
+            placeBand(m_template.band(BandKind::Title), nullptr);
+        placeBand(m_template.band(BandKind::PageHeader), nullptr);
+        m_pageHasBody = false;
+    }
+
+    void finishPage()
+    {
+        if (const ReportBand *footer = m_template.band(BandKind::Footer)) {
+            m_cursor = m_area.bottom() - m_footerHeight;
+            placeAt(footer, nullptr, footer->height);
+        }
+    }
+
+    void placeBand(const ReportBand *band, const QVariantList *row)
+    {
+        if (!band)
+            return;
+        const double height = bandHeight(band, row);
+        if (m_pageHasBody && m_cursor + height > m_area.bottom() - m_footerHeight + 1e-9) {
+            finishPage();
+            startPage();
+            if (band->kind == BandKind::MasterData)
+                placeBand(m_template.band(BandKind::ColumnHeader), nullptr);
+        }
+        placeAt(band, row, height);
+        // Headers alone do not hold a page: a band too tall for any page still gets one.
+        m_pageHasBody = m_pageHasBody || band->kind != BandKind::ColumnHeader;
+    }
+
+    double bandHeight(const ReportBand *band, const QVariantList *row) const
+    {
+        if (!band)
+            return 0;
+        double height = band->height;
+        for (const ReportMemo &memo : band->memos) {
+            if (!memo.stretch)
+                continue;
+            const double width = memo.rect.width() - 2 * MemoPadding;
+            const double needed = textHeight(memo.font, resolve(memo, row).text, width, memo.wordWrap) + 2 * MemoPadding;
+            height = std::max(height, memo.rect.top() + std::max(needed, memo.rect.height()));
+        }
+        return height;
+    }
+
+    void placeAt(const ReportBand *band, const QVariantList *row, double height)
+    {
+        if (!band)
+            return;
+        const double grown = height - band->height;
+        for (const ReportMemo &memo : band->memos) {
+            PreparedObject object = resolve(memo, row);
+            object.band = band->kind;
+            object.rect = memo.rect.translated(m_area.left(), m_cursor);
+            if (memo.stretch)
+                object.rect.setHeight(memo.rect.height() + grown);
+            addObject(memo, std::move(object));
+        }
+        m_cursor += height;
+    }
+
+    void addObject(const ReportMemo &memo, PreparedObject object)
+    {
+        QList<PreparedObject> &objects = m_result.pages.last().objects;
+        const QString key = memo.name.toLower();
+        const auto previousText = m_lastText.constFind(key);
+        const bool repeated = previousText != m_lastText.cend() && *previousText == object.text;
+        m_lastText.insert(key, object.text);
+        if (memo.mergeRepeated && repeated) {
+            PreparedObject &above = objects[m_lastMerged.value(key)];
+            if (qFuzzyCompare(above.rect.bottom() + 1, object.rect.top() + 1)) {
+                above.rect.setBottom(object.rect.bottom());
+                return;
+            }
+        }
+        if (memo.suppressRepeated && repeated) {
+            object.text.clear();
+            object.number.reset();
+        }
+        m_lastMerged.insert(key, objects.size());
+        objects.append(std::move(object));
+    }
+
+    PreparedObject resolve(const ReportMemo &memo, const QVariantList *row) const
+    {
+        PreparedObject object;
+        object.name = memo.name;
+        object.font = memo.font;
+        object.align = memo.align;
+        object.valign = memo.valign;
+        object.frames = memo.frames;
+        object.frameWidth = memo.frameWidth;
+        object.format = memo.format;
+        object.wordWrap = memo.wordWrap;
+        object.wktModi = memo.wktModi;
+        object.text = expand(memo, row, object.number);
+        return object;
+    }
+
+    // The memo's text with its [names] answered. When the whole text is one numeric field,
+    // number receives its value.
+    QString expand(const ReportMemo &memo, const QVariantList *row, std::optional<double> &number) const
+    {
+        QString text;
+        qsizetype at = 0;
+        int references = 0;
+        std::optional<double> lastNumber;
+        while (at < memo.text.size()) {
+            const qsizetype open = memo.text.indexOf(u'[', at);
+            const qsizetype close = open < 0 ? -1 : memo.text.indexOf(u']', open + 1);
+            if (close < 0) {
+                text += QStringView(memo.text).mid(at);
+                break;
+            }
+            text += QStringView(memo.text).mid(at, open - at);
+            const QString name = memo.text.mid(open + 1, close - open - 1);
+            text += answer(memo, name, row, lastNumber);
+            ++references;
+            at = close + 1;
+        }
+        if (references == 1 && memo.text.startsWith(u'[') && memo.text.endsWith(u']'))
+            number = lastNumber;
+        return text;
+    }
+
+    QString answer(const ReportMemo &memo, const QString &name, const QVariantList *row,
+                   std::optional<double> &number) const
+    {
+        number.reset();
+        if (name.compare(TotalPagesName, Qt::CaseInsensitive) == 0)
+            return u'[' + name + u']';
+        if (name.compare(PageNumberName, Qt::CaseInsensitive) == 0)
+            return QString::number(m_result.pageCount());
+        const auto column = m_columns.constFind(name.toLower());
+        if (row && column != m_columns.cend() && *column < row->size()) {
+            const QVariant &value = row->at(*column);
+            if (memo.format.isNumber() || value.typeId() != QMetaType::QString)
+                number = numericValue(value);
+            return memo.format.apply(value);
+        }
+        if (m_variables) {
+            if (const auto value = m_variables(name))
+                return memo.format.apply(*value);
+        }
+        return {};
+    }
+
+    const ReportTemplate &m_template;
+    const ReportRows &m_rows;
+    const VariableLookup &m_variables;
+    const QRectF m_area;
+    QHash<QString, qsizetype> m_columns;
+    double m_footerHeight = 0;
+    PreparedReport m_result;
+    double m_cursor = 0;
+    bool m_pageHasBody = false;
+    QHash<QString, qsizetype> m_lastMerged;
+    QHash<QString, QString> m_lastText;
+};
+
+} // namespace
+
+PreparedReport prepareReport(const ReportTemplate &report, const ReportRows &rows, const VariableLookup &variables)
+{
+    return PageBuilder(report, rows, variables).build();
+}
+
+} // namespace reports

@@ -1,0 +1,298 @@
+#include "costing/reports/WorkbookExport.h"
+
+#include "core/data/SafeFileWrite.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+
+namespace reports {
+
+namespace {
+
+// Edges closer than this are one cell boundary.
+constexpr double EdgeTolerance = 0.5;
+// Excel measures column widths in characters of about 7 pixels at 96 dots per inch.
+constexpr double CharactersPerMillimetre = 96 / 25.4 / 7;
+constexpr double PointsPerMillimetre = 72 / 25.4;
+// Excel's limit on worksheet names.
+constexpr qsizetype MaxSheetName = 31;
+
+struct SheetPages {
+    QString name;
+    int first = 0;
+    int last = 0;
+};
+
+QList<SheetPages> sheetsOf(const PreparedReport &report)
+{
+    QList<SheetPages> sheets;
+    int start = 0;
+    for (int i = 0; i < report.pageCount(); ++i) {
+        if (!report.pages[i].worksheetName.isEmpty()) {
+            sheets.append({report.pages[i].worksheetName, start, i});
+            start = i + 1;
+        }
+    }
+    if (start < report.pageCount())
+        sheets.append({report.pages[start].name, start, report.pageCount() - 1});
+    return sheets;
+}
+
+// A name Excel accepts, different from those already used.
+QString sheetName(QString name, QSet<QString> &used)
+{
+    for (const QChar c : {u'[', u']', u':', u'*', u'?', u'/', u'\\'})
+        name.replace(c, u'_');
+    name = name.trimmed();
+    if (name.startsWith(u'\''))
+        name[0] = u'_';
+    if (name.endsWith(u'\''))
+        name[name.size() - 1] = u'_';
+    if (name.isEmpty())
+        name = QStringLiteral("报表");
+    QString candidate = name.left(MaxSheetName);
+    for (int n = 2; used.contains(candidate.toLower()); ++n) {
+        const QString suffix = QStringLiteral("(%1)").arg(n);
+        candidate = name.left(MaxSheetName - suffix.size()) + suffix;
+    }
+    used.insert(candidate.toLower());
+    return candidate;
+}
+
+// Cell boundaries along one direction: the memo edges, edges closer than EdgeTolerance taken as
+// one, and the stretches that no memo covers (margins, the gap above a page footer) left out.
+class Axis
+{
+public:
+    explicit Axis(const QList<std::pair<double, double>> &spans)
+    {
+        QList<double> values;
+        for (const auto &[from, to] : spans)
+            values << from << to;
+        std::sort(values.begin(), values.end());
+        for (const double value : values) {
+            if (m_edges.isEmpty() || value - m_edges.last() > EdgeTolerance)
+                m_edges.append(value);
+        }
+        QList<bool> covered(std::max<qsizetype>(0, m_edges.size() - 1), false);
+        for (const auto &[from, to] : spans) {
+            for (int i = nearestEdge(from); i < nearestEdge(to); ++i)
+                covered[i] = true;
+        }
+        m_cellOfEdge.append(0);
+        for (qsizetype i = 0; i < covered.size(); ++i) {
+            if (covered[i])
+                m_sizes.append(m_edges[i + 1] - m_edges[i]);
+            m_cellOfEdge.append(static_cast<int>(m_sizes.size()));
+        }
+    }
+
+    // The first and last cell of a span; last < first when the span covers no cell.
+    std::pair<int, int> cells(double from, double to) const
+    {
+        return {m_cellOfEdge.value(nearestEdge(from)), m_cellOfEdge.value(nearestEdge(to)) - 1};
+    }
+    // The sizes of the cells in millimetres.
+    const QList<double> &sizes() const { return m_sizes; }
+
+private:
+    int nearestEdge(double value) const
+    {
+        const auto above = std::lower_bound(m_edges.cbegin(), m_edges.cend(), value);
+        if (above == m_edges.cbegin())
+            return 0;
+        if (above == m_edges.cend() || value - *(above - 1) < *above - value)
+            return static_cast<int>(above - m_edges.cbegin() - 1);
+        return static_cast<int>(above - m_edges.cbegin());
+    }
+
+    QList<double> m_edges;
+    QList<int> m_cellOfEdge;
+    QList<double> m_sizes;
+};
+
+class SheetWriter
+{
+public:
+    SheetWriter(lxw_workbook *workbook, lxw_worksheet *sheet, QHash<QString, lxw_format *> &formats)
+        : m_workbook(workbook), m_sheet(sheet), m_formats(formats)
+    {
+    }
+
+    void setColumns(const PreparedReport &report, const SheetPages &pages)
+    {
+        QList<std::pair<double, double>> spans;
+        for (int p = pages.first; p <= pages.last; ++p) {
+            for (const PreparedObject &object : report.pages[p].objects)
+                spans.append({object.rect.left(), object.rect.right()});
+        }
+        m_columns = Axis(spans);
+        for (qsizetype c = 0; c < m_columns.sizes().size(); ++c) {
+            const auto column = static_cast<lxw_col_t>(c);
+            worksheet_set_column(m_sheet, column, column, m_columns.sizes()[c] * CharactersPerMillimetre, nullptr);
+        }
+    }
+
+    void writePage(const PreparedReport &report, const PreparedPage &page)
+    {
+        QList<std::pair<double, double>> spans;
+        for (const PreparedObject &object : page.objects)
+            spans.append({object.rect.top(), object.rect.bottom()});
+        const Axis rows(spans);
+        for (qsizetype r = 0; r < rows.sizes().size(); ++r)
+            worksheet_set_row(m_sheet, static_cast<lxw_row_t>(m_rowBase + r), rows.sizes()[r] * PointsPerMillimetre,
+                              nullptr);
+        for (const PreparedObject &object : page.objects) {
+            const auto [c0, c1] = m_columns.cells(object.rect.left(), object.rect.right());
+            const auto [r0, r1] = rows.cells(object.rect.top(), object.rect.bottom());
+            if (c1 >= c0 && r1 >= r0)
+                writeObject(report, object, m_rowBase + r0, c0, m_rowBase + r1, c1);
+        }
+        m_rowBase += static_cast<int>(rows.sizes().size());
+    }
+
+private:
+    bool claim(int r0, int c0, int r1, int c1)
+    {
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                if (m_used.contains({r, c}))
+                    return false;
+            }
+        }
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c)
+                m_used.insert({r, c});
+        }
+        return true;
+    }
+
+    void writeObject(const PreparedReport &report, const PreparedObject &object, int r0, int c0, int r1, int c1)
+    {
+        // Objects overlapping cells already written keep only their first cell, if that is free.
+        if (!claim(r0, c0, r1, c1)) {
+            if (!claim(r0, c0, r0, c0))
+                return;
+            r1 = r0;
+            c1 = c0;
+        }
+        lxw_format *format = formatOf(object);
+        const QByteArray text = report.displayText(object).toUtf8();
+        const auto row = static_cast<lxw_row_t>(r0);
+        const auto column = static_cast<lxw_col_t>(c0);
+        if (r1 > r0 || c1 > c0)
+            worksheet_merge_range(m_sheet, row, column, static_cast<lxw_row_t>(r1), static_cast<lxw_col_t>(c1),
+                                  object.number ? "" : text.constData(), format);
+        if (object.number)
+            worksheet_write_number(m_sheet, row, column, *object.number, format);
+        else if (r1 == r0 && c1 == c0)
+            worksheet_write_string(m_sheet, row, column, text.constData(), format);
+    }
+
+    lxw_format *formatOf(const PreparedObject &object)
+    {
+        const QString key = QStringLiteral("%1|%2|%3%4%5|%6|%7|%8|%9|%10")
+                                .arg(object.font.family)
+                                .arg(object.font.pointSize)
+                                .arg(object.font.bold)
+                                .arg(object.font.italic)
+                                .arg(object.font.underline)
+                                .arg(static_cast<int>(object.align))
+                                .arg(static_cast<int>(object.valign))
+                                .arg(object.frames)
+                                .arg(object.wordWrap)
+                                .arg(object.number ? object.format.workbookFormat() : QString());
+        if (lxw_format *known = m_formats.value(key))
+            return known;
+        lxw_format *format = workbook_add_format(m_workbook);
+        format_set_font_name(format, object.font.family.toUtf8().constData());
+        format_set_font_size(format, object.font.pointSize);
+        if (object.font.bold)
+            format_set_bold(format);
+        if (object.font.italic)
+            format_set_italic(format);
+        if (object.font.underline)
+            format_set_underline(format, LXW_UNDERLINE_SINGLE);
+        static const uint8_t horizontal[] = {LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT};
+        static const uint8_t vertical[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER, LXW_ALIGN_VERTICAL_BOTTOM};
+        format_set_align(format, horizontal[static_cast<int>(object.align)]);
+        format_set_align(format, vertical[static_cast<int>(object.valign)]);
+        if (object.frames & FrameLeft)
+            format_set_left(format, LXW_BORDER_THIN);
+        if (object.frames & FrameTop)
+            format_set_top(format, LXW_BORDER_THIN);
+        if (object.frames & FrameRight)
+            format_set_right(format, LXW_BORDER_THIN);
+        if (object.frames & FrameBottom)
+            format_set_bottom(format, LXW_BORDER_THIN);
+        if (object.wordWrap)
+            format_set_text_wrap(format);
+        if (object.number)
+            format_set_num_format(format, object.format.workbookFormat().toUtf8().constData());
+        m_formats.insert(key, format);
+        return format;
+    }
+
+    lxw_workbook *m_workbook;
+    lxw_worksheet *m_sheet;
+    QHash<QString, lxw_format *> &m_formats;
+    Axis m_columns{{}};
+    int m_rowBase = 0;
+    QSet<std::pair<int, int>> m_used;
+};
+
+ExportOutcome fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return ExportOutcome::Failed;
+}
+
+} // namespace
+
+ExportOutcome exportWorkbook(const PreparedReport &report, const QString &path, const ProgressCallback &progress,
+                             QString *error)
+{
+    if (report.pageCount() == 0)
+        return fail(error, QStringLiteral("没有可输出的页"));
+    const QFileInfo target(path);
+    ScopedTemporaryPath temporary(target.absolutePath(), target.fileName());
+    if (!temporary.isValid())
+        return fail(error, QStringLiteral("无法在 %1 中写入文件").arg(target.absolutePath()));
+    lxw_workbook *workbook = workbook_new(QFile::encodeName(temporary.path()).constData());
+    if (!workbook)
+        return fail(error, QStringLiteral("无法创建工作簿"));
+    QHash<QString, lxw_format *> formats;
+    QSet<QString> usedNames;
+    bool cancelled = false;
+    for (const SheetPages &pages : sheetsOf(report)) {
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(pages.name, usedNames).toUtf8().constData());
+        SheetWriter writer(workbook, sheet, formats);
+        writer.setColumns(report, pages);
+        for (int p = pages.first; p <= pages.last && !cancelled; ++p) {
+            cancelled = progress && !progress(p, report.pageCount());
+            if (!cancelled)
+                writer.writePage(report, report.pages[p]);
+        }
+        if (cancelled)
+            break;
+    }
+    const lxw_error closed = workbook_close(workbook);
+    if (cancelled)
+        return ExportOutcome::Cancelled;
+    if (closed != LXW_NO_ERROR)
+        return fail(error, QStringLiteral("无法写入工作簿：%1").arg(QString::fromUtf8(lxw_strerror(closed))));
+    if (progress)
+        progress(report.pageCount(), report.pageCount());
+    if (!renameOver(temporary.path(), path))
+        return fail(error, QStringLiteral("无法写入 %1").arg(target.fileName()));
+    temporary.release();
+    return ExportOutcome::Done;
+}
+
+} // namespace reports

@@ -1,0 +1,161 @@
+#include "costing/reports/PreparedReport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace reports;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+PreparedObject memo(const QString &name, const QString &text)
+{
+    PreparedObject object;
+    object.name = name;
+    object.text = text;
+    object.rect = QRectF(10, 20, 30.5, 7);
+    return object;
+}
+
+// Two pages with every kind of field set away from its default on some object.
+PreparedReport sampleReport()
+{
+    PreparedReport report;
+    PreparedPage cover;
+    cover.name = u"报表封面"_s;
+    cover.size = QSizeF(297, 210);
+    PreparedObject title = memo(u"Title"_s, u"甲工程\n预算书"_s);
+    title.font = FontSpec{u"SimSun"_s, 18.5, true, true, true};
+    title.align = HorizontalAlign::Center;
+    title.valign = VerticalAlign::Bottom;
+    title.wktModi = true;
+    title.wordWrap = false;
+    title.band = BandKind::Title;
+    cover.objects.append(title);
+    PreparedPage detail;
+    detail.name = u"01表三甲 1"_s;
+    detail.worksheetName = u"01表三甲"_s;
+    PreparedObject amount = memo(u"fyJE1"_s, u"1,234.50"_s);
+    amount.number = 1234.5;
+    amount.format = DisplayFormat::fixedDecimals(2);
+    amount.frames = FrameLeft | FrameBottom;
+    amount.frameWidth = 1.25;
+    detail.objects.append(amount);
+    detail.objects.append(memo(u"Empty"_s, QString()));
+    report.pages = {cover, detail};
+    return report;
+}
+
+} // namespace
+
+TEST(PreparedPages, SavedAndLoadedBackIdentical)
+{
+    const PreparedReport original = sampleReport();
+    PreparedReport loaded;
+    QString error;
+    ASSERT_TRUE(loaded.loadStream(original.toStream(), &error)) << qPrintable(error);
+    EXPECT_EQ(loaded.pages, original.pages);
+    EXPECT_TRUE(loaded.pages[0].objects[0].wktModi);
+    EXPECT_FALSE(loaded.pages[1].objects[0].wktModi);
+    EXPECT_EQ(loaded.pages[1].worksheetName, u"01表三甲"_s);
+}
+
+TEST(PreparedPages, LoadingReplacesAndAppendingAddsAfter)
+{
+    const PreparedReport first = sampleReport();
+    PreparedReport second;
+    second.pages.append(PreparedPage{u"编制说明"_s, u"编制说明"_s, QSizeF(210, 297), {memo(u"Text"_s, u"说明"_s)}});
+
+    PreparedReport merged = second;
+    ASSERT_TRUE(merged.loadStream(first.toStream(), nullptr));
+    ASSERT_TRUE(merged.appendStream(second.toStream(), nullptr));
+    ASSERT_EQ(merged.pageCount(), 3);
+    EXPECT_EQ(merged.pages[0], first.pages[0]);
+    EXPECT_EQ(merged.pages[1], first.pages[1]);
+    EXPECT_EQ(merged.pages[2], second.pages[0]);
+}
+
+TEST(PreparedPages, SavedToAFileAndLoadedBack)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"报表封面_1.rpp"_s);
+    QString error;
+    ASSERT_TRUE(sampleReport().saveFile(path, &error)) << qPrintable(error);
+    PreparedReport loaded;
+    ASSERT_TRUE(loaded.loadFile(path, &error)) << qPrintable(error);
+    EXPECT_EQ(loaded.pages, sampleReport().pages);
+    EXPECT_FALSE(loaded.loadFile(folder.filePath(u"无此文件"_s), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(PreparedPages, DamagedStreamsAreRefusedAndLeaveThePagesAsTheyWere)
+{
+    const QByteArray good = sampleReport().toStream();
+    QByteArray flipped = good;
+    flipped[flipped.size() - 3] = static_cast<char>(flipped[flipped.size() - 3] ^ 0x5a);
+    QByteArray hugeClaim = good;
+    hugeClaim[10] = '\x7f'; // the compressed part's size claim, just after its length
+    const QList<QByteArray> damaged{QByteArray(), QByteArray("not pages"), good.left(good.size() / 2), flipped,
+                                    hugeClaim, good.left(4) + QByteArray("\0\x09", 2) + good.mid(6)};
+    for (qsizetype i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(i);
+        PreparedReport report = sampleReport();
+        QString error;
+        EXPECT_FALSE(report.loadStream(damaged[i], &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(report.appendStream(damaged[i], &error));
+        EXPECT_EQ(report.pages, sampleReport().pages);
+    }
+}
+
+TEST(PreparedPages, TotalPagesPlaceholderIsReplacedByTheTagInAnyCaseEveryTime)
+{
+    PreparedReport report;
+    report.pages.append(PreparedPage{});
+    report.pages[0].objects = {memo(u"A"_s, u"第[_WKT_TOTALPAGES]页"_s),
+                               memo(u"B"_s, u"共[_wkt_TotalPages]页，[_wkt_totalpages]"_s),
+                               memo(u"C"_s, u"[_wkt_TotalPage]"_s)};
+    report.tag = 12;
+    EXPECT_EQ(report.displayText(report.pages[0].objects[0]), u"第12页"_s);
+
+    PreparedReport loaded;
+    ASSERT_TRUE(loaded.loadStream(report.toStream(), nullptr));
+    const QList<PreparedObject> &objects = loaded.pages[0].objects;
+    EXPECT_EQ(objects[0].text, u"第12页"_s);
+    EXPECT_EQ(objects[1].text, u"共12页，12"_s);
+    EXPECT_EQ(objects[2].text, u"[_wkt_TotalPage]"_s);
+
+    report.tag = -3;
+    EXPECT_EQ(report.displayText(report.pages[0].objects[0]), u"第-3页"_s);
+}
+
+TEST(PreparedPages, EachReportKeepsItsOwnTotalWhenMerged)
+{
+    PreparedReport first;
+    first.pages = {PreparedPage{}, PreparedPage{}};
+    first.pages[0].objects = {memo(u"P"_s, u"共[_wkt_TotalPages]页"_s)};
+    first.setTagToPageCount();
+    PreparedReport second;
+    second.pages = {PreparedPage{}};
+    second.pages[0].objects = {memo(u"P"_s, u"共[_wkt_TotalPages]页"_s)};
+    second.setTagToPageCount();
+
+    PreparedReport merged;
+    ASSERT_TRUE(merged.loadStream(first.toStream(), nullptr));
+    ASSERT_TRUE(merged.appendStream(second.toStream(), nullptr));
+    merged.setTagToPageCount();
+    EXPECT_EQ(merged.displayText(merged.pages[0].objects[0]), u"共2页"_s);
+    EXPECT_EQ(merged.displayText(merged.pages[2].objects[0]), u"共1页"_s);
+}
+
+TEST(PreparedPages, MarksTheLastPageAsTheEndOfAWorksheet)
+{
+    PreparedReport report;
+    report.markWorksheetEnd(u"表一"_s);
+    EXPECT_EQ(report.pageCount(), 0);
+    report.pages = {PreparedPage{}, PreparedPage{}};
+    report.markWorksheetEnd(u"表一"_s);
+    EXPECT_TRUE(report.pages[0].worksheetName.isEmpty());
+    EXPECT_EQ(report.pages[1].worksheetName, u"表一"_s);
+}

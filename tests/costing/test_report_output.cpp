@@ -1,0 +1,183 @@
+#include "costing/reports/PageRenderer.h"
+#include "costing/reports/ReportPreparation.h"
+#include "costing/reports/TemplateFormat.h"
+#include "costing/reports/WorkbookExport.h"
+
+#include "WorkbookReadBack.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace reports;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A detail table: a title across all columns, a two-level column header ("金额" over "单价"
+// and "合价"), ruled rows and a footer with the page count. Columns: 序号 15 mm, 名称 60 mm,
+// 单价 25 mm, 合价 25 mm.
+const QByteArray DetailTable = QByteArrayLiteral(
+    "kova-report version=1\n"
+    "page width=210 height=120 margin-left=10 margin-top=10 margin-right=10 margin-bottom=10\n"
+    "band kind=title height=10\n"
+    "  memo name=Title x=0 y=0 w=125 h=10 text=\"[GCMC]明细表\" size=14 bold=yes align=center\n"
+    "band kind=column-header height=12\n"
+    "  memo name=hXH x=0 y=0 w=15 h=12 text=\"序号\" align=center frames=ltrb\n"
+    "  memo name=hMC x=15 y=0 w=60 h=12 text=\"名称\" align=center frames=ltrb\n"
+    "  memo name=hJE x=75 y=0 w=50 h=6 text=\"金额（元）\" align=center frames=ltrb\n"
+    "  memo name=hDJ x=75 y=6 w=25 h=6 text=\"单价\" align=center frames=ltrb\n"
+    "  memo name=hHJ x=100 y=6 w=25 h=6 text=\"合价\" align=center frames=ltrb\n"
+    "band kind=master-data height=7\n"
+    "  memo name=XH x=0 y=0 w=15 h=7 text=\"[XH]\" align=center frames=ltrb\n"
+    "  memo name=MC x=15 y=0 w=60 h=7 text=\"[MC]\" frames=ltrb\n"
+    "  memo name=fyJG1 x=75 y=0 w=25 h=7 text=\"[DJ]\" align=right frames=ltrb format=\"00.00\"\n"
+    "  memo name=fyJE1 x=100 y=0 w=25 h=7 text=\"[HJ]\" align=right frames=ltrb format=\"00.00\"\n"
+    "band kind=footer height=6\n"
+    "  memo name=PageNo x=0 y=0 w=125 h=6 text=\"第[_PageNo]页 共[_wkt_TotalPages]页\" align=center\n");
+
+PreparedReport detailPages(int rowCount)
+{
+    const TemplateLoadResult loaded = parseTemplate(DetailTable, u"detail"_s);
+    EXPECT_TRUE(loaded.ok) << qPrintable(loaded.error.toString());
+    ReportRows rows{{u"XH"_s, u"MC"_s, u"DJ"_s, u"HJ"_s}, {}};
+    for (int i = 1; i <= rowCount; ++i)
+        rows.rows.append({i, u"电力电缆敷设 %1"_s.arg(i), 12.5 * i, 25.0 * i});
+    return prepareReport(loaded.report, rows, [](const QString &name) -> std::optional<QString> {
+        if (name == u"GCMC")
+            return u"甲线路工程"_s;
+        return std::nullopt;
+    });
+}
+
+QStringList filesIn(const QTemporaryDir &folder)
+{
+    return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+}
+
+bool isDark(QRgb pixel)
+{
+    return qGray(pixel) < 128;
+}
+
+} // namespace
+
+TEST(ReportOutput, DrawsTextAndRuledLinesWhereThePageSaysSo)
+{
+    const PreparedReport report = detailPages(3);
+    // Four pixels per millimetre.
+    QImage image(840, 480, QImage::Format_RGB32);
+    image.setDotsPerMeterX(4000);
+    image.setDotsPerMeterY(4000);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(4, 4);
+        drawPage(painter, report, report.pages[0]);
+    }
+    // The left rule of the table runs at x = 10 mm from the header (y 20 mm) down the rows.
+    for (const int y : {90, 120, 150})
+        EXPECT_TRUE(isDark(image.pixel(40, y))) << y;
+    // Nothing outside the table and its footer.
+    EXPECT_FALSE(isDark(image.pixel(20, 200)));
+    EXPECT_FALSE(isDark(image.pixel(700, 200)));
+    // The header cell "名称" (x 25..85 mm, y 20..32 mm) holds dark text pixels inside its frame.
+    int dark = 0;
+    for (int x = 110; x < 330; ++x) {
+        for (int y = 85; y < 123; ++y)
+            dark += isDark(image.pixel(x, y)) ? 1 : 0;
+    }
+    EXPECT_GT(dark, 30);
+}
+
+TEST(ReportOutput, WritesEveryPageToAPdfFileAndNothingElse)
+{
+    const PreparedReport report = detailPages(30);
+    ASSERT_EQ(report.pageCount(), 3);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"明细表.pdf"_s);
+    QList<int> reported;
+    QString error;
+    const ExportOutcome outcome = exportPdf(report, path, [&](int done, int total) {
+        EXPECT_EQ(total, 3);
+        reported.append(done);
+        return true;
+    }, &error);
+    ASSERT_EQ(outcome, ExportOutcome::Done) << qPrintable(error);
+    EXPECT_EQ(reported, (QList<int>{0, 1, 2, 3}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_TRUE(pdf.contains("/Count 3"));
+    EXPECT_EQ(filesIn(folder), QStringList{u"明细表.pdf"_s});
+}
+
+TEST(ReportOutput, ACancelledOrFailedPdfLeavesNoFile)
+{
+    const PreparedReport report = detailPages(30);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"明细表.pdf"_s);
+    const auto cancelAtSecondPage = [](int done, int) { return done < 1; };
+    EXPECT_EQ(exportPdf(report, path, cancelAtSecondPage, nullptr), ExportOutcome::Cancelled);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+
+    QString error;
+    EXPECT_EQ(exportPdf(report, folder.filePath(u"无此目录/a.pdf"_s), {}, &error), ExportOutcome::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(exportPdf(PreparedReport(), path, {}, &error), ExportOutcome::Failed);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+TEST(ReportOutput, WorkbookHasASheetPerWorksheetWithMergedHeadingsAndNumbers)
+{
+    PreparedReport report = detailPages(30);
+    report.markWorksheetEnd(u"表三甲"_s);
+    PreparedReport second = detailPages(2);
+    second.markWorksheetEnd(u"表三甲"_s);
+    ASSERT_TRUE(report.appendStream(second.toStream(), nullptr));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"预算.xlsx"_s);
+    QString error;
+    ASSERT_EQ(exportWorkbook(report, path, {}, &error), ExportOutcome::Done) << qPrintable(error);
+    EXPECT_EQ(filesIn(folder), QStringList{u"预算.xlsx"_s});
+
+    Workbook workbook;
+    ASSERT_TRUE(readWorkbook(path, workbook, &error)) << qPrintable(error);
+    ASSERT_EQ(workbook.sheets.size(), 2);
+    EXPECT_EQ(workbook.sheets[1].name, u"表三甲(2)"_s);
+    const WorkbookSheet &sheet = workbook.sheets[0];
+    EXPECT_EQ(sheet.name, u"表三甲"_s);
+    EXPECT_EQ(sheet.cells.value(u"A1"_s).value, u"甲线路工程明细表"_s);
+    EXPECT_TRUE(sheet.cells.value(u"A1"_s).bold);
+    EXPECT_EQ(sheet.cells.value(u"C2"_s).value, u"金额（元）"_s);
+    EXPECT_EQ(sheet.cells.value(u"D3"_s).value, u"合价"_s);
+    for (const QString &range : {u"A1:D1"_s, u"A2:A3"_s, u"B2:B3"_s, u"C2:D2"_s})
+        EXPECT_TRUE(sheet.mergedRanges.contains(range)) << qPrintable(range);
+    // Row 4 is the first data row; its amounts are numbers in the two-decimal format.
+    EXPECT_EQ(sheet.cells.value(u"B4"_s).value, u"电力电缆敷设 1"_s);
+    EXPECT_TRUE(sheet.cells.value(u"D4"_s).isNumber);
+    EXPECT_EQ(sheet.cells.value(u"D4"_s).value.toDouble(), 25.0);
+    EXPECT_EQ(sheet.cells.value(u"D4"_s).numberFormat, u"0.00"_s);
+    // The first page holds ten rows (32 mm down to the footer at 104 mm): rows 4 to 13; the
+    // footer follows in row 14, without the gap above it, and the second page's header after it.
+    EXPECT_EQ(sheet.cells.value(u"A13"_s).value, u"10"_s);
+    EXPECT_EQ(sheet.cells.value(u"A14"_s).value, u"第1页 共3页"_s);
+    EXPECT_EQ(sheet.cells.value(u"A15"_s).value, u"序号"_s);
+    // Column widths follow the memo widths: 60 mm against 15 mm.
+    EXPECT_NEAR(sheet.columnWidths.value(2) / sheet.columnWidths.value(1), 4.0, 0.6);
+}
+
+TEST(ReportOutput, ACancelledWorkbookLeavesNoFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"预算.xlsx"_s);
+    const auto cancelAtOnce = [](int, int) { return false; };
+    EXPECT_EQ(exportWorkbook(detailPages(3), path, cancelAtOnce, nullptr), ExportOutcome::Cancelled);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}

@@ -1,0 +1,309 @@
+// The report window's work on the computed sample project: the shipped templates, preparing a
+// report for every sub-project, the merged preview, and the saved cover and notes pages.
+#include "core/startup/ProgramFolder.h"
+#include "costing/print/ReportSession.h"
+#include "costing/reports/TemplateFormat.h"
+
+#include "SampleProjectTest.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A detail budget on pages 60 mm high: 40 mm inside the margins hold the column header (8 mm),
+// three rows of 8 mm and the footer (8 mm). The budget cut at the quota totals has 9 rows for
+// sub-project 7 (3 division rows, 4 quota rows, 2 quota totals): 3 pages.
+const QByteArray SmallBudget = QByteArrayLiteral(
+    "kova-report version=1\n"
+    "page width=210 height=60\n"
+    "band kind=column-header height=8\n"
+    "  memo name=H1 x=0 y=0 w=100 h=8 text=\"项目名称\"\n"
+    "band kind=master-data height=8\n"
+    "  memo name=Name x=0 y=0 w=100 h=8 text=\"[XMMC]\"\n"
+    "  memo name=fyJE1 x=100 y=0 w=50 h=8 text=\"[HJ_FYJE]\"\n"
+    "band kind=footer height=8\n"
+    "  memo name=PageNo x=0 y=0 w=190 h=8 text=\"第[_PageNo]页 共[_wkt_TotalPages]页\"\n");
+
+const QByteArray SmallCover = QByteArrayLiteral(
+    "kova-report version=1\n"
+    "band kind=title height=50\n"
+    "  memo name=Name x=0 y=0 w=190 h=10 text=\"[GCMC]\" wktModi=yes\n"
+    "  memo name=Total x=0 y=10 w=190 h=10 text=\"[GCZJ]元 [GCZJDX]\"\n");
+
+const CatalogueReport Cover{1, u"报表封面"_s, QString(), u"封面"_s, 1, u"01"_s};
+const CatalogueReport Notes{2, u"编制说明"_s, QString(), u"编制说明"_s, 2, u"02"_s};
+const CatalogueReport Budget{16, u"安装工程预算表"_s, QString(), u"表三甲"_s, 16, u"16"_s};
+
+class ReportSessionTest : public SampleProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        SampleProjectTest::SetUp();
+        recalculate();
+        exec(u"insert into GCCS(GCID,csName,csValue) values(7,'xxGDYL','0,5,0,0,0'),(7,'xxDXBL','100,0,0,0,0,0,0,0')"_s);
+    }
+
+    ReportSessionSettings settings(const QStringList &gcids = {u"7"_s}) const
+    {
+        ReportSessionSettings s;
+        s.appPath = fixture.appPath();
+        s.templateSet = u"测试"_s;
+        s.detailCut = true;
+        s.gcids = gcids;
+        s.amountDecimals = 2;
+        return s;
+    }
+
+    void writeTemplate(const QString &name, const QByteArray &text)
+    {
+        ASSERT_TRUE(writeFile(fixture.appPath() + u"Report/测试/技改工程/"_s + name + u".rmf"_s, text));
+    }
+
+    // A second sub-project 8 with the computed budget rows of 7.
+    void addSecondSubProject()
+    {
+        exec(u"insert into JBXX(ID,XM,GCMC,GCLX,PX) values(8,0,'二期','架空线路',2)"_s);
+        exec(u"insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XH,XMMC,HJ_FYJE,HFPX,PX) "
+             "select 8,ZLB,SJLB,ZLID,FLID,XH,XMMC,HJ_FYJE,HFPX,PX from pYSB where GCID=7"_s);
+    }
+
+    static QStringList texts(const reports::PreparedReport &report, int page, const QString &object)
+    {
+        QStringList found;
+        for (const reports::PreparedObject &o : report.pages.at(page).objects) {
+            if (o.name == object)
+                found.append(report.displayText(o));
+        }
+        return found;
+    }
+
+    static QStringList worksheetMarks(const reports::PreparedReport &report)
+    {
+        QStringList marks;
+        for (const reports::PreparedPage &page : report.pages)
+            marks.append(page.worksheetName);
+        return marks;
+    }
+
+    QSqlDatabase system() { return fixture.dm().acSys(); }
+};
+
+TEST_F(ReportSessionTest, EveryShippedTemplateLoadsAndPrepares)
+{
+    ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
+    for (int projectKind : {0, 1}) {
+        ReportSessionSettings s = settings();
+        s.templateSet = u"A4横向模板"_s;
+        s.projectKind = projectKind;
+        s.detailCut = false;
+        ReportSession session(db, system(), s);
+        QSqlQuery catalogue(system());
+        ASSERT_TRUE(catalogue.exec(u"select MC,TJ,GZBM,BJ,BH,ID from glBGBH where LB="_s + QString::number(projectKind)));
+        int reports = 0;
+        while (catalogue.next()) {
+            const CatalogueReport report{catalogue.value(5).toInt(), catalogue.value(0).toString(),
+                                         catalogue.value(1).toString(), catalogue.value(2).toString(),
+                                         catalogue.value(3).toInt(), catalogue.value(4).toString()};
+            const reports::TemplateLoadResult loaded = reports::loadTemplateFile(session.templatePath(report.name));
+            EXPECT_TRUE(loaded.ok) << loaded.error.toString().toStdString();
+            QString error;
+            EXPECT_TRUE(session.choose(report, &error)) << report.name.toStdString() << ": " << error.toStdString();
+            ++reports;
+        }
+        EXPECT_GT(reports, 0);
+    }
+    // The detail budget of the sample shows its figures in the amount format, and the real page
+    // count.
+    ReportSessionSettings s = settings();
+    s.templateSet = u"A4横向模板"_s;
+    ReportSession session(db, system(), s);
+    QString error;
+    ASSERT_TRUE(session.choose({16, u"安装工程预算表"_s, QString(), u"表三甲"_s, 16, u"16"_s}, &error))
+        << error.toStdString();
+    ASSERT_GT(session.pages().pageCount(), 0);
+    const reports::PreparedReport &pages = session.pages();
+    const int count = pages.pageCount();
+    EXPECT_EQ(texts(pages, count - 1, u"PageNo"_s),
+              QStringList(u"第%1页 共%1页"_s.arg(count)));
+    EXPECT_TRUE(texts(pages, 0, u"fyJE7"_s).contains(u"7277.55"_s)) << texts(pages, 0, u"fyJE7"_s).join(u' ').toStdString();
+    EXPECT_EQ(pages.pages.last().worksheetName, u"表三甲"_s);
+}
+
+// Each sub-project's pages are named with its number in the list, and every report keeps its
+// own page count and worksheet.
+TEST_F(ReportSessionTest, PageNamesCarryTheSubProjectNumber)
+{
+    writeTemplate(Budget.name, SmallBudget);
+    addSecondSubProject();
+    ReportSession session(db, system(), settings({u"7"_s, u"8"_s}));
+    QString error;
+    ASSERT_TRUE(session.choose(Budget, &error)) << error.toStdString();
+    EXPECT_EQ(session.pageNames(), (QStringList{u"01表三甲 1"_s, u"01表三甲 2"_s, u"01表三甲 3"_s, u"02表三甲 1"_s,
+                                                u"02表三甲 2"_s, u"02表三甲 3"_s}));
+    ASSERT_EQ(session.pages().pageCount(), 6);
+    EXPECT_EQ(session.pages().pages.at(4).name, u"02表三甲 2"_s);
+    EXPECT_EQ(worksheetMarks(session.pages()),
+              (QStringList{QString(), QString(), u"01表三甲"_s, QString(), QString(), u"02表三甲"_s}));
+    EXPECT_EQ(texts(session.pages(), 4, u"PageNo"_s), QStringList(u"第2页 共3页"_s));
+    EXPECT_EQ(texts(session.pages(), 3, u"Name"_s).first(), u"安装工程"_s);
+
+    // One sub-project: no number.
+    ReportSession single(db, system(), settings());
+    ASSERT_TRUE(single.choose(Budget, &error)) << error.toStdString();
+    EXPECT_EQ(single.pageNames(), (QStringList{u"表三甲 1"_s, u"表三甲 2"_s, u"表三甲 3"_s}));
+    // A one-page report is named alone.
+    writeTemplate(Cover.name, SmallCover);
+    ASSERT_TRUE(single.choose(Cover, &error)) << error.toStdString();
+    EXPECT_EQ(single.pageNames(), QStringList(u"报表封面"_s));
+    EXPECT_EQ(texts(single.pages(), 0, u"Total"_s), QStringList(u"28522.90元 贰万捌仟伍佰贰拾贰元玖角整"_s));
+}
+
+// The cover comes once, among the first sub-project's reports; a report without rows for a
+// sub-project gives it no pages while the others keep theirs.
+TEST_F(ReportSessionTest, MergedPreviewRunsSubProjectBySubProject)
+{
+    writeTemplate(Budget.name, SmallBudget);
+    writeTemplate(Cover.name, SmallCover);
+    const CatalogueReport substation{4, u"变电工程总预算表"_s, QString(), u"表一"_s, 4, u"04"_s};
+    writeTemplate(substation.name, QByteArray(SmallBudget).replace("[XMMC]", "[GCMC]"));
+    addSecondSubProject();
+    ReportSession session(db, system(), settings({u"7"_s, u"8"_s}));
+    QString error;
+    ASSERT_TRUE(session.previewSeveral({Cover, substation, Budget}, &error)) << error.toStdString();
+    QStringList names = session.pageNames();
+    EXPECT_EQ(names.size(), session.pages().pageCount());
+    names.removeIf([](const QString &name) { return name.contains(u"表三甲 2"_s); });
+    EXPECT_EQ(names, (QStringList{u"报表封面"_s, u"01表一 1"_s, u"01表一 2"_s, u"01表一 3"_s, u"01表三甲 1"_s,
+                                  u"01表三甲 3"_s, u"02表三甲 1"_s, u"02表三甲 3"_s}));
+}
+
+TEST_F(ReportSessionTest, MissingTemplateGivesNoPagesAndABadOneIsReported)
+{
+    ReportSession session(db, system(), settings());
+    QString error;
+    EXPECT_TRUE(session.choose(Budget, &error)) << error.toStdString();
+    EXPECT_EQ(session.pages().pageCount(), 0);
+    EXPECT_TRUE(session.pageNames().isEmpty());
+    // A report name is a file name, never a path out of the template folder.
+    writeTemplate(u"x"_s, SmallCover);
+    EXPECT_TRUE(session.choose({1, u"../技改工程/x"_s, QString(), u"x"_s, 3, u"1"_s}, &error));
+    EXPECT_EQ(session.pages().pageCount(), 0);
+
+    writeTemplate(Budget.name, "kova-report version=1\nband kind=master-data height=7\n  memo name=A x=0\n");
+    EXPECT_FALSE(session.choose(Budget, &error));
+    EXPECT_TRUE(error.contains(u"安装工程预算表.rmf:3"_s)) << error.toStdString();
+}
+
+// The edited cover is kept in the project and shown as saved when the project is opened again,
+// until "重编封面" drops it.
+TEST_F(ReportSessionTest, SavedCoverIsShownUntilItIsDropped)
+{
+    writeTemplate(Cover.name, SmallCover);
+    QString error;
+    {
+        ReportSession session(db, system(), settings());
+        ASSERT_TRUE(session.loadList(&error)) << error.toStdString();
+        ASSERT_TRUE(session.choose(Cover, &error)) << error.toStdString();
+        ASSERT_TRUE(session.canSaveCurrent());
+        session.pages().pages[0].objects[0].text = u"改过的封面"_s;
+        ASSERT_TRUE(session.saveCurrent(&error)) << error.toStdString();
+        // The file mirrors the project's column while the window works; the window goes.
+        QFile::remove(session.savedPagesPath(Cover.name));
+    }
+    EXPECT_FALSE(readValue(db, u"select BZFM from JBXX where XM<>0"_s).isNull());
+    ReportSession reopened(db, system(), settings());
+    ASSERT_TRUE(reopened.loadList(&error)) << error.toStdString();
+    ASSERT_TRUE(reopened.choose(Cover, &error)) << error.toStdString();
+    EXPECT_EQ(texts(reopened.pages(), 0, u"Name"_s), QStringList(u"改过的封面"_s));
+
+    ASSERT_TRUE(reopened.dropSavedPages(&error)) << error.toStdString();
+    EXPECT_TRUE(readValue(db, u"select BZFM from JBXX where XM<>0"_s).isNull());
+    EXPECT_FALSE(QFileInfo::exists(reopened.savedPagesPath(Cover.name)));
+    ASSERT_TRUE(reopened.choose(Cover, &error)) << error.toStdString();
+    EXPECT_EQ(texts(reopened.pages(), 0, u"Name"_s), QStringList(u"工程"_s));
+}
+
+// "保存当前报表" after a merged preview saves nothing: the merged pages are not a cover.
+TEST_F(ReportSessionTest, MergedPagesAreNeverSavedAsTheCover)
+{
+    writeTemplate(Cover.name, SmallCover);
+    writeTemplate(Budget.name, SmallBudget);
+    ReportSession session(db, system(), settings());
+    QString error;
+    ASSERT_TRUE(session.choose(Cover, &error)) << error.toStdString();
+    ASSERT_TRUE(session.previewSeveral({Cover, Budget}, &error)) << error.toStdString();
+    EXPECT_EQ(session.pages().pageCount(), 4);
+    EXPECT_FALSE(session.canSaveCurrent());
+    EXPECT_FALSE(session.saveCurrent(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(readValue(db, u"select BZFM from JBXX where XM<>0"_s).isNull());
+    EXPECT_FALSE(QFileInfo::exists(session.savedPagesPath(Cover.name)));
+    // Nor is a report other than the cover or the notes.
+    ASSERT_TRUE(session.choose(Budget, &error)) << error.toStdString();
+    EXPECT_FALSE(session.saveCurrent(&error));
+}
+
+// The saved pages' files are named from the project's working copy: a project name that is a
+// path reaches no path, and two projects of the same name do not share them.
+TEST_F(ReportSessionTest, SavedPagesFilesAreNamedFromTheProjectsKey)
+{
+    exec(u"update JBXX set GCMC='../../报表', BZFM=x'00', BZSM=x'01' where XM<>0"_s);
+    ReportSession session(db, system(), settings());
+    QString error;
+    ASSERT_TRUE(session.loadList(&error)) << error.toStdString();
+    const QString temp = fixture.appPath() + u"temp/"_s;
+    const QString cover = session.savedPagesPath(Cover.name);
+    EXPECT_EQ(QFileInfo(cover).absolutePath() + u'/', temp);
+    EXPECT_FALSE(cover.contains(u"报表_"_s) || cover.contains(u".."_s)) << cover.toStdString();
+    EXPECT_EQ(readFile(cover), QByteArray(1, '\0'));
+    EXPECT_EQ(readFile(session.savedPagesPath(Notes.name)), QByteArray(1, '\1'));
+    EXPECT_EQ(QDir(fixture.appPath()).entryList({u"*.rmf"_s}, QDir::Files), QStringList());
+
+    const QString otherProject = fixture.appPath() + u"other-project.db"_s;
+    ASSERT_TRUE(makeDatabase(otherProject, {u"create table JBXX (ID integer)"_s}));
+    const OpenedDatabase other(otherProject);
+    ReportSession otherSession(other.connection(), system(), settings());
+    EXPECT_NE(otherSession.savedPagesPath(Cover.name), cover);
+
+    // Without saved pages in the project its files go too.
+    exec(u"update JBXX set BZFM=NULL where XM<>0"_s);
+    ASSERT_TRUE(session.loadList(&error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(cover));
+    EXPECT_TRUE(QFileInfo::exists(session.savedPagesPath(Notes.name)));
+}
+
+// A notes page needs the first sub-project's haul distances and terrain as lists of numbers.
+TEST_F(ReportSessionTest, NotesStopOnABadHaulDistanceList)
+{
+    writeTemplate(Notes.name, "kova-report version=1\nband kind=title height=20\n"
+                              "  memo name=Text x=0 y=0 w=190 h=20 text=\"[GDYS] [DXDM] [GCLB]\"\n");
+    ReportSession session(db, system(), settings());
+    QString error;
+    ASSERT_TRUE(session.choose(Notes, &error)) << error.toStdString();
+    EXPECT_EQ(texts(session.pages(), 0, u"Text"_s), QStringList(u"汽车运距5.00公里 平地100% 技改工程-变电工程"_s));
+    exec(u"update GCCS set csValue='0,5' where csName='xxGDYL'"_s);
+    EXPECT_FALSE(session.choose(Notes, &error));
+    EXPECT_TRUE(error.contains(u"xxGDYL"_s)) << error.toStdString();
+}
+
+TEST_F(ReportSessionTest, ListLeavesOutTheGrandSummaryOfASingleSubProject)
+{
+    ReportSession session(db, system(), settings());
+    QString error;
+    const auto listed = session.loadList(&error);
+    ASSERT_TRUE(listed) << error.toStdString();
+    ASSERT_GE(listed->size(), 2);
+    EXPECT_EQ(listed->at(0).name, Cover.name);
+    EXPECT_EQ(listed->at(1).name, Notes.name);
+    for (const CatalogueReport &report : *listed)
+        EXPECT_NE(report.name, u"工程总汇总表"_s);
+}
+
+} // namespace

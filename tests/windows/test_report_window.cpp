@@ -1,0 +1,163 @@
+// The report window as an estimator uses it: choose the cover, edit it in place and save it,
+// open the window again and see the edit, preview several reports, compile the cover afresh and
+// export a PDF.
+#include "core/data/uDM.h"
+#include "core/startup/ProgramFolder.h"
+#include "costing/print/uPrint.h"
+#include "costing/reports/ReportPreview.h"
+
+#include "OpenProjectFixture.h"
+#include "TestRows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestReportWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_project = std::make_unique<OpenProjectFixture>();
+        QVERIFY(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), AppPath + u"Report"_s));
+        const QSqlDatabase db = m_project->document.connection();
+        for (const QString &sql :
+             {u"insert into JBXX(ID,XM,GCMC,GCZJ,PX) values(1,1,'示例工程',10.05,0)"_s,
+              u"insert into JBXX(ID,XM,GCMC,GCLX,PX) values(7,0,'主变','变电工程',1)"_s,
+              u"insert into GCCS(GCID,csName,csValue) values(7,'xxGDYL','0,5,0,0,0'),(7,'xxDXBL','100,0,0,0,0,0,0,0')"_s,
+              u"insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XMMC,HJ_FYJE,HFPX) values(7,2,0,'HF','HF','安装工程',100,0)"_s})
+            QCOMPARE(statementError(db, sql), QString());
+    }
+    void cleanup() { m_project.reset(); }
+
+    void coverIsEditedSavedAndShownAgain()
+    {
+        auto window = openWindow();
+        QTreeWidget *list = window->findChild<QTreeWidget *>(u"lvRepList"_s);
+        QVERIFY(list->topLevelItemCount() >= 2);
+        QCOMPARE(list->topLevelItem(0)->text(0), u"报表封面"_s);
+        QVERIFY(list->findItems(u"工程总汇总表"_s, Qt::MatchExactly).isEmpty());
+        auto *save = window->findChild<QToolButton *>(u"tbSaveRep"_s);
+        QVERIFY(!save->isEnabled());
+
+        list->setCurrentItem(list->topLevelItem(0));
+        auto *preview = window->findChild<reports::ReportPreview *>();
+        QCOMPARE(preview->pageCount(), 1);
+        QCOMPARE(window->findChild<QLabel *>(u"lbPageNo"_s)->text(), u"第1页 共1页"_s);
+        QCOMPARE(window->findChild<QComboBox *>(u"cbRepName"_s)->itemText(0), u"报表封面"_s);
+        QVERIFY(save->isEnabled());
+        const int title = objectIndex(*preview, u"CoverProject"_s);
+        QCOMPARE(preview->report().pages.at(0).objects.at(title).text, u"示例工程"_s);
+        QVERIFY(preview->editObject(title));
+        preview->findChild<QPlainTextEdit *>()->setPlainText(u"示例工程（修改）"_s);
+        save->click();
+        QVERIFY(!readValue(m_project->document.connection(), u"select BZFM from JBXX where XM<>0"_s).isNull());
+
+        window = openWindow();
+        list = window->findChild<QTreeWidget *>(u"lvRepList"_s);
+        list->setCurrentItem(list->topLevelItem(0));
+        preview = window->findChild<reports::ReportPreview *>();
+        QCOMPARE(preview->report().pages.at(0).objects.at(title).text, u"示例工程（修改）"_s);
+
+        // The merged preview cannot be saved as the cover.
+        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        list->findItems(u"安装工程预算表"_s, Qt::MatchExactly).first()->setCheckState(0, Qt::Checked);
+        window->findChild<QToolButton *>(u"sbMultiPreview"_s)->click();
+        QCOMPARE(preview->pageCount(), 2);
+        QCOMPARE(window->findChild<QComboBox *>(u"cbRepName"_s)->itemText(1), u"表三甲"_s);
+        QVERIFY(!window->findChild<QToolButton *>(u"tbSaveRep"_s)->isEnabled());
+
+        // Compiled afresh, the cover is the template's again and the project keeps no saved pages.
+        window->findChild<QToolButton *>(u"sbCBFM"_s)->click();
+        QVERIFY(readValue(m_project->document.connection(), u"select BZFM from JBXX where XM<>0"_s).isNull());
+        QCOMPARE(preview->report().pages.at(0).objects.at(title).text, u"示例工程"_s);
+        QVERIFY(m_project->program.notifier().messages.isEmpty());
+    }
+
+    void navigationZoomAndPdf()
+    {
+        auto window = openWindow();
+        QTreeWidget *list = window->findChild<QTreeWidget *>(u"lvRepList"_s);
+        window->findChild<QCheckBox *>(u"ckSelAll"_s)->click();
+        window->findChild<QToolButton *>(u"sbMultiPreview"_s)->click();
+        auto *preview = window->findChild<reports::ReportPreview *>();
+        QVERIFY(preview->pageCount() >= 3);
+        QCOMPARE(list->topLevelItem(list->topLevelItemCount() - 1)->checkState(0), Qt::Checked);
+        window->findChild<QToolButton *>(u"RzToolButton6"_s)->click();
+        QCOMPARE(preview->currentPage(), preview->pageCount() - 1);
+        QCOMPARE(window->findChild<QLabel *>(u"lbPageNo"_s)->text(),
+                 u"第%1页 共%1页"_s.arg(preview->pageCount()));
+        window->findChild<QToolButton *>(u"RzToolButton3"_s)->click();
+        QCOMPARE(window->findChild<QComboBox *>(u"cbRepName"_s)->currentIndex(), preview->pageCount() - 2);
+        window->findChild<QToolButton *>(u"RzToolButton5"_s)->click();
+        QCOMPARE(preview->currentPage(), 0);
+        window->findChild<QToolButton *>(u"RzToolButton1"_s)->click();
+        QCOMPARE(preview->zoomPercent(), 110);
+        window->zoomBy(400);
+        QCOMPARE(preview->zoomPercent(), 110);
+        auto *zoom = window->findChild<QComboBox *>(u"cbZoom"_s);
+        const std::pair<QString, reports::ReportPreview::ZoomMode> modes[] = {
+            {u"页面宽度"_s, reports::ReportPreview::ZoomMode::PageWidth},
+            {u"整页"_s, reports::ReportPreview::ZoomMode::WholePage},
+            {u"双页"_s, reports::ReportPreview::ZoomMode::TwoPages},
+            {u"50%"_s, reports::ReportPreview::ZoomMode::Percent}};
+        for (const auto &[text, mode] : modes) {
+            window->cbZoomChange(zoom->findText(text));
+            QCOMPARE(preview->zoomMode(), mode);
+        }
+        QCOMPARE(preview->zoomPercent(), 50);
+
+        const QString pdf = AppPath + u"报表.pdf"_s;
+        m_project->program.prompter().standingPath = pdf;
+        window->exportPdf();
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        const QString workbook = AppPath + u"报表.xlsx"_s;
+        m_project->program.prompter().standingPath = workbook;
+        window->exportExcel();
+        QVERIFY(QFileInfo(workbook).size() > 0);
+        QCOMPARE(m_project->program.prompter().dialogs.size(), 2);
+        QVERIFY(m_project->program.prompter().dialogs.at(1).path.endsWith(u".xlsx"_s));
+        QVERIFY(m_project->program.notifier().messages.isEmpty());
+    }
+
+private:
+    std::unique_ptr<TfrmPrint> openWindow()
+    {
+        auto window = std::make_unique<TfrmPrint>();
+        PageFormInput input;
+        input.connection = m_project->document.connection();
+        input.GCID = u"7"_s;
+        input.GCIDList = &m_gcids;
+        window->load(input);
+        window->resize(1200, 800);
+        window->show();
+        return window;
+    }
+
+    static int objectIndex(const reports::ReportPreview &preview, const QString &name)
+    {
+        const QList<reports::PreparedObject> &objects = preview.report().pages.at(0).objects;
+        for (int i = 0; i < objects.size(); ++i) {
+            if (objects.at(i).name == name)
+                return i;
+        }
+        return -1;
+    }
+
+    std::unique_ptr<OpenProjectFixture> m_project;
+    const QStringList m_gcids{u"7"_s};
+};
+
+QTEST_MAIN(TestReportWindow)
+#include "test_report_window.moc"
