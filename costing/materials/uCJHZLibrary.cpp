@@ -108,6 +108,7 @@ QWidget *TfrmCJHZ::createLibraryTab(ListPage &page)
     connect(find, &QToolButton::clicked, this, [this, &page] { beSXCLButtonClick(page); });
     connect(page.libraryGrid, &QTreeView::doubleClicked, this, [this, &page] { ehCLKDblClick(page); });
     page.libraryGrid->installEventFilter(this);
+    page.search->installEventFilter(this);
     auto *layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(bar);
@@ -288,13 +289,22 @@ bool TfrmCJHZ::ehCLKDblClick(ListPage &page)
     return true;
 }
 
+// The search box: a double click lists the whole library again, Tab goes to the library.
 bool TfrmCJHZ::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        for (ListPage &page : m_lists) {
-            if (watched == page.libraryGrid && libraryKeyPressed(page, static_cast<QKeyEvent *>(event)))
-                return true;
+    for (ListPage &page : m_lists) {
+        if (watched == page.search && event->type() == QEvent::MouseButtonDblClick) {
+            resetLibrary(page);
+            return true;
         }
+        if (watched == page.search && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab) {
+            page.libraryGrid->setFocus();
+            return true;
+        }
+        if (watched == page.libraryGrid && event->type() == QEvent::KeyPress
+            && libraryKeyPressed(page, static_cast<QKeyEvent *>(event)))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }

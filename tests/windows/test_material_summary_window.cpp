@@ -120,6 +120,13 @@ private slots:
         QCOMPARE(library->model()->rowCount(), 1);
         categories->setCurrentItem(kinds.front());
         QCOMPARE(library->model()->rowCount(), 2);
+        // A double click in the search box lists the whole library again.
+        search->setText(u"zbyq"_s);
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(library->model()->rowCount(), 1);
+        QTest::mouseDClick(search, Qt::LeftButton);
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(library->model()->rowCount(), 2);
     }
 
     // A formula typed with "*" is stored with "×"; the title "调" ticks every line like the
