@@ -45,3 +45,10 @@ BoundStatement categoryStatement(LibraryCategory::Kind kind, const QString &valu
     return {u"select *, 0.0 as SL from SCB where %1LY=? order by PX, ID"_s.arg(equipmentOnly ? u"SB<>0 and "_s : QString()),
             {value}};
 }
+
+BoundStatement codeStatement(const QString &typed, bool equipmentOnly)
+{
+    return {u"select *, 0.0 as SL from SCB where %1instr(upper(DH),upper(?))>0 order by PX, ID"_s.arg(
+                equipmentOnly ? u"SB<>0 and "_s : QString()),
+            {typed.trimmed()}};
+}

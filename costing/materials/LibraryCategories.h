@@ -23,3 +23,6 @@ bool readLibraryCategories(const QSqlDatabase &database, QList<LibraryCategory> 
 // The library rows of one category value (every row for an empty value), equipment only on the
 // equipment page.
 BoundStatement categoryStatement(LibraryCategory::Kind kind, const QString &value, bool equipmentOnly);
+
+// The library rows whose code holds the text typed (without regard to case), for the code look-up.
+BoundStatement codeStatement(const QString &typed, bool equipmentOnly);

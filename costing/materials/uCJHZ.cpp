@@ -13,6 +13,7 @@
 #include "workbench/quantity/SheetStatements.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,21 +31,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString SettingsSection = u"综合设置"_s;
-
-// Background of a division that is not a bottom division, by depth.
-QColor depthColour(int level)
-{
-    switch (level) {
-    case 1:
-        return QColor(153, 193, 193);
-    case 2:
-        return QColor(180, 209, 209);
-    case 3:
-        return QColor(202, 223, 223);
-    default:
-        return QColor(217, 232, 232);
-    }
-}
 
 } // namespace
 
@@ -81,6 +67,37 @@ TfrmCJHZ::TfrmCJHZ(QWidget *parent)
 
 TfrmCJHZ::~TfrmCJHZ() = default;
 
+// Background of a division that is not a bottom division, by depth.
+QColor TfrmCJHZ::divisionColour(int level)
+{
+    switch (level) {
+    case 1:
+        return QColor(153, 193, 193);
+    case 2:
+        return QColor(180, 209, 209);
+    case 3:
+        return QColor(202, 223, 223);
+    default:
+        return QColor(217, 232, 232);
+    }
+}
+
+QAction *TfrmCJHZ::addCommand(QWidget *view, QBoxLayout *bar, const QString &caption, const QString &objectName,
+                              const QKeySequence &shortcut)
+{
+    auto *action = new QAction(caption, view);
+    action->setObjectName(objectName);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    view->addAction(action);
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *button = new QToolButton(view->parentWidget());
+    button->setDefaultAction(action);
+    button->setObjectName(objectName);
+    bar->addWidget(button);
+    return action;
+}
+
 QWidget *TfrmCJHZ::createDivisionPane()
 {
     auto *pane = new QWidget(this);
@@ -89,30 +106,23 @@ QWidget *TfrmCJHZ::createDivisionPane()
     for (const QString &caption : {u"建筑工程"_s, u"安装工程"_s, u"拆除工程"_s})
         tcGCLX->addTab(caption);
     connect(tcGCLX, &QTabBar::currentChanged, this, [this] { tcGCLXChange(); });
-    auto *bar = new QHBoxLayout;
-    btAddItem = new QToolButton(pane);
-    btAddItem->setText(u"添加项目"_s);
-    btAddItem->setObjectName(u"btAddItem"_s);
-    btDeleteItem = new QToolButton(pane);
-    btDeleteItem->setText(u"删除项目"_s);
-    btDeleteItem->setObjectName(u"btDeleteItem"_s);
-    auto *expand = new QToolButton(pane);
-    expand->setText(u"全部展开"_s);
-    auto *collapse = new QToolButton(pane);
-    collapse->setText(u"全部折叠"_s);
-    ckShowCJ = new QCheckBox(u"显有主材的项目"_s, pane);
-    ckShowCJ->setObjectName(u"ckShowCJ"_s);
-    for (QWidget *w : std::initializer_list<QWidget *>{btAddItem, btDeleteItem, expand, collapse, ckShowCJ})
-        bar->addWidget(w);
-    bar->addStretch();
     dtXMHF = new QTreeView(pane);
     dtXMHF->setObjectName(u"dtXMHF"_s);
     dtXMHF->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dtXMHF->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    connect(btAddItem, &QToolButton::clicked, this, &TfrmCJHZ::N1Click);
-    connect(btDeleteItem, &QToolButton::clicked, this, &TfrmCJHZ::N2Click);
-    connect(expand, &QToolButton::clicked, dtXMHF, &QTreeView::expandAll);
-    connect(collapse, &QToolButton::clicked, dtXMHF, &QTreeView::collapseAll);
+    auto *bar = new QHBoxLayout;
+    btAddItem = addCommand(dtXMHF, bar, u"添加项目"_s, u"btAddItem"_s);
+    btDeleteItem = addCommand(dtXMHF, bar, u"删除项目"_s, u"btDeleteItem"_s);
+    QAction *expand = addCommand(dtXMHF, bar, u"全部展开"_s, u"btExpand"_s);
+    QAction *collapse = addCommand(dtXMHF, bar, u"全部折叠"_s, u"btCollapse"_s);
+    ckShowCJ = new QCheckBox(u"显有主材的项目"_s, pane);
+    ckShowCJ->setObjectName(u"ckShowCJ"_s);
+    bar->addWidget(ckShowCJ);
+    bar->addStretch();
+    connect(btAddItem, &QAction::triggered, this, &TfrmCJHZ::N1Click);
+    connect(btDeleteItem, &QAction::triggered, this, &TfrmCJHZ::N2Click);
+    connect(expand, &QAction::triggered, dtXMHF, &QTreeView::expandAll);
+    connect(collapse, &QAction::triggered, dtXMHF, &QTreeView::collapseAll);
     connect(ckShowCJ, &QCheckBox::toggled, this, [this] { ckShowCJClick(); });
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -130,8 +140,12 @@ void TfrmCJHZ::load(const PageFormInput &input)
     JYLJ = input.JYLJ;
     SBCLK = input.SBCLK;
     LastZLB = input.LastZLB;
-    tcGCLX->setTabVisible(0, input.buildingShown);
-    tcGCLX->setTabVisible(2, input.demolitionShown);
+    {
+        // The tabs are chosen by InitForm; hiding the current one must not load it before that.
+        const QSignalBlocker blocker(tcGCLX);
+        tcGCLX->setTabVisible(0, input.buildingShown);
+        tcGCLX->setTabVisible(2, input.demolitionShown);
+    }
     InitForm();
 }
 
@@ -150,7 +164,7 @@ void TfrmCJHZ::InitForm()
     qrXMHF->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editDivision(index, value); });
     qrXMHF->setRoleHook([this](const QModelIndex &index, int role) -> QVariant {
         if (role == Qt::BackgroundRole && !storedFlag(qrXMHF->value(index, u"HFDC"_s)))
-            return depthColour(qrXMHF->value(index, u"SJLB"_s).toInt());
+            return divisionColour(qrXMHF->value(index, u"SJLB"_s).toInt());
         if (role == Qt::DecorationRole && index.column() == 0)
             return storedFlag(qrXMHF->value(index, u"HFSJ"_s)) ? QColor(Qt::darkGreen) : QColor(Qt::lightGray);
         return {};
@@ -172,11 +186,14 @@ void TfrmCJHZ::InitForm()
         pcCJHZ->setCurrentIndex(PageSBHZ);
         m_lists[1].lower->setTabText(SubPageLibrary, u"挑选配件"_s);
         m_lists[1].lower->setTabText(SubPageAdjustments, u"配件调整"_s);
+        m_lists[1].remove->setText(u"删除当前配件"_s);
     }
     for (ListPage &page : m_lists)
         page.library->addItems(ProjectDocument::equipmentLibraries(*DM, AppPath));
     for (ListPage &page : m_lists)
         page.library->setCurrentIndex(page.library->findText(SBCLK));
+    if (!SBCLK.isEmpty() && m_lists[0].library->currentIndex() < 0)
+        showMessage(u"没有找到设备材料库［%1］，请选择一个设备材料库。"_s.arg(SBCLK));
     cbCLKChange(false);
 
     QString error;
@@ -281,6 +298,11 @@ void TfrmCJHZ::readSettings()
     config.load();
     const QSignalBlocker blocker(ckShowCJ);
     ckShowCJ->setChecked(config.readBool(SettingsSection, u"ShowCJ"_s, false));
+    const bool autoFind = config.readBool(SettingsSection, u"ZSAutoFind"_s, false);
+    for (ListPage &page : m_lists) {
+        const QSignalBlocker pageBlocker(page.autoFind);
+        page.autoFind->setChecked(autoFind);
+    }
 }
 
 void TfrmCJHZ::writeSettings() const
@@ -288,6 +310,7 @@ void TfrmCJHZ::writeSettings() const
     IniFile config(AppPath + u"config.ini"_s);
     config.load();
     config.writeBool(SettingsSection, u"ShowCJ"_s, ckShowCJ->isChecked());
+    config.writeBool(SettingsSection, u"ZSAutoFind"_s, m_lists[0].autoFind->isChecked());
     if (!config.save())
         showMessage(u"无法写入设置文件［%1］。"_s.arg(config.path()));
 }

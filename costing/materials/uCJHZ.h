@@ -11,11 +11,16 @@
 #include <memory>
 
 class AttachedWorkingCopy;
+class QAction;
+class QBoxLayout;
 class GridTableModel;
 class MainMaterialList;
 class PriceList;
 class QCheckBox;
+class QColor;
 class QComboBox;
+class QKeyEvent;
+class QKeySequence;
 class QLineEdit;
 class QMenu;
 class QModelIndex;
@@ -59,19 +64,23 @@ public:
 
     void InitForm();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // One of the two list pages (main materials, equipment) with its lower pane.
     struct ListPage {
         int itemKind = 33;
         QTreeView *tree = nullptr;
         SheetGridModel *model = nullptr;
-        QToolButton *insert = nullptr;
-        QToolButton *insertSame = nullptr;
-        QToolButton *remove = nullptr;
-        QToolButton *up = nullptr;
-        QToolButton *down = nullptr;
+        QAction *insert = nullptr;
+        QAction *insertSame = nullptr;
+        QAction *remove = nullptr;
+        QAction *up = nullptr;
+        QAction *down = nullptr;
         QCheckBox *split = nullptr;
         QCheckBox *feeBase = nullptr;
+        QCheckBox *autoFind = nullptr;
         QTabWidget *lower = nullptr;
         QComboBox *library = nullptr;
         QTreeWidget *categories = nullptr;
@@ -89,6 +98,11 @@ private:
     };
 
     // Frame (uCJHZ.cpp).
+    // A command of a view: an entry of its popup menu and a button on its toolbar.
+    static QAction *addCommand(QWidget *view, QBoxLayout *bar, const QString &caption, const QString &objectName,
+                               const QKeySequence &shortcut = {});
+    // The background of a division that is not a bottom division, by its depth.
+    static QColor divisionColour(int level);
     QWidget *createDivisionPane();
     void tcGCLXChange();
     void pcCJHZChange();
@@ -126,8 +140,10 @@ private:
     ListPage &listPage();
     MainMaterialList currentList() const;
     void openList();
+    void fitListColumns(ListPage &page);
     void dtZCHZChangeNode();
     void editListCell(const QModelIndex &index, const QVariant &value);
+    QModelIndex nextListCell(const ListPage &page, const QModelIndex &current);
     int currentListId() const;
     QVariant currentListField(const QString &field) const;
     void requeryList(int rowId, int column);
@@ -148,13 +164,18 @@ private:
     void beSXCLButtonClick(ListPage &page);
     void resetLibrary(ListPage &page);
     void pcZCFSChange(ListPage &page);
-    void ehCLKDblClick(ListPage &page);
+    // True when the library row went into the list.
+    bool ehCLKDblClick(ListPage &page);
+    bool libraryKeyPressed(ListPage &page, const QKeyEvent *event);
     void openAdjustments(ListPage &page);
     void adjustmentEdited(ListPage &page, const QModelIndex &index);
     void restoreAdjustment(ListPage &page, const QModelIndex &index);
     void toggleAdjustments(ListPage &page);
     void ckJGYGClick(bool checked);
     void ckJQJGCClick(bool checked);
+    void ckZSAutoFindClick(bool checked);
+    void dtZCHZDHChange(ListPage &page, const QString &typed);
+    bool takeLookedUpCode(ListPage &page, int rowId);
     SupplyOptions supplyOptions() const;
 
     QSqlDatabase m_db;
@@ -163,12 +184,14 @@ private:
     QString ItemWord = QStringLiteral("主材");
     MaterialSummaryMarks m_marks;
     std::unique_ptr<AttachedWorkingCopy> m_library;
+    // A library row was taken by typing its quantity: Enter in the list goes back to the library.
+    bool m_takenByTyping = false;
 
     QTabBar *tcGCLX = nullptr;
     QTreeView *dtXMHF = nullptr;
     SheetGridModel *qrXMHF = nullptr;
-    QToolButton *btAddItem = nullptr;
-    QToolButton *btDeleteItem = nullptr;
+    QAction *btAddItem = nullptr;
+    QAction *btDeleteItem = nullptr;
     QCheckBox *ckShowCJ = nullptr;
     QTabWidget *pcCJHZ = nullptr;
     int m_shownPage = PageZCHZ;

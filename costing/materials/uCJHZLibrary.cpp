@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
@@ -106,6 +107,8 @@ QWidget *TfrmCJHZ::createLibraryTab(ListPage &page)
     connect(page.search, &QLineEdit::returnPressed, this, [this, &page] { beSXCLButtonClick(page); });
     connect(find, &QToolButton::clicked, this, [this, &page] { beSXCLButtonClick(page); });
     connect(page.libraryGrid, &QTreeView::doubleClicked, this, [this, &page] { ehCLKDblClick(page); });
+    page.libraryGrid->installEventFilter(this);
+    page.search->installEventFilter(this);
     auto *layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(bar);
@@ -231,6 +234,7 @@ void TfrmCJHZ::resetLibrary(ListPage &page)
     page.search->clear();
     page.categories->clearSelection();
     if (!m_library) {
+        // Without a library the browser shows no rows.
         page.libraryModel->select(u"select * from ZCSB where 0"_s);
         return;
     }
@@ -255,11 +259,11 @@ void TfrmCJHZ::pcZCFSChange(ListPage &page)
 
 // A library row goes into the blank row in focus, or into a new row at the end of the focused
 // division (the division of the focused item).
-void TfrmCJHZ::ehCLKDblClick(ListPage &page)
+bool TfrmCJHZ::ehCLKDblClick(ListPage &page)
 {
     const QModelIndex source = page.libraryGrid->currentIndex();
     if (!source.isValid() || !page.insert->isEnabled())
-        return;
+        return false;
     const int libraryId = page.libraryModel->key(source.row()).toInt();
     MainMaterialList list = currentList();
     QString error;
@@ -270,18 +274,65 @@ void TfrmCJHZ::ehCLKDblClick(ListPage &page)
                                                        currentListField(u"HFPX"_s).toInt(), &error);
         if (!added) {
             showMessage(error);
-            return;
+            return false;
         }
         rowId = *added;
     }
     if (!list.take(rowId, ItemSource::Library, libraryId, &error)) {
         showMessage(error);
-        return;
+        return false;
     }
     markSheet();
     requeryList(rowId, page.model->columnOf(u"SL"_s));
     page.tree->setFocus();
     page.tree->edit(page.tree->currentIndex());
+    return true;
+}
+
+// The search box: a double click lists the whole library again, Tab goes to the library.
+bool TfrmCJHZ::eventFilter(QObject *watched, QEvent *event)
+{
+    for (ListPage &page : m_lists) {
+        if (watched == page.search && event->type() == QEvent::MouseButtonDblClick) {
+            resetLibrary(page);
+            return true;
+        }
+        if (watched == page.search && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab) {
+            page.libraryGrid->setFocus();
+            return true;
+        }
+        if (watched == page.libraryGrid && event->type() == QEvent::KeyPress
+            && libraryKeyPressed(page, static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// In the library: Tab goes to the search box, Enter to the next row; a digit, "." or "-" takes the
+// row into the list and starts its quantity with the character typed.
+bool TfrmCJHZ::libraryKeyPressed(ListPage &page, const QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Tab) {
+        page.search->setFocus();
+        return true;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const QModelIndex next = page.libraryGrid->indexBelow(page.libraryGrid->currentIndex());
+        if (next.isValid())
+            page.libraryGrid->setCurrentIndex(next);
+        return true;
+    }
+    const QString typed = event->text();
+    const bool startsNumber = typed.size() == 1 && (typed.at(0).isDigit() || typed == u"."_s || typed == u"-"_s);
+    if (!startsNumber || page.libraryModel->rowCount() == 0)
+        return false;
+    if (ehCLKDblClick(page)) {
+        m_takenByTyping = true;
+        if (auto *editor = qobject_cast<QLineEdit *>(page.tree->indexWidget(page.tree->currentIndex())))
+            editor->setText(typed);
+    }
+    return true;
 }
 
 void TfrmCJHZ::openAdjustments(ListPage &page)
@@ -293,11 +344,10 @@ void TfrmCJHZ::openAdjustments(ListPage &page)
     page.adjustments->resizeColumnToContents(1);
 }
 
+// Any edit of a line marks the sheet; a formula typed with "*" is stored with "×".
 void TfrmCJHZ::adjustmentEdited(ListPage &page, const QModelIndex &index)
 {
     markSheet();
-    if (index.column() != 2)
-        return;
     const QString formula = page.adjustmentModel->value(index, u"GX"_s).toString();
     if (MaterialAdjustments::storedFormula(formula) == formula)
         return;
@@ -333,6 +383,48 @@ void TfrmCJHZ::toggleAdjustments(ListPage &page)
     }
     markSheet();
     openAdjustments(page);
+}
+
+// With the look-up on, the library lists the rows whose code holds what is typed.
+void TfrmCJHZ::dtZCHZDHChange(ListPage &page, const QString &typed)
+{
+    if (!page.autoFind->isChecked() || !m_library)
+        return;
+    if (typed.trimmed().isEmpty()) {
+        resetLibrary(page);
+        return;
+    }
+    const BoundStatement statement = codeStatement(typed, page.itemKind == 43);
+    if (!page.libraryModel->select(statement.sql, statement.values))
+        showMessage(page.libraryModel->lastError());
+}
+
+// A code accepted while the look-up leaves exactly one library row takes that row; the library
+// then lists all rows again. True when the row was taken.
+bool TfrmCJHZ::takeLookedUpCode(ListPage &page, int rowId)
+{
+    if (!page.autoFind->isChecked() || !m_library)
+        return false;
+    const bool single = page.libraryModel->rowCount() == 1;
+    const qint64 libraryId = single ? page.libraryModel->key(0).toLongLong() : 0;
+    resetLibrary(page);
+    if (!single)
+        return false;
+    MainMaterialList list = currentList();
+    QString error;
+    if (!list.take(rowId, ItemSource::Library, libraryId, &error)) {
+        showMessage(error);
+        return false;
+    }
+    return true;
+}
+
+void TfrmCJHZ::ckZSAutoFindClick(bool checked)
+{
+    for (ListPage &page : m_lists) {
+        const QSignalBlocker blocker(page.autoFind);
+        page.autoFind->setChecked(checked);
+    }
 }
 
 SupplyOptions TfrmCJHZ::supplyOptions() const

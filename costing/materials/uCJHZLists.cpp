@@ -7,8 +7,11 @@
 #include "workbench/quantity/SheetGridModel.h"
 #include "workbench/quantity/SheetStatements.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -34,13 +37,27 @@ const QStringList Suppliers = {u""_s, u"甲供"_s, u"乙供"_s};
 const QStringList MainMaterialOnly = {u"DZ"_s, u"BZXS"_s, u"YSFL"_s, u"XHXS"_s};
 const QColor QuantityTint(0xDB, 0xE1, 0xEC);
 
-QToolButton *barButton(QWidget *parent, const QString &text, const QString &objectName)
+// Edits the code and reports every change of the typed text, for the look-up in the library.
+class CodeLookupDelegate : public QStyledItemDelegate
 {
-    auto *button = new QToolButton(parent);
-    button->setText(text);
-    button->setObjectName(objectName);
-    return button;
-}
+public:
+    CodeLookupDelegate(QObject *parent, std::function<void(const QString &)> typed)
+        : QStyledItemDelegate(parent)
+        , m_typed(std::move(typed))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            QObject::connect(line, &QLineEdit::textEdited, line, [typed = m_typed](const QString &text) { typed(text); });
+        return editor;
+    }
+
+private:
+    std::function<void(const QString &)> m_typed;
+};
 
 } // namespace
 
@@ -60,28 +77,32 @@ QWidget *TfrmCJHZ::createListBar(ListPage &page, QWidget *parent)
     const QString suffix = page.itemKind == 33 ? u"ZC"_s : u"SB"_s;
     const QString word = page.itemKind == 33 ? u"主材"_s : u"设备"_s;
     auto *bar = new QWidget(parent);
-    page.insert = barButton(bar, u"插入空行"_s, u"btInsert"_s + suffix);
-    page.insertSame = barButton(bar, u"插入相同项"_s, u"btInsertSame"_s + suffix);
-    page.remove = barButton(bar, u"删除当前"_s + word, u"btDelete"_s + suffix);
-    page.up = barButton(bar, u"上移"_s, u"btUp"_s + suffix);
-    page.down = barButton(bar, u"下移"_s, u"btDown"_s + suffix);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page.insert = addCommand(page.tree, layout, u"插入空行"_s, u"btInsert"_s + suffix, QKeySequence(u"Ctrl+I"_s));
+    page.insertSame = addCommand(page.tree, layout, u"插入相同项"_s, u"btInsertSame"_s + suffix);
+    page.remove = addCommand(page.tree, layout, u"删除当前"_s + word, u"btDelete"_s + suffix, QKeySequence(u"Ctrl+D"_s));
+    page.up = addCommand(page.tree, layout, u"上移"_s, u"btUp"_s + suffix);
+    page.down = addCommand(page.tree, layout, u"下移"_s, u"btDown"_s + suffix);
     page.split = new QCheckBox(u"分甲供乙供"_s, bar);
     page.split->setObjectName(page.itemKind == 33 ? u"ckJGYG"_s : u"ckJGYG2"_s);
     page.feeBase = new QCheckBox(u"甲供材计入取费"_s, bar);
     page.feeBase->setObjectName(page.itemKind == 33 ? u"ckJQJGC"_s : u"ckJQJGC2"_s);
-    connect(page.insert, &QToolButton::clicked, this, [this] { MenuItem3Click(true); });
-    connect(page.insertSame, &QToolButton::clicked, this, &TfrmCJHZ::N38Click);
-    connect(page.remove, &QToolButton::clicked, this, &TfrmCJHZ::MenuItem4Click);
-    connect(page.up, &QToolButton::clicked, this, [this] { moveItem(true); });
-    connect(page.down, &QToolButton::clicked, this, [this] { moveItem(false); });
+    page.autoFind = new QCheckBox(u"编号自动检索"_s, bar);
+    page.autoFind->setObjectName(page.itemKind == 33 ? u"ckZSAutoFind"_s : u"ckZSAutoFind2"_s);
+    page.autoFind->setToolTip(u"输入编号时，在材料库中自动检索。\n注：启用会影响运算速度。"_s);
+    layout->addWidget(page.split);
+    layout->addWidget(page.feeBase);
+    layout->addWidget(page.autoFind);
+    layout->addStretch();
+    connect(page.insert, &QAction::triggered, this, [this] { MenuItem3Click(true); });
+    connect(page.insertSame, &QAction::triggered, this, &TfrmCJHZ::N38Click);
+    connect(page.remove, &QAction::triggered, this, &TfrmCJHZ::MenuItem4Click);
+    connect(page.up, &QAction::triggered, this, [this] { moveItem(true); });
+    connect(page.down, &QAction::triggered, this, [this] { moveItem(false); });
     connect(page.split, &QCheckBox::toggled, this, &TfrmCJHZ::ckJGYGClick);
     connect(page.feeBase, &QCheckBox::toggled, this, &TfrmCJHZ::ckJQJGCClick);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *w : std::initializer_list<QWidget *>{page.insert, page.insertSame, page.remove, page.up, page.down,
-                                                       page.split, page.feeBase})
-        layout->addWidget(w);
-    layout->addStretch();
+    connect(page.autoFind, &QCheckBox::toggled, this, &TfrmCJHZ::ckZSAutoFindClick);
     return bar;
 }
 
@@ -133,13 +154,17 @@ void TfrmCJHZ::createListModels(ListPage &page)
     auto *picks = new PickListDelegate(page.tree);
     page.tree->setItemDelegateForColumn(model->columnOf(u"YSFL"_s), picks);
     page.tree->setItemDelegateForColumn(model->columnOf(u"LY"_s), picks);
+    page.tree->setItemDelegateForColumn(model->columnOf(u"DH"_s),
+                                        new CodeLookupDelegate(page.tree, [this, &page](const QString &typed) {
+                                            dtZCHZDHChange(page, typed);
+                                        }));
     if (kind == 43) {
         for (const QString &field : MainMaterialOnly)
             page.tree->setColumnHidden(model->columnOf(field), true);
     }
     connect(model, &GridModel::writeFailed, this, &TfrmCJHZ::showMessage);
     connect(page.tree->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmCJHZ::dtZCHZChangeNode);
-    new EnterMovesToNextCell(page.tree);
+    new EnterMovesToNextCell(page.tree, [this, &page](const QModelIndex &current) { return nextListCell(page, current); });
     createLowerModels(page);
 }
 
@@ -149,7 +174,7 @@ QVariant TfrmCJHZ::listCellRole(const SheetGridModel *model, const QModelIndex &
     const bool item = level > 9;
     const QString field = model->column(index.column()).field;
     if (role == Qt::BackgroundRole && !item && field == u"MC"_s && !storedFlag(model->value(index, u"HFDC"_s)))
-        return QColor(level <= 1 ? QColor(153, 193, 193) : level == 2 ? QColor(180, 209, 209) : QColor(217, 232, 232));
+        return divisionColour(level);
     if (role == Qt::BackgroundRole && field == u"SL"_s)
         return QuantityTint;
     if (role == Qt::ForegroundRole && item && model->value(index, u"SL"_s).toDouble() <= 0.0)
@@ -167,11 +192,41 @@ void TfrmCJHZ::openList()
     if (!page.model->select(statement.sql, statement.values))
         showMessage(page.model->lastError());
     page.tree->expandAll();
-    for (int column = 0; column < page.model->columnCount(); ++column)
-        page.tree->resizeColumnToContents(column);
+    fitListColumns(page);
     const QModelIndex at = page.model->indexOfValue(u"ID"_s, keep);
     page.tree->setCurrentIndex(at.isValid() ? at : page.model->index(0, 0));
     dtZCHZChangeNode();
+}
+
+void TfrmCJHZ::fitListColumns(ListPage &page)
+{
+    for (int column = 0; column < page.model->columnCount(); ++column)
+        page.tree->resizeColumnToContents(column);
+}
+
+// Enter goes back to the library after a row was taken there by typing; otherwise from the code
+// to the quantity, from the quantity to the price, from the price or the remark to the next row
+// (its quantity or its code), elsewhere to the next column.
+QModelIndex TfrmCJHZ::nextListCell(const ListPage &page, const QModelIndex &current)
+{
+    if (std::exchange(m_takenByTyping, false) && page.lower->currentIndex() == SubPageLibrary) {
+        page.libraryGrid->setFocus();
+        const QModelIndex next = page.libraryGrid->indexBelow(page.libraryGrid->currentIndex());
+        if (next.isValid())
+            page.libraryGrid->setCurrentIndex(next);
+        return current;
+    }
+    const QString field = page.model->column(current.column()).field;
+    if (field == u"DH"_s)
+        return current.siblingAtColumn(page.model->columnOf(u"SL"_s));
+    if (field == u"SL"_s)
+        return current.siblingAtColumn(page.model->columnOf(u"SCJG"_s));
+    if (field != u"SCJG"_s && field != u"BeiZhu"_s)
+        return {};
+    const QModelIndex below = page.tree->indexBelow(current);
+    if (!below.isValid())
+        return current;
+    return below.siblingAtColumn(page.model->columnOf(field == u"SCJG"_s ? u"SL"_s : u"DH"_s));
 }
 
 int TfrmCJHZ::currentListId() const
@@ -205,6 +260,7 @@ void TfrmCJHZ::requeryList(int rowId, int column)
     if (!page.model->reselect())
         showMessage(page.model->lastError());
     page.tree->expandAll();
+    fitListColumns(page);
     const QModelIndex at = page.model->indexOfValue(u"ID"_s, rowId);
     if (at.isValid())
         page.tree->setCurrentIndex(at.siblingAtColumn(column));
@@ -227,6 +283,12 @@ void TfrmCJHZ::editListCell(const QModelIndex &index, const QVariant &value)
         return;
     }
     const bool blank = page.model->value(index, u"ZLID"_s).toString().startsWith(u"LS"_s);
+    if (field == u"DH"_s && takeLookedUpCode(page, id)) {
+        markSheet();
+        QMetaObject::invokeMethod(this, [this, id] { requeryList(id, listPage().model->columnOf(u"SL"_s)); },
+                                  Qt::QueuedConnection);
+        return;
+    }
     if (blank && !value.toString().trimmed().isEmpty()) {
         MainMaterialList list = currentList();
         if (!list.confirm(id, &error))

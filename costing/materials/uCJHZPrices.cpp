@@ -7,6 +7,7 @@
 #include "costing/materials/PriceListExport.h"
 #include "workbench/quantity/SheetGridModel.h"
 
+#include <QAction>
 #include <QDate>
 #include <QFont>
 #include <QHBoxLayout>
@@ -51,23 +52,16 @@ QWidget *TfrmCJHZ::createPricePage(int kind)
     PricePage &page = pricePage(kind);
     auto *widget = new QWidget(this);
     const QString suffix = kind == PriceList::Materials ? u"CLHZ"_s : u"JXHZ"_s;
-    auto *restore = new QToolButton(widget);
-    restore->setText(u"恢复预算价"_s);
-    restore->setToolTip(u"恢复市场价"_s);
-    restore->setObjectName(u"btRestore"_s + suffix);
-    auto *exportButton = new QToolButton(widget);
-    exportButton->setText(u"导出Excel"_s);
-    exportButton->setObjectName(u"btExport"_s + suffix);
-    connect(restore, &QToolButton::clicked, this, [this, kind] { N3Click(kind); });
-    connect(exportButton, &QToolButton::clicked, this, [this, kind] { Excel1Click(kind); });
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(restore);
-    bar->addWidget(exportButton);
-    bar->addStretch();
-
     page.grid = new QTreeView(widget);
     page.grid->setObjectName(u"eh"_s + suffix);
     page.grid->setRootIsDecorated(false);
+    auto *bar = new QHBoxLayout;
+    QAction *restore = addCommand(page.grid, bar, u"恢复预算价"_s, u"btRestore"_s + suffix);
+    restore->setToolTip(u"恢复市场价"_s);
+    QAction *exportList = addCommand(page.grid, bar, u"导出Excel"_s, u"btExport"_s + suffix);
+    bar->addStretch();
+    connect(restore, &QAction::triggered, this, [this, kind] { N3Click(kind); });
+    connect(exportList, &QAction::triggered, this, [this, kind] { Excel1Click(kind); });
     page.grid->setHeader(new TwoRowHeaderView(page.grid));
     connect(page.grid, &QTreeView::doubleClicked, this, [this, kind](const QModelIndex &index) {
         if (pricePage(kind).model->column(index.column()).field == u"SCJG"_s)

@@ -7,13 +7,17 @@
 #include "QuantitySheetFixture.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QHeaderView>
 
 using namespace Qt::StringLiterals;
 
@@ -78,16 +82,86 @@ private slots:
         QCOMPARE(changes.changedZLB, QString());
     }
 
+    // Here the building and demolition sheets are hidden, as the project window hides them.
     void maintenanceOpensOnSpareParts()
     {
-        open(1);
+        open(1, false);
         auto *pages = m_form->findChild<QTabWidget *>(u"pcCJHZ"_s);
         QCOMPARE(pages->currentIndex(), int(TfrmCJHZ::PageSBHZ));
         QCOMPARE(pages->tabText(TfrmCJHZ::PageSBHZ), u"配件汇总"_s);
         QVERIFY(!pages->isTabVisible(TfrmCJHZ::PageZCHZ));
-        QCOMPARE(m_form->findChild<QTabBar *>(u"tcGCLX"_s)->tabText(1), u"检修工程"_s);
+        QCOMPARE(m_form->findChild<QToolButton *>(u"btDeleteSB"_s)->text(), u"删除当前配件"_s);
+        auto *sheets = m_form->findChild<QTabBar *>(u"tcGCLX"_s);
+        QCOMPARE(sheets->tabText(1), u"检修工程"_s);
+        QCOMPARE(sheets->currentIndex(), 1);
+        QVERIFY(!sheets->isTabVisible(0));
+        QVERIFY(!sheets->isTabVisible(2));
         // The equipment page lists the library's equipment only.
         QCOMPARE(m_form->findChild<QTreeView *>(u"ehSBK"_s)->model()->rowCount(), 1);
+    }
+
+    // The word search and the category tree narrow the library; a root lists it whole again.
+    void librarySearchAndCategories()
+    {
+        open(0);
+        auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
+        auto *search = m_form->findChild<QLineEdit *>(u"beSXCL"_s);
+        search->setText(u"gx 钢芯"_s);
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(library->model()->rowCount(), 1);
+        auto *categories = m_form->findChild<QTreeWidget *>(u"tlCLFL"_s);
+        const QList<QTreeWidgetItem *> suppliers = categories->findItems(u"供给方"_s, Qt::MatchExactly);
+        QCOMPARE(suppliers.size(), 1);
+        categories->setCurrentItem(suppliers.front()->child(0));
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(library->model()->rowCount(), 2);
+        const QList<QTreeWidgetItem *> kinds = categories->findItems(u"总类"_s, Qt::MatchExactly);
+        categories->setCurrentItem(kinds.front()->child(1));
+        QCOMPARE(library->model()->rowCount(), 1);
+        categories->setCurrentItem(kinds.front());
+        QCOMPARE(library->model()->rowCount(), 2);
+        // A double click in the search box lists the whole library again.
+        search->setText(u"zbyq"_s);
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(library->model()->rowCount(), 1);
+        QTest::mouseDClick(search, Qt::LeftButton);
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(library->model()->rowCount(), 2);
+    }
+
+    // A formula typed with "*" is stored with "×"; the title "调" ticks every line like the
+    // first one's opposite; both mark the sheet.
+    void adjustmentLines()
+    {
+        exec(u"insert into ZSTZ(GCID,ZLB,SJLB,TZ,XM,GX,BZTZ,bzGX,PX) values(7,2,33,1,'税金','主材费×0.1',1,'主材费×0.1',1),"
+             "(7,2,33,0,'运费','主材费×0.05',0,null,2)"_s);
+        open(0);
+        auto *lower = m_form->findChild<QTabWidget *>(u"pcZCFS"_s);
+        lower->setCurrentIndex(TfrmCJHZ::SubPageAdjustments);
+        auto *grid = m_form->findChild<QTreeView *>(u"ehZCTZ"_s);
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QVERIFY(grid->model()->setData(grid->model()->index(0, 2), u"主材费*0.2"_s));
+        QTRY_COMPARE(readValue(m_db, u"select GX from ZSTZ where XM='税金'"_s).toString(), u"主材费×0.2"_s);
+        QTRY_COMPARE(grid->model()->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 157));
+        emit grid->header()->sectionClicked(0);
+        QCOMPARE(readColumn(m_db, u"select TZ from ZSTZ order by PX"_s, {}, u"TZ"_s), (QStringList{u"0"_s, u"0"_s}));
+        emit grid->doubleClicked(grid->model()->index(0, 2));
+        QCOMPARE(readValue(m_db, u"select GX from ZSTZ where XM='税金'"_s).toString(), u"主材费×0.1"_s);
+        QCOMPARE(closeForm().tag, 8);
+    }
+
+    // A library name without its file is reported; the browser stays empty and the lists work.
+    void missingLibraryLeavesTheBrowserEmpty()
+    {
+        open(0, true, u"无"_s);
+        QVERIFY(m_project->program.notifier().messages.join(u"\n"_s).contains(u"设备材料库［无］"_s));
+        QCOMPARE(m_form->findChild<QComboBox *>(u"cbCLK"_s)->currentIndex(), -1);
+        QCOMPARE(m_form->findChild<QTreeView *>(u"ehCLK"_s)->model()->rowCount(), 0);
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        list->setCurrentIndex(indexOf(list, u"MC"_s, u"电缆"_s));
+        m_form->findChild<QToolButton *>(u"btInsertSameZC"_s)->click();
+        QCOMPARE(readCount(m_db, u"select count(*) from ZCSB where SJLB=33 and MC='电缆'"_s), 2);
+        QCOMPARE(closeForm().tag, 8);
     }
 
     // A market price typed into the material list recomputes the row and the subtotal, lists the
@@ -141,6 +215,75 @@ private slots:
         QCOMPARE(closeForm().tag, 8);
     }
 
+    // Typing a digit on a library row appends it at the end of the focused item's division with the
+    // quantity started; Enter stores it and goes back to the library, one row further.
+    void libraryRowTakenByTypingItsQuantity()
+    {
+        open(0);
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        list->setCurrentIndex(indexOf(list, u"MC"_s, u"电缆"_s));
+        auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
+        library->setFocus();
+        library->setCurrentIndex(library->model()->index(0, 0));
+        QTest::keyClick(library, Qt::Key_5);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor != nullptr);
+        QTest::keyClick(editor, Qt::Key_Period);
+        QTest::keyClick(editor, Qt::Key_5);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), library);
+        QCOMPARE(readLines(m_db, u"select MC,SL,FLID from ZCSB where SJLB=33 order by PX"_s),
+                 (QStringList{u"电缆|100|HF010101"_s, u"钢芯铝绞线|5.5|HF010101"_s}));
+        QCOMPARE(library->currentIndex().row(), 1);
+    }
+
+    // With the code look-up on, typing a code narrows the library; accepting a code that leaves one
+    // library row fills the blank row from it. The setting is kept in config.ini.
+    void codeLookUpFillsTheBlankRow()
+    {
+        open(0);
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->findChild<QCheckBox *>(u"ckZSAutoFind2"_s)->click();
+        QVERIFY(m_form->findChild<QCheckBox *>(u"ckZSAutoFind"_s)->isChecked());
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        list->setCurrentIndex(indexOf(list, u"MC"_s, u"电缆"_s));
+        m_form->findChild<QToolButton *>(u"btInsertZC"_s)->click();
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit *>(editor) != nullptr);
+        QTest::keyClicks(editor, u"c0"_s);
+        auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
+        QCOMPARE(library->model()->rowCount(), 1);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(library->model()->rowCount(), 2);
+        QCOMPARE(readLines(m_db, u"select DH,MC,SCJG from ZCSB where SJLB=33 order by PX"_s),
+                 (QStringList{u"C0101|钢芯铝绞线|16800"_s, u"ZC-1|电缆|50"_s}));
+        closeForm();
+        QVERIFY(readFile(m_project->program.appPath() + u"config.ini"_s).contains("ZSAutoFind=1"));
+    }
+
+    // A division renamed on this page reaches the quantity sheets on close; adding an item after
+    // the group's last one marks the sheet; the first item of a group cannot be deleted.
+    void divisionTreeCommands()
+    {
+        open(0);
+        auto *tree = m_form->findChild<QTreeView *>(u"dtXMHF"_s);
+        auto *model = qobject_cast<GridModel *>(tree->model());
+        const QModelIndex leaf = indexOf(tree, u"ZLID"_s, u"HF010101"_s);
+        tree->setCurrentIndex(leaf);
+        QVERIFY(!m_form->findChild<QToolButton *>(u"btDeleteItem"_s)->isEnabled());
+        QVERIFY(model->setData(leaf.siblingAtColumn(1), u"220kV进线"_s));
+        QCoreApplication::processEvents();
+        m_form->findChild<QToolButton *>(u"btAddItem"_s)->click();
+        QCOMPARE(model->value(tree->currentIndex(), u"DH"_s).toString(), u"1.3"_s);
+        const PageFormChanges changes = closeForm();
+        QCOMPARE(changes.tag, 8);
+        QCOMPARE(readLines(m_db, u"select ZLID,BH,XM from GCL where FLID='HF0101' and SJLB=2 order by HFPX"_s),
+                 (QStringList{u"HF010101|1.1|220kV进线"_s, u"HF010102|1.2|35kV出线"_s, u"HF010103|1.3|××kV出线"_s}));
+    }
+
     // The split on the equipment page checks its twin, enables the fee-base boxes and marks every
     // sheet kind; closing stores it.
     void supplySplitMarksEverySheet()
@@ -174,7 +317,7 @@ private slots:
 private:
     void exec(const QString &sql) { QCOMPARE(statementError(m_db, sql), QString()); }
 
-    void open(int projectKind)
+    void open(int projectKind, bool otherSheetsShown = true, const QString &library = u"样本库"_s)
     {
         m_form = std::make_unique<TfrmCJHZ>();
         m_form->resize(1200, 800);
@@ -185,7 +328,9 @@ private:
         input.projectKind = projectKind;
         input.GCID = u"7"_s;
         input.JYLJ = m_project->workingCopy;
-        input.SBCLK = u"样本库"_s;
+        input.SBCLK = library;
+        input.buildingShown = otherSheetsShown;
+        input.demolitionShown = otherSheetsShown;
         m_form->load(input);
     }
 

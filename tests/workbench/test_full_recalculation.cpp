@@ -237,4 +237,24 @@ TEST_F(FullRecalculationTest, CostSummaryWithItsShares)
     EXPECT_EQ(readCount(db, u"select count(*) from pYSB where GCID=7"_s), 45);
 }
 
+// Changing only a main material or an equipment item on a quantity page rebuilds the division
+// rows; the rest of the chain must follow, or the budget table's division totals read 0 and the
+// cost summary keeps the old equipment. 主变压器 20000 -> 21000, the installation amounts stay
+// 7022.21 and 255.34 (安装工程费 7277.55); the other costs that read 设备购置费 follow:
+//   工程监理费 28277.55 × 1% = 282.78; 项目建设管理费 145.55 + 282.78 = 428.33; 合计 608.33
+//   基本预备费 (7277.55 + 21000 + 61 + 608.33) × 2% = 578.94; 贷款利息 28277.55 × 0.1% = 28.28
+//   总费用合计 7338.55 + 21000 + (608.33 + 578.94) + 28.28 = 29554.1
+TEST_F(FullRecalculationTest, AMainMaterialChangeAloneCarriesThroughToTheSummary)
+{
+    recalculate();
+    exec(u"update ZCSB set SCJG=21000 where GCID=7 and ZLID='SB01'"_s);
+    const ScriptEvaluator::CalculationScope calculation(fixture.dm().scriptEvaluator());
+    QString error;
+    ASSERT_TRUE(runCalculationSteps(fixture.dm(), context, PageDispatch::afterQuantityPage(2, false, true), &error))
+        << error.toStdString();
+    EXPECT_EQ(lines(u"select XMMC,HJ_FYJE from pYSB where GCID=7 and ZLB=2 and SJLB=1 order by HFPX"_s),
+              (QStringList{u"主变压器|7022.21"_s, u"电缆|255.34"_s}));
+    EXPECT_EQ(lines(u"select SBGZF,HJ from HZB where GCID=7 and SJLB=38"_s), QStringList{u"21000|29554.1"_s});
+}
+
 } // namespace

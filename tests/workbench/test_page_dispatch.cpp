@@ -91,7 +91,7 @@ TEST(PageDispatch, QuantityPage)
     };
     const Case cases[] = {
         {2, false, false, ""},
-        {1, false, true, "D1 M1 V41"},
+        {1, false, true, "D1 M1 V41 Q1 F1 H1 P1 V42 O T"},
         {2, true, false, "D2 V41 X2 Q2 F2 H2 P2 V42 O T"},
         {3, true, true, "D3 M3 V41 X3 Q3 F3 H3 P3 V42 O T"},
     };

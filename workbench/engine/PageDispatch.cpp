@@ -106,10 +106,14 @@ StepList afterQuantityPage(int zlb, bool quantitiesChanged, bool materialsChange
         steps.push_back({Step::MainMaterials, zlb});
         steps.push_back({Step::MaterialAndQuotaVariables, VariableKind::MainMaterials});
     }
-    if (quantitiesChanged) {
-        if (!materialsChanged)
-            steps.push_back({Step::MaterialAndQuotaVariables, VariableKind::MainMaterials});
-        for (Step step : {Step::MaterialsMachines, Step::Quotas, Step::Fees, Step::FeeSummary, Step::PriceDifference})
+    if (quantitiesChanged && !materialsChanged)
+        steps.push_back({Step::MaterialAndQuotaVariables, VariableKind::MainMaterials});
+    if (quantitiesChanged)
+        steps.push_back({Step::MaterialsMachines, zlb});
+    // The division rows were rebuilt empty and main materials enter the bands, fees and summary,
+    // so a change of main materials alone runs the rest of the chain as well.
+    if (materialsChanged || quantitiesChanged) {
+        for (Step step : {Step::Quotas, Step::Fees, Step::FeeSummary, Step::PriceDifference})
             steps.push_back({step, zlb});
         steps.push_back({Step::MaterialAndQuotaVariables, VariableKind::QuotaTotals});
         steps.push_back({Step::OtherFees, 0});
