@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QAbstractButton>
@@ -161,6 +162,29 @@ private slots:
         QTest::mouseMove(canvas, lower);
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, lower);
         QCOMPARE(window.model()->report().bands[1].height, 10.0);
+    }
+
+    void copyCutAndPasteGoThroughTheClipboard()
+    {
+        ReportDesignerWindow window;
+        QVERIFY(openShown(window));
+        DesignerModel *model = window.model();
+        model->select({QStringLiteral("XH")});
+        action(&window, QStringLiteral("复制"))->trigger();
+        action(&window, QStringLiteral("粘贴"))->trigger();
+        QCOMPARE(model->selection(), QStringList{QStringLiteral("XH1")});
+        QCOMPARE(model->memo(QStringLiteral("XH1"))->rect, QRectF(1, 1, 12, 7)); // a grid step off the original
+
+        action(&window, QStringLiteral("剪切"))->trigger();
+        QVERIFY(!model->memo(QStringLiteral("XH1")));
+        model->setCurrentBand(0);
+        action(&window, QStringLiteral("粘贴"))->trigger();
+        QCOMPARE(model->find(QStringLiteral("XH1")).band, 0);
+
+        QApplication::clipboard()->setText(QStringLiteral("memo name=x"));
+        const int steps = model->undoStack()->count();
+        action(&window, QStringLiteral("粘贴"))->trigger(); // plain text is not memos
+        QCOMPARE(model->undoStack()->count(), steps);
     }
 
     void aTextStillBeingTypedIsSavedWithTheTemplate()
