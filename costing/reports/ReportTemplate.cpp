@@ -1,7 +1,6 @@
 #include "costing/reports/ReportTemplate.h"
 
 #include <array>
-#include <utility>
 
 namespace reports {
 
@@ -39,7 +38,14 @@ const ReportBand *ReportTemplate::band(BandKind kind) const
 
 ReportMemo *ReportTemplate::findMemo(const QString &name)
 {
-    return const_cast<ReportMemo *>(std::as_const(*this).findMemo(name));
+    // Non-const access detaches the shared lists, so a change never reaches other copies.
+    for (ReportBand &candidate : bands) {
+        for (ReportMemo &memo : candidate.memos) {
+            if (memo.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &memo;
+        }
+    }
+    return nullptr;
 }
 
 const ReportMemo *ReportTemplate::findMemo(const QString &name) const

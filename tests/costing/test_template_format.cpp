@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace reports;
 
 namespace {
@@ -113,6 +115,19 @@ TEST(TemplateFormat, SetsTheDisplayFormatOfANamedMemoOnly)
     EXPECT_TRUE(loaded.report.setDisplayFormat(QStringLiteral("FYJE1"), DisplayFormat::fixedDecimals(0)));
     EXPECT_EQ(loaded.report.findMemo(QStringLiteral("fyJE1"))->format.notation(), QStringLiteral("00"));
     EXPECT_FALSE(loaded.report.setDisplayFormat(QStringLiteral("fyJE2"), DisplayFormat::fixedDecimals(0)));
+}
+
+TEST(TemplateFormat, AChangeToACopyLeavesTheOriginalAsItWas)
+{
+    TemplateLoadResult loaded = parse(CanonicalText);
+    ASSERT_TRUE(loaded.ok);
+    const QString before = loaded.report.findMemo(QStringLiteral("fyJE1"))->format.notation();
+    ReportTemplate copy = loaded.report;
+    ASSERT_TRUE(copy.setDisplayFormat(QStringLiteral("fyJE1"), DisplayFormat::fixedDecimals(0)));
+    copy.findMemo(QStringLiteral("fyJE1"))->text = QStringLiteral("changed");
+    EXPECT_EQ(std::as_const(loaded.report).findMemo(QStringLiteral("fyJE1"))->format.notation(), before);
+    EXPECT_NE(std::as_const(loaded.report).findMemo(QStringLiteral("fyJE1"))->text, QStringLiteral("changed"));
+    EXPECT_EQ(copy.findMemo(QStringLiteral("fyJE1"))->format.notation(), QStringLiteral("00"));
 }
 
 struct BadTemplateCase {
