@@ -62,14 +62,6 @@ MemoPosition findIn(const ReportTemplate &report, const QString &name)
     return {};
 }
 
-// A memo of a template to change. Reached through the lists' non-const access, so that a
-// template copied from the document detaches instead of writing into the document's memos.
-ReportMemo *editableMemo(ReportTemplate &report, const QString &name)
-{
-    const MemoPosition at = findIn(report, name);
-    return at.isValid() ? &report.bands[at.band].memos[at.memo] : nullptr;
-}
-
 } // namespace
 
 // One change of the document: the state before and after it, selection included.
@@ -365,7 +357,7 @@ bool DesignerModel::resizeSelection(double dw, double dh)
 bool DesignerModel::setMemoRect(const QString &name, const QRectF &rect)
 {
     ReportTemplate report = m_report;
-    ReportMemo *memo = editableMemo(report, name);
+    ReportMemo *memo = report.findMemo(name);
     if (!memo)
         return false;
     memo->rect = QRectF(std::max(0.0, snapped(rect.x())), std::max(0.0, snapped(rect.y())),
@@ -523,7 +515,7 @@ QList<ReportMemo *> DesignerModel::selectedMemos(ReportTemplate &report) const
 {
     QList<ReportMemo *> memos;
     for (const QString &name : m_selection) {
-        if (ReportMemo *memo = editableMemo(report, name))
+        if (ReportMemo *memo = report.findMemo(name))
             memos.append(memo);
     }
     return memos;
