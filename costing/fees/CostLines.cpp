@@ -67,12 +67,23 @@ QString CostLineScope::tableName() const
 
 QString CostLineScope::condition() const
 {
+    if (wholeTable)
+        return QStringLiteral("1=1");
     return table == Table::Fees ? QStringLiteral("GCID=? and ZLB=?") : QStringLiteral("GCID=?");
 }
 
 QVariantList CostLineScope::values() const
 {
+    if (wholeTable)
+        return {};
     return table == Table::Fees ? QVariantList{gcid, zlb} : QVariantList{gcid};
+}
+
+QString CostLineScope::scopeColumns() const
+{
+    if (wholeTable)
+        return {};
+    return table == Table::Fees ? QStringLiteral("GCID,ZLB,") : QStringLiteral("GCID,");
 }
 
 QString storedFormula(const QString &typed)
@@ -127,13 +138,11 @@ void CostLineEditor::setField(int id, const QString &field, const QVariant &valu
 int CostLineEditor::insertRow(const QString &parent, const QString &number, int order, bool topLine) const
 {
     QSqlQuery query(m_db);
-    const bool fees = m_scope.table == CostLineScope::Table::Fees;
     QVariantList values = m_scope.values();
     values << parent << number << order;
     runStatementOrThrow(query,
                         QStringLiteral("insert into %1(%2FLID,XH,PX) values(%3)")
-                            .arg(m_scope.tableName(), fees ? QStringLiteral("GCID,ZLB,") : QStringLiteral("GCID,"),
-                                 placeholderList(values.size())),
+                            .arg(m_scope.tableName(), m_scope.scopeColumns(), placeholderList(values.size())),
                         values);
     const int id = query.lastInsertId().toInt();
     const QString code = QStringLiteral("TJ%1").arg(id, 5, 10, QLatin1Char('0'));
@@ -207,7 +216,9 @@ CostLineOutcome CostLineEditor::insertLine(std::optional<int> focusedId)
             m_lines = readLines();
             if (m_lines.isEmpty()) {
                 if (m_scope.table == CostLineScope::Table::Fees) {
-                    exec(QStringLiteral("insert into QFB(GCID,ZLB,ZLID,FLID,PX) values(?,?,'TJ00001','01',1)"),
+                    exec(QStringLiteral("insert into QFB(%1ZLID,FLID,PX) values(%2'TJ00001','01',1)")
+                             .arg(m_scope.scopeColumns(),
+                                  QStringLiteral("?,").repeated(m_scope.values().size())),
                          m_scope.values());
                 } else {
                     insertRow(QString(), QString(), 1, true);
@@ -324,6 +335,28 @@ CostLineOutcome CostLineEditor::insertSubLine(int focusedId)
             insertRow(head->code, number, outcome.order, false);
             if (!number.isEmpty())
                 rangeOverChildren(*head, &outcome.notice);
+            return true;
+        },
+        &outcome.error);
+    return outcome;
+}
+
+CostLineOutcome CostLineEditor::appendLine()
+{
+    if (readLines().isEmpty())
+        return insertLine(std::nullopt);
+    CostLineOutcome outcome;
+    outcome.done = run(
+        [&] {
+            m_lines = readLines();
+            std::optional<int> lastNumber;
+            for (const Line *top : topLines()) {
+                if (const std::optional<int> number = wholeNumber(top->number))
+                    lastNumber = std::max(lastNumber.value_or(0), *number);
+            }
+            const bool numbered = m_scope.table == CostLineScope::Table::OtherCosts && lastNumber;
+            outcome.order = m_lines.isEmpty() ? 1 : m_lines.back().order + 1;
+            insertRow(QString(), numbered ? QString::number(*lastNumber + 1) : QString(), outcome.order, true);
             return true;
         },
         &outcome.error);

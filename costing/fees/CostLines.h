@@ -17,11 +17,17 @@ struct CostLineScope {
     Table table = Table::Fees;
     int gcid = 0;
     int zlb = 0; // the sheet kind of a fee table; unused for other costs
+    bool wholeTable = false; // a template file: the table holds one set of lines, without GCID
+
+    // The lines of a fee or other-cost template file.
+    static CostLineScope templateFile(Table table) { return {table, 0, 0, true}; }
 
     QString tableName() const;
-    // "GCID=? and ZLB=?" or "GCID=?", with values().
+    // "GCID=? and ZLB=?", "GCID=?" or, for a template file, "1=1", with values().
     QString condition() const;
     QVariantList values() const;
+    // The columns that values() fill, each followed by a comma: "GCID,ZLB,", "GCID," or "".
+    QString scopeColumns() const;
 };
 
 // What a command over the lines did.
@@ -52,6 +58,8 @@ public:
     CostLineOutcome insertLine(std::optional<int> focusedId);
     // Other costs: a new last sub-line of the focused line's group.
     CostLineOutcome insertSubLine(int focusedId);
+    // A new top line after the last line; other-cost top lines get the next whole number.
+    CostLineOutcome appendLine();
     // Deletes a line without sub-lines and closes the gap in positions and numbers.
     CostLineOutcome deleteLine(int id);
     // Stores a typed formula ("*" as "×").

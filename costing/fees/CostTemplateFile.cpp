@@ -60,6 +60,8 @@ QString CostTemplateFile::templateParameter() const
 
 QString CostTemplateFile::templateName() const
 {
+    if (m_scope.wholeTable)
+        return {};
     QSqlQuery query(m_project);
     QString error;
     if (!runStatement(query, QStringLiteral("select csValue from GCCS where GCID=? and csName=?"),
@@ -170,12 +172,13 @@ bool CostTemplateFile::importFrom(const QString &file, const QString &name, QStr
             runStatementOrThrow(query,
                                 QStringLiteral("delete from %1 where %2").arg(m_scope.tableName(), m_scope.condition()),
                                 m_scope.values());
-            const QString scopeColumns = fees(m_scope) ? QStringLiteral("GCID,ZLB,") : QStringLiteral("GCID,");
             runStatementOrThrow(query,
                                 QStringLiteral("insert into %1(%2%3) select %4%3 from %5.%1 order by PX,ID")
-                                    .arg(m_scope.tableName(), scopeColumns, columnList(),
-                                         placeholderList(m_scope.values().size()) + QLatin1Char(','), copy.alias()),
+                                    .arg(m_scope.tableName(), m_scope.scopeColumns(), columnList(),
+                                         QStringLiteral("?,").repeated(m_scope.values().size()), copy.alias()),
                                 m_scope.values());
+            if (m_scope.wholeTable)
+                return true;
             QString failure;
             if (!ProjectInfo::saveParameter(query, m_scope.gcid, templateParameter(), name, &failure))
                 throw DatabaseError(failure.toStdString());

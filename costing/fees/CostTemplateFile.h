@@ -21,14 +21,14 @@ public:
     QString extension() const;
     // The parameter of GCCS that names the template last imported: "qfBM" + sheet kind or "qtBM".
     QString templateParameter() const;
-    // The template name stored for the scope, or "".
+    // The template name stored for the scope, or "" (always for a template file itself).
     QString templateName() const;
 
     // Writes the scope's lines into a new container at file (through a scratch database of a
     // unique name, which is removed); false with the reason, file then being left as it was.
     bool exportTo(const QString &file, QString *error) const;
     // Replaces the scope's lines by those of the template file and records name as the
-    // template. The file is checked first (it opens as a template, holds the table with every
+    // template of a project's scope. The file is checked first (it opens as a template, holds the table with every
     // column needed, and lines): a file that fails changes nothing and error says why.
     bool importFrom(const QString &file, const QString &name, QString *error) const;
 

@@ -18,15 +18,15 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-enum Column { ColXH, ColXM, ColYJ, ColFY, ColBeiZhu };
 
 // Colour values are stored blue-green-red.
 QColor storedColour(unsigned value)
@@ -82,27 +82,57 @@ CostTreePage::~CostTreePage() = default;
 void CostTreePage::createModel(const QSqlDatabase &project)
 {
     m_project = project;
-    const QList<GridColumn> columns = {
-        GridColumn::text(u"XH"_s, u"序号"_s, true), GridColumn::text(u"XM"_s, u"费用名称"_s, true),
-        GridColumn::text(u"YJ"_s, u"依据及计算式"_s, true), GridColumn::number(u"FY"_s, u"合价"_s, amountDisplayFormat(AmountDecimals)),
-        GridColumn::text(u"BeiZhu"_s, u"备注"_s, true)};
+    QList<GridColumn> columns = {GridColumn::text(u"XH"_s, u"序号"_s, true),
+                                 GridColumn::text(u"XM"_s, u"费用名称"_s, true),
+                                 GridColumn::text(u"YJ"_s, m_options.formulaTitle, true)};
+    columns.front().alignment = Qt::AlignCenter;
+    if (m_options.amounts)
+        columns.append(GridColumn::number(u"FY"_s, u"合价"_s, amountDisplayFormat(AmountDecimals)));
+    if (m_options.automaticColumn)
+        columns.append(GridColumn::check(u"ZD"_s, u"自动"_s));
+    columns.append(GridColumn::text(u"BeiZhu"_s, u"备注"_s, true));
+    if (m_options.explanationColumn)
+        columns.append(GridColumn::text(u"SM"_s, u"说明"_s, true));
     m_model = new SheetGridModel(project, columns, m_options.table, {u"ZLID"_s, u"FLID"_s, u"PX"_s}, this);
     m_model->setEditableRule([this](const QModelIndex &index) {
-        return index.column() != ColFY && !(m_headerLocked && m_model->value(index, u"SJLB"_s).toInt() == 1);
+        return fieldOf(index) != u"FY" && !(m_headerLocked && m_model->value(index, u"SJLB"_s).toInt() == 1);
     });
     m_model->setEditHandler([this](const QModelIndex &index, const QVariant &value) { edited(index, value); });
     m_model->setRoleHook([this](const QModelIndex &index, int role) { return cellRole(index, role); });
     m_tree->setModel(m_model);
     m_tree->header()->setSectionsClickable(false);
-    m_tree->setColumnWidth(ColXH, 80);
-    m_tree->setColumnWidth(ColXM, 200);
-    m_tree->setColumnWidth(ColYJ, 260);
-    m_tree->setColumnWidth(ColFY, 110);
+    const QList<std::pair<QString, int>> widths = {{u"XH"_s, 80}, {u"XM"_s, 200}, {u"YJ"_s, 260}, {u"FY"_s, 110}};
+    for (int column = 0; column < columns.size(); ++column) {
+        for (const auto &[field, width] : widths) {
+            if (columns.at(column).field == field)
+                m_tree->setColumnWidth(column, width);
+        }
+    }
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &CostTreePage::currentChanged);
+}
+
+QString CostTreePage::fieldOf(const QModelIndex &index) const
+{
+    return m_model->column(index.column()).field;
+}
+
+void CostTreePage::release()
+{
+    if (m_model == nullptr)
+        return;
+    QItemSelectionModel *selection = m_tree->selectionModel();
+    m_tree->setModel(nullptr);
+    delete selection;
+    delete m_model;
+    m_model = nullptr;
+    m_project = QSqlDatabase();
+    currentChanged();
 }
 
 bool CostTreePage::open(const QSqlDatabase &project, const QString &sql, const QVariantList &values)
 {
+    if (m_model != nullptr && m_project.connectionName() != project.connectionName())
+        release();
     if (m_model == nullptr)
         createModel(project);
     const bool read = m_model->select(sql, values);
@@ -201,7 +231,7 @@ void CostTreePage::postPendingEdit()
 void CostTreePage::edited(const QModelIndex &index, const QVariant &value)
 {
     const int id = m_model->value(index, u"ID"_s).toInt();
-    const QString field = m_model->column(index.column()).field;
+    const QString field = fieldOf(index);
     if (field == u"YJ") {
         emit formulaEdited(id, value.toString());
         return;
@@ -218,9 +248,10 @@ void CostTreePage::edited(const QModelIndex &index, const QVariant &value)
 void CostTreePage::doubleClicked(const QModelIndex &index)
 {
     const int id = m_model->value(index, u"ID"_s).toInt();
-    if (index.column() == ColYJ && standardChanged(index))
+    const QString field = fieldOf(index);
+    if (field == u"YJ" && standardChanged(index))
         emit restoreRequested(id);
-    else if (index.column() == ColBeiZhu)
+    else if (field == u"BeiZhu")
         emit remarkDoubleClicked(id);
 }
 
@@ -244,9 +275,10 @@ bool CostTreePage::standardChanged(const QModelIndex &index) const
 
 QVariant CostTreePage::cellRole(const QModelIndex &index, int role) const
 {
-    if (index.column() == ColFY && role == Qt::BackgroundRole)
+    const QString field = fieldOf(index);
+    if (field == u"FY" && role == Qt::BackgroundRole)
         return QBrush(storedColour(15524315));
-    if (index.column() != ColYJ || !standardChanged(index))
+    if (field != u"YJ" || !standardChanged(index))
         return {};
     if (role == Qt::BackgroundRole)
         return QBrush(storedColour(10354687));
@@ -278,11 +310,13 @@ std::optional<QString> importTemplateFile(const CostTemplateFile &file, const Te
     return name;
 }
 
-void exportTemplateFile(const CostTemplateFile &file, const TemplateWords &words)
+void exportTemplateFile(const CostTemplateFile &file, const TemplateWords &words,
+                        const std::optional<QString> &templateName)
 {
     const QString suffix = u"."_s + file.extension();
     QString path = DM->prompter().chooseFileToSave(
-        u"导出"_s + words.kind, standardTemplateFolder(words.kind) + file.templateName() + u"(备份)"_s + suffix,
+        u"导出"_s + words.kind,
+        standardTemplateFolder(words.kind) + templateName.value_or(file.templateName()) + u"(备份)"_s + suffix,
         words.filter, UserPrompter::Overwrite::CallerAsks);
     if (path.isEmpty())
         return;
@@ -337,4 +371,24 @@ bool writeFormula(CostLineEditor editor, int id, const std::optional<QString> &t
     if (!written)
         DM->ShowMessage(error);
     return written;
+}
+
+void CostTreePage::showPolicyDocument(int id)
+{
+    if (currentId() != id)
+        return;
+    const std::optional<QString> topic =
+        policyDocumentTopic(current(u"XM"_s).toString(), current(u"BeiZhu"_s).toString());
+    const QString file = topic ? policyDocumentFile(HelpFileName, *topic) : QString();
+    if (file.isEmpty())
+        return;
+    auto *browser = new QTextBrowser(this);
+    browser->setObjectName(u"policyDocument"_s);
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->setWindowFlag(Qt::Window);
+    browser->setWindowTitle(current(u"BeiZhu"_s).toString());
+    browser->setOpenLinks(false);
+    browser->setSource(QUrl::fromLocalFile(file));
+    browser->resize(800, 600);
+    browser->show();
 }

@@ -33,18 +33,24 @@ public:
         QString table;               // QFB, QTF or BZJC
         bool explanation = true;     // the 说明 panel over SM
         bool standardFlagged = true; // only lines with bzFY on have a standard formula
+        bool amounts = true;         // the 合价 column over FY
+        bool automaticColumn = false;   // the 自动 check column over ZD
+        bool explanationColumn = false; // 说明 edited in the tree
+        QString formulaTitle = QStringLiteral("依据及计算式");
     };
 
     CostTreePage(const Options &options, QWidget *parent = nullptr);
     ~CostTreePage() override;
 
-    // Builds the model over the project connection (once) and reads the lines.
+    // Builds the model over the connection (again when it is another one) and reads the lines.
     bool open(const QSqlDatabase &project, const QString &sql, const QVariantList &values);
     // Reads again and comes back to the line with this ID (the current one without).
     void requery(std::optional<int> id = std::nullopt);
     // Reads again and goes to the line at this position PX (the last line past the end).
     void requeryAtOrder(int order);
     void clear();
+    // Drops the model, so that its connection can be closed.
+    void release();
 
     QTreeView *tree() const { return m_tree; }
     SheetGridModel *model() const { return m_model; }
@@ -68,6 +74,9 @@ public:
     // Asks before deleting the current line (one with sub-lines is refused) and deletes it;
     // the outcome when it is gone, nothing when refused, declined or failed (which is shown).
     std::optional<CostLineOutcome> deleteCurrentLine(CostLineEditor &editor);
+    // Shows the policy document that the remark of the current line (with this ID) names, when
+    // the help folder has it.
+    void showPolicyDocument(int id);
 
 signals:
     void formulaEdited(int id, const QString &formula);
@@ -82,6 +91,7 @@ private:
     void doubleClicked(const QModelIndex &index);
     void currentChanged();
     bool standardChanged(const QModelIndex &index) const;
+    QString fieldOf(const QModelIndex &index) const;
     QVariant cellRole(const QModelIndex &index, int role) const;
 
     Options m_options;
@@ -112,5 +122,7 @@ QString standardTemplateFolder(const QString &kind);
 // Asks for a template file and, confirmed, imports it; the name imported, or nothing when the
 // user cancelled or the import failed (which is shown).
 std::optional<QString> importTemplateFile(const CostTemplateFile &file, const TemplateWords &words);
-// Asks where to export, proposing the current template's name, and exports; the outcome is shown.
-void exportTemplateFile(const CostTemplateFile &file, const TemplateWords &words);
+// Asks where to export, proposing the template's name (the one the scope names without), and
+// exports; the outcome is shown.
+void exportTemplateFile(const CostTemplateFile &file, const TemplateWords &words,
+                        const std::optional<QString> &templateName = std::nullopt);

@@ -10,10 +10,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -88,7 +86,7 @@ void TfrmQTF::createPriceDifferencePage()
             [this](int id, const QString &formula) { changePriceDifference(id, formula); });
     connect(m_bzjc, &CostTreePage::restoreRequested, this,
             [this](int id) { changePriceDifference(id, std::nullopt); });
-    connect(m_bzjc, &CostTreePage::remarkDoubleClicked, this, &TfrmQTF::openPolicyDocument);
+    connect(m_bzjc, &CostTreePage::remarkDoubleClicked, m_bzjc, &CostTreePage::showPolicyDocument);
     connect(m_bzjc, &CostTreePage::fieldEdited, this, [this] { Tag = 7; });
     connect(m_bzjc, &CostTreePage::editFailed, this, [](const QString &error) { DM->ShowMessage(error); });
     m_pcQTF->addTab(m_bzjc, u"编辑年价差"_s);
@@ -246,24 +244,4 @@ void TfrmQTF::refreshPriceDifference()
                {CalculationStep::PriceDifference, 3},
                {CalculationStep::OtherFees, 0}});
     m_bzjc->requery();
-}
-
-void TfrmQTF::openPolicyDocument(int id)
-{
-    if (m_bzjc->currentId() != id)
-        return;
-    const std::optional<QString> topic =
-        policyDocumentTopic(m_bzjc->current(u"XM"_s).toString(), m_bzjc->current(u"BeiZhu"_s).toString());
-    const QString file = topic ? policyDocumentFile(HelpFileName, *topic) : QString();
-    if (file.isEmpty())
-        return;
-    auto *browser = new QTextBrowser(this);
-    browser->setObjectName(u"policyDocument"_s);
-    browser->setAttribute(Qt::WA_DeleteOnClose);
-    browser->setWindowFlag(Qt::Window);
-    browser->setWindowTitle(m_bzjc->current(u"BeiZhu"_s).toString());
-    browser->setOpenLinks(false);
-    browser->setSource(QUrl::fromLocalFile(file));
-    browser->resize(800, 600);
-    browser->show();
 }

@@ -57,7 +57,6 @@ private:
     // Store a typed formula, or restore the standard without one, and recompute.
     void changeOtherCost(int id, const std::optional<QString> &typed);
     void changePriceDifference(int id, const std::optional<QString> &typed);
-    void openPolicyDocument(int id);
     void refreshPriceDifference();
 
     PageFormInput m_input;

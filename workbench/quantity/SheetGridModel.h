@@ -27,6 +27,10 @@ public:
 
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override
     {
+        if (role == Qt::CheckStateRole && m_edit && column(index.column()).checkColumn) {
+            m_edit(index, QVariant(value.toInt() == Qt::Checked ? 1 : 0));
+            return true;
+        }
         if (role != Qt::EditRole || !m_edit || data(index, Qt::EditRole) == value)
             return false;
         const std::optional<QVariant> stored = column(index.column()).editedValue(value);
