@@ -117,6 +117,8 @@ private:
     void showReleaseNotes();
     void showSettings();
     void showUsers();
+    void maintainFeeTemplates();
+    void maintainOtherCostTemplates();
     void showAbout();
 
     // Exit.

@@ -6,6 +6,7 @@
 #include "core/settings/uConfig.h"
 #include "core/data/uDM.h"
 #include "core/accounts/uUser.h"
+#include "libraries/feetemplates/uWHQF.h"
 #include "workbench/project/uDGXM.h"
 
 #include <QDesktopServices>
@@ -86,10 +87,11 @@ void TfrmMain::createMenus()
     addCommand(tools, QStringLiteral("修复工程文件"));
 
     QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(D)"));
-    for (const QString &caption : {QStringLiteral("维护设备材料库"), QStringLiteral("维护定额库"),
-                                   QStringLiteral("维护材机库"), QStringLiteral("维护取费表"),
-                                   QStringLiteral("维护其他费")})
+    for (const QString &caption :
+         {QStringLiteral("维护设备材料库"), QStringLiteral("维护定额库"), QStringLiteral("维护材机库")})
         addCommand(maintenance, caption);
+    addCommand(maintenance, QStringLiteral("维护取费表"), &TfrmMain::maintainFeeTemplates);
+    addCommand(maintenance, QStringLiteral("维护其他费"), &TfrmMain::maintainOtherCostTemplates);
 
     QMenu *system = menuBar()->addMenu(QStringLiteral("系统维护(S)"));
     addCommand(system, QStringLiteral("参数设置"), &TfrmMain::showSettings);
@@ -291,6 +293,18 @@ void TfrmMain::showUsers()
 {
     TfrmUser dialog;
     dialog.exec();
+}
+
+void TfrmMain::maintainFeeTemplates()
+{
+    TfrmWHQF window(this);
+    window.exec();
+}
+
+void TfrmMain::maintainOtherCostTemplates()
+{
+    TfrmWHQTF window(this);
+    window.exec();
 }
 
 void TfrmMain::showAbout()

@@ -8,16 +8,19 @@
 #include "core/frame/uAbout.h"
 #include "core/frame/uJDT.h"
 #include "core/frame/uPubIn.h"
+#include "libraries/feetemplates/uWHQF.h"
 
 #include "ProjectFiles.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -28,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -158,6 +162,8 @@ private slots:
     void calculatorAndHelpTellWhatIsMissing();
     void helpShowsThePageOfTheActiveChild();
     void aboutBoxShowsVersionAndDate();
+    void templateCommandsOpenTheirWindows_data();
+    void templateCommandsOpenTheirWindows();
     void inputDialogFileNameCheck_data();
     void inputDialogFileNameCheck();
     void enterInTheInputBoxIsOk();
@@ -386,6 +392,37 @@ void TestMainWindow::helpShowsThePageOfTheActiveChild()
     program.addProject(u"线路大修"_s, 3);
     triggerCommand(*program.frame, u"使用帮助"_s);
     QCOMPARE(browser->source().toLocalFile(), AppPath + u"help/工程编制/基本信息.html"_s);
+    QVERIFY(program.fixture.notifier().messages.isEmpty());
+}
+
+void TestMainWindow::templateCommandsOpenTheirWindows_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("fees") << u"维护取费表"_s << u"frmWHQF"_s;
+    QTest::newRow("other costs") << u"维护其他费"_s << u"frmWHQTF"_s;
+}
+
+void TestMainWindow::templateCommandsOpenTheirWindows()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, window);
+    StartedProgram program;
+    QVERIFY(program.started);
+    QVERIFY(program.fixture.addQuotaLibraries());
+    QString shown;
+    int templates = 0;
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<CostTemplateWindow *>(QApplication::activeModalWidget());
+        if (editor == nullptr)
+            return;
+        shown = editor->objectName();
+        templates = editor->templateList()->count();
+        editor->reject();
+    });
+    triggerCommand(*program.frame, command);
+    QCOMPARE(shown, window);
+    QVERIFY(templates > 0);
     QVERIFY(program.fixture.notifier().messages.isEmpty());
 }
 
