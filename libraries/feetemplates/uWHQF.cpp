@@ -174,6 +174,8 @@ void CostTemplateWindow::showOpenTemplate()
     m_lbDQMX->setText(u"当前模型：【"_s + name + u"】"_s);
     m_page->open(m_library->connection(), u"select * from "_s + m_library->scope().tableName() + u" order by PX,ID"_s,
                  {});
+    if (m_page->hasLines())
+        m_page->tree()->setFocus();
     refreshCommands();
 }
 

@@ -7,6 +7,7 @@
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
+#include "ProjectFiles.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -75,19 +77,26 @@ protected:
     // The lines of a template file as packed: "number name formula" in order.
     QStringList packedLines(Kind kind, const QString &name)
     {
-        const QString copy = fixture.dm().DecDataFile(folder(kind) + name + extension(kind));
-        if (copy.isEmpty())
-            return {u"(not readable)"_s};
-        QStringList lines;
-        {
-            QString error;
-            const QSqlDatabase db = openSqliteConnection(u"packed"_s, copy, &error);
-            lines = readLines(db, u"select XH,XM,YJ from "_s + (kind == Kind::Fees ? u"QFB"_s : u"QTF"_s)
-                                      + u" order by PX"_s);
-        }
-        closeSqliteConnection(u"packed"_s);
-        QFile::remove(copy);
-        return lines;
+        return linesInFile(fixture.dm(), folder(kind) + name + extension(kind),
+                           u"select XH,XM,YJ from "_s + (kind == Kind::Fees ? u"QFB"_s : u"QTF"_s) + u" order by PX"_s);
+    }
+
+    // A library on the standard set.
+    std::unique_ptr<CostTemplateLibrary> chosenLibrary(Kind kind)
+    {
+        auto library = std::make_unique<CostTemplateLibrary>(fixture.dm(), kind);
+        QString error;
+        EXPECT_TRUE(library->chooseSet(StdFeeName, &error)) << error.toStdString();
+        return library;
+    }
+
+    // The same with name open.
+    std::unique_ptr<CostTemplateLibrary> openLibrary(Kind kind, const QString &name)
+    {
+        auto library = chosenLibrary(kind);
+        QString error;
+        EXPECT_TRUE(library->open(name, &error)) << error.toStdString();
+        return library;
     }
 
     // Working copies beyond the system databases'.
@@ -116,9 +125,9 @@ TEST_F(CostTemplateLibraryTest, EditsReachTheFileWhenAnotherTemplateOpensAndOnCl
 {
     makeTemplate(Kind::Fees, u"甲"_s, twoFees);
     makeTemplate(Kind::Fees, u"乙"_s, twoFees);
-    CostTemplateLibrary library(fixture.dm(), Kind::Fees);
+    const std::unique_ptr<CostTemplateLibrary> chosen = chosenLibrary(Kind::Fees);
+    CostTemplateLibrary &library = *chosen;
     QString error;
-    ASSERT_TRUE(library.chooseSet(StdFeeName, &error));
     EXPECT_EQ(library.names(), (QStringList{u"乙"_s, u"甲"_s}));
     ASSERT_TRUE(library.open(u"甲"_s, &error)) << error.toStdString();
     exec(library.connection(), u"update QFB set YJ='改过' where XM='人工费'"_s);
@@ -146,9 +155,9 @@ TEST_F(CostTemplateLibraryTest, AFileThatDoesNotOpenAsATemplateIsReportedAndLeav
     ASSERT_TRUE(writeFile(folder(Kind::Fees) + u"坏.bqf"_s, "not a container"));
     makeTemplate(Kind::OtherCosts, u"其他"_s, twoFees); // a container of the right kind, without QFB
     QFile::rename(folder(Kind::OtherCosts) + u"其他.btf"_s, folder(Kind::Fees) + u"无表.bqf"_s);
-    CostTemplateLibrary library(fixture.dm(), Kind::Fees);
+    const std::unique_ptr<CostTemplateLibrary> chosen = chosenLibrary(Kind::Fees);
+    CostTemplateLibrary &library = *chosen;
     QString error;
-    ASSERT_TRUE(library.chooseSet(StdFeeName, &error));
     for (const QString &name : {u"坏"_s, u"无表"_s}) {
         EXPECT_FALSE(library.open(name, &error));
         EXPECT_EQ(error, u"连接模型【"_s + name + u"】失败，请检查。"_s);
@@ -160,10 +169,9 @@ TEST_F(CostTemplateLibraryTest, AFileThatDoesNotOpenAsATemplateIsReportedAndLeav
 TEST_F(CostTemplateLibraryTest, APackThatFailsKeepsTheTemplateOpenWithItsEdits)
 {
     makeTemplate(Kind::Fees, u"甲"_s, twoFees);
-    CostTemplateLibrary library(fixture.dm(), Kind::Fees);
+    const std::unique_ptr<CostTemplateLibrary> opened = openLibrary(Kind::Fees, u"甲"_s);
+    CostTemplateLibrary &library = *opened;
     QString error;
-    ASSERT_TRUE(library.chooseSet(StdFeeName, &error));
-    ASSERT_TRUE(library.open(u"甲"_s, &error));
     exec(library.connection(), u"update QFB set YJ='改过' where XM='人工费'"_s);
     // A folder in the file's place: the file cannot be replaced.
     const QString file = library.fileOf(u"甲"_s);
@@ -181,10 +189,9 @@ TEST_F(CostTemplateLibraryTest, APackThatFailsKeepsTheTemplateOpenWithItsEdits)
 TEST_F(CostTemplateLibraryTest, ACopyHoldsTheOpenTemplateWithItsEditsUnderAPlainNewName)
 {
     makeTemplate(Kind::OtherCosts, u"甲"_s, twoFees);
-    CostTemplateLibrary library(fixture.dm(), Kind::OtherCosts);
+    const std::unique_ptr<CostTemplateLibrary> opened = openLibrary(Kind::OtherCosts, u"甲"_s);
+    CostTemplateLibrary &library = *opened;
     QString error;
-    ASSERT_TRUE(library.chooseSet(StdFeeName, &error));
-    ASSERT_TRUE(library.open(u"甲"_s, &error));
     exec(library.connection(), u"update QTF set XM='改名' where XH='1'"_s);
     ASSERT_TRUE(library.copyOpen(u" 甲 复制 "_s, &error)) << error.toStdString();
     EXPECT_EQ(library.currentName(), u"甲"_s);
@@ -213,9 +220,9 @@ TEST_F(CostTemplateLibraryTest, DeletingRefusesTheStandardTemplateAndClosesAnOpe
 {
     makeTemplate(Kind::Fees, u"标准"_s, twoFees);
     makeTemplate(Kind::Fees, u"甲"_s, twoFees);
-    CostTemplateLibrary library(fixture.dm(), Kind::Fees);
+    const std::unique_ptr<CostTemplateLibrary> chosen = chosenLibrary(Kind::Fees);
+    CostTemplateLibrary &library = *chosen;
     QString error;
-    ASSERT_TRUE(library.chooseSet(StdFeeName, &error));
     EXPECT_FALSE(library.remove(u"标准"_s, &error));
     EXPECT_EQ(error, u"不能删除［标准］取费。"_s);
     ASSERT_TRUE(library.open(u"甲"_s, &error));
@@ -229,10 +236,9 @@ TEST_F(CostTemplateLibraryTest, ImportAndExportWorkOnTheWholeTemplate)
 {
     makeTemplate(Kind::Fees, u"甲"_s, twoFees);
     makeTemplate(Kind::Fees, u"乙"_s, {{u"01"_s, u"01"_s, u"1"_s, u"别的"_s, u""_s}});
-    CostTemplateLibrary library(fixture.dm(), Kind::Fees);
+    const std::unique_ptr<CostTemplateLibrary> opened = openLibrary(Kind::Fees, u"乙"_s);
+    CostTemplateLibrary &library = *opened;
     QString error;
-    ASSERT_TRUE(library.chooseSet(StdFeeName, &error));
-    ASSERT_TRUE(library.open(u"乙"_s, &error));
     {
         const CostTemplateFile file(fixture.dm(), library.connection(), library.scope());
         EXPECT_FALSE(file.importFrom(fixture.appPath() + u"BZ/temp.bls"_s, u"temp"_s, &error));

@@ -3,18 +3,18 @@
 // through the list, and lines are inserted, appended and deleted.
 #include "libraries/feetemplates/uWHQF.h"
 #include "costing/fees/CostTreePage.h"
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "core/frame/uPubIn.h"
 #include "workbench/quantity/SheetGridModel.h"
 
+#include "ProjectFiles.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -108,18 +108,7 @@ void TestTemplateWindows::cleanup()
 
 QStringList TestTemplateWindows::packedLines(const QString &file, const QString &table)
 {
-    const QString copy = DM->DecDataFile(file);
-    if (copy.isEmpty())
-        return {u"(not readable)"_s};
-    QStringList lines;
-    {
-        QString error;
-        const QSqlDatabase db = openSqliteConnection(u"packed"_s, copy, &error);
-        lines = readLines(db, u"select XH,XM,YJ from "_s + table + u" order by PX"_s);
-    }
-    closeSqliteConnection(u"packed"_s);
-    QFile::remove(copy);
-    return lines;
+    return linesInFile(*DM, file, u"select XH,XM,YJ from "_s + table + u" order by PX"_s);
 }
 
 void TestTemplateWindows::feeTemplateEditsReachTheFile()
@@ -157,6 +146,14 @@ void TestTemplateWindows::feeTemplateEditsReachTheFile()
         QCOMPARE(page->model()->rowCount(), lines);
         QCOMPARE(m_fixture->prompter().questions.last(), u"确实要删除费用［］吗？"_s);
 
+        // 导出 writes the open template, edits included, into the file chosen, with its extension.
+        const QString exported = m_fixture->appPath() + u"导出"_s;
+        m_fixture->prompter().paths = {exported};
+        window.findChild<QToolButton *>(u"btExport"_s)->click();
+        QCOMPARE(m_fixture->prompter().dialogs.last().path, folder + first + u"(备份).bqf"_s);
+        QCOMPARE(m_fixture->notifier().messages.takeLast(), u"导出成功［"_s + exported + u".bqf］。"_s);
+        QVERIFY(packedLines(exported + u".bqf"_s, u"QFB"_s).contains(u"1|人工费|直接费×5%"_s));
+
         // Choosing the second template packs the first.
         list->setCurrentRow(1);
         QCOMPARE(window.library().currentName(), list->item(1)->text());
@@ -179,7 +176,12 @@ void TestTemplateWindows::otherCostTemplatesAreCopiedAndDeleted()
         const QString first = list->item(0)->text();
         const int templates = list->count();
         CostTreePage *page = window.page();
-        QVERIFY(columnOf(page, u"ZD"_s) >= 0);
+        // The 自动 box is ticked off and on in the tree and written at once.
+        const QModelIndex automatic = page->model()->index(0, columnOf(page, u"ZD"_s));
+        QVERIFY(automatic.data(Qt::CheckStateRole).toInt() == Qt::Checked);
+        QVERIFY(page->model()->setData(automatic, Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(readLines(window.library().connection(), u"select ZD from QTF order by PX limit 1"_s),
+                 QStringList{u"0"_s});
 
         // 插入子项 on the first top line adds its next numbered child.
         page->tree()->setCurrentIndex(page->model()->index(0, 0));
