@@ -1,0 +1,165 @@
+// The quota-book editor driven as a user would over the sample books of the program folder.
+#include "core/data/SqliteConnection.h"
+#include "core/gridkit/GridKit.h"
+#include "libraries/quotabook/uWHDE.h"
+
+#include "TestRows.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList codes(const GridTableModel *model)
+{
+    QStringList result;
+    for (int row = 0; row < model->rowCount(); ++row)
+        result.append(model->value(row, u"BH"_s).toString());
+    return result;
+}
+
+QString currentCode(const TfrmWHDE &window)
+{
+    return window.quotas()->value(window.ehWHDE->currentIndex().row(), u"BH"_s).toString();
+}
+
+} // namespace
+
+class TestQuotaBookWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ProgramFolderFixture> m_fixture;
+
+    QString bookPath() const { return m_fixture->appPath() + u"定额库/2010技改定额.bde"_s; }
+
+    // The rows of the packed book file, read from a copy of their own.
+    QStringList packedRows(const QString &sql)
+    {
+        const QString copy = m_fixture->dm().DecDataFile(bookPath());
+        if (copy.isEmpty())
+            return {u"not extracted"_s};
+        QStringList rows;
+        {
+            OpenedDatabase opened(copy);
+            rows = readLines(opened.connection(), sql);
+        }
+        QFile::remove(copy);
+        return rows;
+    }
+
+    void chooseChapter(TfrmWHDE &window, const QString &code)
+    {
+        window.dtZJMC->setCurrentIndex(window.chapters()->indexOfKey(code));
+    }
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<ProgramFolderFixture>();
+        QVERIFY(m_fixture->start());
+        QVERIFY(m_fixture->addQuotaLibraries());
+    }
+
+    void cleanup() { m_fixture.reset(); }
+
+    void editsAChapterAndSavesOnClose()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        window.show();
+        QCOMPARE(window.cbDEBB->count(), 3);
+        QVERIFY(window.book().isOpen());
+        chooseChapter(window, u"010101"_s);
+        QCOMPARE(codes(window.quotas()), (QStringList{u"JD1-1"_s, u"JD1-2"_s}));
+        QVERIFY(!window.acInsert->isEnabled());
+
+        QTest::mouseClick(window.ckYXXG, Qt::LeftButton);
+        QVERIFY(window.acInsert->isEnabled());
+        QVERIFY(!window.acDelete->isEnabled());  // the current quota is standard
+        window.acInsert->trigger();
+        QCOMPARE(codes(window.quotas()), (QStringList{u"JD1-1"_s, u"JD1-1-1"_s, u"JD1-2"_s}));
+        QCOMPARE(currentCode(window), u"JD1-1-1"_s);
+        QVERIFY(window.acDelete->isEnabled());
+
+        const int row = window.ehWHDE->currentIndex().row();
+        QVERIFY(window.quotas()->setData(window.quotas()->index(row, 1), u"改造变压器"_s, Qt::EditRole));
+        QVERIFY(window.quotas()->setData(window.quotas()->index(row, 0), u"JD1-9"_s, Qt::EditRole));
+        QCOMPARE(currentCode(window), u"JD1-9"_s);
+        QVERIFY(!window.quotas()->setData(window.quotas()->index(row, 0), u"JD1-2"_s, Qt::EditRole));
+        QCOMPARE(m_fixture->notifier().messages.size(), 1);
+
+        const QString copy = window.book().workingCopy();
+        QTest::mouseClick(window.btClose, Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(packedRows(u"select BH, XM, BZ, PX from deB where BH='JD1-9'"_s),
+                 QStringList{u"JD1-9|改造变压器|0|2"_s});
+    }
+
+    void findsByCodeAndByWords()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        window.show();
+        window.beTXBH->setText(u"JD1-2"_s);
+        QTest::keyClick(window.beTXBH, Qt::Key_Return);
+        QCOMPARE(currentCode(window), u"JD1-2"_s);
+        QVERIFY(window.quotas()->rowCount() > 2);
+
+        QTest::keyClicks(window.beTXXM, u"byq"_s);  // initials, typed in lower case
+        QVERIFY(window.beTXBH->text().isEmpty());
+        QTest::mouseClick(window.btTXXM, Qt::LeftButton);
+        QCOMPARE(codes(window.quotas()), (QStringList{u"JD1-1"_s, u"JD1-2"_s}));
+    }
+
+    void deletesANonStandardQuotaAfterAsking()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        chooseChapter(window, u"010101"_s);
+        window.ckYXXG->setChecked(true);
+        window.acInsert->trigger();
+        m_fixture->prompter().answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes};
+        window.acDelete->trigger();
+        QCOMPARE(codes(window.quotas()).size(), 3);
+        window.acDelete->trigger();
+        QCOMPARE(m_fixture->prompter().questions,
+                 (QStringList{u"确定要删除当前选定的定额吗？"_s, u"确定要删除当前选定的定额吗？"_s}));
+        QCOMPARE(codes(window.quotas()), (QStringList{u"JD1-1"_s, u"JD1-2"_s}));
+        window.accept();
+        QCOMPARE(packedRows(u"select count(*) from deB where BZ=0"_s), QStringList{u"0"_s});
+    }
+
+    void switchingBooksPacksTheOpenOne()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        chooseChapter(window, u"010101"_s);
+        window.ckYXXG->setChecked(true);
+        window.acInsert->trigger();
+        window.cbDEBB->setCurrentIndex(1);
+        window.ChangeBook(1);
+        QVERIFY(window.book().bookFile().endsWith(u"2010拆除定额.bde"_s));
+        QCOMPARE(packedRows(u"select BH from deB where BZ=0"_s), QStringList{u"JD1-1-1"_s});
+        window.reject();
+    }
+};
+
+QTEST_MAIN(TestQuotaBookWindow)
+#include "test_quota_book_window.moc"
