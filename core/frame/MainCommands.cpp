@@ -7,6 +7,7 @@
 #include "core/data/uDM.h"
 #include "core/accounts/uUser.h"
 #include "workbench/project/uDGXM.h"
+#include "libraries/quotabook/uWHDE.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -86,8 +87,9 @@ void TfrmMain::createMenus()
     addCommand(tools, QStringLiteral("修复工程文件"));
 
     QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(D)"));
-    for (const QString &caption : {QStringLiteral("维护设备材料库"), QStringLiteral("维护定额库"),
-                                   QStringLiteral("维护材机库"), QStringLiteral("维护取费表"),
+    addCommand(maintenance, QStringLiteral("维护设备材料库"));
+    addCommand(maintenance, QStringLiteral("维护定额库"), &TfrmMain::maintainQuotaBooks);
+    for (const QString &caption : {QStringLiteral("维护材机库"), QStringLiteral("维护取费表"),
                                    QStringLiteral("维护其他费")})
         addCommand(maintenance, caption);
 
@@ -290,6 +292,15 @@ void TfrmMain::showSettings()
 void TfrmMain::showUsers()
 {
     TfrmUser dialog;
+    dialog.exec();
+}
+
+void TfrmMain::maintainQuotaBooks()
+{
+    TfrmWHDE dialog(this);
+    if (!dialog.Open())
+        return;
+    dialog.setWindowState(Qt::WindowMaximized);
     dialog.exec();
 }
 

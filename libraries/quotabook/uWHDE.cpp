@@ -275,6 +275,8 @@ bool TfrmWHDE::closeBook()
     if (!m_book.isOpen())
         return true;
     postMemos();
+    const QString chapter = currentChapterField(u"FLID"_s);
+    const qint64 quota = currentQuotaId();
     // Nothing may hold the connection while the copy is packed.
     dtZJMC->setModel(nullptr);
     ehWHDE->setModel(nullptr);
@@ -285,6 +287,8 @@ bool TfrmWHDE::closeBook()
     if (!m_book.close(&error)) {
         showError(u"定额库保存失败："_s + error);
         showBook();
+        dtZJMC->setCurrentIndex(m_chapters->indexOfKey(chapter));
+        selectQuota(u"ID"_s, quota);
         return false;
     }
     return true;

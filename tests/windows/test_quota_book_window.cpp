@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -158,6 +159,65 @@ private slots:
         QVERIFY(window.book().bookFile().endsWith(u"2010拆除定额.bde"_s));
         QCOMPARE(packedRows(u"select BH from deB where BZ=0"_s), QStringList{u"JD1-1-1"_s});
         window.reject();
+    }
+
+    void notesAreEditedOnlyWhileChangesAreAllowed()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        chooseChapter(window, u"010701"_s);
+        QCOMPARE(currentCode(window), u"JD7-1"_s);
+        QCOMPARE(window.mmDEZS->toPlainText(), u"挖坑定额已包括坑底修整，不另计算。"_s);
+        QCOMPARE(window.mmGZNR->toPlainText(), u"挖土、修整坑底、土方堆放。"_s);
+        QCOMPARE(window.mmZJSM->toPlainText(), u"本章定额适用于变电站技术改造工程的建筑施工。"_s);
+        QVERIFY(window.mmDEZS->isReadOnly());
+        window.ckYXXG->setChecked(true);
+        QVERIFY(!window.mmDEZS->isReadOnly());
+        window.mmDEZS->setPlainText(u"新的注释"_s);
+        window.accept();
+        QCOMPARE(packedRows(u"select QSH, ZS from deZS where QSH='JD7-1'"_s), QStringList{u"JD7-1|新的注释"_s});
+    }
+
+    void marksNonStandardCellsWithTheStandardValue()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        chooseChapter(window, u"010101"_s);
+        QVERIFY(statementError(window.book().database(), u"update deB set RG=RG+1 where BH='JD1-1'"_s).isEmpty());
+        QVERIFY(window.quotas()->reselect());
+        const GridTableModel *quotas = window.quotas();
+        window.ehWHDE->setCurrentIndex(quotas->index(0, 0));
+        QCOMPARE(quotas->data(quotas->index(0, 4), Qt::ToolTipRole).toString(), u"标准：2572"_s);
+        QVERIFY(quotas->data(quotas->index(0, 4), Qt::BackgroundRole).isValid());
+        QVERIFY(!quotas->data(quotas->index(0, 5), Qt::BackgroundRole).isValid());
+        window.ckYXXG->setChecked(true);
+        window.acInsert->trigger();
+        QCOMPARE(quotas->data(quotas->index(1, 1), Qt::ToolTipRole).toString(), u"非标准项目"_s);
+        window.reject();
+    }
+
+    void aFailedSaveKeepsTheWindowAndTheEdits()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        window.show();
+        chooseChapter(window, u"010101"_s);
+        window.ckYXXG->setChecked(true);
+        window.acInsert->trigger();
+        // A folder where the book file was: the packed book cannot take its place.
+        QVERIFY(QFile::remove(bookPath()));
+        QVERIFY(QDir().mkpath(bookPath() + u"/blocked"_s));
+        QTest::mouseClick(window.btClose, Qt::LeftButton);
+        QVERIFY(window.isVisible());
+        QCOMPARE(m_fixture->notifier().messages.size(), 1);
+        QVERIFY(m_fixture->notifier().messages.first().startsWith(u"定额库保存失败："_s));
+        QCOMPARE(codes(window.quotas()), (QStringList{u"JD1-1"_s, u"JD1-1-1"_s, u"JD1-2"_s}));
+        QCOMPARE(currentCode(window), u"JD1-1-1"_s);
+
+        QVERIFY(QDir(bookPath()).removeRecursively());
+        QTest::mouseClick(window.btClose, Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(packedRows(u"select BH from deB where BZ=0"_s), QStringList{u"JD1-1-1"_s});
     }
 };
 
