@@ -10,31 +10,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The statement that finds the text for a code or a chapter in each text table.
-QString textLookup(BookTextTable table)
+// Where each kind of text is kept, and which of its rows applies to a code or a chapter.
+std::pair<QString, QString> textSource(BookTextTable table)
 {
     switch (table) {
     case BookTextTable::Notes:
-        return u"select rowid, ZS from deZS where ? between QSH and ZZH"_s;
+        return {u"deZS"_s, u"? between QSH and ZZH"_s};
     case BookTextTable::WorkContent:
-        return u"select rowid, ZS from deGZNR where ? between QSH and ZZH"_s;
+        return {u"deGZNR"_s, u"? between QSH and ZZH"_s};
     case BookTextTable::ChapterExplanation:
         break;
     }
-    return u"select rowid, ZS from deZJZS where FLID=substr(?,1,4)"_s;
-}
-
-QString textTable(BookTextTable table)
-{
-    switch (table) {
-    case BookTextTable::Notes:
-        return u"deZS"_s;
-    case BookTextTable::WorkContent:
-        return u"deGZNR"_s;
-    case BookTextTable::ChapterExplanation:
-        break;
-    }
-    return u"deZJZS"_s;
+    return {u"deZJZS"_s, u"FLID=substr(?,1,4)"_s};
 }
 
 bool codeExists(const QSqlDatabase &database, const QString &code)
@@ -204,7 +191,8 @@ std::optional<BookText> QuotaBookEdits::noteOf(BookTextTable table, const QStrin
                                                QString *error) const
 {
     QSqlQuery query(m_database);
-    if (!runStatement(query, textLookup(table), {codeOrChapter}, error))
+    const auto [name, condition] = textSource(table);
+    if (!runStatement(query, u"select rowid, ZS from "_s % name % u" where "_s % condition, {codeOrChapter}, error))
         return std::nullopt;
     if (!query.next())
         return BookText{};
@@ -214,7 +202,7 @@ std::optional<BookText> QuotaBookEdits::noteOf(BookTextTable table, const QStrin
 bool QuotaBookEdits::writeText(BookTextTable table, qint64 rowId, const QString &text, QString *error)
 {
     QSqlQuery query(m_database);
-    return runStatement(query, u"update "_s % textTable(table) % u" set ZS=? where rowid=?"_s, {text, rowId},
+    return runStatement(query, u"update "_s % textSource(table).first % u" set ZS=? where rowid=?"_s, {text, rowId},
                         error);
 }
 

@@ -202,6 +202,7 @@ void TfrmWHDE::connectControls()
     for (MemoState &state : m_memos)
         connect(state.memo, &QPlainTextEdit::textChanged, this, [&state] { state.dirty = true; });
     beTXXM->installEventFilter(this);
+    setTabOrder(beTXXM, ehWHDE);
 }
 
 bool TfrmWHDE::Open()

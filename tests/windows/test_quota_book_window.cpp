@@ -69,6 +69,14 @@ private:
         window.dtZJMC->setCurrentIndex(window.chapters()->indexOfKey(code));
     }
 
+    // Allows changes and inserts a quota after JD1-1, the first of chapter 010101.
+    void insertAfterFirstQuota(TfrmWHDE &window)
+    {
+        chooseChapter(window, u"010101"_s);
+        window.ckYXXG->setChecked(true);
+        window.acInsert->trigger();
+    }
+
 private slots:
     void init()
     {
@@ -133,9 +141,7 @@ private slots:
     {
         TfrmWHDE window;
         QVERIFY(window.Open());
-        chooseChapter(window, u"010101"_s);
-        window.ckYXXG->setChecked(true);
-        window.acInsert->trigger();
+        insertAfterFirstQuota(window);
         m_fixture->prompter().answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes};
         window.acDelete->trigger();
         QCOMPARE(codes(window.quotas()).size(), 3);
@@ -151,9 +157,7 @@ private slots:
     {
         TfrmWHDE window;
         QVERIFY(window.Open());
-        chooseChapter(window, u"010101"_s);
-        window.ckYXXG->setChecked(true);
-        window.acInsert->trigger();
+        insertAfterFirstQuota(window);
         window.cbDEBB->setCurrentIndex(1);
         window.ChangeBook(1);
         QVERIFY(window.book().bookFile().endsWith(u"2010拆除定额.bde"_s));
@@ -201,9 +205,7 @@ private slots:
         TfrmWHDE window;
         QVERIFY(window.Open());
         window.show();
-        chooseChapter(window, u"010101"_s);
-        window.ckYXXG->setChecked(true);
-        window.acInsert->trigger();
+        insertAfterFirstQuota(window);
         // A folder where the book file was: the packed book cannot take its place.
         QVERIFY(QFile::remove(bookPath()));
         QVERIFY(QDir().mkpath(bookPath() + u"/blocked"_s));
