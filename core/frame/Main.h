@@ -119,6 +119,7 @@ private:
     void showUsers();
     void maintainFeeTemplates();
     void maintainOtherCostTemplates();
+    void maintainQuotaBooks();
     void showAbout();
 
     // Exit.

@@ -7,6 +7,7 @@
 #include "core/data/uDM.h"
 #include "core/accounts/uUser.h"
 #include "libraries/feetemplates/uWHQF.h"
+#include "libraries/quotabook/uWHDE.h"
 #include "workbench/project/uDGXM.h"
 
 #include <QDesktopServices>
@@ -87,9 +88,9 @@ void TfrmMain::createMenus()
     addCommand(tools, QStringLiteral("修复工程文件"));
 
     QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(D)"));
-    for (const QString &caption :
-         {QStringLiteral("维护设备材料库"), QStringLiteral("维护定额库"), QStringLiteral("维护材机库")})
-        addCommand(maintenance, caption);
+    addCommand(maintenance, QStringLiteral("维护设备材料库"));
+    addCommand(maintenance, QStringLiteral("维护定额库"), &TfrmMain::maintainQuotaBooks);
+    addCommand(maintenance, QStringLiteral("维护材机库"));
     addCommand(maintenance, QStringLiteral("维护取费表"), &TfrmMain::maintainFeeTemplates);
     addCommand(maintenance, QStringLiteral("维护其他费"), &TfrmMain::maintainOtherCostTemplates);
 
@@ -305,6 +306,15 @@ void TfrmMain::maintainOtherCostTemplates()
 {
     TfrmWHQTF window(this);
     window.exec();
+}
+
+void TfrmMain::maintainQuotaBooks()
+{
+    TfrmWHDE dialog(this);
+    if (!dialog.Open())
+        return;
+    dialog.setWindowState(Qt::WindowMaximized);
+    dialog.exec();
 }
 
 void TfrmMain::showAbout()

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "libraries/quotabook/QuotaBookEdits.h"
+#include "libraries/quotabook/QuotaBookFile.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class GridTableModel;
+class GridTreeModel;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class QTabWidget;
+class QToolButton;
+class QTreeView;
+
+// The quota-book editor "维护定额库": chooses a registered book, browses its chapters, finds
+// quotas by code or words, and, while "允许修改" is ticked, edits codes, names and units,
+// inserts and deletes non-standard quotas, edits the notes and tidies the initials. The book is
+// edited in a working copy and packed back when another book is chosen or the window closes.
+class TfrmWHDE : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmWHDE(QWidget *parent = nullptr);
+    ~TfrmWHDE() override;
+
+    // Lists the registered books and opens the first; false when none could be listed.
+    bool Open();
+    // Packs the open book and opens the one chosen in the book box; on a failed save the open
+    // book stays chosen.
+    void ChangeBook(int index);
+    void Search();
+    void Insert();
+    void Delete();
+    void TidyInitials();
+    void AllowChanges(bool allow);
+    void done(int result) override;
+
+    QComboBox *cbDEBB;
+    QLineEdit *beTXBH;
+    QLineEdit *beTXXM;
+    QToolButton *btTXXM;
+    QCheckBox *ckYXXG;
+    QPushButton *btClose;
+    QTreeView *dtZJMC;
+    QTableView *ehWHDE;
+    QTabWidget *pcBottom;
+    QPlainTextEdit *mmDEZS;
+    QPlainTextEdit *mmGZNR;
+    QPlainTextEdit *mmZJSM;
+    QAction *acInsert;
+    QAction *acDelete;
+    QAction *acSimilar;
+    QAction *acImportCustom;
+    QAction *acExportCustom;
+    QAction *acTidy;
+
+    GridTreeModel *chapters() const { return m_chapters.get(); }
+    GridTableModel *quotas() const { return m_quotas.get(); }
+    const QuotaBookFile &book() const { return m_book; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // A memo with the row its text belongs to; dirty when the user typed since it was loaded.
+    struct MemoState {
+        QPlainTextEdit *memo = nullptr;
+        BookTextTable table = BookTextTable::Notes;
+        qint64 rowId = 0;
+        bool dirty = false;
+    };
+
+    void buildControls();
+    void buildLayout();
+    void buildQuotaMenu();
+    void connectControls();
+    bool openBook(int index);
+    void showBook();
+    bool closeBook();
+    void chapterChanged();
+    void quotaChanged();
+    void openQuotas(const BoundStatement &statement);
+    void selectQuota(const QString &field, const QVariant &value);
+    void showAllQuotas();
+    void searchCode();
+    void loadMemo(MemoState &state, const QString &codeOrChapter);
+    void postMemo(MemoState &state);
+    void postMemos();
+    void updateCommands();
+    qint64 currentQuotaId() const;
+    QString currentChapterField(const QString &field) const;
+    QVariant markNonStandard(const QModelIndex &index, int role) const;
+    void showError(const QString &text);
+
+    QuotaBookFile m_book;
+    std::unique_ptr<QuotaBookEdits> m_edits;
+    std::unique_ptr<GridTreeModel> m_chapters;
+    std::unique_ptr<GridTableModel> m_quotas;
+    QStringList m_keywords;
+    int m_bookIndex = -1;
+    std::array<MemoState, 3> m_memos;
+};
