@@ -135,13 +135,22 @@ bool ExcelImportSession::saveScheme(QString *error) const
 
 bool ExcelImportSession::deleteRows(const QList<qint64> &ids, QString *error)
 {
-    if (ids.isEmpty())
-        return true;
-    QVariantList values;
-    for (qint64 id : ids)
-        values << id;
-    QSqlQuery query(m_connection);
-    return runStatement(query,
-                        QStringLiteral("delete from %1 where ID in (%2)").arg(tableName, placeholderList(ids.size())),
-                        values, error);
+    // In slices, so that a selection of a whole large sheet stays within the placeholder limit.
+    constexpr qsizetype slice = 500;
+    return runInTransaction(
+        m_connection,
+        [&] {
+            QSqlQuery query(m_connection);
+            for (qsizetype start = 0; start < ids.size(); start += slice) {
+                QVariantList values;
+                for (qint64 id : ids.mid(start, slice))
+                    values << id;
+                const QString sql = QStringLiteral("delete from %1 where ID in (%2)")
+                                        .arg(tableName, placeholderList(values.size()));
+                if (!runStatement(query, sql, values, error))
+                    return false;
+            }
+            return true;
+        },
+        error);
 }

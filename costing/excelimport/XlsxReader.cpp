@@ -19,21 +19,6 @@ using ZipArchive = std::unique_ptr<zip_t, ZipCloser>;
 // package from filling the memory.
 constexpr zip_uint64_t maximumPartSize = 256ull * 1024 * 1024;
 
-bool readPart(zip_t *archive, const QString &name, QByteArray &bytes)
-{
-    zip_stat_t info;
-    if (zip_stat(archive, name.toUtf8().constData(), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE)
-        || info.size > maximumPartSize)
-        return false;
-    zip_file_t *file = zip_fopen_index(archive, info.index, 0);
-    if (!file)
-        return false;
-    bytes.resize(static_cast<qsizetype>(info.size));
-    const zip_int64_t read = zip_fread(file, bytes.data(), info.size);
-    zip_fclose(file);
-    return read == static_cast<zip_int64_t>(info.size);
-}
-
 // The text of one string item: its runs joined, phonetic hints left out.
 QString stringItemText(QXmlStreamReader &reader)
 {
@@ -149,8 +134,24 @@ bool readSheet(const QString &name, const QByteArray &xml, const QStringList &st
     return builder.build(sheet, error);
 }
 
-// Sheet names with the package paths of their parts, in workbook order.
-QList<std::pair<QString, QString>> sheetParts(const QByteArray &workbookXml, const QByteArray &relationsXml)
+} // namespace
+
+bool readXlsxPart(zip_t *archive, const QString &name, QByteArray &bytes)
+{
+    zip_stat_t info;
+    if (zip_stat(archive, name.toUtf8().constData(), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE)
+        || info.size > maximumPartSize)
+        return false;
+    zip_file_t *file = zip_fopen_index(archive, info.index, 0);
+    if (!file)
+        return false;
+    bytes.resize(static_cast<qsizetype>(info.size));
+    const zip_int64_t read = zip_fread(file, bytes.data(), info.size);
+    zip_fclose(file);
+    return read == static_cast<zip_int64_t>(info.size);
+}
+
+QList<std::pair<QString, QString>> xlsxSheetParts(const QByteArray &workbookXml, const QByteArray &relationsXml)
 {
     QHash<QString, QString> targets;
     QXmlStreamReader relations(relationsXml);
@@ -175,25 +176,23 @@ QList<std::pair<QString, QString>> sheetParts(const QByteArray &workbookXml, con
     return parts;
 }
 
-} // namespace
-
 bool readXlsxWorkbook(const QString &path, QList<ExcelSheet> &sheets, QString *error)
 {
     int code = 0;
     ZipArchive archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
     QByteArray workbookXml, relationsXml, stringsXml;
-    if (!archive || !readPart(archive.get(), QStringLiteral("xl/workbook.xml"), workbookXml)
-        || !readPart(archive.get(), QStringLiteral("xl/_rels/workbook.xml.rels"), relationsXml)) {
+    if (!archive || !readXlsxPart(archive.get(), QStringLiteral("xl/workbook.xml"), workbookXml)
+        || !readXlsxPart(archive.get(), QStringLiteral("xl/_rels/workbook.xml.rels"), relationsXml)) {
         if (error)
             *error = QStringLiteral("不是Excel工作簿：") + path;
         return false;
     }
-    readPart(archive.get(), QStringLiteral("xl/sharedStrings.xml"), stringsXml);
+    readXlsxPart(archive.get(), QStringLiteral("xl/sharedStrings.xml"), stringsXml);
     const QStringList strings = sharedStrings(stringsXml);
-    for (const auto &[name, part] : sheetParts(workbookXml, relationsXml)) {
+    for (const auto &[name, part] : xlsxSheetParts(workbookXml, relationsXml)) {
         QByteArray sheetXml;
         ExcelSheet sheet;
-        if (!readPart(archive.get(), part, sheetXml)) {
+        if (!readXlsxPart(archive.get(), part, sheetXml)) {
             if (error)
                 *error = QStringLiteral("工作簿缺少工作表[%1]：%2").arg(name, path);
             return false;

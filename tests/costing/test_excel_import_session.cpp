@@ -177,6 +177,21 @@ TEST_F(ExcelImportSessionTest, SavingWithNoRowsLeftIsRefused)
     EXPECT_FALSE(import->hasScheme());
 }
 
+TEST_F(ExcelImportSessionTest, DeletesAWholeLargeSelection)
+{
+    ExcelSheet sheet;
+    sheet.width = 1;
+    sheet.rows = QList<QStringList>(1201, QStringList{u"x"_s});
+    auto import = session();
+    QString error;
+    ASSERT_TRUE(import->load(sheet, &error)) << error.toStdString();
+    QList<qint64> ids;
+    for (qint64 id = 2; id <= 1201; ++id)
+        ids << id;
+    ASSERT_TRUE(import->deleteRows(ids, &error)) << error.toStdString();
+    EXPECT_EQ(column(u"select XH from temReadXLS"_s), QStringList{u"1"_s});
+}
+
 TEST_F(ExcelImportSessionTest, CellTextReachesTheTableAsAValueNeverAsSql)
 {
     ExcelSheet sheet;

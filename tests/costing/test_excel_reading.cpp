@@ -2,6 +2,7 @@
 #include "costing/excelimport/ExcelWorkbook.h"
 
 #include "ExcelFixture.h"
+#include "XlsFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,6 +50,31 @@ TEST(ExcelReading, ReadsEverySheetInWorkbookOrderWithCellsAsText)
     EXPECT_EQ(materials.cell(3, 1), u"0.3"_s);
     EXPECT_EQ(materials.cell(3, 2), u"3"_s);
     EXPECT_EQ(materials.cell(9, 9), QString());
+}
+
+TEST(ExcelReading, ReadsAnXlsWorkbookAlike)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"book.xls"_s);
+    ASSERT_TRUE(writeXlsFixture(path, {{u"封面"_s, {{u"说明"_s}}},
+                                       {u"材料"_s, {{u"名称"_s, u""_s, u"价格"_s},
+                                                    {u"水泥"_s, u""_s, u"12.5"_s},
+                                                    {},
+                                                    {u"砂"_s, u"0.30000000000000004"_s, u"3"_s}}}}));
+
+    const QList<ExcelSheet> sheets = readOrFail(path);
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets.at(0).name, u"封面"_s);
+    EXPECT_EQ(sheets.at(0).cell(0, 0), u"说明"_s);
+    const ExcelSheet &materials = sheets.at(1);
+    EXPECT_EQ(materials.name, u"材料"_s);
+    EXPECT_EQ(materials.width, 3);
+    ASSERT_EQ(materials.rows.size(), 4);
+    EXPECT_EQ(materials.rows.at(0), (QStringList{u"名称"_s, u""_s, u"价格"_s}));
+    EXPECT_EQ(materials.cell(1, 2), u"12.5"_s);
+    EXPECT_EQ(materials.cell(3, 0), u"砂"_s);
+    EXPECT_EQ(materials.cell(3, 1), u"0.3"_s);
+    EXPECT_EQ(materials.cell(3, 2), u"3"_s);
 }
 
 TEST(ExcelReading, JoinsTheRunsOfRichText)
