@@ -23,58 +23,42 @@ QList<ExcelSheet> readOrFail(const QString &path)
 
 } // namespace
 
-TEST(ExcelReading, ReadsEverySheetInWorkbookOrderWithCellsAsText)
+TEST(ExcelReading, ReadsEverySheetInWorkbookOrderWithCellsAsTextInBothFormats)
 {
+    const QList<ExcelFixtureSheet> book = {{u"封面"_s, {{u"说明"_s}}},
+                                           {u"材料"_s, {{u"名称"_s, u""_s, u"价格"_s},
+                                                        {u"水泥"_s, u""_s, u"12.5"_s},
+                                                        {},
+                                                        {u"砂"_s, u"0.30000000000000004"_s, u"3"_s}}},
+                                           {u"空表"_s, {}}};
+    using Writer = bool (*)(const QString &, const QList<ExcelFixtureSheet> &);
+    const QList<std::pair<QString, Writer>> formats = {{u"book.xlsx"_s, writeExcelFixture},
+                                                       {u"book.xls"_s, writeXlsFixture}};
     QTemporaryDir folder;
-    const QString path = folder.filePath(u"book.xlsx"_s);
-    ASSERT_TRUE(writeExcelFixture(path, {{u"封面"_s, {{u"说明"_s}}},
-                                         {u"材料"_s, {{u"名称"_s, u""_s, u"价格"_s},
-                                                      {u"水泥"_s, u""_s, u"12.5"_s},
-                                                      {},
-                                                      {u"砂"_s, u"0.30000000000000004"_s, u"3"_s}}},
-                                         {u"空表"_s, {}}}));
+    for (const auto &[name, write] : formats) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder.filePath(name);
+        ASSERT_TRUE(write(path, book));
 
-    const QList<ExcelSheet> sheets = readOrFail(path);
-    ASSERT_EQ(sheets.size(), 3);
-    EXPECT_EQ(sheets.at(0).name, u"封面"_s);
-    EXPECT_EQ(sheets.at(2).name, u"空表"_s);
-    EXPECT_EQ(sheets.at(2).width, 0);
-    EXPECT_TRUE(sheets.at(2).rows.isEmpty());
-    const ExcelSheet &materials = sheets.at(1);
-    EXPECT_EQ(materials.name, u"材料"_s);
-    EXPECT_EQ(materials.width, 3);
-    ASSERT_EQ(materials.rows.size(), 4); // the empty third row keeps the row numbers
-    EXPECT_EQ(materials.rows.at(0), (QStringList{u"名称"_s, u""_s, u"价格"_s}));
-    EXPECT_EQ(materials.rows.at(2), (QStringList{u""_s, u""_s, u""_s}));
-    EXPECT_EQ(materials.cell(1, 2), u"12.5"_s);
-    EXPECT_EQ(materials.cell(3, 1), u"0.3"_s);
-    EXPECT_EQ(materials.cell(3, 2), u"3"_s);
-    EXPECT_EQ(materials.cell(9, 9), QString());
-}
-
-TEST(ExcelReading, ReadsAnXlsWorkbookAlike)
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(u"book.xls"_s);
-    ASSERT_TRUE(writeXlsFixture(path, {{u"封面"_s, {{u"说明"_s}}},
-                                       {u"材料"_s, {{u"名称"_s, u""_s, u"价格"_s},
-                                                    {u"水泥"_s, u""_s, u"12.5"_s},
-                                                    {},
-                                                    {u"砂"_s, u"0.30000000000000004"_s, u"3"_s}}}}));
-
-    const QList<ExcelSheet> sheets = readOrFail(path);
-    ASSERT_EQ(sheets.size(), 2);
-    EXPECT_EQ(sheets.at(0).name, u"封面"_s);
-    EXPECT_EQ(sheets.at(0).cell(0, 0), u"说明"_s);
-    const ExcelSheet &materials = sheets.at(1);
-    EXPECT_EQ(materials.name, u"材料"_s);
-    EXPECT_EQ(materials.width, 3);
-    ASSERT_EQ(materials.rows.size(), 4);
-    EXPECT_EQ(materials.rows.at(0), (QStringList{u"名称"_s, u""_s, u"价格"_s}));
-    EXPECT_EQ(materials.cell(1, 2), u"12.5"_s);
-    EXPECT_EQ(materials.cell(3, 0), u"砂"_s);
-    EXPECT_EQ(materials.cell(3, 1), u"0.3"_s);
-    EXPECT_EQ(materials.cell(3, 2), u"3"_s);
+        const QList<ExcelSheet> sheets = readOrFail(path);
+        ASSERT_EQ(sheets.size(), 3);
+        EXPECT_EQ(sheets.at(0).name, u"封面"_s);
+        EXPECT_EQ(sheets.at(0).cell(0, 0), u"说明"_s);
+        EXPECT_EQ(sheets.at(2).name, u"空表"_s);
+        EXPECT_EQ(sheets.at(2).width, 0);
+        EXPECT_TRUE(sheets.at(2).rows.isEmpty());
+        const ExcelSheet &materials = sheets.at(1);
+        EXPECT_EQ(materials.name, u"材料"_s);
+        EXPECT_EQ(materials.width, 3);
+        ASSERT_EQ(materials.rows.size(), 4); // the empty third row keeps the row numbers
+        EXPECT_EQ(materials.rows.at(0), (QStringList{u"名称"_s, u""_s, u"价格"_s}));
+        EXPECT_EQ(materials.rows.at(2), (QStringList{u""_s, u""_s, u""_s}));
+        EXPECT_EQ(materials.cell(1, 2), u"12.5"_s);
+        EXPECT_EQ(materials.cell(3, 0), u"砂"_s);
+        EXPECT_EQ(materials.cell(3, 1), u"0.3"_s);
+        EXPECT_EQ(materials.cell(3, 2), u"3"_s);
+        EXPECT_EQ(materials.cell(9, 9), QString());
+    }
 }
 
 TEST(ExcelReading, JoinsTheRunsOfRichText)

@@ -5,6 +5,8 @@
 // sheet is a name and rows of cells; a cell that parses as a number is written as a number, an
 // empty cell is left out.
 
+#include "ExcelFixture.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -54,11 +56,12 @@ inline QByteArray bof(int kind)
 }
 
 // The workbook stream: globals with the sheet list and the shared strings, then each sheet.
-inline QByteArray workbookStream(const QList<std::pair<QString, QList<QStringList>>> &sheets)
+inline QByteArray workbookStream(const QList<ExcelFixtureSheet> &sheets)
 {
     QStringList strings;
     QList<QByteArray> sheetStreams;
-    for (const auto &[name, rows] : sheets) {
+    for (const ExcelFixtureSheet &sheet : sheets) {
+        const QList<QStringList> &rows = sheet.rows;
         QByteArray stream;
         record(stream, 0x0809, bof(0x0010));
         int width = 0;
@@ -115,15 +118,15 @@ inline QByteArray workbookStream(const QList<std::pair<QString, QList<QStringLis
     record(globalsStart, 0x0809, bof(0x0005));
     qsizetype sheetListSize = 0;
     for (const auto &sheet : sheets)
-        sheetListSize += 4 + 8 + sheet.first.size() * 2;
+        sheetListSize += 4 + 8 + sheet.name.size() * 2;
     quint32 offset = static_cast<quint32>(globalsStart.size() + sheetListSize + globalsEnd.size());
     QByteArray stream = globalsStart;
     for (qsizetype i = 0; i < sheets.size(); ++i) {
         QByteArray entry;
         put32(entry, offset);
         entry.append('\0').append('\0');
-        entry.append(static_cast<char>(sheets.at(i).first.size())).append('\x01');
-        entry += utf16(sheets.at(i).first);
+        entry.append(static_cast<char>(sheets.at(i).name.size())).append('\x01');
+        entry += utf16(sheets.at(i).name);
         record(stream, 0x0085, entry);
         offset += static_cast<quint32>(sheetStreams.at(i).size());
     }
@@ -197,7 +200,7 @@ inline QByteArray compoundFile(QByteArray stream)
 
 } // namespace xlsfixture
 
-inline bool writeXlsFixture(const QString &path, const QList<std::pair<QString, QList<QStringList>>> &sheets)
+inline bool writeXlsFixture(const QString &path, const QList<ExcelFixtureSheet> &sheets)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
