@@ -64,6 +64,13 @@ void TfrmReadXLS::buildLayout()
 {
     ehReadXLS->setModel(m_model);
     ehReadXLS->setHorizontalHeader(new TwoRowHeaderView(ehReadXLS));
+    // Titles are bold and red: they are what the user clicks to give a column its role.
+    QFont bold = ehReadXLS->horizontalHeader()->font();
+    bold.setBold(true);
+    ehReadXLS->horizontalHeader()->setFont(bold);
+    QPalette red = ehReadXLS->horizontalHeader()->palette();
+    red.setColor(QPalette::ButtonText, Qt::red);
+    ehReadXLS->horizontalHeader()->setPalette(red);
     ehReadXLS->horizontalHeader()->setSectionsClickable(true);
     ehReadXLS->horizontalHeader()->viewport()->installEventFilter(this);
     ehReadXLS->viewport()->installEventFilter(this);
@@ -190,15 +197,9 @@ void TfrmReadXLS::requery()
 
 void TfrmReadXLS::showTitles()
 {
-    QFont bold = ehReadXLS->font();
-    bold.setBold(true);
     const QStringList titles = m_session->titles();
-    for (qsizetype column = 0; column < titles.size(); ++column) {
-        const int section = firstSheetSection + static_cast<int>(column);
-        m_model->setHeaderData(section, Qt::Horizontal, titles.at(column));
-        m_model->setHeaderData(section, Qt::Horizontal, bold, Qt::FontRole);
-        m_model->setHeaderData(section, Qt::Horizontal, QColor(Qt::red), Qt::ForegroundRole);
-    }
+    for (qsizetype column = 0; column < titles.size(); ++column)
+        m_model->setHeaderData(firstSheetSection + static_cast<int>(column), Qt::Horizontal, titles.at(column));
 }
 
 bool TfrmReadXLS::eventFilter(QObject *watched, QEvent *event)
