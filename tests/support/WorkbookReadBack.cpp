@@ -1,5 +1,7 @@
 #include "WorkbookReadBack.h"
 
+#include "costing/excelimport/XlsxReader.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -14,20 +16,6 @@ struct ZipCloser {
     void operator()(zip_t *archive) const { zip_discard(archive); }
 };
 using ZipArchive = std::unique_ptr<zip_t, ZipCloser>;
-
-bool readEntry(zip_t *archive, const QString &name, QByteArray &bytes)
-{
-    zip_stat_t info;
-    if (zip_stat(archive, name.toUtf8().constData(), 0, &info) != 0)
-        return false;
-    zip_file_t *file = zip_fopen_index(archive, info.index, 0);
-    if (!file)
-        return false;
-    bytes.resize(static_cast<qsizetype>(info.size));
-    const zip_int64_t read = zip_fread(file, bytes.data(), info.size);
-    zip_fclose(file);
-    return read == static_cast<zip_int64_t>(info.size);
-}
 
 QStringList sharedStrings(const QByteArray &xml)
 {
@@ -142,35 +130,6 @@ WorkbookSheet readSheet(const QString &name, const QByteArray &xml, const QStrin
     return sheet;
 }
 
-// Sheet names with the package paths of their XML, in workbook order.
-QList<QPair<QString, QString>> sheetParts(const QByteArray &workbookXml, const QByteArray &relationsXml)
-{
-    QHash<QString, QString> targets;
-    QXmlStreamReader relations(relationsXml);
-    while (!relations.atEnd()) {
-        relations.readNext();
-        if (relations.isStartElement() && relations.name() == QLatin1String("Relationship")) {
-            QString target = relations.attributes().value(QLatin1String("Target")).toString();
-            if (target.startsWith(QLatin1Char('/')))
-                target = target.mid(1);
-            else
-                target.prepend(QStringLiteral("xl/"));
-            targets.insert(relations.attributes().value(QLatin1String("Id")).toString(), target);
-        }
-    }
-    QList<QPair<QString, QString>> parts;
-    QXmlStreamReader workbook(workbookXml);
-    while (!workbook.atEnd()) {
-        workbook.readNext();
-        if (workbook.isStartElement() && workbook.name() == QLatin1String("sheet")) {
-            const auto attributes = workbook.attributes();
-            parts.append({attributes.value(QLatin1String("name")).toString(),
-                          targets.value(attributes.value(QLatin1String("r:id")).toString())});
-        }
-    }
-    return parts;
-}
-
 } // namespace
 
 const WorkbookSheet *Workbook::sheet(const QString &name) const
@@ -186,20 +145,20 @@ bool readWorkbook(const QString &path, Workbook &workbook, QString *error)
     int code = 0;
     ZipArchive archive(zip_open(path.toUtf8().constData(), ZIP_RDONLY, &code));
     QByteArray workbookXml, relationsXml, stringsXml, stylesXml;
-    if (!archive || !readEntry(archive.get(), QStringLiteral("xl/workbook.xml"), workbookXml)
-        || !readEntry(archive.get(), QStringLiteral("xl/_rels/workbook.xml.rels"), relationsXml)) {
+    if (!archive || !readXlsxPart(archive.get(), QStringLiteral("xl/workbook.xml"), workbookXml)
+        || !readXlsxPart(archive.get(), QStringLiteral("xl/_rels/workbook.xml.rels"), relationsXml)) {
         if (error)
             *error = QStringLiteral("not an .xlsx package: ") + path;
         return false;
     }
-    readEntry(archive.get(), QStringLiteral("xl/sharedStrings.xml"), stringsXml);
-    readEntry(archive.get(), QStringLiteral("xl/styles.xml"), stylesXml);
+    readXlsxPart(archive.get(), QStringLiteral("xl/sharedStrings.xml"), stringsXml);
+    readXlsxPart(archive.get(), QStringLiteral("xl/styles.xml"), stylesXml);
     const QStringList strings = sharedStrings(stringsXml);
     const QList<CellStyle> styles = cellStyles(stylesXml);
     workbook.sheets.clear();
-    for (const auto &[name, part] : sheetParts(workbookXml, relationsXml)) {
+    for (const auto &[name, part] : xlsxSheetParts(workbookXml, relationsXml)) {
         QByteArray sheetXml;
-        if (!readEntry(archive.get(), part, sheetXml)) {
+        if (!readXlsxPart(archive.get(), part, sheetXml)) {
             if (error)
                 *error = QStringLiteral("missing sheet part: ") + part;
             return false;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "costing/excelimport/ExcelWorkbook.h"
+
+#include <QString>
+#include <QStringList>
+
+// What an Excel import reads, as the caller sets it: the import kind (1 quantities, 2
+// main-material or equipment market prices, 3 material or machine market prices, 4
+// equipment-material library prices, 5 new equipment-material library rows, 6 main-material
+// or equipment rows, 7 labour/material/machine library prices), the data kind (kinds 2 and 6:
+// 33 main materials or 43 equipment; kind 3: 3 materials or 5 machines) and the match mode
+// (kinds 2, 3, 4, 7: 1 by name, specification and unit; 2 by code).
+struct ImportKind {
+    int kind = 1;
+    int dataKind = 0;
+    int matchMode = 1;
+};
+
+// The sheet column letters: 1 "A", 26 "Z", 27 "AA", 703 "AAA".
+QString columnLetters(int column);
+
+// The roles the role menu offers for the kind, in menu order, without the empty entry.
+QStringList roleWords(const ImportKind &kind);
+
+// The role a column's header cells give it for the kind; empty when no keyword equals a cell.
+QString detectRole(const ImportKind &kind, const QStringList &cells);
+// The detected role of every sheet column, in column order.
+QStringList detectRoles(const ImportKind &kind, const ExcelSheet &sheet);
+
+// The name of the kind's scheme file in the program folder.
+QString schemeFileName(const ImportKind &kind);
+
+// A column title: letter, "|", role and "↓"; "C|↓" for no role.
+QString columnTitle(const QString &letters, const QString &role);
+// The role in a column title; empty for no role.
+QString roleOfTitle(const QString &title);

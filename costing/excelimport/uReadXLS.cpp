@@ -1,0 +1,280 @@
+#include "costing/excelimport/uReadXLS.h"
+
+#include "core/data/UserPrompter.h"
+#include "core/data/uDM.h"
+#include "core/gridkit/GridKitWidgets.h"
+#include "workbench/pickers/uGZB.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString hintCaption = u"提示"_s;
+constexpr int firstSheetSection = 2; // after ID and XH
+constexpr int minimumColumnWidth = 45;
+
+} // namespace
+
+TfrmReadXLS::TfrmReadXLS(QSqlDatabase connection, UserPrompter &prompter, UserNotifier &notifier, QWidget *parent)
+    : QDialog(parent),
+      SchemeFolder(AppPath),
+      StartFolder(UserDataPath),
+      ehReadXLS(new QTableView(this)),
+      roleMenu(new QMenu(this)),
+      noteLabel(new QLabel(u"注：红色标题为要读到工程中的列，可单击进行选择。"_s, this)),
+      RzBB_Open(new QPushButton(u"打开Excel"_s, this)),
+      RzBB_Save(new QPushButton(u"保存方案"_s, this)),
+      RzBB_OK(new QPushButton(u"确 定"_s, this)),
+      RzBB_Cancel(new QPushButton(u"取 消"_s, this)),
+      m_connection(std::move(connection)),
+      m_prompter(prompter),
+      m_notifier(notifier),
+      m_model(new QSqlQueryModel(this))
+{
+    m_baseCaption = u"读入Excel数据"_s;
+    setWindowTitle(m_baseCaption);
+    chooseSheet = [this](const QStringList &names) {
+        QList<std::pair<int, QString>> entries;
+        for (qsizetype index = 0; index < names.size(); ++index)
+            entries.append({static_cast<int>(index), names.at(index)});
+        return TfrmGZB::pick(this, entries);
+    };
+    buildLayout();
+}
+
+TfrmReadXLS::~TfrmReadXLS()
+{
+    m_model->clear();
+}
+
+void TfrmReadXLS::buildLayout()
+{
+    ehReadXLS->setModel(m_model);
+    ehReadXLS->setHorizontalHeader(new TwoRowHeaderView(ehReadXLS));
+    // Titles are bold and red: they are what the user clicks to give a column its role.
+    QFont bold = ehReadXLS->horizontalHeader()->font();
+    bold.setBold(true);
+    ehReadXLS->horizontalHeader()->setFont(bold);
+    QPalette red = ehReadXLS->horizontalHeader()->palette();
+    red.setColor(QPalette::ButtonText, Qt::red);
+    ehReadXLS->horizontalHeader()->setPalette(red);
+    ehReadXLS->horizontalHeader()->setSectionsClickable(true);
+    ehReadXLS->horizontalHeader()->viewport()->installEventFilter(this);
+    ehReadXLS->viewport()->installEventFilter(this);
+    ehReadXLS->verticalHeader()->hide();
+    ehReadXLS->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ehReadXLS->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ehReadXLS->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ehReadXLS->setAlternatingRowColors(true);
+    ehReadXLS->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *deleteAction = new QAction(u"删除"_s, ehReadXLS);
+    deleteAction->setShortcut(QKeySequence(u"Ctrl+D"_s));
+    deleteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    ehReadXLS->addAction(deleteAction);
+    connect(deleteAction, &QAction::triggered, this, &TfrmReadXLS::MenuItem1Click);
+    connect(ehReadXLS->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmReadXLS::titleClicked);
+
+    RzBB_Save->setEnabled(false);
+    RzBB_OK->setEnabled(false);
+    connect(RzBB_Open, &QPushButton::clicked, this, &TfrmReadXLS::RzBB_OpenClick);
+    connect(RzBB_Save, &QPushButton::clicked, this, &TfrmReadXLS::RzBB_SaveClick);
+    connect(RzBB_Cancel, &QPushButton::clicked, this, &QDialog::close);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(noteLabel, 1);
+    for (QPushButton *button : {RzBB_Open, RzBB_Save, RzBB_OK, RzBB_Cancel})
+        buttons->addWidget(button);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(ehReadXLS, 1);
+    layout->addLayout(buttons);
+    resize(800, 500);
+}
+
+void TfrmReadXLS::InitImportKind()
+{
+    m_session = std::make_unique<ExcelImportSession>(m_connection, ::ImportKind{ImportKind, DataKind, MatchMode},
+                                                     SchemeFolder);
+    QString caption = u"读入Excel数据"_s;
+    if (ImportKind == 1)
+        caption += u" - 工程量［"_s + ParentName + u"］"_s;
+    else if (ImportKind == 5)
+        caption += u" - 设备材料库"_s;
+    else if (ImportKind == 6)
+        caption += (DataKind == 43 ? u" - 设备汇总［"_s : u" - 主材汇总［"_s) + ParentName + u"］"_s;
+    m_baseCaption = caption;
+    if (m_session->hasScheme())
+        caption += u"    引用方案："_s + m_session->schemePath();
+    setWindowTitle(caption);
+
+    roleMenu->clear();
+    for (const QString &role : QStringList{QString()} + roleWords(m_session->kind()))
+        connect(roleMenu->addAction(role), &QAction::triggered, this, [this, role] { ColRoleClick(role); });
+}
+
+void TfrmReadXLS::RzBB_OpenClick()
+{
+    const QString path = m_prompter.chooseFileToOpen(u"打开Excel文件"_s, StartFolder,
+                                                     u"Microsoft Office Excel 文件(*.xls *.xlsx)"_s);
+    if (!path.isEmpty())
+        OpenWorkbook(path);
+}
+
+bool TfrmReadXLS::OpenWorkbook(const QString &path)
+{
+    if (!m_session)
+        InitImportKind();
+    RzBB_Save->setEnabled(true);
+    RzBB_OK->setEnabled(true);
+    m_model->clear();
+    m_session->dropTable();
+    QList<ExcelSheet> sheets;
+    QString error;
+    if (!readExcelWorkbook(path, sheets, &error)) {
+        m_notifier.showMessage(error, hintCaption);
+        return false;
+    }
+    if (sheets.isEmpty())
+        return false;
+    int chosen = 0;
+    if (sheets.size() > 1) {
+        QStringList names;
+        for (const ExcelSheet &sheet : std::as_const(sheets))
+            names << sheet.name;
+        const std::optional<int> picked = chooseSheet(names);
+        if (!picked || *picked < 0 || *picked >= sheets.size())
+            return false;
+        chosen = *picked;
+    }
+    if (!m_session->load(sheets.at(chosen), &error)) {
+        m_notifier.showMessage(error, hintCaption);
+        return false;
+    }
+    readRoles(sheets.at(chosen));
+    requery();
+    return true;
+}
+
+void TfrmReadXLS::readRoles(const ExcelSheet &sheet)
+{
+    if (!m_session->hasScheme()) {
+        m_session->detectRoles(sheet);
+        return;
+    }
+    QString message;
+    if (!m_session->applyScheme(&message))
+        m_notifier.showMessage(message, hintCaption);
+}
+
+void TfrmReadXLS::requery()
+{
+    m_model->setQuery(u"select * from "_s + ExcelImportSession::tableName + u" order by ID"_s, m_connection);
+    if (m_model->lastError().isValid())
+        m_notifier.showMessage(m_model->lastError().text(), hintCaption);
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+    ehReadXLS->setColumnHidden(0, true);
+    m_model->setHeaderData(1, Qt::Horizontal, u"行号"_s);
+    showTitles();
+    ehReadXLS->resizeColumnsToContents();
+    for (int section = firstSheetSection; section < m_model->columnCount(); ++section)
+        ehReadXLS->setColumnWidth(section, std::max(ehReadXLS->columnWidth(section), minimumColumnWidth));
+    if (m_model->rowCount() > 0)
+        ehReadXLS->setCurrentIndex(m_model->index(0, 1));
+}
+
+void TfrmReadXLS::showTitles()
+{
+    const QStringList titles = m_session->titles();
+    for (qsizetype column = 0; column < titles.size(); ++column)
+        m_model->setHeaderData(firstSheetSection + static_cast<int>(column), Qt::Horizontal, titles.at(column));
+}
+
+bool TfrmReadXLS::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress
+        && (watched == ehReadXLS->horizontalHeader()->viewport() || watched == ehReadXLS->viewport())) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        m_mousePoint = static_cast<QWidget *>(watched)->mapTo(ehReadXLS, mouse->position().toPoint());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmReadXLS::titleClicked(int section)
+{
+    ehReadXLS->clearSelection();
+    if (m_model->rowCount() > 0)
+        ehReadXLS->setCurrentIndex(m_model->index(0, 1));
+    // The upper line of a title is the column letter; only the role line opens the menu.
+    const int letterLineHeight = ehReadXLS->horizontalHeader()->height() / 2;
+    if (section < firstSheetSection || m_mousePoint.y() < letterLineHeight)
+        return;
+    m_clickedColumn = section - firstSheetSection;
+    roleMenu->popup(ehReadXLS->mapToGlobal(m_mousePoint));
+}
+
+void TfrmReadXLS::ColRoleClick(const QString &role)
+{
+    if (!m_session || m_clickedColumn < 0)
+        return;
+    m_session->setRole(m_clickedColumn, role);
+    showTitles();
+}
+
+void TfrmReadXLS::RzBB_SaveClick()
+{
+    if (!m_session || !m_session->hasTable())
+        return;
+    if (m_session->hasScheme()
+        && !m_prompter.askYesNo(u"已有此方案，是否冲掉？\r\n"_s + m_session->schemePath()))
+        return;
+    QString error;
+    if (!m_session->saveScheme(&error)) {
+        m_notifier.showMessage(error, hintCaption);
+        return;
+    }
+    if (!windowTitle().contains(u"引用方案"_s))
+        setWindowTitle(windowTitle() + u"    引用方案："_s + m_session->schemePath());
+    m_notifier.showMessage(u"保存方案成功。"_s, hintCaption);
+}
+
+void TfrmReadXLS::MenuItem1Click()
+{
+    if (!m_session || !m_session->hasTable() || m_model->rowCount() == 0)
+        return;
+    QList<qint64> ids;
+    const QModelIndexList selected = ehReadXLS->selectionModel()->selectedRows();
+    if (selected.size() < 2) {
+        const int row = ehReadXLS->currentIndex().isValid() ? ehReadXLS->currentIndex().row() : 0;
+        ids << m_model->record(row).value(0).toLongLong();
+    } else {
+        if (!m_prompter.askYesNo(u"确实要删除选择的记录吗？"_s))
+            return;
+        for (const QModelIndex &index : selected)
+            ids << m_model->record(index.row()).value(0).toLongLong();
+    }
+    QString error;
+    if (!m_session->deleteRows(ids, &error))
+        m_notifier.showMessage(error, hintCaption);
+    requery();
+}
+
+void TfrmReadXLS::done(int result)
+{
+    m_model->clear();
+    if (m_session)
+        m_session->dropTable();
+    QDialog::done(result);
+}

@@ -1,0 +1,204 @@
+// The scratch table of an Excel import, its column roles and the scheme files that remember them.
+#include "costing/excelimport/ExcelImportSession.h"
+
+#include "core/data/SqliteConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ExcelImportSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        QFile database(m_folder.filePath(u"project.db"_s));
+        ASSERT_TRUE(database.open(QIODevice::WriteOnly));
+        database.close();
+        m_connection = openSqliteConnection(u"excel-import"_s, database.fileName(), &error);
+        ASSERT_TRUE(m_connection.isOpen()) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        m_connection = {};
+        closeSqliteConnection(u"excel-import"_s);
+    }
+
+    std::unique_ptr<ExcelImportSession> session(ImportKind kind = {1, 0, 1})
+    {
+        return std::make_unique<ExcelImportSession>(m_connection, kind, m_folder.path());
+    }
+
+    QStringList column(const QString &sql)
+    {
+        QSqlQuery query(m_connection);
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+        QStringList values;
+        while (query.next())
+            values << (query.isNull(0) ? u"<null>"_s : query.value(0).toString());
+        return values;
+    }
+
+    QString writeScheme(const QByteArray &text)
+    {
+        const QString path = QDir(m_folder.path()).filePath(schemeFileName({1, 0, 1}));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    // A quantity sheet with three header rows above its data.
+    static ExcelSheet quantities()
+    {
+        ExcelSheet sheet;
+        sheet.name = u"工程量"_s;
+        sheet.width = 4;
+        sheet.rows = {{u"某工程工程量"_s, u""_s, u""_s, u""_s},
+                      {u""_s, u""_s, u""_s, u""_s},
+                      {u"编号"_s, u"项目名称"_s, u"单位"_s, u"数量"_s},
+                      {u"YX1-1"_s, u"立杆"_s, u"基"_s, u"2"_s},
+                      {u"YX1-2"_s, u"拉线"_s, u""_s, u"3.5"_s}};
+        return sheet;
+    }
+
+    QTemporaryDir m_folder;
+    QSqlDatabase m_connection;
+};
+
+} // namespace
+
+TEST_F(ExcelImportSessionTest, CopiesTheSheetWithItsRowNumbersAndNullForEmptyCells)
+{
+    auto import = session();
+    QString error;
+    ASSERT_TRUE(import->load(quantities(), &error)) << error.toStdString();
+    EXPECT_EQ(column(u"select ID from temReadXLS order by ID"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+    EXPECT_EQ(column(u"select XH from temReadXLS order by ID"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+    EXPECT_EQ(column(u"select C from temReadXLS order by ID"_s),
+              (QStringList{u"<null>"_s, u"<null>"_s, u"单位"_s, u"基"_s, u"<null>"_s}));
+    EXPECT_EQ(import->titles(), (QStringList{u"A|↓"_s, u"B|↓"_s, u"C|↓"_s, u"D|↓"_s}));
+
+    import->detectRoles(quantities());
+    EXPECT_EQ(import->titles(), (QStringList{u"A|编号↓"_s, u"B|项目↓"_s, u"C|单位↓"_s, u"D|数量↓"_s}));
+    EXPECT_EQ(column(u"select count(*) from temReadXLS"_s), QStringList{u"5"_s});
+}
+
+TEST_F(ExcelImportSessionTest, ASheetThirtyColumnsWideGetsTheFieldsAToAD)
+{
+    ExcelSheet sheet;
+    sheet.width = 30;
+    sheet.rows = {QStringList(30, u"x"_s)};
+    auto import = session();
+    QString error;
+    ASSERT_TRUE(import->load(sheet, &error)) << error.toStdString();
+    QSqlQuery query(m_connection);
+    ASSERT_TRUE(query.exec(u"select * from temReadXLS"_s));
+    const QSqlRecord record = query.record();
+    ASSERT_EQ(record.count(), 32);
+    EXPECT_EQ(record.fieldName(2), u"A"_s);
+    EXPECT_EQ(record.fieldName(27), u"Z"_s);
+    EXPECT_EQ(record.fieldName(28), u"AA"_s);
+    EXPECT_EQ(record.fieldName(31), u"AD"_s);
+    EXPECT_EQ(import->letters().last(), u"AD"_s);
+}
+
+TEST_F(ExcelImportSessionTest, LoadingAgainReplacesTheTableAndClosingDropsIt)
+{
+    {
+        auto import = session();
+        QString error;
+        ASSERT_TRUE(import->load(quantities(), &error));
+        ExcelSheet narrow;
+        narrow.width = 1;
+        narrow.rows = {{u"价格"_s}};
+        ASSERT_TRUE(import->load(narrow, &error)) << error.toStdString();
+        EXPECT_EQ(column(u"select A from temReadXLS"_s), QStringList{u"价格"_s});
+        EXPECT_EQ(import->titles(), QStringList{u"A|↓"_s});
+    }
+    QSqlQuery query(m_connection);
+    EXPECT_FALSE(query.exec(u"select * from temReadXLS"_s));
+    EXPECT_TRUE(column(u"select name from sqlite_master"_s).isEmpty()); // the project file never held it
+}
+
+TEST_F(ExcelImportSessionTest, ASavedSchemeDropsTheHeaderRowsAndRestoresTheRolesNextTime)
+{
+    {
+        auto import = session();
+        QString error;
+        ASSERT_TRUE(import->load(quantities(), &error));
+        import->detectRoles(quantities());
+        import->setRole(2, {});
+        ASSERT_TRUE(import->deleteRows({1, 2, 3}, &error)) << error.toStdString();
+        ASSERT_TRUE(import->saveScheme(&error)) << error.toStdString();
+    }
+    QFile saved(QDir(m_folder.path()).filePath(u"读Excel方案(工程量).dat"_s));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), u"A|编号↓\r\nB|项目↓\r\nD|数量↓\r\n4\r\n"_s);
+
+    auto next = session();
+    EXPECT_TRUE(next->hasScheme());
+    QString message;
+    ASSERT_TRUE(next->load(quantities(), &message));
+    ASSERT_TRUE(next->applyScheme(&message)) << message.toStdString();
+    EXPECT_EQ(next->titles(), (QStringList{u"A|编号↓"_s, u"B|项目↓"_s, u"C|↓"_s, u"D|数量↓"_s}));
+    EXPECT_EQ(column(u"select XH from temReadXLS order by ID"_s), (QStringList{u"4"_s, u"5"_s}));
+}
+
+TEST_F(ExcelImportSessionTest, SchemeLinesForMissingColumnsAreIgnoredAndABadLastLineKeepsTheRows)
+{
+    writeScheme("B|项目↓\r\nZ|数量↓\r\nC|单价↓\r\n第4行\r\n");
+    auto import = session();
+    QString message;
+    ASSERT_TRUE(import->load(quantities(), &message));
+    EXPECT_FALSE(import->applyScheme(&message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(import->titles(), (QStringList{u"A|↓"_s, u"B|项目↓"_s, u"C|单价↓"_s, u"D|↓"_s}));
+    EXPECT_EQ(column(u"select count(*) from temReadXLS"_s), QStringList{u"5"_s});
+}
+
+TEST_F(ExcelImportSessionTest, SavingWithNoRowsLeftIsRefused)
+{
+    auto import = session();
+    QString error;
+    ASSERT_TRUE(import->load(quantities(), &error));
+    ASSERT_TRUE(import->deleteRows({1, 2, 3, 4, 5}, &error));
+    EXPECT_FALSE(import->saveScheme(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(import->hasScheme());
+}
+
+TEST_F(ExcelImportSessionTest, DeletesAWholeLargeSelection)
+{
+    ExcelSheet sheet;
+    sheet.width = 1;
+    sheet.rows = QList<QStringList>(1201, QStringList{u"x"_s});
+    auto import = session();
+    QString error;
+    ASSERT_TRUE(import->load(sheet, &error)) << error.toStdString();
+    QList<qint64> ids;
+    for (qint64 id = 2; id <= 1201; ++id)
+        ids << id;
+    ASSERT_TRUE(import->deleteRows(ids, &error)) << error.toStdString();
+    EXPECT_EQ(column(u"select XH from temReadXLS"_s), QStringList{u"1"_s});
+}
+
+TEST_F(ExcelImportSessionTest, CellTextReachesTheTableAsAValueNeverAsSql)
+{
+    ExcelSheet sheet;
+    sheet.width = 1;
+    sheet.rows = {{u"x'); drop table temReadXLS; --"_s}};
+    auto import = session();
+    QString error;
+    ASSERT_TRUE(import->load(sheet, &error)) << error.toStdString();
+    EXPECT_EQ(column(u"select A from temReadXLS"_s), QStringList{u"x'); drop table temReadXLS; --"_s});
+}
