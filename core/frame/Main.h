@@ -117,6 +117,7 @@ private:
     void showReleaseNotes();
     void showSettings();
     void showUsers();
+    void showEquipmentLibraryEditor();
     void showAbout();
 
     // Exit.

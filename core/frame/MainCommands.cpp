@@ -6,6 +6,7 @@
 #include "core/settings/uConfig.h"
 #include "core/data/uDM.h"
 #include "core/accounts/uUser.h"
+#include "libraries/equipment/uWHSBCL.h"
 #include "workbench/project/uDGXM.h"
 
 #include <QDesktopServices>
@@ -86,9 +87,9 @@ void TfrmMain::createMenus()
     addCommand(tools, QStringLiteral("修复工程文件"));
 
     QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(D)"));
-    for (const QString &caption : {QStringLiteral("维护设备材料库"), QStringLiteral("维护定额库"),
-                                   QStringLiteral("维护材机库"), QStringLiteral("维护取费表"),
-                                   QStringLiteral("维护其他费")})
+    addCommand(maintenance, QStringLiteral("维护设备材料库"), &TfrmMain::showEquipmentLibraryEditor);
+    for (const QString &caption : {QStringLiteral("维护定额库"), QStringLiteral("维护材机库"),
+                                   QStringLiteral("维护取费表"), QStringLiteral("维护其他费")})
         addCommand(maintenance, caption);
 
     QMenu *system = menuBar()->addMenu(QStringLiteral("系统维护(S)"));
@@ -290,6 +291,12 @@ void TfrmMain::showSettings()
 void TfrmMain::showUsers()
 {
     TfrmUser dialog;
+    dialog.exec();
+}
+
+void TfrmMain::showEquipmentLibraryEditor()
+{
+    TfrmWHSBCL dialog(this);
     dialog.exec();
 }
 

@@ -8,11 +8,13 @@
 #include "core/frame/uAbout.h"
 #include "core/frame/uJDT.h"
 #include "core/frame/uPubIn.h"
+#include "libraries/equipment/uWHSBCL.h"
 
 #include "ProjectFiles.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +29,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTextBrowser>
 
 using namespace Qt::StringLiterals;
@@ -158,6 +162,7 @@ private slots:
     void calculatorAndHelpTellWhatIsMissing();
     void helpShowsThePageOfTheActiveChild();
     void aboutBoxShowsVersionAndDate();
+    void equipmentLibraryCommandShowsTheEditorModally();
     void inputDialogFileNameCheck_data();
     void inputDialogFileNameCheck();
     void enterInTheInputBoxIsOk();
@@ -395,6 +400,25 @@ void TestMainWindow::aboutBoxShowsVersionAndDate()
     TfrmAbout about;
     QCOMPARE(about.Label1->text(), u"软件版本：Ver"_s + AppVersion);
     QCOMPARE(about.Label2->text(), u"版本日期：2013年05月08日"_s);
+}
+
+void TestMainWindow::equipmentLibraryCommandShowsTheEditorModally()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    QVERIFY(QDir().mkpath(AppPath + u"设备材料库"_s));
+    QVERIFY(QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/BZ/SCK.bsc"), AppPath + u"设备材料库/空库.jgsc"_s));
+    QString shownLibrary;
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<TfrmWHSBCL *>(QApplication::activeModalWidget());
+        if (!editor)
+            return;
+        shownLibrary = editor->cbZCBB->currentText();
+        editor->btnClose->click();
+    });
+    triggerCommand(*program.frame, u"维护设备材料库"_s);
+    QCOMPARE(shownLibrary, u"空库"_s);
+    QVERIFY(program.frame->findChildren<TfrmWHSBCL *>().isEmpty());
 }
 
 void TestMainWindow::inputDialogFileNameCheck_data()
