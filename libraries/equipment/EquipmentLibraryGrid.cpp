@@ -9,19 +9,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QList<std::pair<QVariant, QString>> pickList(const QStringList &texts)
-{
-    QList<std::pair<QVariant, QString>> items;
-    for (const QString &text : texts)
-        items.append({text, text});
-    return items;
-}
-
 QList<GridColumn> columns()
 {
     GridColumn unit = GridColumn::text(u"DW"_s, u"单位"_s, true);
     unit.alignment = Qt::AlignCenter;
-    GridColumn supplier = GridColumn::lookupOf(u"LY"_s, u"供给方"_s, pickList({u""_s, u"甲供"_s, u"乙供"_s}), true);
+    GridColumn supplier = GridColumn::lookupOf(u"LY"_s, u"供给方"_s, GridColumn::pickList({u""_s, u"甲供"_s, u"乙供"_s}), true);
     supplier.alignment = Qt::AlignCenter;
     return {GridColumn::text(u"DH"_s, u"编号"_s, true),
             GridColumn::text(u"MC"_s, u"名称"_s, true),
@@ -32,7 +24,7 @@ QList<GridColumn> columns()
             GridColumn::number(u"DZ"_s, u"单重"_s, u"0.00;;  "_s, true),
             GridColumn::number(u"BZXS"_s, u"包装系数"_s, u"0.00;;  "_s, true),
             GridColumn::lookupOf(u"YSFL"_s, u"运输分类"_s,
-                                 pickList({u""_s, u"砼杆"_s, u"砼预制品"_s, u"塔材"_s, u"线材"_s, u"金具"_s,
+                                 GridColumn::pickList({u""_s, u"砼杆"_s, u"砼预制品"_s, u"塔材"_s, u"线材"_s, u"金具"_s,
                                            u"绝缘子"_s, u"零星钢材"_s, u"建筑骨料"_s}),
                                  true),
             GridColumn::number(u"XHXS"_s, u"损耗(%)"_s, u"0.00;;  "_s, true),

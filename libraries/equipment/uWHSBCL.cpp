@@ -102,8 +102,8 @@ void TfrmWHSBCL::createControls()
     layout->addWidget(ehSBCL, 1);
 
     connect(cbZCBB, &QComboBox::activated, this, [this] { chooseLibrary(cbZCBB->currentText()); });
-    connect(cbZL, &QComboBox::activated, this, &TfrmWHSBCL::categoryChosen);
-    connect(cbFL, &QComboBox::activated, this, &TfrmWHSBCL::transportClassChosen);
+    connect(cbZL, &QComboBox::activated, this, [this] { filterBy(u"ZL"_s, cbZL->currentText()); });
+    connect(cbFL, &QComboBox::activated, this, [this] { filterBy(u"YSFL"_s, cbFL->currentText()); });
     connect(find, &QAction::triggered, this, &TfrmWHSBCL::search);
     connect(beSXCL, &QLineEdit::returnPressed, this, &TfrmWHSBCL::search);
     connect(btnClose, &QToolButton::clicked, this, &QDialog::accept);
@@ -207,22 +207,13 @@ void TfrmWHSBCL::setFilterBoxes(const QString &category, const QString &transpor
     m_proxy->setExactFilter(-1, {});
 }
 
-void TfrmWHSBCL::categoryChosen()
+void TfrmWHSBCL::filterBy(const QString &field, const QString &text)
 {
-    const QString category = cbZL->currentText();
-    setFilterBoxes(category, All);
+    const bool category = field == u"ZL"_s;
+    setFilterBoxes(category ? text : All, category ? All : text);
     beSXCL->clear();
-    if (category != All)
-        m_proxy->setExactFilter(m_model->columnOf(u"ZL"_s), category);
-}
-
-void TfrmWHSBCL::transportClassChosen()
-{
-    const QString transportClass = cbFL->currentText();
-    setFilterBoxes(All, transportClass);
-    beSXCL->clear();
-    if (transportClass != All)
-        m_proxy->setExactFilter(m_model->columnOf(u"YSFL"_s), transportClass);
+    if (text != All)
+        m_proxy->setExactFilter(m_model->columnOf(field), text);
 }
 
 void TfrmWHSBCL::search()
@@ -311,26 +302,26 @@ bool TfrmWHSBCL::reportFailure(bool ok, const QString &error)
 
 void TfrmWHSBCL::insertBlankRow()
 {
-    if (!m_session.isOpen())
-        return;
-    ehSBCL->postPendingEdit();
-    const int column = ehSBCL->currentIndex().column();
-    QString error;
-    const std::optional<qint64> px = Records::insertBlank(m_session.connection(), currentValue(u"PX"_s), &error);
-    reportFailure(px.has_value(), error);
-    reread();
-    if (px)
-        makeCurrent(sourceRowOfPx(*px), column);
+    insertRow([this](QString *error) {
+        return Records::insertBlank(m_session.connection(), currentValue(u"PX"_s), error);
+    });
 }
 
 void TfrmWHSBCL::insertCopiedRow()
+{
+    insertRow([this](QString *error) {
+        return Records::insertCopy(m_session.connection(), currentValue(u"ID"_s), error);
+    });
+}
+
+void TfrmWHSBCL::insertRow(const std::function<std::optional<qint64>(QString *error)> &insert)
 {
     if (!m_session.isOpen())
         return;
     ehSBCL->postPendingEdit();
     const int column = ehSBCL->currentIndex().column();
     QString error;
-    const std::optional<qint64> px = Records::insertCopy(m_session.connection(), currentValue(u"ID"_s), &error);
+    const std::optional<qint64> px = insert(&error);
     reportFailure(px.has_value(), error);
     reread();
     if (px)

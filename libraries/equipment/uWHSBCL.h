@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -50,6 +51,8 @@ public:
     void done(int result) override;
 
 private:
+    // Runs an insert that gives the new row's PX and makes that row current.
+    void insertRow(const std::function<std::optional<qint64>(QString *error)> &insert);
     void createControls();
     void createMenu();
     QAction *addCommand(const QString &caption, void (TfrmWHSBCL::*slot)(), const QKeySequence &shortcut = {});
@@ -57,8 +60,8 @@ private:
     void chooseLibrary(const QString &name);
     void showLibrary();
     void refillCategories();
-    void categoryChosen();
-    void transportClassChosen();
+    // A category (ZL) or transport class (YSFL) chosen in its box; the other box shows all.
+    void filterBy(const QString &field, const QString &text);
     void setFilterBoxes(const QString &category, const QString &transportClass);
     void sortByTitle(int column);
     void readRows(const BoundStatement &statement);
