@@ -44,6 +44,8 @@ private slots:
     void droppedRowsMoveBehindTheTargetWhenMovingDown();
     void tidiesInitials();
     void titlesSortLocallyButTheSpecification();
+    void enterMovesByColumn();
+    void aLibraryThatCannotBeSavedKeepsTheWindowOpen();
 
 private:
     QString folder() const { return fixture->appPath() + u"设备材料库/"_s; }
@@ -282,6 +284,54 @@ void TestEquipmentLibraryWindow::titlesSortLocallyButTheSpecification()
     trigger(u"插入"_s);
     QCOMPARE(codes().mid(2, 3), (QStringList{u"C0201"_s, u""_s, u"C0301"_s}));
     QCOMPARE(window->ehSBCL->currentIndex().row(), 3);
+}
+
+void TestEquipmentLibraryWindow::enterMovesByColumn()
+{
+    addLibraries();
+    window->show();
+    EquipmentLibraryView *grid = window->ehSBCL;
+    const struct {
+        const char *field;
+        int row;
+        int column;
+    } cases[] = {{"SCJG", 1, 5}, {"ZL", 1, 0}, {"DW", 0, 5}}; // the equipment check is clicked, not typed
+    for (const auto &c : cases) {
+        const QModelIndex start = grid->model()->index(0, window->model()->columnOf(QString::fromLatin1(c.field)));
+        grid->setCurrentIndex(start);
+        grid->edit(start);
+        QWidget *editor = grid->indexWidget(start);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(grid->currentIndex().row(), c.row);
+        QTRY_COMPARE(grid->currentIndex().column(), c.column);
+        if (QWidget *next = grid->indexWidget(grid->currentIndex()))
+            QTest::keyClick(next, Qt::Key_Escape);
+    }
+}
+
+void TestEquipmentLibraryWindow::aLibraryThatCannotBeSavedKeepsTheWindowOpen()
+{
+    addLibraries();
+    window->show();
+    window->ehSBCL->setCurrentIndex(window->ehSBCL->model()->index(0, 0));
+    trigger(u"删除"_s);
+    const QString file = folder() + DefEquipLib + u".jgsc"_s;
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkpath(file));
+    window->btnClose->click();
+    QVERIFY(window->isVisible());
+    QCOMPARE(fixture->notifier().messages.size(), 1);
+    QVERIFY(fixture->notifier().messages.first().startsWith(u"保存材料库【"_s + DefEquipLib + u"】失败"_s));
+    // Switching is refused as well; the library stays with its edit.
+    choose(window->cbZCBB, u"A空库"_s);
+    QCOMPARE(window->cbZCBB->currentText(), DefEquipLib);
+    QCOMPARE(codes(), SampleCodes.mid(1));
+    QVERIFY(QDir().rmdir(file));
+    window->btnClose->click();
+    QVERIFY(window->isHidden());
+    window.reset();
+    QCOMPARE(savedRows(DefEquipLib).size(), SampleCodes.size() - 1);
 }
 
 QTEST_MAIN(TestEquipmentLibraryWindow)
