@@ -7,6 +7,7 @@
 #include "workbench/pickers/EquipmentSearch.h"
 
 #include <QAction>
+#include <QColor>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +27,7 @@ namespace Records = EquipmentLibraryRecords;
 namespace {
 
 const QString All = u"全部"_s;
+const QColor PriceTint(0xDB, 0xE0, 0xEC);
 
 // Column widths of the grid, in the order of its columns.
 const int ColumnWidths[] = {70, 200, 180, 50, 32, 65, 55, 60, 90, 60, 50, 180, 200};
@@ -100,6 +102,7 @@ void TfrmWHSBCL::createControls()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(ehSBCL, 1);
+    setTabOrder(beSXCL, ehSBCL);
 
     connect(cbZCBB, &QComboBox::activated, this, [this] { chooseLibrary(cbZCBB->currentText()); });
     connect(cbZL, &QComboBox::activated, this, [this] { filterBy(u"ZL"_s, cbZL->currentText()); });
@@ -152,8 +155,10 @@ void TfrmWHSBCL::fillLibraries()
 {
     const QStringList names = m_session.libraryNames();
     cbZCBB->addItems(names);
-    if (names.isEmpty())
+    if (names.isEmpty()) {
+        showLibrary();
         return;
+    }
     const QString chosen = names.contains(DefEquipLib) ? DefEquipLib : names.first();
     cbZCBB->setCurrentText(chosen);
     chooseLibrary(chosen);
@@ -181,6 +186,10 @@ void TfrmWHSBCL::showLibrary()
 {
     auto *model = new EquipmentLibraryModel(m_session.connection(), this);
     connect(model, &GridModel::writeFailed, this, [](const QString &error) { DM->ShowMessage(error); });
+    const int price = model->columnOf(u"SCJG"_s);
+    model->setRoleHook([price](const QModelIndex &index, int role) {
+        return role == Qt::BackgroundRole && index.column() == price ? QVariant(PriceTint) : QVariant();
+    });
     m_proxy->setSourceModel(model);
     delete m_model;
     m_model = model;

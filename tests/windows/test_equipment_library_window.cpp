@@ -37,6 +37,7 @@ private slots:
     void cleanup();
     void opensTheDefaultLibrary();
     void opensWithoutAnyLibrary();
+    void aLibraryThatDoesNotOpenIsReported();
     void rowCommandsAndAPendingEditReachTheLibraryFile();
     void switchingLibrariesSavesTheFirst();
     void aCategoryFiltersTheSearchResult();
@@ -145,6 +146,20 @@ void TestEquipmentLibraryWindow::opensWithoutAnyLibrary()
     QCOMPARE(window->ehSBCL->model()->rowCount(), 0);
     window->btnClose->click();
     QVERIFY(window->isHidden());
+}
+
+void TestEquipmentLibraryWindow::aLibraryThatDoesNotOpenIsReported()
+{
+    QVERIFY(writeFile(folder() + u"坏.jgsc"_s, "not a library"));
+    addLibraries();
+    choose(window->cbZCBB, u"坏"_s);
+    QCOMPARE(fixture->notifier().messages, QStringList{u"连接主材版本【坏】失败，请检查。"_s});
+    QCOMPARE(window->ehSBCL->model()->rowCount(), 0);
+    trigger(u"插入"_s);
+    QCOMPARE(window->ehSBCL->model()->rowCount(), 0);
+    // The library left before is saved and opens again.
+    choose(window->cbZCBB, DefEquipLib);
+    QCOMPARE(codes(), SampleCodes);
 }
 
 void TestEquipmentLibraryWindow::rowCommandsAndAPendingEditReachTheLibraryFile()
