@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -302,11 +301,21 @@ void TfrmWHSBCL::makeCurrent(int sourceRow, int column)
         ehSBCL->setCurrentIndex(shown);
 }
 
-bool TfrmWHSBCL::reportFailure(bool ok, const QString &error)
+void TfrmWHSBCL::reportFailure(bool ok, const QString &error)
 {
     if (!ok)
         DM->ShowMessage(error);
-    return ok;
+}
+
+QList<qint64> TfrmWHSBCL::selectedIds() const
+{
+    QList<qint64> ids;
+    for (const QModelIndex &index : ehSBCL->selectionModel()->selectedIndexes()) {
+        const qint64 id = m_model->key(m_proxy->mapToSource(index).row()).toLongLong();
+        if (!ids.contains(id))
+            ids << id;
+    }
+    return ids;
 }
 
 void TfrmWHSBCL::insertBlankRow()
@@ -353,9 +362,9 @@ void TfrmWHSBCL::deleteRow()
 
 void TfrmWHSBCL::moveSelectedRows(int targetRow)
 {
-    const QModelIndexList selected = ehSBCL->selectionModel()->selectedRows();
+    const QList<qint64> ids = selectedIds();
     const int current = ehSBCL->currentIndex().row();
-    if (selected.isEmpty() || targetRow < 0 || targetRow >= m_proxy->rowCount())
+    if (ids.isEmpty() || targetRow < 0 || targetRow >= m_proxy->rowCount())
         return;
     // Moving down puts the rows behind the target (behind the last row when it is the last),
     // moving up in front of it.
@@ -363,9 +372,6 @@ void TfrmWHSBCL::moveSelectedRows(int targetRow)
     qint64 beforePx = pxOfShownRow(targetRow);
     if (current < targetRow)
         beforePx = targetRow + 1 < shownRows ? pxOfShownRow(targetRow + 1) : beforePx + 1;
-    QList<qint64> ids;
-    for (const QModelIndex &index : selected)
-        ids << m_model->key(m_proxy->mapToSource(index).row()).toLongLong();
     const qint64 lastId = ids.last();
     QString error;
     reportFailure(Records::moveRows(m_session.connection(), ids, beforePx, &error), error);
@@ -386,12 +392,7 @@ void TfrmWHSBCL::setSelectedToCurrentValue()
         return;
     const QString field = m_model->column(current.column()).field;
     const QVariant value = m_model->value(m_proxy->mapToSource(current).row(), field);
-    QSet<int> rows;
-    for (const QModelIndex &index : ehSBCL->selectionModel()->selectedIndexes())
-        rows.insert(m_proxy->mapToSource(index).row());
-    QList<qint64> ids;
-    for (const int row : rows)
-        ids << m_model->key(row).toLongLong();
+    const QList<qint64> ids = selectedIds();
     const qint64 currentId = m_model->key(m_proxy->mapToSource(current).row()).toLongLong();
     QString error;
     reportFailure(Records::setField(m_session.connection(), ids, field, value.isNull() ? u""_s : value.toString(),

@@ -72,7 +72,9 @@ private:
     int sourceRowOfPx(qint64 px) const;
     qint64 pxOfShownRow(int row) const;
     QModelIndex nextCellAfterEnter(const QModelIndex &current) const;
-    bool reportFailure(bool ok, const QString &error);
+    void reportFailure(bool ok, const QString &error);
+    // The IDs of the rows with a selected cell, in the order of the selection.
+    QList<qint64> selectedIds() const;
 
     EquipmentLibrarySession m_session;
     EquipmentLibraryModel *m_model = nullptr;
