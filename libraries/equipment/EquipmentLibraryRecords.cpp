@@ -160,9 +160,9 @@ bool setField(const QSqlDatabase &db, const QList<qint64> &ids, const QString &f
     }, error);
 }
 
-QString initialsOf(const QString &name, const QString &specification)
+QString initialsOf(const QString &name, const QString &model)
 {
-    return TDM::GetHzPy(name + u' ' + specification).trimmed();
+    return TDM::GetHzPy(name + u' ' + model).trimmed();
 }
 
 bool tidyInitials(const QSqlDatabase &db, const std::function<void(int done, int total)> &progress,

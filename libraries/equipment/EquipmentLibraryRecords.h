@@ -39,12 +39,12 @@ bool moveRows(const QSqlDatabase &db, const QList<qint64> &ids, qint64 beforePx,
 bool setField(const QSqlDatabase &db, const QList<qint64> &ids, const QString &field, const QVariant &value,
               QString *error);
 
-// Recomputes the initials ZJF of every row from its name and specification; progress gets the
+// Recomputes the initials ZJF of every row from its name and model (规格); progress gets the
 // number of rows done and the total.
 bool tidyInitials(const QSqlDatabase &db, const std::function<void(int done, int total)> &progress,
                   QString *error);
 
-// The initials of a row: those of name, blank and specification, trimmed.
-QString initialsOf(const QString &name, const QString &specification);
+// The initials of a row: those of name, blank and model (规格), trimmed.
+QString initialsOf(const QString &name, const QString &model);
 
 } // namespace EquipmentLibraryRecords

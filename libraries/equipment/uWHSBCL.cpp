@@ -239,7 +239,7 @@ void TfrmWHSBCL::search()
 void TfrmWHSBCL::sortByTitle(int column)
 {
     QHeaderView *header = ehSBCL->horizontalHeader();
-    // The specification column does not sort.
+    // The model column (规格) does not sort.
     if (m_model->column(column).field == u"GG"_s) {
         header->setSortIndicator(m_proxy->sortColumn(), m_proxy->sortOrder());
         return;

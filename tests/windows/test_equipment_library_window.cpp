@@ -44,7 +44,7 @@ private slots:
     void setsTheSelectedRowsToTheCurrentValue();
     void droppedRowsMoveBehindTheTargetWhenMovingDown();
     void tidiesInitials();
-    void titlesSortLocallyButTheSpecification();
+    void titlesSortLocallyButTheModelColumn();
     void enterMovesByColumn();
     void aLibraryThatCannotBeSavedKeepsTheWindowOpen();
 
@@ -283,7 +283,7 @@ void TestEquipmentLibraryWindow::tidiesInitials()
     QCOMPARE(readValue(session.connection(), u"select ZJF from SCB where DH='C0301'"_s).toString(), u"xsjyz XP-70"_s);
 }
 
-void TestEquipmentLibraryWindow::titlesSortLocallyButTheSpecification()
+void TestEquipmentLibraryWindow::titlesSortLocallyButTheModelColumn()
 {
     addLibraries();
     QHeaderView *header = window->ehSBCL->horizontalHeader();
