@@ -120,6 +120,7 @@ private:
     void maintainFeeTemplates();
     void maintainOtherCostTemplates();
     void maintainQuotaBooks();
+    void showEquipmentLibraryEditor();
     void showAbout();
 
     // Exit.

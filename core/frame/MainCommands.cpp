@@ -6,6 +6,7 @@
 #include "core/settings/uConfig.h"
 #include "core/data/uDM.h"
 #include "core/accounts/uUser.h"
+#include "libraries/equipment/uWHSBCL.h"
 #include "libraries/feetemplates/uWHQF.h"
 #include "libraries/quotabook/uWHDE.h"
 #include "workbench/project/uDGXM.h"
@@ -88,7 +89,7 @@ void TfrmMain::createMenus()
     addCommand(tools, QStringLiteral("修复工程文件"));
 
     QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(D)"));
-    addCommand(maintenance, QStringLiteral("维护设备材料库"));
+    addCommand(maintenance, QStringLiteral("维护设备材料库"), &TfrmMain::showEquipmentLibraryEditor);
     addCommand(maintenance, QStringLiteral("维护定额库"), &TfrmMain::maintainQuotaBooks);
     addCommand(maintenance, QStringLiteral("维护材机库"));
     addCommand(maintenance, QStringLiteral("维护取费表"), &TfrmMain::maintainFeeTemplates);
@@ -314,6 +315,12 @@ void TfrmMain::maintainQuotaBooks()
     if (!dialog.Open())
         return;
     dialog.setWindowState(Qt::WindowMaximized);
+    dialog.exec();
+}
+
+void TfrmMain::showEquipmentLibraryEditor()
+{
+    TfrmWHSBCL dialog(this);
     dialog.exec();
 }
 

@@ -129,6 +129,14 @@ GridColumn GridColumn::check(const QString &field, const QString &title, bool ed
     return column;
 }
 
+QList<std::pair<QVariant, QString>> GridColumn::pickList(const QStringList &texts)
+{
+    QList<std::pair<QVariant, QString>> items;
+    for (const QString &text : texts)
+        items.append({text, text});
+    return items;
+}
+
 GridColumn GridColumn::lookupOf(const QString &field, const QString &title,
                                 QList<std::pair<QVariant, QString>> items, bool editable)
 {

@@ -35,6 +35,8 @@ struct GridColumn {
     static GridColumn check(const QString &field, const QString &title, bool editable = true);
     static GridColumn lookupOf(const QString &field, const QString &title,
                                QList<std::pair<QVariant, QString>> items, bool editable = false);
+    // The lookup items of a pick list whose texts are stored as they are.
+    static QList<std::pair<QVariant, QString>> pickList(const QStringList &texts);
 
     // The text shown for a stored value.
     QString displayText(const QVariant &value) const;

@@ -22,14 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QList<std::pair<QVariant, QString>> pickList(const QStringList &texts)
-{
-    QList<std::pair<QVariant, QString>> items;
-    for (const QString &text : texts)
-        items.append({text, text});
-    return items;
-}
-
 const QStringList TransportClasses = {u""_s, u"砼杆"_s, u"砼预制品"_s, u"塔材"_s, u"线材"_s,
                                       u"金具"_s, u"绝缘子"_s, u"零星钢材"_s, u"建筑骨料"_s};
 const QStringList Suppliers = {u""_s, u"甲供"_s, u"乙供"_s};
@@ -139,9 +131,9 @@ void TfrmCJHZ::createListModels(ListPage &page)
          GridColumn::number(u"SCJG"_s, u"市场价格"_s, price, true),
          GridColumn::number(u"DZ"_s, u"单重"_s, u"0.00;;  "_s, true),
          GridColumn::number(u"BZXS"_s, u"包装系数"_s, u"0.00;;  "_s, true),
-         GridColumn::lookupOf(u"YSFL"_s, u"运输分类"_s, pickList(TransportClasses), true),
+         GridColumn::lookupOf(u"YSFL"_s, u"运输分类"_s, GridColumn::pickList(TransportClasses), true),
          GridColumn::number(u"XHXS"_s, u"损耗(%)"_s, u"0.00;;  "_s, true),
-         GridColumn::lookupOf(u"LY"_s, u"供给方"_s, pickList(Suppliers), true), GridColumn::text(u"BeiZhu"_s, u"备注"_s, true)},
+         GridColumn::lookupOf(u"LY"_s, u"供给方"_s, GridColumn::pickList(Suppliers), true), GridColumn::text(u"BeiZhu"_s, u"备注"_s, true)},
         u"ZCSB"_s, {u"ZLID"_s, u"FLID"_s, u"ZPX"_s}, this);
     SheetGridModel *model = page.model;
     const int kind = page.itemKind;

@@ -8,6 +8,7 @@
 #include "core/frame/uAbout.h"
 #include "core/frame/uJDT.h"
 #include "core/frame/uPubIn.h"
+#include "libraries/equipment/uWHSBCL.h"
 #include "libraries/feetemplates/uWHQF.h"
 
 #include "ProjectFiles.h"
@@ -15,6 +16,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,8 +32,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
+#include <QTextBrowser>
 
 using namespace Qt::StringLiterals;
 
@@ -164,6 +167,7 @@ private slots:
     void aboutBoxShowsVersionAndDate();
     void templateCommandsOpenTheirWindows_data();
     void templateCommandsOpenTheirWindows();
+    void equipmentLibraryCommandShowsTheEditorModally();
     void inputDialogFileNameCheck_data();
     void inputDialogFileNameCheck();
     void enterInTheInputBoxIsOk();
@@ -432,6 +436,25 @@ void TestMainWindow::aboutBoxShowsVersionAndDate()
     TfrmAbout about;
     QCOMPARE(about.Label1->text(), u"软件版本：Ver"_s + AppVersion);
     QCOMPARE(about.Label2->text(), u"版本日期：2013年05月08日"_s);
+}
+
+void TestMainWindow::equipmentLibraryCommandShowsTheEditorModally()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    QVERIFY(QDir().mkpath(AppPath + u"设备材料库"_s));
+    QVERIFY(QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/BZ/SCK.bsc"), AppPath + u"设备材料库/空库.jgsc"_s));
+    QString shownLibrary;
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<TfrmWHSBCL *>(QApplication::activeModalWidget());
+        if (!editor)
+            return;
+        shownLibrary = editor->cbZCBB->currentText();
+        editor->btnClose->click();
+    });
+    triggerCommand(*program.frame, u"维护设备材料库"_s);
+    QCOMPARE(shownLibrary, u"空库"_s);
+    QVERIFY(program.frame->findChildren<TfrmWHSBCL *>().isEmpty());
 }
 
 void TestMainWindow::inputDialogFileNameCheck_data()

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/data/SqlStatement.h"
+#include "libraries/equipment/EquipmentLibraryGrid.h"
+#include "libraries/equipment/EquipmentLibrarySession.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+
+// The equipment-material library editor: one library at a time is extracted to a working copy,
+// its rows are edited in the grid, and the copy is packed back when another library is chosen
+// or the window closes.
+class TfrmWHSBCL : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmWHSBCL(QWidget *parent = nullptr);
+    ~TfrmWHSBCL() override;
+
+    QComboBox *cbZCBB;
+    QComboBox *cbFL;
+    QComboBox *cbZL;
+    QLineEdit *beSXCL;
+    QToolButton *btnClose;
+    EquipmentLibraryView *ehSBCL;
+    QMenu *pmSBCL;
+
+    const EquipmentLibrarySession &session() const { return m_session; }
+    EquipmentLibraryModel *model() const { return m_model; }
+
+    // The commands of the popup menu.
+    void insertBlankRow();
+    void insertCopiedRow();
+    void deleteRow();
+    void tidyInitials();
+    void setSelectedToCurrentValue();
+    // Moves the selected rows to the place of the row shown at targetRow.
+    void moveSelectedRows(int targetRow);
+    void search();
+
+    // Packs the library back before closing; stays open when that fails.
+    void done(int result) override;
+
+private:
+    // Runs an insert that gives the new row's PX and makes that row current.
+    void insertRow(const std::function<std::optional<qint64>(QString *error)> &insert);
+    void createControls();
+    void createMenu();
+    QAction *addCommand(const QString &caption, void (TfrmWHSBCL::*slot)(), const QKeySequence &shortcut = {});
+    void fillLibraries();
+    void chooseLibrary(const QString &name);
+    void showLibrary();
+    void refillCategories();
+    // A category (ZL) or transport class (YSFL) chosen in its box; the other box shows all.
+    void filterBy(const QString &field, const QString &text);
+    void setFilterBoxes(const QString &category, const QString &transportClass);
+    void sortByTitle(int column);
+    void readRows(const BoundStatement &statement);
+    void reread();
+    void makeCurrent(int sourceRow, int column);
+    int currentSourceRow() const;
+    std::optional<qint64> currentValue(const QString &field) const;
+    int sourceRowOfPx(qint64 px) const;
+    qint64 pxOfShownRow(int row) const;
+    QModelIndex nextCellAfterEnter(const QModelIndex &current) const;
+    void reportFailure(bool ok, const QString &error);
+    // The IDs of the rows with a selected cell, in the order of the selection.
+    QList<qint64> selectedIds() const;
+
+    EquipmentLibrarySession m_session;
+    EquipmentLibraryModel *m_model = nullptr;
+    EquipmentLibraryProxy *m_proxy;
+    BoundStatement m_rows;
+};

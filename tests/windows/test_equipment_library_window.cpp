@@ -1,0 +1,353 @@
+// The equipment-material library editor over copies of the sample library: the library box,
+// the row commands from the popup menu, search and filters, and saving when the window closes.
+#include "core/data/uDM.h"
+#include "libraries/equipment/EquipmentLibrarySession.h"
+#include "libraries/equipment/uWHSBCL.h"
+
+#include "TestRows.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList SampleCodes{u"C0101"_s, u"C0102"_s, u"C0201"_s, u"C0301"_s, u"C0401"_s,
+                              u"C0501"_s, u"C0601"_s, u"S0101"_s, u"S0201"_s};
+
+} // namespace
+
+class TestEquipmentLibraryWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void opensTheDefaultLibrary();
+    void opensWithoutAnyLibrary();
+    void aLibraryThatDoesNotOpenIsReported();
+    void rowCommandsAndAPendingEditReachTheLibraryFile();
+    void switchingLibrariesSavesTheFirst();
+    void aCategoryFiltersTheSearchResult();
+    void setsTheSelectedRowsToTheCurrentValue();
+    void droppedRowsMoveBehindTheTargetWhenMovingDown();
+    void tidiesInitials();
+    void titlesSortLocallyButTheModelColumn();
+    void enterMovesByColumn();
+    void aLibraryThatCannotBeSavedKeepsTheWindowOpen();
+
+private:
+    QString folder() const { return fixture->appPath() + u"设备材料库/"_s; }
+    void addLibraries();
+    QStringList codes() const;
+    void trigger(const QString &caption);
+    void choose(QComboBox *combo, const QString &text);
+    // The rows of a library file in PX order, "code|name|remark" each.
+    QStringList savedRows(const QString &name);
+
+    std::unique_ptr<ProgramFolderFixture> fixture;
+    std::unique_ptr<TfrmWHSBCL> window;
+};
+
+void TestEquipmentLibraryWindow::init()
+{
+    fixture = std::make_unique<ProgramFolderFixture>();
+    QVERIFY(QDir().mkpath(folder()));
+}
+
+void TestEquipmentLibraryWindow::cleanup()
+{
+    window.reset();
+    fixture.reset();
+}
+
+void TestEquipmentLibraryWindow::addLibraries()
+{
+    QVERIFY(QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/2008华中送电装材.jgsc"),
+                        folder() + DefEquipLib + u".jgsc"_s));
+    QVERIFY(QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/BZ/SCK.bsc"), folder() + u"A空库.jgsc"_s));
+    window = std::make_unique<TfrmWHSBCL>();
+}
+
+QStringList TestEquipmentLibraryWindow::codes() const
+{
+    const QAbstractItemModel *shown = window->ehSBCL->model();
+    QStringList result;
+    for (int row = 0; row < shown->rowCount(); ++row)
+        result << shown->index(row, 0).data().toString();
+    return result;
+}
+
+void TestEquipmentLibraryWindow::trigger(const QString &caption)
+{
+    for (QAction *action : window->pmSBCL->actions()) {
+        if (action->text() == caption) {
+            QVERIFY(action->isEnabled());
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL(qPrintable(u"no command "_s + caption));
+}
+
+void TestEquipmentLibraryWindow::choose(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text);
+    QVERIFY(index >= 0);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+QStringList TestEquipmentLibraryWindow::savedRows(const QString &name)
+{
+    EquipmentLibrarySession session(fixture->dm(), folder());
+    QString error;
+    if (!session.open(name, &error))
+        return {error};
+    return readLines(session.connection(), u"select DH, MC, BeiZhu from SCB order by PX"_s);
+}
+
+void TestEquipmentLibraryWindow::opensTheDefaultLibrary()
+{
+    addLibraries();
+    QCOMPARE(window->cbZCBB->count(), 2);
+    QCOMPARE(window->cbZCBB->currentText(), DefEquipLib);
+    QCOMPARE(codes(), SampleCodes);
+    QCOMPARE(window->cbZL->itemText(0), u"全部"_s);
+    QCOMPARE(window->cbZL->itemText(1), u"导线"_s);
+    QCOMPARE(window->cbFL->currentText(), u"全部"_s);
+    // The commands on library files and Excel are not here yet.
+    for (QAction *action : window->pmSBCL->actions()) {
+        const bool fileCommand = action->text().contains(u"材料库"_s) || action->text().contains(u"Excel"_s)
+                                 || action->text().contains(u"市场价"_s);
+        QCOMPARE(action->isEnabled(), !fileCommand);
+    }
+}
+
+void TestEquipmentLibraryWindow::opensWithoutAnyLibrary()
+{
+    window = std::make_unique<TfrmWHSBCL>();
+    QCOMPARE(window->cbZCBB->count(), 0);
+    QCOMPARE(window->ehSBCL->model()->rowCount(), 0);
+    QVERIFY(fixture->notifier().messages.isEmpty());
+    trigger(u"插入"_s);
+    QCOMPARE(window->ehSBCL->model()->rowCount(), 0);
+    window->btnClose->click();
+    QVERIFY(window->isHidden());
+}
+
+void TestEquipmentLibraryWindow::aLibraryThatDoesNotOpenIsReported()
+{
+    QVERIFY(writeFile(folder() + u"坏.jgsc"_s, "not a library"));
+    addLibraries();
+    choose(window->cbZCBB, u"坏"_s);
+    QCOMPARE(fixture->notifier().messages, QStringList{u"连接主材版本【坏】失败，请检查。"_s});
+    QCOMPARE(window->ehSBCL->model()->rowCount(), 0);
+    trigger(u"插入"_s);
+    QCOMPARE(window->ehSBCL->model()->rowCount(), 0);
+    // The library left before is saved and opens again.
+    choose(window->cbZCBB, DefEquipLib);
+    QCOMPARE(codes(), SampleCodes);
+}
+
+void TestEquipmentLibraryWindow::rowCommandsAndAPendingEditReachTheLibraryFile()
+{
+    addLibraries();
+    EquipmentLibraryView *grid = window->ehSBCL;
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    trigger(u"插入"_s);
+    QCOMPARE(codes().mid(0, 3), (QStringList{u"C0101"_s, u""_s, u"C0102"_s}));
+    QCOMPARE(grid->currentIndex().row(), 1);
+    // A copy of C0201 takes its place and becomes current.
+    QVERIFY(grid->model()->setData(grid->model()->index(3, 12), u"旧备注"_s));
+    grid->setCurrentIndex(grid->model()->index(3, 0));
+    trigger(u"插入相同项"_s);
+    QCOMPARE(codes().mid(2, 3), (QStringList{u"C0102"_s, u"C0201"_s, u"C0201"_s}));
+    QCOMPARE(grid->currentIndex().row(), 3);
+    // Deleting C0102 leaves the same row number current.
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    trigger(u"删除"_s);
+    QCOMPARE(codes().mid(0, 4), (QStringList{u"C0101"_s, u""_s, u"C0201"_s, u"C0201"_s}));
+    QCOMPARE(grid->currentIndex().row(), 2);
+    // A name typed into the blank row and not yet posted when the window closes.
+    const QModelIndex name = grid->model()->index(1, 1);
+    grid->setCurrentIndex(name);
+    grid->edit(name);
+    auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(name));
+    QVERIFY(editor);
+    editor->setText(u"新材料"_s);
+    window->btnClose->click();
+    QVERIFY(window->isHidden());
+    window.reset();
+    const QStringList rows = savedRows(DefEquipLib);
+    QCOMPARE(rows.mid(0, 4), (QStringList{u"C0101|钢芯铝绞线|"_s, u"|新材料|"_s, u"C0201|镀锌钢绞线|"_s,
+                                          u"C0201|镀锌钢绞线|旧备注"_s}));
+    QCOMPARE(rows.size(), SampleCodes.size() + 1);
+    QVERIFY(QDir(UserDataPath).entryList({u"*.lsdt"_s}, QDir::Files).isEmpty());
+}
+
+void TestEquipmentLibraryWindow::switchingLibrariesSavesTheFirst()
+{
+    addLibraries();
+    window->ehSBCL->setCurrentIndex(window->ehSBCL->model()->index(0, 0));
+    trigger(u"删除"_s);
+    choose(window->cbZCBB, u"A空库"_s);
+    QCOMPARE(codes(), QStringList());
+    QCOMPARE(window->cbZL->count(), 1);
+    trigger(u"插入"_s);
+    QCOMPARE(codes(), QStringList{u""_s});
+    QCOMPARE(savedRows(DefEquipLib).size(), SampleCodes.size() - 1);
+    choose(window->cbZCBB, DefEquipLib);
+    QCOMPARE(codes(), SampleCodes.mid(1));
+    QCOMPARE(savedRows(u"A空库"_s), QStringList{u"||"_s});
+}
+
+void TestEquipmentLibraryWindow::aCategoryFiltersTheSearchResult()
+{
+    addLibraries();
+    window->beSXCL->setText(u"绞线"_s);
+    QTest::keyClick(window->beSXCL, Qt::Key_Return);
+    QCOMPARE(codes(), (QStringList{u"C0101"_s, u"C0102"_s, u"C0201"_s}));
+    choose(window->cbZL, u"导线"_s);
+    QCOMPARE(codes(), (QStringList{u"C0101"_s, u"C0102"_s}));
+    QVERIFY(window->beSXCL->text().isEmpty());
+    choose(window->cbFL, u"金具"_s);
+    QCOMPARE(window->cbZL->currentText(), u"全部"_s);
+    QCOMPARE(codes(), QStringList());
+    // Searching for nothing shows the whole library again.
+    window->beSXCL->setText(u"  "_s);
+    QTest::keyClick(window->beSXCL, Qt::Key_Return);
+    QCOMPARE(codes(), SampleCodes);
+    QCOMPARE(window->cbFL->currentText(), u"全部"_s);
+}
+
+void TestEquipmentLibraryWindow::setsTheSelectedRowsToTheCurrentValue()
+{
+    addLibraries();
+    EquipmentLibraryView *grid = window->ehSBCL;
+    const int category = window->model()->columnOf(u"ZL"_s);
+    grid->setCurrentIndex(grid->model()->index(2, category));
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(2, category), grid->model()->index(4, category)),
+                                   QItemSelectionModel::ClearAndSelect);
+    fixture->prompter().answers = {UserPrompter::Answer::Yes};
+    trigger(u"多选统一设置成当前值"_s);
+    QCOMPARE(fixture->prompter().questions, QStringList{u"是否把选中材料的「总类」设置成〖地线〗吗？"_s});
+    QStringList categories;
+    for (int row = 0; row < 6; ++row)
+        categories << grid->model()->index(row, category).data().toString();
+    QCOMPARE(categories, (QStringList{u"导线"_s, u"导线"_s, u"地线"_s, u"地线"_s, u"地线"_s, u"铁塔"_s}));
+}
+
+void TestEquipmentLibraryWindow::droppedRowsMoveBehindTheTargetWhenMovingDown()
+{
+    addLibraries();
+    EquipmentLibraryView *grid = window->ehSBCL;
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 0), grid->model()->index(1, 0)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window->moveSelectedRows(4);
+    QCOMPARE(codes(), (QStringList{u"C0201"_s, u"C0301"_s, u"C0401"_s, u"C0101"_s, u"C0102"_s, u"C0501"_s,
+                                   u"C0601"_s, u"S0101"_s, u"S0201"_s}));
+    QCOMPARE(grid->currentIndex().row(), 4);
+    // Onto the last row: behind it.
+    grid->selectionModel()->select(grid->model()->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    grid->selectionModel()->select(grid->model()->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window->moveSelectedRows(8);
+    QCOMPARE(codes().last(), u"C0201"_s);
+}
+
+void TestEquipmentLibraryWindow::tidiesInitials()
+{
+    addLibraries();
+    trigger(u"整理拼音助记符"_s);
+    window->btnClose->click();
+    window.reset();
+    EquipmentLibrarySession session(fixture->dm(), folder());
+    QString error;
+    QVERIFY(session.open(DefEquipLib, &error));
+    QCOMPARE(readValue(session.connection(), u"select ZJF from SCB where DH='C0301'"_s).toString(), u"xsjyz XP-70"_s);
+}
+
+void TestEquipmentLibraryWindow::titlesSortLocallyButTheModelColumn()
+{
+    addLibraries();
+    QHeaderView *header = window->ehSBCL->horizontalHeader();
+    emit header->sectionClicked(window->model()->columnOf(u"SCJG"_s));
+    QCOMPARE(codes().mid(0, 3), (QStringList{u"C0301"_s, u"C0401"_s, u"C0601"_s}));
+    emit header->sectionClicked(window->model()->columnOf(u"SCJG"_s));
+    QCOMPARE(codes().first(), u"S0201"_s);
+    emit header->sectionClicked(window->model()->columnOf(u"GG"_s));
+    QCOMPARE(codes().first(), u"S0201"_s);
+    // Inserting before the cheapest row (C0301, the last shown) reads the rows again in
+    // library order.
+    window->ehSBCL->setCurrentIndex(window->ehSBCL->model()->index(8, 0));
+    trigger(u"插入"_s);
+    QCOMPARE(codes().mid(2, 3), (QStringList{u"C0201"_s, u""_s, u"C0301"_s}));
+    QCOMPARE(window->ehSBCL->currentIndex().row(), 3);
+}
+
+void TestEquipmentLibraryWindow::enterMovesByColumn()
+{
+    addLibraries();
+    window->show();
+    EquipmentLibraryView *grid = window->ehSBCL;
+    const struct {
+        const char *field;
+        int row;
+        int column;
+    } cases[] = {{"SCJG", 1, 5}, {"ZL", 1, 0}, {"DW", 0, 5}}; // the equipment check is clicked, not typed
+    for (const auto &c : cases) {
+        const QModelIndex start = grid->model()->index(0, window->model()->columnOf(QString::fromLatin1(c.field)));
+        grid->setCurrentIndex(start);
+        grid->edit(start);
+        QWidget *editor = grid->indexWidget(start);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(grid->currentIndex().row(), c.row);
+        QTRY_COMPARE(grid->currentIndex().column(), c.column);
+        if (QWidget *next = grid->indexWidget(grid->currentIndex()))
+            QTest::keyClick(next, Qt::Key_Escape);
+    }
+}
+
+void TestEquipmentLibraryWindow::aLibraryThatCannotBeSavedKeepsTheWindowOpen()
+{
+    addLibraries();
+    window->show();
+    window->ehSBCL->setCurrentIndex(window->ehSBCL->model()->index(0, 0));
+    trigger(u"删除"_s);
+    const QString file = folder() + DefEquipLib + u".jgsc"_s;
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkpath(file));
+    window->btnClose->click();
+    QVERIFY(window->isVisible());
+    QCOMPARE(fixture->notifier().messages.size(), 1);
+    QVERIFY(fixture->notifier().messages.first().startsWith(u"保存材料库【"_s + DefEquipLib + u"】失败"_s));
+    // Switching is refused as well; the library stays with its edit.
+    choose(window->cbZCBB, u"A空库"_s);
+    QCOMPARE(window->cbZCBB->currentText(), DefEquipLib);
+    QCOMPARE(codes(), SampleCodes.mid(1));
+    QVERIFY(QDir().rmdir(file));
+    window->btnClose->click();
+    QVERIFY(window->isHidden());
+    window.reset();
+    QCOMPARE(savedRows(DefEquipLib).size(), SampleCodes.size() - 1);
+}
+
+QTEST_MAIN(TestEquipmentLibraryWindow)
+#include "test_equipment_library_window.moc"
