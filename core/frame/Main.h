@@ -117,9 +117,9 @@ private:
     void showReleaseNotes();
     void showSettings();
     void showUsers();
-    void maintainFeeTemplates();
-    void maintainOtherCostTemplates();
-    void maintainQuotaBooks();
+    void showFeeTemplateEditor();
+    void showOtherCostTemplateEditor();
+    void showQuotaBookEditor();
     void showEquipmentLibraryEditor();
     void showAbout();
 

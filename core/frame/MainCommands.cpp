@@ -90,10 +90,10 @@ void TfrmMain::createMenus()
 
     QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(D)"));
     addCommand(maintenance, QStringLiteral("维护设备材料库"), &TfrmMain::showEquipmentLibraryEditor);
-    addCommand(maintenance, QStringLiteral("维护定额库"), &TfrmMain::maintainQuotaBooks);
+    addCommand(maintenance, QStringLiteral("维护定额库"), &TfrmMain::showQuotaBookEditor);
     addCommand(maintenance, QStringLiteral("维护材机库"));
-    addCommand(maintenance, QStringLiteral("维护取费表"), &TfrmMain::maintainFeeTemplates);
-    addCommand(maintenance, QStringLiteral("维护其他费"), &TfrmMain::maintainOtherCostTemplates);
+    addCommand(maintenance, QStringLiteral("维护取费表"), &TfrmMain::showFeeTemplateEditor);
+    addCommand(maintenance, QStringLiteral("维护其他费"), &TfrmMain::showOtherCostTemplateEditor);
 
     QMenu *system = menuBar()->addMenu(QStringLiteral("系统维护(S)"));
     addCommand(system, QStringLiteral("参数设置"), &TfrmMain::showSettings);
@@ -297,19 +297,19 @@ void TfrmMain::showUsers()
     dialog.exec();
 }
 
-void TfrmMain::maintainFeeTemplates()
+void TfrmMain::showFeeTemplateEditor()
 {
     TfrmWHQF window(this);
     window.exec();
 }
 
-void TfrmMain::maintainOtherCostTemplates()
+void TfrmMain::showOtherCostTemplateEditor()
 {
     TfrmWHQTF window(this);
     window.exec();
 }
 
-void TfrmMain::maintainQuotaBooks()
+void TfrmMain::showQuotaBookEditor()
 {
     TfrmWHDE dialog(this);
     if (!dialog.Open())
