@@ -29,7 +29,7 @@ const QString All = u"全部"_s;
 const QColor PriceTint(0xDB, 0xE0, 0xEC);
 
 // Column widths of the grid, in the order of its columns.
-const int ColumnWidths[] = {70, 200, 180, 50, 32, 65, 55, 60, 90, 60, 50, 180, 200};
+const int ColumnWidths[] = {70, 200, 180, 50, 32, 75, 70, 60, 90, 60, 50, 180, 200};
 
 } // namespace
 
@@ -40,6 +40,7 @@ TfrmWHSBCL::TfrmWHSBCL(QWidget *parent)
 {
     setObjectName(u"frmWHSBCL"_s);
     setWindowTitle(u"维护设备材料库"_s);
+    resize(1000, 640); // the size it restores to from maximised
     setWindowState(Qt::WindowMaximized);
     createControls();
     createMenu();
