@@ -11,17 +11,16 @@ bool isSeparator(QChar c)
     return c.isSpace() || c == u',' || c == u'，';
 }
 
-// A word as a LIKE pattern that finds it anywhere, its own wildcards taken literally.
-QString containsPattern(const QString &word)
+const QString resourceName = u"(ifnull(MC,'') || ' ' || ifnull(GG,''))"_s;
+
+}  // namespace
+
+QString LibrarySearch::containsPattern(const QString &word)
 {
     QString escaped = word;
     escaped.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
     return u"%"_s % escaped % u"%"_s;
 }
-
-const QString resourceName = u"(ifnull(MC,'') || ' ' || ifnull(GG,''))"_s;
-
-}  // namespace
 
 QStringList LibrarySearch::splitWords(const QString &text)
 {

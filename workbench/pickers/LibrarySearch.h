@@ -15,6 +15,9 @@ class LibrarySearch
 public:
     // The words of a search text: split at blanks and commas; a double-quoted part is one word.
     static QStringList splitWords(const QString &text);
+    // A word as a LIKE pattern (with escape '\\') that finds it anywhere, its own wildcards
+    // taken literally.
+    static QString containsPattern(const QString &word);
     // "(name like ? or upper(ZJF) like ?)" per word joined by " and "; "%" and "_" typed by the
     // user match themselves.
     static BoundStatement wordConditions(const QStringList &words, const QString &nameExpression);

@@ -1,0 +1,279 @@
+// The labour/material/machine library editor over a copy of the sample library: the version box
+// and the category tree, the searches, editing market prices and remarks, and packing the
+// library back when the window closes.
+#include "core/data/uDM.h"
+#include "core/gridkit/GridTableModel.h"
+#include "core/gridkit/GridTreeModel.h"
+#include "libraries/resources/uWHRCJ.h"
+
+#include "TestRows.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestResourceLibraryWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void listsTheMaterialsOfTheFirstVersion();
+    void aVersionAndACategoryChooseTheRows();
+    void findsByCodeAndByName();
+    void pricesAndRemarksAreEditedOnlyWhenAllowed();
+    void aPendingEditIsSavedWhenTheWindowCloses();
+    void filtersDifferingPrices();
+    void aMissingLibraryIsReportedAndNothingIsPacked();
+    void aFailedSaveKeepsTheWindowAndTheEdits();
+
+private:
+    QString libraryPath() const { return fixture->appPath() + u"定额库/RCJ.bde"_s; }
+    QStringList codes() const;
+    QString currentCode() const;
+    QModelIndex cell(const QString &code, const QString &field) const;
+    // Opens the editor of a cell and leaves the value typed in it without posting it.
+    void typeInto(const QString &code, const QString &field, const QVariant &value);
+    void chooseVersion(const QString &name);
+    QStringList packedRows(const QString &sql);
+
+    std::unique_ptr<ProgramFolderFixture> fixture;
+    std::unique_ptr<TfrmWHRCJ> window;
+};
+
+namespace {
+
+const QStringList Materials{u"C001"_s, u"C002"_s, u"C003"_s, u"C004"_s, u"C005"_s, u"C006"_s};
+
+} // namespace
+
+void TestResourceLibraryWindow::init()
+{
+    fixture = std::make_unique<ProgramFolderFixture>();
+    QVERIFY(fixture->start());
+    QVERIFY(fixture->addQuotaLibraries());
+    RCJLibFile = libraryPath();
+}
+
+void TestResourceLibraryWindow::cleanup()
+{
+    window.reset();
+    fixture.reset();
+}
+
+QStringList TestResourceLibraryWindow::codes() const
+{
+    const GridTableModel *rows = window->resources();
+    QStringList result;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        result << rows->value(row, u"DH"_s).toString();
+    return result;
+}
+
+QString TestResourceLibraryWindow::currentCode() const
+{
+    return window->resources()->value(window->ehRCJ->currentIndex().row(), u"DH"_s).toString();
+}
+
+QModelIndex TestResourceLibraryWindow::cell(const QString &code, const QString &field) const
+{
+    GridTableModel *rows = window->resources();
+    return rows->index(static_cast<int>(codes().indexOf(code)), rows->columnOf(field));
+}
+
+void TestResourceLibraryWindow::typeInto(const QString &code, const QString &field, const QVariant &value)
+{
+    const QModelIndex index = cell(code, field);
+    window->ehRCJ->setCurrentIndex(index);
+    window->ehRCJ->edit(index);
+    QWidget *editor = window->ehRCJ->indexWidget(index);
+    QVERIFY(editor != nullptr);
+    QVERIFY(editor->metaObject()->userProperty().write(editor, value));
+}
+
+void TestResourceLibraryWindow::chooseVersion(const QString &name)
+{
+    const int index = window->cbDEBB->findText(name);
+    QVERIFY(index >= 0);
+    window->cbDEBB->setCurrentIndex(index);
+}
+
+QStringList TestResourceLibraryWindow::packedRows(const QString &sql)
+{
+    const QString copy = fixture->dm().DecDataFile(libraryPath());
+    if (copy.isEmpty())
+        return {u"not extracted"_s};
+    QStringList rows;
+    {
+        OpenedDatabase opened(copy);
+        rows = readLines(opened.connection(), sql);
+    }
+    QFile::remove(copy);
+    return rows;
+}
+
+void TestResourceLibraryWindow::listsTheMaterialsOfTheFirstVersion()
+{
+    window = std::make_unique<TfrmWHRCJ>();
+    QVERIFY(window->isLibraryOpen());
+    QCOMPARE(window->cbDEBB->count(), 3);
+    QCOMPARE(window->cbDEBB->currentText(), u"2010技改定额"_s);
+    QCOMPARE(window->dtBM->currentIndex().data().toString(), u"材料"_s);
+    QCOMPARE(codes(), Materials);
+    QVERIFY(!window->ckYXXG->isChecked());
+    QVERIFY(fixture->notifier().messages.isEmpty());
+}
+
+void TestResourceLibraryWindow::aVersionAndACategoryChooseTheRows()
+{
+    window = std::make_unique<TfrmWHRCJ>();
+    window->beTXXM->setText(u"水"_s);
+    chooseVersion(u"2010拆除定额"_s);
+    QVERIFY(window->beTXXM->text().isEmpty());
+    // C001 is not used by this book; C007 and C008 only by it.
+    QCOMPARE(codes(), (QStringList{u"C002"_s, u"C003"_s, u"C004"_s, u"C005"_s, u"C006"_s, u"C007"_s, u"C008"_s}));
+    // The category of every kind, ordered by kind: the mix P001 is not used by this book.
+    auto *categories = qobject_cast<GridTreeModel *>(window->dtBM->model());
+    window->dtBM->setCurrentIndex(categories->indexOfKey(u"01"_s));
+    QCOMPARE(codes(), (QStringList{u"R001"_s, u"R002"_s, u"C002"_s, u"C003"_s, u"C004"_s, u"C005"_s, u"C006"_s,
+                                   u"C007"_s, u"C008"_s, u"J001"_s, u"J002"_s, u"J003"_s}));
+    window->dtBM->setCurrentIndex(categories->indexOfKey(u"0104"_s));
+    QCOMPARE(codes(), (QStringList{u"J001"_s, u"J002"_s, u"J003"_s}));
+}
+
+void TestResourceLibraryWindow::findsByCodeAndByName()
+{
+    window = std::make_unique<TfrmWHRCJ>();
+    const QStringList all{u"R001"_s, u"R002"_s, u"P001"_s, u"C001"_s, u"C002"_s, u"C003"_s, u"C004"_s,
+                          u"C005"_s, u"C006"_s, u"J001"_s, u"J002"_s, u"J003"_s};
+    const struct {
+        QString code, name;
+        QStringList rows;
+        QString current;
+    } cases[] = {
+        {u"c00"_s, {}, all, u"C001"_s},          // typed in lower case, found in upper case
+        {u"002"_s, {}, all, u"R002"_s},          // labour comes first
+        {u"C007"_s, {}, all, u"R001"_s},         // another book's code: the list, no match
+        {{}, u"水"_s, {u"C003"_s, u"C006"_s}, {}},
+        {{}, u"sn 42.5"_s, {u"C003"_s}, {}},     // initials and the specification
+        {{}, u"\"水泥 42.5\""_s, {u"C003"_s}, {}},  // a quoted phrase is one word
+        {{}, u"\"中砂 42.5\""_s, {}, {}},
+    };
+    for (const auto &c : cases) {
+        window->beTXBH->clear();
+        QTest::keyClicks(window->beTXBH, c.code);
+        window->beTXXM->setText(c.name);
+        QTest::keyClick(c.name.isEmpty() ? window->beTXBH : window->beTXXM, Qt::Key_Return);
+        QCOMPARE(codes(), c.rows);
+        if (!c.current.isEmpty())
+            QCOMPARE(currentCode(), c.current);
+    }
+    // Nothing typed: the list stays.
+    window->beTXBH->clear();
+    window->beTXXM->clear();
+    window->search();
+    QCOMPARE(codes(), QStringList{});
+    window->beTXXM->setText(u"水泥"_s);
+    window->search();
+    window->beTXXM->clear();
+    window->search();
+    QCOMPARE(codes(), QStringList{u"C003"_s});
+}
+
+void TestResourceLibraryWindow::pricesAndRemarksAreEditedOnlyWhenAllowed()
+{
+    window = std::make_unique<TfrmWHRCJ>();
+    window->show();
+    window->ehRCJ->edit(cell(u"C001"_s, u"SCJG"_s));
+    QVERIFY(window->ehRCJ->indexWidget(cell(u"C001"_s, u"SCJG"_s)) == nullptr);
+    QVERIFY(!window->acFilterPrices->isEnabled());
+
+    window->ckYXXG->setChecked(true);
+    QVERIFY(window->acFilterPrices->isEnabled());
+    for (const QString &field : {u"DH"_s, u"MC"_s, u"GG"_s, u"DW"_s, u"JG"_s})
+        QVERIFY2(!(cell(u"C001"_s, field).flags() & Qt::ItemIsEditable), qPrintable(field));
+    QVERIFY(window->resources()->setData(cell(u"C001"_s, u"SCJG"_s), 5.25));
+    QVERIFY(window->resources()->setData(cell(u"C002"_s, u"BeiZhu"_s), u"询价"_s));
+    window->ckYXXG->setChecked(false);
+    QTest::mouseClick(window->btnClose, Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(packedRows(u"select DH, JG, SCJG, BeiZhu from deRCJ where DH in ('C001','C002') order by DH"_s),
+             (QStringList{u"C001|4.2|5.25|"_s, u"C002|6.5|6.8|询价"_s}));
+}
+
+void TestResourceLibraryWindow::aPendingEditIsSavedWhenTheWindowCloses()
+{
+    window = std::make_unique<TfrmWHRCJ>();
+    window->show();
+    window->ckYXXG->setChecked(true);
+    typeInto(u"C003"_s, u"SCJG"_s, 433.5);
+    QTest::mouseClick(window->btnClose, Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(packedRows(u"select SCJG from deRCJ where DH='C003'"_s), QStringList{u"433.5"_s});
+    QVERIFY(fixture->notifier().messages.isEmpty());
+}
+
+void TestResourceLibraryWindow::filtersDifferingPrices()
+{
+    window = std::make_unique<TfrmWHRCJ>();
+    window->ckYXXG->setChecked(true);
+    window->acFilterPrices->trigger();
+    QCOMPARE(codes(), (QStringList{u"C001"_s, u"C002"_s, u"C003"_s, u"C004"_s, u"C005"_s, u"C006"_s, u"J001"_s,
+                                   u"J002"_s, u"J003"_s}));
+    chooseVersion(u"2010拆除定额"_s);
+    window->acFilterPrices->trigger();
+    QVERIFY(codes().contains(u"C008"_s));
+    QVERIFY(!codes().contains(u"C001"_s));
+}
+
+void TestResourceLibraryWindow::aMissingLibraryIsReportedAndNothingIsPacked()
+{
+    QVERIFY(QFile::remove(libraryPath()));
+    window = std::make_unique<TfrmWHRCJ>();
+    QVERIFY(!window->isLibraryOpen());
+    QCOMPARE(fixture->notifier().messages, QStringList{u"连接定额材机库失败，请检查。"_s});
+    QVERIFY(!window->ckYXXG->isEnabled());
+    window->search();
+    window->show();
+    QTest::mouseClick(window->btnClose, Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+    QVERIFY(!QFile::exists(libraryPath()));
+}
+
+void TestResourceLibraryWindow::aFailedSaveKeepsTheWindowAndTheEdits()
+{
+    window = std::make_unique<TfrmWHRCJ>();
+    window->show();
+    window->ckYXXG->setChecked(true);
+    typeInto(u"C004"_s, u"SCJG"_s, 77.0);
+    // A folder where the library file was: the packed library cannot take its place.
+    QVERIFY(QFile::remove(libraryPath()));
+    QVERIFY(QDir().mkpath(libraryPath() + u"/blocked"_s));
+    QTest::mouseClick(window->btnClose, Qt::LeftButton);
+    QVERIFY(window->isVisible());
+    QCOMPARE(fixture->notifier().messages.size(), 1);
+    QVERIFY(fixture->notifier().messages.first().startsWith(u"保存定额材机库失败："_s));
+    QCOMPARE(window->resources()->value(cell(u"C004"_s, u"SCJG"_s), u"SCJG"_s).toDouble(), 77.0);
+
+    QVERIFY(QDir(libraryPath()).removeRecursively());
+    QTest::mouseClick(window->btnClose, Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(packedRows(u"select SCJG from deRCJ where DH='C004'"_s), QStringList{u"77"_s});
+}
+
+QTEST_MAIN(TestResourceLibraryWindow)
+#include "test_resource_library_window.moc"
