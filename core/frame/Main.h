@@ -121,6 +121,7 @@ private:
     void showOtherCostTemplateEditor();
     void showQuotaBookEditor();
     void showEquipmentLibraryEditor();
+    void showResourceLibraryEditor();
     void showAbout();
 
     // Exit.

@@ -9,6 +9,7 @@
 #include "libraries/equipment/uWHSBCL.h"
 #include "libraries/feetemplates/uWHQF.h"
 #include "libraries/quotabook/uWHDE.h"
+#include "libraries/resources/uWHRCJ.h"
 #include "workbench/project/uDGXM.h"
 
 #include <QDesktopServices>
@@ -91,7 +92,7 @@ void TfrmMain::createMenus()
     QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(D)"));
     addCommand(maintenance, QStringLiteral("维护设备材料库"), &TfrmMain::showEquipmentLibraryEditor);
     addCommand(maintenance, QStringLiteral("维护定额库"), &TfrmMain::showQuotaBookEditor);
-    addCommand(maintenance, QStringLiteral("维护材机库"));
+    addCommand(maintenance, QStringLiteral("维护材机库"), &TfrmMain::showResourceLibraryEditor);
     addCommand(maintenance, QStringLiteral("维护取费表"), &TfrmMain::showFeeTemplateEditor);
     addCommand(maintenance, QStringLiteral("维护其他费"), &TfrmMain::showOtherCostTemplateEditor);
 
@@ -321,6 +322,13 @@ void TfrmMain::showQuotaBookEditor()
 void TfrmMain::showEquipmentLibraryEditor()
 {
     TfrmWHSBCL dialog(this);
+    dialog.exec();
+}
+
+void TfrmMain::showResourceLibraryEditor()
+{
+    TfrmWHRCJ dialog(this);
+    dialog.setWindowState(Qt::WindowMaximized);
     dialog.exec();
 }
 

@@ -9,6 +9,7 @@
 #include "core/frame/uJDT.h"
 #include "core/frame/uPubIn.h"
 #include "libraries/equipment/uWHSBCL.h"
+#include "libraries/resources/uWHRCJ.h"
 #include "libraries/feetemplates/uWHQF.h"
 
 #include "ProjectFiles.h"
@@ -168,6 +169,7 @@ private slots:
     void templateCommandsOpenTheirWindows_data();
     void templateCommandsOpenTheirWindows();
     void equipmentLibraryCommandShowsTheEditorModally();
+    void resourceLibraryCommandShowsTheEditorModally();
     void inputDialogFileNameCheck_data();
     void inputDialogFileNameCheck();
     void enterInTheInputBoxIsOk();
@@ -455,6 +457,26 @@ void TestMainWindow::equipmentLibraryCommandShowsTheEditorModally()
     triggerCommand(*program.frame, u"维护设备材料库"_s);
     QCOMPARE(shownLibrary, u"空库"_s);
     QVERIFY(program.frame->findChildren<TfrmWHSBCL *>().isEmpty());
+}
+
+void TestMainWindow::resourceLibraryCommandShowsTheEditorModally()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    QVERIFY(program.fixture.addQuotaLibraries());
+    RCJLibFile = QuotaLibPath + u"RCJ.bde"_s;
+    QString shownVersion;
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<TfrmWHRCJ *>(QApplication::activeModalWidget());
+        if (!editor)
+            return;
+        shownVersion = editor->cbDEBB->currentText();
+        editor->btnClose->click();
+    });
+    triggerCommand(*program.frame, u"维护材机库"_s);
+    QCOMPARE(shownVersion, u"2010技改定额"_s);
+    QVERIFY(program.frame->findChildren<TfrmWHRCJ *>().isEmpty());
+    QVERIFY(program.fixture.notifier().messages.isEmpty());
 }
 
 void TestMainWindow::inputDialogFileNameCheck_data()
