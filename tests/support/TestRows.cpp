@@ -1,7 +1,9 @@
 #include "TestRows.h"
 
 #include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -98,4 +100,18 @@ OpenedDatabase::~OpenedDatabase()
 {
     m_db = QSqlDatabase();
     closeSqliteConnection(m_name);
+}
+
+QStringList readPackedLines(const TDM &dm, const QString &file, const QString &sql)
+{
+    const QString copy = dm.DecDataFile(file);
+    if (copy.isEmpty())
+        return {QStringLiteral("not extracted")};
+    QStringList rows;
+    {
+        OpenedDatabase opened(copy);
+        rows = readLines(opened.connection(), sql);
+    }
+    QFile::remove(copy);
+    return rows;
 }

@@ -32,6 +32,12 @@ QVariant readValue(const QSqlDatabase &db, const QString &sql, const QVariantLis
 // fails or reads no number.
 int readCount(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
+class TDM;
+
+// The rows of a packed data file as text (as readLines), read from a working copy of their own
+// that is removed afterwards; one row "not extracted" when the file cannot be extracted.
+QStringList readPackedLines(const TDM &dm, const QString &file, const QString &sql);
+
 // A database file opened as the program opens its files, under a connection name of its own,
 // and closed when this goes.
 class OpenedDatabase

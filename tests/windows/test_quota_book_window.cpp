@@ -52,16 +52,7 @@ private:
     // The rows of the packed book file, read from a copy of their own.
     QStringList packedRows(const QString &sql)
     {
-        const QString copy = m_fixture->dm().DecDataFile(bookPath());
-        if (copy.isEmpty())
-            return {u"not extracted"_s};
-        QStringList rows;
-        {
-            OpenedDatabase opened(copy);
-            rows = readLines(opened.connection(), sql);
-        }
-        QFile::remove(copy);
-        return rows;
+        return readPackedLines(m_fixture->dm(), bookPath(), sql);
     }
 
     void chooseChapter(TfrmWHDE &window, const QString &code)

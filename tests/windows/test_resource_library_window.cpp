@@ -114,16 +114,7 @@ void TestResourceLibraryWindow::chooseVersion(const QString &name)
 
 QStringList TestResourceLibraryWindow::packedRows(const QString &sql)
 {
-    const QString copy = fixture->dm().DecDataFile(libraryPath());
-    if (copy.isEmpty())
-        return {u"not extracted"_s};
-    QStringList rows;
-    {
-        OpenedDatabase opened(copy);
-        rows = readLines(opened.connection(), sql);
-    }
-    QFile::remove(copy);
-    return rows;
+    return readPackedLines(fixture->dm(), libraryPath(), sql);
 }
 
 void TestResourceLibraryWindow::listsTheMaterialsOfTheFirstVersion()
