@@ -35,6 +35,7 @@ private slots:
     void listsTheMaterialsOfTheFirstVersion();
     void aVersionAndACategoryChooseTheRows();
     void findsByCodeAndByName();
+    void theSearchBoxesClearEachOther();
     void pricesAndRemarksAreEditedOnlyWhenAllowed();
     void aPendingEditIsSavedWhenTheWindowCloses();
     void filtersDifferingPrices();
@@ -183,6 +184,26 @@ void TestResourceLibraryWindow::findsByCodeAndByName()
     window->beTXXM->clear();
     window->search();
     QCOMPARE(codes(), QStringList{u"C003"_s});
+}
+
+void TestResourceLibraryWindow::theSearchBoxesClearEachOther()
+{
+    window = std::make_unique<TfrmWHRCJ>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->beTXXM->setText(u"水"_s);
+    window->beTXBH->setFocus();
+    QVERIFY(window->beTXXM->text().isEmpty());
+    QTest::keyClicks(window->beTXBH, u"c003"_s);
+    QCOMPARE(window->beTXBH->text(), u"C003"_s);
+    window->beTXXM->setFocus();
+    QVERIFY(window->beTXBH->text().isEmpty());
+    QTest::keyClick(window->beTXXM, Qt::Key_Tab);
+    QVERIFY(window->ehRCJ->hasFocus());
+    // Double-clicking the name box lists every resource of the version.
+    QTest::mouseDClick(window->beTXXM, Qt::LeftButton);
+    QCOMPARE(codes().size(), 12);
+    QCOMPARE(codes().first(), u"R001"_s);
 }
 
 void TestResourceLibraryWindow::pricesAndRemarksAreEditedOnlyWhenAllowed()
