@@ -59,6 +59,7 @@ void TfrmWHDE::quotaChanged()
     const QString code = current.isValid() ? m_quotas->value(current.row(), u"BH"_s).toString() : QString();
     loadMemo(m_memos[0], code);
     loadMemo(m_memos[1], code);
+    loadComponents(0);
     updateCommands();
 }
 
@@ -220,6 +221,7 @@ void TfrmWHDE::updateCommands()
     acInsert->setEnabled(allow);
     acTidy->setEnabled(allow);
     acDelete->setEnabled(allow && nonStandard);
+    updateComponentCommands();
 }
 
 bool TfrmWHDE::eventFilter(QObject *watched, QEvent *event)
