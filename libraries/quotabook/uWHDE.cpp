@@ -180,9 +180,8 @@ void TfrmWHDE::buildQuotaMenu()
     acImportCustom = new QAction(u"导入自编定额"_s, ehWHDE);
     acExportCustom = new QAction(u"导出自编定额"_s, ehWHDE);
     acTidy = new QAction(u"整理拼音助记符"_s, ehWHDE);
-    // The similar-quota copy and the custom-quota exchange are not maintained here.
-    for (QAction *action : {acSimilar, acImportCustom, acExportCustom})
-        action->setEnabled(false);
+    // Copying a similar quota's components is not offered here.
+    acSimilar->setEnabled(false);
     ehWHDE->addActions({acInsert, acDelete, acSimilar, acImportCustom, acExportCustom, acTidy});
 }
 
@@ -202,6 +201,8 @@ void TfrmWHDE::connectControls()
     connect(acInsert, &QAction::triggered, this, &TfrmWHDE::Insert);
     connect(acDelete, &QAction::triggered, this, &TfrmWHDE::Delete);
     connect(acTidy, &QAction::triggered, this, &TfrmWHDE::TidyInitials);
+    connect(acExportCustom, &QAction::triggered, this, &TfrmWHDE::ExportCustom);
+    connect(acImportCustom, &QAction::triggered, this, &TfrmWHDE::ImportCustom);
     for (MemoState &state : m_memos)
         connect(state.memo, &QPlainTextEdit::textChanged, this, [&state] { state.dirty = true; });
     beTXXM->installEventFilter(this);

@@ -51,6 +51,9 @@ public:
     void AddResource();
     void ReplaceResource();
     void DeleteResource();
+    // "导出自编定额" and "导入自编定额": the book's non-standard quotas to and from a custom-quota file.
+    void ExportCustom();
+    void ImportCustom();
     void done(int result) override;
 
     QComboBox *cbDEBB;

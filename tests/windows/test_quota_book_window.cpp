@@ -210,6 +210,33 @@ private slots:
                  QStringList{u"C001|2|0|6"_s});
     }
 
+    void customQuotasGoToAnotherBook()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        window.show();
+        QVERIFY(!window.acExportCustom->isEnabled());
+        insertAfterFirstQuota(window);
+        QCOMPARE(currentCode(window), u"JD1-1-1"_s);
+        window.acExportCustom->trigger();
+        QCOMPARE(m_fixture->notifier().messages.value(0), u"导出自编定额完成！"_s);
+        const QDir folder(m_fixture->appPath() + u"自编定额"_s);
+        const QStringList files = folder.entryList({u"ZBDEK*.mdb"_s}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+
+        window.cbDEBB->setCurrentIndex(1);
+        window.ChangeBook(1);
+        chooseChapter(window, u"010101"_s);
+        QVERIFY(!codes(window.quotas()).contains(u"JD1-1-1"_s));
+        m_fixture->prompter().paths = {folder.filePath(files.first())};
+        window.acImportCustom->trigger();
+        QCOMPARE(m_fixture->prompter().dialogs.value(0).title, u"导入自编定额"_s);
+        window.beTXBH->setText(u"JD1-1-1"_s);
+        window.Search();
+        QCOMPARE(currentCode(window), u"JD1-1-1"_s);
+        QCOMPARE(window.quotas()->value(window.ehWHDE->currentIndex().row(), u"BZ"_s).toInt(), 0);
+    }
+
     void findsByCodeAndByWords()
     {
         TfrmWHDE window;
