@@ -155,3 +155,24 @@ BookComponentOutcome BookComponents::removeComponent(qint64 componentId)
     }, &outcome.message);
     return outcome;
 }
+
+BookComponentOutcome BookComponents::copySimilar(const QString &quota, const QString &source)
+{
+    BookComponentOutcome outcome;
+    outcome.ok = runInTransaction(m_database, [&](SheetStatements &sql) {
+        const auto target = sql.rows(u"select BZ from deB where BH=?"_s, {quota});
+        if (target.empty())
+            throw DatabaseError(u"该定额已不存在，请刷新。"_s.toStdString());
+        if (storedFlag(target.front().at(0)))
+            throw DatabaseError(u"标准定额不能借用其他定额的材机。"_s.toStdString());
+        if (source == quota || sql.value(u"select count(1) from deB where BH=?"_s, {source}).toInt() == 0)
+            throw DatabaseError(QString(u"没有可借用的定额［"_s + source + u"］。"_s).toStdString());
+        sql.exec(u"update deB set (XM,DW,JJ,RG,CL,JX,ZJF)=(select XM,DW,JJ,RG,CL,JX,ZJF from deB s "
+                 "where s.BH=? order by s.ID limit 1) where BH=?"_s,
+                 {source, quota});
+        sql.exec(u"delete from deRCJF where BH=?"_s, {quota});
+        sql.exec(u"insert into deRCJF(BH,DH,DWYL,bzDWYL,BZ,PX) select ?,DH,DWYL,0,0,PX from deRCJF where BH=?"_s,
+                 {quota, source});
+    }, &outcome.message);
+    return outcome;
+}

@@ -37,6 +37,10 @@ public:
     BookComponentOutcome replaceResource(qint64 componentId, const QString &code);
     // Deletes the component (its cost leaves the quota first) and closes the gap in the order.
     BookComponentOutcome removeComponent(qint64 componentId);
+    // Gives a non-standard quota the name, unit, costs and components of the quota with the code
+    // source; the copied components are non-standard. A standard quota, a missing source or the
+    // quota itself are refused and change nothing.
+    BookComponentOutcome copySimilar(const QString &quota, const QString &source);
 
 private:
     struct Component;

@@ -95,6 +95,7 @@ TfrmWHDE::TfrmWHDE(QWidget *parent)
     buildLayout();
     buildQuotaMenu();
     connectControls();
+    buildSimilarPanel();
     AllowChanges(false);
 }
 
@@ -180,8 +181,6 @@ void TfrmWHDE::buildQuotaMenu()
     acImportCustom = new QAction(u"导入自编定额"_s, ehWHDE);
     acExportCustom = new QAction(u"导出自编定额"_s, ehWHDE);
     acTidy = new QAction(u"整理拼音助记符"_s, ehWHDE);
-    // Copying a similar quota's components is not offered here.
-    acSimilar->setEnabled(false);
     ehWHDE->addActions({acInsert, acDelete, acSimilar, acImportCustom, acExportCustom, acTidy});
 }
 

@@ -16,6 +16,7 @@ class GridTreeModel;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -51,6 +52,9 @@ public:
     void AddResource();
     void ReplaceResource();
     void DeleteResource();
+    // "借相似定额材机": the panel for the code of the quota to copy, and copying it.
+    void ShowSimilar();
+    void CopySimilar();
     // "导出自编定额" and "导入自编定额": the book's non-standard quotas to and from a custom-quota file.
     void ExportCustom();
     void ImportCustom();
@@ -75,6 +79,10 @@ public:
     QAction *acImportCustom;
     QAction *acExportCustom;
     QAction *acTidy;
+    QFrame *pnSimilar;
+    QLineEdit *edSimilar;
+    QPushButton *btSimilarOK;
+    QPushButton *btSimilarCancel;
     QAction *acAddResource;
     QAction *acDeleteResource;
     QAction *acReplaceResource;
@@ -118,6 +126,7 @@ private:
     QVariant markNonStandard(const QModelIndex &index, int role) const;
     void showError(const QString &text);
     void buildComponentGrid();
+    void buildSimilarPanel();
     void openComponents();
     void closeComponents();
     void loadComponents(qint64 currentId);

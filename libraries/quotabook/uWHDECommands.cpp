@@ -226,6 +226,7 @@ void TfrmWHDE::updateCommands()
     acExportCustom->setEnabled(allow);
     acImportCustom->setEnabled(allow);
     acDelete->setEnabled(allow && nonStandard);
+    acSimilar->setEnabled(allow && nonStandard);
     updateComponentCommands();
 }
 

@@ -12,7 +12,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +85,58 @@ void TfrmWHDE::buildComponentGrid()
     connect(acDeleteResource, &QAction::triggered, this, &TfrmWHDE::DeleteResource);
     connect(acReplaceResource, &QAction::triggered, this, &TfrmWHDE::ReplaceResource);
     connect(ehZMCJ, &QTableView::doubleClicked, this, &TfrmWHDE::componentDoubleClicked);
+}
+
+void TfrmWHDE::buildSimilarPanel()
+{
+    pnSimilar = new QFrame(this);
+    pnSimilar->setFrameShape(QFrame::Panel);
+    pnSimilar->setAutoFillBackground(true);
+    edSimilar = new QLineEdit(pnSimilar);
+    btSimilarOK = new QPushButton(u"确定"_s, pnSimilar);
+    btSimilarCancel = new QPushButton(u"取消"_s, pnSimilar);
+    btSimilarOK->setAutoDefault(false);
+    btSimilarCancel->setAutoDefault(false);
+    auto *layout = new QHBoxLayout(pnSimilar);
+    layout->addWidget(new QLabel(u"定额编号"_s, pnSimilar));
+    layout->addWidget(edSimilar);
+    layout->addWidget(btSimilarOK);
+    layout->addWidget(btSimilarCancel);
+    pnSimilar->hide();
+    connect(edSimilar, &QLineEdit::textEdited, this, [this](const QString &text) { edSimilar->setText(text.toUpper()); });
+    connect(edSimilar, &QLineEdit::returnPressed, this, &TfrmWHDE::CopySimilar);
+    connect(btSimilarOK, &QPushButton::clicked, this, &TfrmWHDE::CopySimilar);
+    connect(btSimilarCancel, &QPushButton::clicked, pnSimilar, &QWidget::hide);
+    connect(acSimilar, &QAction::triggered, this, &TfrmWHDE::ShowSimilar);
+}
+
+void TfrmWHDE::ShowSimilar()
+{
+    if (!acSimilar->isEnabled())
+        return;
+    pnSimilar->adjustSize();
+    pnSimilar->move(ehWHDE->mapTo(this, QPoint(200, 200)));
+    pnSimilar->raise();
+    pnSimilar->show();
+    edSimilar->setFocus();
+}
+
+void TfrmWHDE::CopySimilar()
+{
+    edSimilar->setText(edSimilar->text().trimmed());
+    const QModelIndex current = ehWHDE->currentIndex();
+    if (edSimilar->text().isEmpty() || !m_components || !current.isValid()) {
+        pnSimilar->hide();
+        return;
+    }
+    const BookComponentOutcome outcome =
+        m_components->copySimilar(m_quotas->value(current.row(), u"BH"_s).toString(), edSimilar->text());
+    if (!outcome.ok) {
+        DM->ShowMessage(outcome.message);
+        return;
+    }
+    pnSimilar->hide();
+    afterComponentChange(outcome);
 }
 
 // The resource library is attached to the book's connection, where the components find their

@@ -170,3 +170,32 @@ TEST_F(BookComponentsTest, DeletingTheOnlyLabourClearsItsCostAndClosesTheOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BookComponentsTest, ASimilarQuotaLendsItsCostsAndComponents)
+{
+    const BookComponentOutcome outcome = m_components.copySimilar(u"Q2"_s, u"Q1"_s);
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    expectCosts(u"Q2"_s, {170, 115.5, 14.5, 40});
+    EXPECT_EQ(readValue(db(), u"select XM from deB where BH='Q2'"_s).toString(), u"立杆"_s);
+    EXPECT_EQ(codesInOrder(u"Q2"_s), codesInOrder(u"Q1"_s));
+    EXPECT_EQ(readValue(db(), u"select sum(DWYL)||'/'||sum(bzDWYL)||'/'||sum(BZ) from deRCJF where BH='Q2'"_s)
+                  .toString(),
+              u"9.75/0.0/0"_s);
+}
+
+TEST_F(BookComponentsTest, CopyingFromNothingOrIntoAStandardQuotaIsRefused)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"Q2"_s, u"NONE"_s}, {u"Q2"_s, u"Q2"_s}, {u"Q1"_s, u"Q2"_s}};
+    for (const auto &[quota, source] : cases) {
+        SCOPED_TRACE(QString(quota + u" from "_s + source).toStdString());
+        EXPECT_FALSE(m_components.copySimilar(quota, source).ok);
+    }
+    EXPECT_EQ(codesInOrder(u"Q2"_s), (QStringList{u"R1"_s, u"C1"_s}));
+    expectCosts(u"Q2"_s, {83, 80, 3, 0});
+    expectCosts(u"Q1"_s, {170, 115.5, 14.5, 40});
+}
+
+} // namespace

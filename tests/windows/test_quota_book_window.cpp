@@ -210,6 +210,29 @@ private slots:
                  QStringList{u"C001|2|0|6"_s});
     }
 
+    void aNewQuotaBorrowsTheComponentsOfASimilarOne()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        window.show();
+        insertAfterFirstQuota(window);
+        QVERIFY(window.components()->rowCount() == 0);
+        QVERIFY(window.acSimilar->isEnabled());
+        window.acSimilar->trigger();
+        QVERIFY(window.pnSimilar->isVisible());
+        QTest::keyClicks(window.edSimilar, u"jd1-2 "_s);
+        QTest::mouseClick(window.btSimilarOK, Qt::LeftButton);
+        QVERIFY(!window.pnSimilar->isVisible());
+        QCOMPARE(currentCode(window), u"JD1-1-1"_s);
+        const int similar = static_cast<int>(codes(window.quotas()).indexOf(u"JD1-2"_s));
+        for (const QString &field : {u"XM"_s, u"JJ"_s, u"RG"_s, u"CL"_s, u"JX"_s})
+            QCOMPARE(window.quotas()->value(window.ehWHDE->currentIndex().row(), field),
+                     window.quotas()->value(similar, field));
+        QCOMPARE(componentCodes(window), (QStringList{u"R001"_s, u"R002"_s, u"C002"_s, u"J001"_s}));
+        QCOMPARE(window.components()->data(window.components()->index(0, 2), Qt::ToolTipRole).toString(),
+                 u"非标准材机"_s);
+    }
+
     void customQuotasGoToAnotherBook()
     {
         TfrmWHDE window;
