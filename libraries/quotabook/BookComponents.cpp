@@ -2,6 +2,7 @@
 
 #include "core/data/uDM.h"
 #include "core/formula/Rounding.h"
+#include "workbench/quantity/QuotaComponents.h"
 #include "workbench/quantity/SheetStatements.h"
 
 using namespace Qt::StringLiterals;
@@ -50,25 +51,14 @@ BookComponents::Component BookComponents::readComponent(SheetStatements &sql, qi
 
 void BookComponents::recompute(SheetStatements &sql, const QString &quota, int kind) const
 {
-    QString column;
-    QString condition;
-    if (kind == 1) {
-        column = u"RG"_s;
-        condition = u"b.CJLB=1"_s;
-    } else if (kind == 2 || kind == 3) {
-        column = u"CL"_s;
-        condition = u"b.CJLB in (2,3)"_s;
-    } else if (kind == 5) {
-        column = u"JX"_s;
-        condition = u"b.CJLB=5"_s;
-    } else {
+    const QuotaComponents::CostColumn cost = QuotaComponents::costColumnOf(kind);
+    if (cost.column.isEmpty())
         return;
-    }
     const double sum = sql.value(u"select coalesce(sum(a.DWYL*b.JG),0) from deRCJF a join deRCJ b on a.DH=b.DH "
-                                 "where a.BH=? and instr(b.LY,?)>0 and "_s + condition,
+                                 "where a.BH=? and instr(b.LY,?)>0 and b.CJLB in (%1)"_s.arg(cost.categories),
                                  {quota, m_keyword})
                            .toDouble();
-    sql.exec(u"update deB set "_s + column + u"=? where BH=?"_s, {wktRound(sum, 2), quota});
+    sql.exec(u"update deB set "_s + cost.column + u"=? where BH=?"_s, {wktRound(sum, 2), quota});
     sql.exec(u"update deB set JJ=coalesce(RG,0)+coalesce(CL,0)+coalesce(JX,0) where BH=?"_s, {quota});
 }
 
