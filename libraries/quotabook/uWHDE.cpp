@@ -1,5 +1,6 @@
 #include "libraries/quotabook/uWHDE.h"
 
+#include "core/data/AttachedWorkingCopy.h"
 #include "core/data/uDM.h"
 #include "core/gridkit/GridKit.h"
 #include "core/gridkit/GridKitWidgets.h"
@@ -94,6 +95,7 @@ TfrmWHDE::TfrmWHDE(QWidget *parent)
     buildLayout();
     buildQuotaMenu();
     connectControls();
+    buildSimilarPanel();
     AllowChanges(false);
 }
 
@@ -128,6 +130,7 @@ void TfrmWHDE::buildControls()
     mmDEZS = new QPlainTextEdit(this);
     mmGZNR = new QPlainTextEdit(this);
     mmZJSM = new QPlainTextEdit(this);
+    buildComponentGrid();
     m_memos = {MemoState{mmDEZS, BookTextTable::Notes}, MemoState{mmGZNR, BookTextTable::WorkContent},
                MemoState{mmZJSM, BookTextTable::ChapterExplanation}};
 }
@@ -148,6 +151,7 @@ void TfrmWHDE::buildLayout()
 
     auto *notes = new QWidget(this);
     auto *notesLayout = new QVBoxLayout(notes);
+    notesLayout->addWidget(ehZMCJ, 2);
     notesLayout->addWidget(new QLabel(u"【定额注释】"_s, notes));
     notesLayout->addWidget(mmDEZS);
     notesLayout->addWidget(new QLabel(u"【工作内容】"_s, notes));
@@ -177,9 +181,6 @@ void TfrmWHDE::buildQuotaMenu()
     acImportCustom = new QAction(u"导入自编定额"_s, ehWHDE);
     acExportCustom = new QAction(u"导出自编定额"_s, ehWHDE);
     acTidy = new QAction(u"整理拼音助记符"_s, ehWHDE);
-    // Components and the custom-quota exchange are not maintained here.
-    for (QAction *action : {acSimilar, acImportCustom, acExportCustom})
-        action->setEnabled(false);
     ehWHDE->addActions({acInsert, acDelete, acSimilar, acImportCustom, acExportCustom, acTidy});
 }
 
@@ -199,6 +200,8 @@ void TfrmWHDE::connectControls()
     connect(acInsert, &QAction::triggered, this, &TfrmWHDE::Insert);
     connect(acDelete, &QAction::triggered, this, &TfrmWHDE::Delete);
     connect(acTidy, &QAction::triggered, this, &TfrmWHDE::TidyInitials);
+    connect(acExportCustom, &QAction::triggered, this, &TfrmWHDE::ExportCustom);
+    connect(acImportCustom, &QAction::triggered, this, &TfrmWHDE::ImportCustom);
     for (MemoState &state : m_memos)
         connect(state.memo, &QPlainTextEdit::textChanged, this, [&state] { state.dirty = true; });
     beTXXM->installEventFilter(this);
@@ -266,6 +269,7 @@ void TfrmWHDE::showBook()
     connect(ehWHDE->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmWHDE::quotaChanged);
     if (!m_chapters->select(QuotaBookEdits::chapters().sql))
         showError(m_chapters->lastError());
+    openComponents();
     dtZJMC->collapseAll();
     if (m_chapters->rowCount() > 0)
         dtZJMC->setCurrentIndex(m_chapters->index(0, 0));
@@ -279,6 +283,7 @@ bool TfrmWHDE::closeBook()
     const QString chapter = currentChapterField(u"FLID"_s);
     const qint64 quota = currentQuotaId();
     // Nothing may hold the connection while the copy is packed.
+    closeComponents();
     dtZJMC->setModel(nullptr);
     ehWHDE->setModel(nullptr);
     m_quotas.reset();

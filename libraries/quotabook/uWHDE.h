@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libraries/quotabook/BookComponents.h"
 #include "libraries/quotabook/QuotaBookEdits.h"
 #include "libraries/quotabook/QuotaBookFile.h"
 
@@ -9,11 +10,13 @@
 #include <array>
 #include <memory>
 
+class AttachedWorkingCopy;
 class GridTableModel;
 class GridTreeModel;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -24,7 +27,8 @@ class QTreeView;
 
 // The quota-book editor "维护定额库": chooses a registered book, browses its chapters, finds
 // quotas by code or words, and, while "允许修改" is ticked, edits codes, names and units,
-// inserts and deletes non-standard quotas, edits the notes and tidies the initials. The book is
+// inserts and deletes non-standard quotas, edits the notes, tidies the initials and maintains the
+// components of the current quota, whose prices make the quota's costs. The book is
 // edited in a working copy and packed back when another book is chosen or the window closes.
 class TfrmWHDE : public QDialog
 {
@@ -44,6 +48,16 @@ public:
     void Delete();
     void TidyInitials();
     void AllowChanges(bool allow);
+    // The component commands "添加人材机", "替换人材机" and "删除人材机".
+    void AddResource();
+    void ReplaceResource();
+    void DeleteResource();
+    // "借相似定额材机": the panel for the code of the quota to copy, and copying it.
+    void ShowSimilar();
+    void CopySimilar();
+    // "导出自编定额" and "导入自编定额": the book's non-standard quotas to and from a custom-quota file.
+    void ExportCustom();
+    void ImportCustom();
     void done(int result) override;
 
     QComboBox *cbDEBB;
@@ -54,6 +68,7 @@ public:
     QPushButton *btClose;
     QTreeView *dtZJMC;
     QTableView *ehWHDE;
+    QTableView *ehZMCJ;
     QTabWidget *pcBottom;
     QPlainTextEdit *mmDEZS;
     QPlainTextEdit *mmGZNR;
@@ -64,9 +79,17 @@ public:
     QAction *acImportCustom;
     QAction *acExportCustom;
     QAction *acTidy;
+    QFrame *pnSimilar;
+    QLineEdit *edSimilar;
+    QPushButton *btSimilarOK;
+    QPushButton *btSimilarCancel;
+    QAction *acAddResource;
+    QAction *acDeleteResource;
+    QAction *acReplaceResource;
 
     GridTreeModel *chapters() const { return m_chapters.get(); }
     GridTableModel *quotas() const { return m_quotas.get(); }
+    GridTableModel *components() const { return m_componentRows.get(); }
     const QuotaBookFile &book() const { return m_book; }
 
 protected:
@@ -102,11 +125,24 @@ private:
     QString currentChapterField(const QString &field) const;
     QVariant markNonStandard(const QModelIndex &index, int role) const;
     void showError(const QString &text);
+    void buildComponentGrid();
+    void buildSimilarPanel();
+    void openComponents();
+    void closeComponents();
+    void loadComponents(qint64 currentId);
+    void componentDoubleClicked(const QModelIndex &index);
+    void pickResource(bool replace);
+    void afterComponentChange(const BookComponentOutcome &outcome);
+    void updateComponentCommands();
+    QVariant markComponent(const QModelIndex &index, int role) const;
 
     QuotaBookFile m_book;
     std::unique_ptr<QuotaBookEdits> m_edits;
     std::unique_ptr<GridTreeModel> m_chapters;
     std::unique_ptr<GridTableModel> m_quotas;
+    std::unique_ptr<AttachedWorkingCopy> m_resources;
+    std::unique_ptr<BookComponents> m_components;
+    std::unique_ptr<GridTableModel> m_componentRows;
     QStringList m_keywords;
     int m_bookIndex = -1;
     std::array<MemoState, 3> m_memos;

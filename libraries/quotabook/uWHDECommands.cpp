@@ -1,15 +1,18 @@
 // The quota-book editor's commands: choosing chapters and quotas, finding, inserting, deleting,
-// the notes and the initials.
+// the notes, the initials and the custom-quota exchange.
 #include "libraries/quotabook/uWHDE.h"
 
 #include "core/data/uDM.h"
 #include "core/frame/uJDT.h"
 #include "core/gridkit/GridKit.h"
+#include "libraries/quotabook/CustomQuotaExchange.h"
 #include "workbench/pickers/LibrarySearch.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -59,6 +62,7 @@ void TfrmWHDE::quotaChanged()
     const QString code = current.isValid() ? m_quotas->value(current.row(), u"BH"_s).toString() : QString();
     loadMemo(m_memos[0], code);
     loadMemo(m_memos[1], code);
+    loadComponents(0);
     updateCommands();
 }
 
@@ -219,7 +223,11 @@ void TfrmWHDE::updateCommands()
     const bool nonStandard = m_quotas && current.isValid() && m_quotas->value(current.row(), u"BZ"_s).toInt() == 0;
     acInsert->setEnabled(allow);
     acTidy->setEnabled(allow);
+    acExportCustom->setEnabled(allow);
+    acImportCustom->setEnabled(allow);
     acDelete->setEnabled(allow && nonStandard);
+    acSimilar->setEnabled(allow && nonStandard);
+    updateComponentCommands();
 }
 
 bool TfrmWHDE::eventFilter(QObject *watched, QEvent *event)
@@ -231,4 +239,53 @@ bool TfrmWHDE::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// Every non-standard quota of the book is exported, not only those shown.
+void TfrmWHDE::ExportCustom()
+{
+    const QString folder = AppPath + u"自编定额"_s;
+    QDir().mkpath(folder);
+    if (!m_edits)
+        return;
+    if (m_quotas->rowCount() == 0) {
+        DM->ShowMessage(u"当前定额库为空！"_s, u"提示信息"_s);
+        return;
+    }
+    const QString emptyTemplate = AppPath + u"BZ/temp.bls"_s;
+    if (!QFile::exists(emptyTemplate)) {
+        DM->ShowMessage(u"模板文件不存在，导出失败！"_s, u"提示信息"_s);
+        return;
+    }
+    postMemos();
+    QString error;
+    if (!CustomQuotaExchange(*DM, m_book.database())
+             .exportTo(emptyTemplate, CustomQuotaExchange::exportFileName(folder), &error)) {
+        showError(error);
+        DM->ShowMessage(u"导出自编定额失败！"_s, u"提示信息"_s);
+        return;
+    }
+    DM->ShowMessage(u"导出自编定额完成！"_s, u"提示信息"_s);
+}
+
+void TfrmWHDE::ImportCustom()
+{
+    const QString folder = AppPath + u"自编定额"_s;
+    QDir().mkpath(folder);
+    if (!m_edits)
+        return;
+    const QString file = DM->prompter().chooseFileToOpen(u"导入自编定额"_s, folder, u"自编定额(*.mdb)"_s);
+    if (file.isEmpty())
+        return;
+    postMemos();
+    const qint64 current = currentQuotaId();
+    QString error;
+    if (!CustomQuotaExchange(*DM, m_book.database()).importFrom(file, &error)) {
+        showError(error);
+        return;
+    }
+    if (!m_quotas->reselect())
+        showError(m_quotas->lastError());
+    selectQuota(u"ID"_s, current);
+    quotaChanged();
 }

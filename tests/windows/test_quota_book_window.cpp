@@ -1,12 +1,15 @@
 // The quota-book editor driven as a user would over the sample books of the program folder.
 #include "core/data/SqliteConnection.h"
 #include "core/gridkit/GridKit.h"
+#include "core/data/uDM.h"
 #include "libraries/quotabook/uWHDE.h"
+#include "workbench/pickers/uDERCJ.h"
 
 #include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +20,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -31,6 +35,35 @@ QStringList codes(const GridTableModel *model)
     for (int row = 0; row < model->rowCount(); ++row)
         result.append(model->value(row, u"BH"_s).toString());
     return result;
+}
+
+QStringList componentCodes(const TfrmWHDE &window)
+{
+    QStringList result;
+    for (int row = 0; row < window.components()->rowCount(); ++row)
+        result.append(window.components()->value(row, u"DH"_s).toString());
+    return result;
+}
+
+double quotaCost(const TfrmWHDE &window, const QString &field)
+{
+    return window.quotas()->value(window.ehWHDE->currentIndex().row(), field).toDouble();
+}
+
+// Chooses the resource with this code in the picker that is about to open.
+void pickNextResource(const QString &code)
+{
+    QTimer::singleShot(0, [code] {
+        auto *picker = qobject_cast<TfrmDERCJ *>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        picker->ShowAll();
+        for (int row = 0; row < picker->resources()->rowCount(); ++row) {
+            if (picker->resources()->value(row, u"DH"_s).toString() == code)
+                picker->ehRCJ->setCurrentIndex(picker->resources()->index(row, 0));
+        }
+        picker->accept();
+    });
 }
 
 QString currentCode(const TfrmWHDE &window)
@@ -74,6 +107,7 @@ private slots:
         m_fixture = std::make_unique<ProgramFolderFixture>();
         QVERIFY(m_fixture->start());
         QVERIFY(m_fixture->addQuotaLibraries());
+        RCJLibFile = QuotaLibPath + u"RCJ.bde"_s;
     }
 
     void cleanup() { m_fixture.reset(); }
@@ -110,6 +144,111 @@ private slots:
         QVERIFY(!QFile::exists(copy));
         QCOMPARE(packedRows(u"select BH, XM, BZ, PX from deB where BH='JD1-9'"_s),
                  QStringList{u"JD1-9|改造变压器|0|2"_s});
+    }
+
+    // JD1-1: RG = 38×48 + 22×34 = 2572, CL 78, JX 1460, JJ 4110.
+    void componentsRepriceTheQuotaAndAreSaved()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        window.show();
+        chooseChapter(window, u"010101"_s);
+        QCOMPARE(currentCode(window), u"JD1-1"_s);
+        QCOMPARE(componentCodes(window), (QStringList{u"R001"_s, u"R002"_s, u"C002"_s, u"J001"_s, u"J002"_s}));
+        QCOMPARE(window.components()->data(window.components()->index(0, 0)).toString(), u"人工"_s);
+        QCOMPARE(window.components()->data(window.components()->index(1, 0)).toString(), QString());
+        QVERIFY(!window.acAddResource->isEnabled());
+        window.ckYXXG->setChecked(true);
+        QVERIFY(window.acAddResource->isEnabled());
+        QVERIFY(!window.acDeleteResource->isEnabled());  // a standard component
+
+        // 22 → 23 typed: RG = 1824 + 23×34 = 2606, JJ = 2606 + 78 + 1460 = 4144.
+        const QModelIndex consumption = window.components()->index(1, 5);
+        window.components()->setData(consumption, u"23"_s, Qt::EditRole);
+        QCOMPARE(quotaCost(window, u"RG"_s), 2606.0);
+        QCOMPARE(quotaCost(window, u"JJ"_s), 4144.0);
+        QCOMPARE(window.components()->data(consumption, Qt::ToolTipRole).toString(),
+                 u"标准：22\n提示：双击则还原成标准。"_s);
+        emit window.ehZMCJ->doubleClicked(window.components()->index(1, 5));
+        QCOMPARE(quotaCost(window, u"JJ"_s), 4110.0);
+
+        // The picker opens on the current component, which the quota already has.
+        pickNextResource(u"R001"_s);
+        window.acAddResource->trigger();
+        QCOMPARE(m_fixture->notifier().messages.value(0), u"已经有该材机［R001］，不能进行添加。"_s);
+        pickNextResource(u"C001"_s);
+        window.acAddResource->trigger();
+        QCOMPARE(componentCodes(window),
+                 (QStringList{u"R001"_s, u"R002"_s, u"C002"_s, u"C001"_s, u"J001"_s, u"J002"_s}));
+        QCOMPARE(window.components()->value(window.ehZMCJ->currentIndex(), u"DH"_s).toString(), u"C001"_s);
+        QVERIFY(window.acDeleteResource->isEnabled());
+        // 2 kg of C001 at 4.20: CL = 78 + 8.40 = 86.40, JJ = 4118.40.
+        window.components()->setData(window.ehZMCJ->currentIndex().siblingAtColumn(5), u"2"_s, Qt::EditRole);
+        QCOMPARE(quotaCost(window, u"CL"_s), 86.4);
+
+        m_fixture->prompter().answers = {UserPrompter::Answer::Yes};
+        window.acDeleteResource->trigger();
+        QCOMPARE(componentCodes(window), (QStringList{u"R001"_s, u"R002"_s, u"C002"_s, u"J001"_s, u"J002"_s}));
+        QCOMPARE(quotaCost(window, u"CL"_s), 78.0);
+        pickNextResource(u"C001"_s);
+        window.acAddResource->trigger();
+        window.components()->setData(window.ehZMCJ->currentIndex().siblingAtColumn(5), u"2"_s, Qt::EditRole);
+
+        QTest::mouseClick(window.btClose, Qt::LeftButton);
+        QCOMPARE(packedRows(u"select RG, CL, JX, JJ from deB where BH='JD1-1'"_s),
+                 QStringList{u"2572|86.4|1460|4118.4"_s});
+        QCOMPARE(packedRows(u"select DH, DWYL, BZ, PX from deRCJF where BH='JD1-1' and DH='C001'"_s),
+                 QStringList{u"C001|2|0|6"_s});
+    }
+
+    void aNewQuotaBorrowsTheComponentsOfASimilarOne()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        window.show();
+        insertAfterFirstQuota(window);
+        QVERIFY(window.components()->rowCount() == 0);
+        QVERIFY(window.acSimilar->isEnabled());
+        window.acSimilar->trigger();
+        QVERIFY(window.pnSimilar->isVisible());
+        QTest::keyClicks(window.edSimilar, u"jd1-2 "_s);
+        QTest::mouseClick(window.btSimilarOK, Qt::LeftButton);
+        QVERIFY(!window.pnSimilar->isVisible());
+        QCOMPARE(currentCode(window), u"JD1-1-1"_s);
+        const int similar = static_cast<int>(codes(window.quotas()).indexOf(u"JD1-2"_s));
+        for (const QString &field : {u"XM"_s, u"JJ"_s, u"RG"_s, u"CL"_s, u"JX"_s})
+            QCOMPARE(window.quotas()->value(window.ehWHDE->currentIndex().row(), field),
+                     window.quotas()->value(similar, field));
+        QCOMPARE(componentCodes(window), (QStringList{u"R001"_s, u"R002"_s, u"C002"_s, u"J001"_s}));
+        QCOMPARE(window.components()->data(window.components()->index(0, 2), Qt::ToolTipRole).toString(),
+                 u"非标准材机"_s);
+    }
+
+    void customQuotasGoToAnotherBook()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        window.show();
+        QVERIFY(!window.acExportCustom->isEnabled());
+        insertAfterFirstQuota(window);
+        QCOMPARE(currentCode(window), u"JD1-1-1"_s);
+        window.acExportCustom->trigger();
+        QCOMPARE(m_fixture->notifier().messages.value(0), u"导出自编定额完成！"_s);
+        const QDir folder(m_fixture->appPath() + u"自编定额"_s);
+        const QStringList files = folder.entryList({u"ZBDEK*.mdb"_s}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+
+        window.cbDEBB->setCurrentIndex(1);
+        window.ChangeBook(1);
+        chooseChapter(window, u"010101"_s);
+        QVERIFY(!codes(window.quotas()).contains(u"JD1-1-1"_s));
+        m_fixture->prompter().paths = {folder.filePath(files.first())};
+        window.acImportCustom->trigger();
+        QCOMPARE(m_fixture->prompter().dialogs.value(0).title, u"导入自编定额"_s);
+        window.beTXBH->setText(u"JD1-1-1"_s);
+        window.Search();
+        QCOMPARE(currentCode(window), u"JD1-1-1"_s);
+        QCOMPARE(window.quotas()->value(window.ehWHDE->currentIndex().row(), u"BZ"_s).toInt(), 0);
     }
 
     void findsByCodeAndByWords()

@@ -28,6 +28,21 @@ QString QuotaComponents::categoryName(int CJLB)
     return CJLB >= 1 && CJLB <= 6 ? names[CJLB - 1] : QString();
 }
 
+QuotaComponents::CostColumn QuotaComponents::costColumnOf(int CJLB)
+{
+    switch (CJLB) {
+    case 1:
+        return {u"RG"_s, u"1"_s};
+    case 2:
+    case 3:
+        return {u"CL"_s, u"2,3"_s};
+    case 5:
+        return {u"JX"_s, u"5"_s};
+    default:
+        return {};
+    }
+}
+
 BoundStatement QuotaComponents::listStatement(int quotaId)
 {
     return {u"select * from ZMCJ where DEID=? order by CJLB,PX"_s, {quotaId}};
@@ -46,23 +61,14 @@ QuotaComponents::Line QuotaComponents::readLine(SheetStatements &sql, int lineId
 
 bool QuotaComponents::recompute(SheetStatements &sql, int quotaId, int category) const
 {
-    QString column;
-    QString condition;
-    if (category == 1) {
-        column = u"RG"_s;
-        condition = u"CJLB=1"_s;
-    } else if (category == 2 || category == 3) {
-        column = u"CL"_s;
-        condition = u"CJLB in (2,3)"_s;
-    } else if (category == 5) {
-        column = u"JX"_s;
-        condition = u"CJLB=5"_s;
-    } else {
+    const CostColumn cost = costColumnOf(category);
+    if (cost.column.isEmpty())
         return false;
-    }
-    const double sum =
-        sql.value(u"select coalesce(sum(DWYL*JG),0) from ZMCJ where DEID=? and "_s + condition, {quotaId}).toDouble();
-    sql.exec(u"update GCL set "_s + column + u"=? where ID=?"_s, {wktRound(sum, 2), quotaId});
+    const double sum = sql.value(u"select coalesce(sum(DWYL*JG),0) from ZMCJ where DEID=? and CJLB in (%1)"_s.arg(
+                                     cost.categories),
+                                 {quotaId})
+                           .toDouble();
+    sql.exec(u"update GCL set "_s + cost.column + u"=? where ID=?"_s, {wktRound(sum, 2), quotaId});
     const auto costs = sql.rows(u"select coalesce(RG,0)+coalesce(CL,0)+coalesce(JX,0),coalesce(SL,0) from GCL "
                                 "where ID=?"_s,
                                 {quotaId});

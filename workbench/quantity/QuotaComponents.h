@@ -30,6 +30,13 @@ public:
 
     // "人工", "配比", "材料", "主材", "机械", "设备" for the categories 1 to 6, else empty.
     static QString categoryName(int CJLB);
+    // The cost column a category feeds with the categories summed into it, as the list of an
+    // "in" condition: RG for 1, CL for 2 and 3, JX for 5; both empty for categories feeding no cost.
+    struct CostColumn {
+        QString column;
+        QString categories;
+    };
+    static CostColumn costColumnOf(int CJLB);
     // The lines of a quota row in category and order.
     static BoundStatement listStatement(int quotaId);
 

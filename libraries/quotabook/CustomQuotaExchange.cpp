@@ -1,0 +1,72 @@
+#include "libraries/quotabook/CustomQuotaExchange.h"
+
+#include "core/data/AttachedDatabase.h"
+#include "core/data/AttachedWorkingCopy.h"
+#include "core/data/uDM.h"
+#include "workbench/quantity/SheetStatements.h"
+
+#include <QDateTime>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString QuotaColumns = u"BH,ZLID,FLID,XM,DW,JJ,RG,CL,JX,ZJF,PX"_s;
+const QString ComponentColumns = u"BH,DH,DWYL,PX"_s;
+
+} // namespace
+
+CustomQuotaExchange::CustomQuotaExchange(const TDM &dm, QSqlDatabase book)
+    : m_dm(dm)
+    , m_book(std::move(book))
+{
+}
+
+QString CustomQuotaExchange::exportFileName(const QString &folder)
+{
+    return folder + u"/ZBDEK"_s + QDateTime::currentDateTime().toString(u"yyyyMMddhhmmsszzz"_s) + u".mdb"_s;
+}
+
+bool CustomQuotaExchange::exportTo(const QString &emptyTemplate, const QString &target, QString *error) const
+{
+    const QString copy = m_dm.DecDataFile(emptyTemplate);
+    if (copy.isEmpty()) {
+        *error = u"无法读取模板文件 "_s + emptyTemplate;
+        return false;
+    }
+    bool written = false;
+    {
+        AttachedDatabase exchange(m_book, copy, u"zbde"_s);
+        if (!exchange.attached()) {
+            *error = exchange.error();
+        } else {
+            written = runInTransaction(m_book, [](SheetStatements &sql) {
+                sql.exec(u"create table zbde.deB as select * from main.deB where not BZ"_s);
+                sql.exec(u"create table zbde.deRCJF as select * from main.deRCJF where exists"
+                         "(select 1 from main.deB where not deB.BZ and deRCJF.BH=deB.BH)"_s);
+            }, error);
+        }
+    }
+    if (written && m_dm.EncDataFile(copy, target, true, error))
+        return true;
+    QFile::remove(copy);
+    return false;
+}
+
+bool CustomQuotaExchange::importFrom(const QString &file, QString *error)
+{
+    AttachedWorkingCopy exchange(m_dm, m_book, file, u"zbde"_s);
+    if (!exchange.attached()) {
+        *error = exchange.error();
+        return false;
+    }
+    return runInTransaction(m_book, [](SheetStatements &sql) {
+        // Both reads fail on a file without the tables or columns, before anything is written.
+        sql.exec(u"select "_s + QuotaColumns + u" from zbde.deB limit 0"_s);
+        sql.exec(u"select "_s + ComponentColumns + u" from zbde.deRCJF limit 0"_s);
+        sql.exec(u"insert into main.deB("_s + QuotaColumns + u") select "_s + QuotaColumns + u" from zbde.deB"_s);
+        sql.exec(u"insert into main.deRCJF("_s + ComponentColumns + u") select "_s + ComponentColumns +
+                 u" from zbde.deRCJF"_s);
+    }, error);
+}

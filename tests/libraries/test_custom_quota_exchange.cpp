@@ -1,0 +1,102 @@
+// Custom-quota files carry a book's non-standard quotas to another book.
+#include "libraries/quotabook/CustomQuotaExchange.h"
+
+#include "core/data/uDM.h"
+
+#include "SchemaChecks.h"
+#include "TestRows.h"
+#include "TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CustomQuotaExchangeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fixture.start());
+        ASSERT_TRUE(fixture.addQuotaLibraries());
+        ASSERT_TRUE(QFile::exists(emptyTemplate()));
+        source = openBook(u"2010技改定额.bde"_s);
+        target = openBook(u"2010检修定额.bde"_s);
+        ASSERT_TRUE(source && target);
+    }
+
+    QString emptyTemplate() const { return fixture.appPath() + u"BZ/temp.bls"_s; }
+    QString exchangeFile() const { return fixture.appPath() + u"ZBDEK1.mdb"_s; }
+
+    std::unique_ptr<OpenedDatabase> openBook(const QString &name)
+    {
+        const QString copy = fixture.dm().DecDataFile(QuotaLibPath + name);
+        if (copy.isEmpty())
+            return nullptr;
+        return std::make_unique<OpenedDatabase>(copy);
+    }
+
+    QStringList customQuotas(const OpenedDatabase &book) const
+    {
+        return readLines(book.connection(), u"select BH,XM,JJ,BZ,bzJJ,PX from deB where BH like 'ZB%' order by BH"_s) +
+               readLines(book.connection(), u"select BH,DH,DWYL,bzDWYL,BZ,PX from deRCJF where BH like 'ZB%' order by BH,PX"_s);
+    }
+
+    ProgramFolderFixture fixture;
+    std::unique_ptr<OpenedDatabase> source;
+    std::unique_ptr<OpenedDatabase> target;
+};
+
+TEST_F(CustomQuotaExchangeTest, NonStandardQuotasTravelWithTheirComponents)
+{
+    ASSERT_EQ(scriptError(source->connection(),
+                          u"insert into deB(BH,ZLID,FLID,XM,DW,JJ,RG,CL,JX,BZ,PX) values"
+                          "('ZB-1','01','0101','自编一','台',96,96,0,0,0,900),('ZB-2','01','0101','自编二','台',0,0,0,0,0,901);"
+                          "insert into deRCJF(BH,DH,DWYL,bzDWYL,BZ,PX) values('ZB-1','R001',2,2,1,1),('ZB-1','C002',0,0,0,2);"_s),
+              QString());
+    QString error;
+    CustomQuotaExchange exported(fixture.dm(), source->connection());
+    ASSERT_TRUE(exported.exportTo(emptyTemplate(), exchangeFile(), &error)) << error.toStdString();
+
+    CustomQuotaExchange imported(fixture.dm(), target->connection());
+    ASSERT_TRUE(imported.importFrom(exchangeFile(), &error)) << error.toStdString();
+    // Imported quotas are non-standard with no standard values, and keep the file's order.
+    EXPECT_EQ(customQuotas(*target),
+              (QStringList{u"ZB-1|自编一|96|0|0|900"_s, u"ZB-2|自编二|0|0|0|901"_s, u"ZB-1|R001|2|0|0|1"_s,
+                           u"ZB-1|C002|0|0|0|2"_s}));
+    EXPECT_EQ(readLines(target->connection(), u"select count(*) from deB where BH like 'JD%' and not BZ"_s),
+              QStringList{u"0"_s});
+}
+
+TEST_F(CustomQuotaExchangeTest, ABookWithoutCustomQuotasExportsEmptyTables)
+{
+    QString error;
+    ASSERT_TRUE(CustomQuotaExchange(fixture.dm(), source->connection()).exportTo(emptyTemplate(), exchangeFile(), &error))
+        << error.toStdString();
+    const std::unique_ptr<OpenedDatabase> file =
+        std::make_unique<OpenedDatabase>(fixture.dm().DecDataFile(exchangeFile()));
+    EXPECT_EQ(readLines(file->connection(), u"select (select count(*) from deB)||'/'||(select count(*) from deRCJF)"_s),
+              QStringList{u"0/0"_s});
+}
+
+TEST_F(CustomQuotaExchangeTest, AFileThatIsNoExchangeFileChangesNothing)
+{
+    const QString noTables = fixture.appPath() + u"empty.mdb"_s;
+    ASSERT_TRUE(QFile::copy(emptyTemplate(), noTables));
+    const QString garbage = fixture.appPath() + u"garbage.mdb"_s;
+    ASSERT_TRUE(writeFile(garbage, "not a container"));
+    const QStringList before = readLines(target->connection(), u"select count(*) from deB"_s);
+    for (const QString &file : QStringList{noTables, garbage, fixture.appPath() + u"missing.mdb"_s}) {
+        QString error;
+        EXPECT_FALSE(CustomQuotaExchange(fixture.dm(), target->connection()).importFrom(file, &error)) << file.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(readLines(target->connection(), u"select count(*) from deB"_s), before);
+}
+
+} // namespace
