@@ -10,7 +10,7 @@
 // equipment-material library prices, 5 new equipment-material library rows, 6 main-material
 // or equipment rows, 7 labour/material/machine library prices), the data kind (kinds 2 and 6:
 // 33 main materials or 43 equipment; kind 3: 3 materials or 5 machines) and the match mode
-// (kinds 2, 3, 4, 7: 1 by name, specification and unit; 2 by code).
+// (kinds 2, 3, 4, 7: 1 by name, model (规格) and unit; 2 by code).
 struct ImportKind {
     int kind = 1;
     int dataKind = 0;

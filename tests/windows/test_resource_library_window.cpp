@@ -161,7 +161,7 @@ void TestResourceLibraryWindow::findsByCodeAndByName()
         {u"002"_s, {}, all, u"R002"_s},          // labour comes first
         {u"C007"_s, {}, all, u"R001"_s},         // another book's code: the list, no match
         {{}, u"水"_s, {u"C003"_s, u"C006"_s}, {}},
-        {{}, u"sn 42.5"_s, {u"C003"_s}, {}},     // initials and the specification
+        {{}, u"sn 42.5"_s, {u"C003"_s}, {}},     // initials and the model (规格)
         {{}, u"\"水泥 42.5\""_s, {u"C003"_s}, {}},  // a quoted phrase is one word
         {{}, u"\"中砂 42.5\""_s, {}, {}},
     };
