@@ -116,8 +116,8 @@ void TfrmQF::markChanged()
 
 void TfrmQF::CalcFees()
 {
-    if (m_input.calculate)
-        m_input.calculate({{CalculationStep::Fees, ZLB.toInt()}});
+    if (m_input.runSteps)
+        m_input.runSteps({{CalculationStep::Fees, ZLB.toInt()}});
 }
 
 void TfrmQF::refreshCommands()

@@ -141,8 +141,8 @@ void TfrmQTF::pcQTFChanging(int left)
 
 void TfrmQTF::calculate(const StepList &steps)
 {
-    if (m_input.calculate)
-        m_input.calculate(steps);
+    if (m_input.runSteps)
+        m_input.runSteps(steps);
     Tag = 7;
 }
 

@@ -119,7 +119,7 @@ PageFormInput TestCostPages::input(int page)
     in.GCID = u"7"_s;
     in.LastZLB = 2;
     in.buildingShown = false;
-    in.calculate = [this](const StepList &steps) {
+    in.runSteps = [this](const StepList &steps) {
         CalculationContext context;
         context.connection = m_project->document.connection();
         context.gcid = 7;

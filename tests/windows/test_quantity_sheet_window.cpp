@@ -64,7 +64,7 @@ private slots:
         input.GCID = u"7"_s;
         input.JYLJ = m_project->workingCopy;
         input.SBCLK = u"无"_s;
-        input.recalculate = [this](const PageFormChanges &changes) {
+        input.runLeavingSteps = [this](const PageFormChanges &changes) {
             m_recalculations.append(changes);
             if (m_recalculate)
                 m_recalculate();

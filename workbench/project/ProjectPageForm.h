@@ -27,9 +27,9 @@ struct PageFormInput {
     const QStringList *GCIDList = nullptr; // lent for the form's lifetime, not copied
     // Runs calculation steps of the current sub-project as the project window does (a failure
     // is shown there); the fee and other-cost pages recompute after each edit with it.
-    std::function<void(const StepList &steps)> calculate;
+    std::function<void(const StepList &steps)> runSteps;
     // A quantity page runs now the steps that leaving it runs for these marks.
-    std::function<void(const PageFormChanges &)> recalculate;
+    std::function<void(const PageFormChanges &)> runLeavingSteps;
 };
 
 // What a page form marked as changed, read back when its page is left.

@@ -70,8 +70,8 @@ void TfrmDGXM::enterFormPage(int page)
         return;
     setUpdatesEnabled(false);
     PageFormInput input = pageFormInput(page);
-    input.calculate = [this](const StepList &steps) { runSteps(steps); };
-    input.recalculate = [this, page](const PageFormChanges &changes) {
+    input.runSteps = [this](const StepList &steps) { runSteps(steps); };
+    input.runLeavingSteps = [this, page](const PageFormChanges &changes) {
         CollectedMessages messages(*DM);
         leaveQuantityPage(page, changes);
     };

@@ -130,7 +130,7 @@ void TfrmGCL::load(const PageFormInput &input)
     GCID = input.GCID;
     JYLJ = input.JYLJ;
     SBCLK = input.SBCLK;
-    m_recalculate = input.recalculate;
+    m_runLeavingSteps = input.runLeavingSteps;
     InitSheet();
 }
 

@@ -245,7 +245,7 @@ private:
     std::optional<QuotaAdjustment> m_adjustment;
     std::optional<ConditionAdjustments> m_conditions;
     std::optional<DivisionMaterials> m_materials;
-    std::function<void(const PageFormChanges &)> m_recalculate;
+    std::function<void(const PageFormChanges &)> m_runLeavingSteps;
     QTreeView *ehZMCJ = nullptr;
     SheetGridModel *qrZMCJ = nullptr;
     int m_componentQuota = 0;

@@ -69,8 +69,8 @@ void TfrmGCL::showResults()
         ZCSBChanged = true;
     if (ZCSBChanged)
         Tag = 7;
-    if (Tag == 7 && m_recalculate)
-        m_recalculate({Tag, ZCSBChanged, {}, 0});
+    if (Tag == 7 && m_runLeavingSteps)
+        m_runLeavingSteps({Tag, ZCSBChanged, {}, 0});
     ZCSBChanged = false;
     Tag = 0;
 
