@@ -5,6 +5,9 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+
+#include <zlib.h>
 
 namespace reports {
 
@@ -90,31 +93,61 @@ bool readCount(QDataStream &in, qsizetype minimumBytes, quint32 &count)
     return in.status() == QDataStream::Ok && static_cast<qint64>(count) * minimumBytes <= left;
 }
 
-bool readPage(QDataStream &in, PreparedPage &page, int tag)
+// Reads the pages' objects while they stay within the stream's limit of objects.
+class PageReader
 {
-    quint32 count = 0;
-    in >> page.name >> page.worksheetName >> page.size;
-    if (in.status() != QDataStream::Ok || !readCount(in, MinimumObjectBytes, count))
-        return false;
-    page.objects.reserve(count);
-    for (quint32 i = 0; i < count; ++i) {
-        PreparedObject object;
-        if (!readObject(in, object, tag))
-            return false;
-        page.objects.append(object);
-    }
-    return true;
-}
+public:
+    PageReader(QDataStream &in, int tag) : m_in(in), m_tag(tag) {}
 
-// qCompress puts the size of the data in front; zlib cannot shrink data more than about
-// 1,000 times, so a larger claim is damage and is refused before anything is allocated for it.
-bool plausiblyCompressed(const QByteArray &compressed)
+    bool readPage(PreparedPage &page)
+    {
+        quint32 count = 0;
+        m_in >> page.name >> page.worksheetName >> page.size;
+        if (m_in.status() != QDataStream::Ok || !readCount(m_in, MinimumObjectBytes, count))
+            return false;
+        m_objects += count;
+        if (m_objects > PreparedReport::MaxStreamObjects)
+            return false;
+        page.objects.reserve(count);
+        for (quint32 i = 0; i < count; ++i) {
+            PreparedObject object;
+            if (!readObject(m_in, object, m_tag))
+                return false;
+            page.objects.append(object);
+        }
+        return true;
+    }
+
+private:
+    QDataStream &m_in;
+    int m_tag;
+    qint64 m_objects = 0;
+};
+
+// The pages' data as qCompress wrote it: the size of the data in front, big-endian, then the
+// zlib stream. Nothing more than the claimed size, itself within the limit, is ever inflated,
+// so a stream made to inflate without end is refused having taken no more than the limit.
+std::optional<QByteArray> inflatePayload(const QByteArray &compressed)
 {
-    if (compressed.size() < 4)
-        return false;
-    const quint32 claimed = (quint32(quint8(compressed[0])) << 24) | (quint32(quint8(compressed[1])) << 16)
-                            | (quint32(quint8(compressed[2])) << 8) | quint32(quint8(compressed[3]));
-    return static_cast<qint64>(claimed) <= static_cast<qint64>(compressed.size()) * 1100 + 1024;
+    if (compressed.size() < 4 || compressed.size() > PreparedReport::MaxStreamPayloadBytes)
+        return std::nullopt;
+    const quint32 claimed = qFromBigEndian<quint32>(compressed.constData());
+    if (claimed == 0 || claimed > PreparedReport::MaxStreamPayloadBytes)
+        return std::nullopt;
+    QByteArray payload(static_cast<qsizetype>(claimed), Qt::Uninitialized);
+    z_stream zlib{};
+    if (inflateInit(&zlib) != Z_OK)
+        return std::nullopt;
+    zlib.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData() + 4));
+    zlib.avail_in = static_cast<uInt>(compressed.size() - 4);
+    zlib.next_out = reinterpret_cast<Bytef *>(payload.data());
+    zlib.avail_out = static_cast<uInt>(claimed);
+    const int result = inflate(&zlib, Z_FINISH);
+    const uLong inflated = zlib.total_out;
+    inflateEnd(&zlib);
+    if (result != Z_STREAM_END || inflated != claimed)
+        return std::nullopt;
+    return payload;
 }
 
 std::optional<QList<PreparedPage>> readPages(const QByteArray &stream, int tag, QString *error)
@@ -135,21 +168,22 @@ std::optional<QList<PreparedPage>> readPages(const QByteArray &stream, int tag, 
     if (version != StreamVersion)
         return failed(QStringLiteral("不支持的报表页面数据版本 %1").arg(version));
     header >> compressed;
-    if (header.status() != QDataStream::Ok || !plausiblyCompressed(compressed))
+    if (header.status() != QDataStream::Ok)
         return failed(QStringLiteral("报表页面数据已损坏"));
-    const QByteArray payload = qUncompress(compressed);
-    if (header.status() != QDataStream::Ok || payload.isEmpty())
-        return failed(QStringLiteral("报表页面数据已损坏"));
-    QDataStream in(payload);
+    const std::optional<QByteArray> payload = inflatePayload(compressed);
+    if (!payload)
+        return failed(QStringLiteral("报表页面数据已损坏或过大"));
+    QDataStream in(*payload);
     in.setVersion(DataStreamVersion);
     quint32 count = 0;
-    if (!readCount(in, MinimumPageBytes, count))
-        return failed(QStringLiteral("报表页面数据已损坏"));
+    if (!readCount(in, MinimumPageBytes, count) || count > PreparedReport::MaxStreamPages)
+        return failed(QStringLiteral("报表页面数据已损坏或过大"));
     QList<PreparedPage> pages;
+    PageReader reader(in, tag);
     for (quint32 i = 0; i < count; ++i) {
         PreparedPage page;
-        if (!readPage(in, page, tag))
-            return failed(QStringLiteral("报表页面数据已损坏（第 %1 页）").arg(i + 1));
+        if (!reader.readPage(page))
+            return failed(QStringLiteral("报表页面数据已损坏或过大（第 %1 页）").arg(i + 1));
         pages.append(page);
     }
     if (!in.atEnd())

@@ -53,6 +53,12 @@ struct PreparedPage {
 class PreparedReport
 {
 public:
+    // What one stream may hold, far above any report and far below what exhausts memory: saved
+    // pages come with a project, so a stream made to inflate into gigabytes is refused.
+    static constexpr qsizetype MaxStreamPayloadBytes = qsizetype(64) << 20;
+    static constexpr qsizetype MaxStreamPages = 20000;
+    static constexpr qsizetype MaxStreamObjects = 400000;
+
     int tag = 0;
     QList<PreparedPage> pages;
 

@@ -96,8 +96,12 @@ TEST(PreparedPages, DamagedStreamsAreRefusedAndLeaveThePagesAsTheyWere)
     flipped[flipped.size() - 3] = static_cast<char>(flipped[flipped.size() - 3] ^ 0x5a);
     QByteArray hugeClaim = good;
     hugeClaim[10] = '\x7f'; // the compressed part's size claim, just after its length
-    const QList<QByteArray> damaged{QByteArray(), QByteArray("not pages"), good.left(good.size() / 2), flipped,
-                                    hugeClaim, good.left(4) + QByteArray("\0\x09", 2) + good.mid(6)};
+    // Data that inflates past the size it claims.
+    const QByteArray understatedClaim = good.left(10) + QByteArray("\0\0\0\x04", 4) + good.mid(14);
+    const QList<QByteArray> damaged{QByteArray(),  QByteArray("not pages"),
+                                    good.left(good.size() / 2), flipped,
+                                    hugeClaim,     good.left(4) + QByteArray("\0\x09", 2) + good.mid(6),
+                                    understatedClaim};
     for (qsizetype i = 0; i < damaged.size(); ++i) {
         SCOPED_TRACE(i);
         PreparedReport report = sampleReport();
@@ -168,4 +172,33 @@ TEST(PreparedPages, EveryCutOfAStreamIsRefused)
         EXPECT_FALSE(report.loadStream(stream.left(length), nullptr)) << length;
         EXPECT_EQ(report.pageCount(), 0);
     }
+}
+
+// Pages saved with a project are outside input: a stream that compresses well is still refused
+// when what it holds passes the limits, before it takes the memory it asks for.
+TEST(PreparedPages, StreamsPastTheLimitsAreRefused)
+{
+    PreparedReport manyPages;
+    manyPages.pages.resize(PreparedReport::MaxStreamPages + 1);
+    PreparedReport manyObjects;
+    manyObjects.pages.append(PreparedPage{});
+    manyObjects.pages[0].objects.resize(PreparedReport::MaxStreamObjects + 1);
+    PreparedReport longText;
+    longText.pages.append(PreparedPage{});
+    longText.pages[0].objects.append(memo(u"Text"_s, QString(PreparedReport::MaxStreamPayloadBytes / 2 + 1, u'x')));
+    for (const PreparedReport *tooMuch : {&manyPages, &manyObjects, &longText}) {
+        const QByteArray stream = tooMuch->toStream();
+        // Each stream is small; what it inflates to is not.
+        EXPECT_LT(stream.size(), 2 << 20);
+        PreparedReport report = sampleReport();
+        QString error;
+        EXPECT_FALSE(report.loadStream(stream, &error));
+        EXPECT_TRUE(error.contains(u"过大"_s)) << qPrintable(error);
+        EXPECT_EQ(report.pages, sampleReport().pages);
+    }
+    // At the limit of pages a stream still loads.
+    manyPages.pages.removeLast();
+    PreparedReport atLimit;
+    ASSERT_TRUE(atLimit.loadStream(manyPages.toStream(), nullptr));
+    EXPECT_EQ(atLimit.pageCount(), PreparedReport::MaxStreamPages);
 }
