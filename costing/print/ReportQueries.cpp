@@ -26,6 +26,9 @@ QString sheetTitleExpression(int projectKind)
     return u"case ZLB when 1 then '建筑工程' when 2 then '"_s + middle + u"' when 3 then '拆除工程' end"_s;
 }
 
+// The memos fyJG1.. and fyJE1.. up to the counts take the price and the amount format. A kind's
+// counts cover every such memo of its shipped layout, which the kinds of one report share; a
+// template without some of them leaves them out.
 ReportData withMemos(int priceMemos, int amountMemos, bool emptyGivesNoReport = true)
 {
     ReportData data;
@@ -39,13 +42,12 @@ std::optional<ReportData> costSummary(const QSqlDatabase &project, const ReportR
 {
     static const std::array<QString, 3> Conditions = {u"GCLX in ('变电工程','通信工程')"_s, u"GCLX='架空线路'"_s,
                                                       u"GCLX='电缆线路'"_s};
-    static const std::array<int, 3> AmountMemos = {6, 5, 5};
     const auto index = static_cast<std::size_t>(request.kind - 4);
     QSqlQuery query(project);
     if (!runStatement(query, u"select count(1) from JBXX where ID=? and "_s + Conditions.at(index), {request.gcid},
                       error))
         return std::nullopt;
-    ReportData data = withMemos(0, AmountMemos.at(index), false);
+    ReportData data = withMemos(0, 6, false);
     data.prepared = query.next() && query.value(0).toInt() > 0;
     if (data.prepared)
         data.query = BoundStatement{u"select * from HZB where GCID=? and SJLB between 1 and 49 order by SJLB,PX"_s,
@@ -57,9 +59,8 @@ std::optional<ReportData> costSummary(const QSqlDatabase &project, const ReportR
 // the union.
 ReportData divisionSummary(const ReportRequest &request)
 {
-    static const std::array<int, 3> AmountMemos = {5, 4, 1};
     const int sheet = sheetOf(request.kind, 7);
-    ReportData data = withMemos(0, AmountMemos.at(static_cast<std::size_t>(request.kind - 7)));
+    ReportData data = withMemos(0, 5);
     data.query = BoundStatement{
         u"select XH,XMMC,HJ_ZC,HJ_JAF,HJ_FYJE,HJ_SB,HJ from ("
         "select XH,XMMC,HJ_ZC,(HJ_FYJE-HJ_ZC) as HJ_JAF,HJ_FYJE,HJ_SB,(HJ_FYJE+HJ_SB) as HJ,0 as TotalRow,HFPX "
@@ -109,10 +110,11 @@ std::optional<ReportData> feeTable(const QSqlDatabase &project, const ReportRequ
     return data;
 }
 
+// The four unit prices (equipment, main material, quota base and its labour) are prices; the
+// four totals after them amounts.
 ReportData detailBudget(const ReportRequest &request)
 {
-    static const std::array<int, 3> AmountMemos = {8, 8, 4};
-    ReportData data = withMemos(0, AmountMemos.at(static_cast<std::size_t>(request.kind - 16)));
+    ReportData data = withMemos(4, 4);
     const QString cut = request.detailCut ? u" and SJLB between 0 and 38"_s : QString();
     data.query = BoundStatement{
         u"select ID,ZLID,iif(ZLID=FLID,printf('%05d',ID),FLID) as FLID,XH,BZYJ,XMMC,DW,SL,SBJG,ZCJG,DEJJ,QZGZ,"
@@ -240,7 +242,8 @@ ReportData priceDifferences(const ReportRequest &request)
 {
     const QString kinds = request.kind == 52 ? u"3,39"_s : u"5,59"_s;
     const QString where = u" from pCLJX where GCID=? and CJLB in ("_s + kinds + u") and (JDJ<>0 or JHJ<>0)"_s;
-    ReportData data = withMemos(1, 4);
+    // The budget and market prices and their difference are prices; the three totals amounts.
+    ReportData data = withMemos(3, 3);
     data.query = BoundStatement{
         u"select * from (select ID,DH,MC,GG,DW,SL,JG,SCJG,JDJ,iif(CJLB in (3,5),HJG,0) as HJG,"
         "iif(CJLB in (3,5),HSCJG,0) as HSCJG,JHJ,ZLB"_s +
@@ -277,7 +280,7 @@ std::optional<ReportData> reportData(const QSqlDatabase &project, const ReportRe
     if (kind >= 44 && kind <= 49)
         return materialSummary(request);
     if (kind == 50)
-        return sheetRows(u"BZJC"_s, request.gcid, 0);
+        return sheetRows(u"BZJC"_s, request.gcid, 1);
     if (kind == 51)
         return adjustmentTable(project, request, error);
     if (kind == 52 || kind == 53)

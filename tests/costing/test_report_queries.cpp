@@ -80,7 +80,7 @@ TEST_F(ReportQueryTest, DivisionSummaryKeepsTheTotalRowLast)
     EXPECT_EQ(rows(8), QStringList());
     const ReportData built = data(9);
     EXPECT_TRUE(built.emptyGivesNoReport);
-    EXPECT_EQ(built.amountMemos, 1);
+    EXPECT_EQ(built.amountMemos, 5);
 }
 
 // The cost summary is prepared only for a sub-project of its engineering kind.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -93,47 +94,138 @@ protected:
     }
 
     QSqlDatabase system() { return fixture.dm().acSys(); }
+
+    ReportSessionSettings shippedSettings() const
+    {
+        ReportSessionSettings s = settings();
+        s.templateSet = u"A4横向模板"_s;
+        return s;
+    }
+
+    // Every row of the shipped catalogue for a project kind, printed or not, in catalogue order.
+    QList<CatalogueReport> wholeCatalogue(int projectKind)
+    {
+        QList<CatalogueReport> reports;
+        QSqlQuery catalogue(system());
+        EXPECT_TRUE(catalogue.exec(u"select ID,MC,TJ,GZBM,BJ,BH from glBGBH where LB="_s + QString::number(projectKind)
+                                   + u" order by ID"_s));
+        while (catalogue.next()) {
+            reports.append({catalogue.value(0).toInt(), catalogue.value(1).toString(), catalogue.value(2).toString(),
+                            catalogue.value(3).toString(), catalogue.value(4).toInt(), catalogue.value(5).toString()});
+        }
+        return reports;
+    }
 };
 
+// Every catalogue row has its template, which loads and prepares on the sample project.
 TEST_F(ReportSessionTest, EveryShippedTemplateLoadsAndPrepares)
 {
     ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
-    for (int projectKind : {0, 1}) {
-        ReportSessionSettings s = settings();
-        s.templateSet = u"A4横向模板"_s;
-        s.projectKind = projectKind;
-        s.detailCut = false;
-        ReportSession session(db, system(), s);
-        QSqlQuery catalogue(system());
-        ASSERT_TRUE(catalogue.exec(u"select MC,TJ,GZBM,BJ,BH,ID from glBGBH where LB="_s + QString::number(projectKind)));
-        int reports = 0;
-        while (catalogue.next()) {
-            const CatalogueReport report{catalogue.value(5).toInt(), catalogue.value(0).toString(),
-                                         catalogue.value(1).toString(), catalogue.value(2).toString(),
-                                         catalogue.value(3).toInt(), catalogue.value(4).toString()};
-            const reports::TemplateLoadResult loaded = reports::loadTemplateFile(session.templatePath(report.name));
-            EXPECT_TRUE(loaded.ok) << loaded.error.toString().toStdString();
-            QString error;
-            EXPECT_TRUE(session.choose(report, &error)) << report.name.toStdString() << ": " << error.toStdString();
-            ++reports;
+    for (const QString &templateSet : {u"A4横向模板"_s}) {
+        for (int projectKind : {0, 1}) {
+            ReportSessionSettings s = settings();
+            s.templateSet = templateSet;
+            s.projectKind = projectKind;
+            s.detailCut = false;
+            ReportSession session(db, system(), s);
+            const QList<CatalogueReport> catalogue = wholeCatalogue(projectKind);
+            EXPECT_FALSE(catalogue.isEmpty());
+            for (const CatalogueReport &report : catalogue) {
+                SCOPED_TRACE(templateSet.toStdString() + "/" + report.name.toStdString());
+                ASSERT_TRUE(QFileInfo::exists(session.templatePath(report.name)));
+                const reports::TemplateLoadResult loaded = reports::loadTemplateFile(session.templatePath(report.name));
+                EXPECT_TRUE(loaded.ok) << loaded.error.toString().toStdString();
+                QString error;
+                EXPECT_TRUE(session.choose(report, &error)) << error.toStdString();
+            }
         }
-        EXPECT_GT(reports, 0);
     }
     // The detail budget of the sample shows its figures in the amount format, and the real page
     // count.
-    ReportSessionSettings s = settings();
-    s.templateSet = u"A4横向模板"_s;
-    ReportSession session(db, system(), s);
+    ReportSession session(db, system(), shippedSettings());
     QString error;
-    ASSERT_TRUE(session.choose({16, u"安装工程预算表"_s, QString(), u"表三甲"_s, 16, u"16"_s}, &error))
-        << error.toStdString();
+    ASSERT_TRUE(session.choose(Budget, &error)) << error.toStdString();
     ASSERT_GT(session.pages().pageCount(), 0);
     const reports::PreparedReport &pages = session.pages();
     const int count = pages.pageCount();
     EXPECT_EQ(texts(pages, count - 1, u"PageNo"_s),
               QStringList(u"第%1页 共%1页"_s.arg(count)));
-    EXPECT_TRUE(texts(pages, 0, u"fyJE7"_s).contains(u"7277.55"_s)) << texts(pages, 0, u"fyJE7"_s).join(u' ').toStdString();
+    EXPECT_TRUE(texts(pages, 0, u"fyJE3"_s).contains(u"7277.55"_s)) << texts(pages, 0, u"fyJE3"_s).join(u' ').toStdString();
     EXPECT_EQ(pages.pages.last().worksheetName, u"表三甲"_s);
+}
+
+// Figures of the shipped reports by the column they show: prices take the price decimals,
+// amounts the amount decimals, ratios and rates two decimals; quantities keep their own digits.
+enum class Figure { Price, Amount, Ratio };
+
+// The column a memo shows when its whole text is one [column]; empty otherwise.
+QString shownColumn(const reports::ReportTemplate &layout, const QString &memoName)
+{
+    const reports::ReportMemo *memo = layout.findMemo(memoName);
+    if (!memo || !memo->text.startsWith(u'[') || !memo->text.endsWith(u']') || memo->text.count(u'[') != 1)
+        return {};
+    return memo->text.mid(1, memo->text.size() - 2);
+}
+
+const QHash<QString, Figure> ShippedFigures = {
+    {u"JG"_s, Figure::Price},       {u"SCJG"_s, Figure::Price},     {u"JDJ"_s, Figure::Price},
+    {u"SBJG"_s, Figure::Price},     {u"ZCJG"_s, Figure::Price},     {u"DEJJ"_s, Figure::Price},
+    {u"QZGZ"_s, Figure::Price},     {u"HJG"_s, Figure::Amount},     {u"HSCJG"_s, Figure::Amount},
+    {u"JHJ"_s, Figure::Amount},     {u"HJ"_s, Figure::Amount},      {u"HJ_SB"_s, Figure::Amount},
+    {u"HJ_ZC"_s, Figure::Amount},   {u"HJ_FYJE"_s, Figure::Amount}, {u"HJ_QZGZ"_s, Figure::Amount},
+    {u"HJ_JAF"_s, Figure::Amount},  {u"AZGCF"_s, Figure::Amount},   {u"FY"_s, Figure::Amount},
+    {u"FY01"_s, Figure::Amount},    {u"hjRG"_s, Figure::Amount},    {u"HJ_CL"_s, Figure::Amount},
+    {u"BL"_s, Figure::Ratio},       {u"xsRG"_s, Figure::Ratio},     {u"xsCL"_s, Figure::Ratio},
+};
+
+// With prices of 3 decimals and amounts of 1 every figure of every shipped report shows its own
+// format, in the pages drawn and printed as in the numbers a workbook gets.
+TEST_F(ReportSessionTest, ShippedReportsShowPricesAmountsAndRatiosInTheirFormats)
+{
+    ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
+    ReportSessionSettings s = shippedSettings();
+    s.priceDecimals = 3;
+    s.amountDecimals = 1;
+    const auto notation = [](Figure figure) {
+        switch (figure) {
+        case Figure::Price:
+            return u"00.000"_s;
+        case Figure::Amount:
+            return u"00.0"_s;
+        case Figure::Ratio:
+            break;
+        }
+        return u"00.00"_s;
+    };
+    QSet<QString> seen;
+    QString error;
+    ReportSession session(db, system(), s);
+    for (const CatalogueReport &report : wholeCatalogue(0)) {
+        ASSERT_TRUE(session.choose(report, &error)) << error.toStdString();
+        const reports::TemplateLoadResult layout = reports::loadTemplateFile(session.templatePath(report.name));
+        for (const reports::PreparedPage &page : session.pages().pages) {
+            for (const reports::PreparedObject &object : page.objects) {
+                const QString column = shownColumn(layout.report, object.name);
+                if (!ShippedFigures.contains(column))
+                    continue;
+                seen.insert(column);
+                EXPECT_EQ(object.format.notation(), notation(ShippedFigures.value(column)))
+                    << report.name.toStdString() << " " << object.name.toStdString() << " [" << column.toStdString()
+                    << "]";
+            }
+        }
+    }
+    for (const QString &column : ShippedFigures.keys())
+        EXPECT_TRUE(seen.contains(column)) << column.toStdString() << " is shown by no shipped report";
+
+    // 钢材 costs 5 in the budget and 6 on the market; 变压器安装 is 100 + 50 + 30 = 180 a unit.
+    const CatalogueReport materials{52, u"材料价差表"_s, QString(), u"材料价差"_s, 52, u"52"_s};
+    ASSERT_TRUE(session.choose(materials, &error)) << error.toStdString();
+    EXPECT_TRUE(texts(session.pages(), 0, u"fyJG1"_s).contains(u"5.000"_s));
+    EXPECT_TRUE(texts(session.pages(), 0, u"fyJG2"_s).contains(u"6.000"_s));
+    EXPECT_TRUE(texts(session.pages(), 0, u"fyJG3"_s).contains(u"1.000"_s));
+    ASSERT_TRUE(session.choose(Budget, &error)) << error.toStdString();
+    EXPECT_TRUE(texts(session.pages(), 0, u"fyJG3"_s).contains(u"180.000"_s));
 }
 
 // Each sub-project's pages are named with its number in the list, and every report keeps its
