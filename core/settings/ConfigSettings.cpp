@@ -37,7 +37,9 @@ ConfigSettings ConfigSettings::read(const IniFile &file)
     s.adjustmentAutoFind = file.readBool(General, ZSAutoFind, s.adjustmentAutoFind);
     s.externalProject = file.readString(General, ExtItemPath);
     s.splitMixes = file.readBool(Materials, cjFJPB, s.splitMixes);
-    s.templateSet = file.readString(Printing, dyBBMB, s.templateSet);
+    const QString templateSet = file.readString(Printing, dyBBMB, s.templateSet);
+    if (ShippedTemplateSets.contains(templateSet))
+        s.templateSet = templateSet;
     s.printZeroMaterials = file.readBool(Printing, dyDYWL, s.printZeroMaterials);
     s.separateFeeTables = file.readBool(Printing, dyDLQF, s.separateFeeTables);
     return s;

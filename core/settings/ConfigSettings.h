@@ -30,6 +30,9 @@ inline const QString dyDYWL = QStringLiteral("dyDYWL");
 inline const QString dyDLQF = QStringLiteral("dyDLQF");
 }
 
+// The report template sets the program ships under "Report/", the only ones the settings offer.
+inline const QStringList ShippedTemplateSets = {QStringLiteral("A4横向模板")};
+
 // Every setting of "config.ini" with its default; a missing file or key gives the default.
 struct ConfigSettings {
     // 综合设置
@@ -48,7 +51,7 @@ struct ConfigSettings {
     // 材机设置
     bool splitMixes = true;
     // 预览打印
-    QString templateSet = QStringLiteral("A4横向模板");
+    QString templateSet = ShippedTemplateSets.first(); // a set not shipped reads as this one
     bool printZeroMaterials = false;
     bool separateFeeTables = false;
 

@@ -128,7 +128,7 @@ QWidget *TfrmConfig::makePrintingPage()
 {
     auto *page = new QWidget(this);
     cbdyBBMB = makeCombo(QStringLiteral("cbdyBBMB"), page);
-    cbdyBBMB->addItems({QStringLiteral("A4横向模板"), QStringLiteral("A4坚向模板")});
+    cbdyBBMB->addItems(ShippedTemplateSets);
     ckdyDYWL = makeCheck(QStringLiteral("ckdyDYWL"), QStringLiteral("打印数量或价格为零的材料"), page);
     ckdyDLQF = makeCheck(QStringLiteral("ckdyDLQF"), QStringLiteral("单列取费及主材设备表"), page);
     cbFXMC = makeCombo(QStringLiteral("cbFXMC"), page);

@@ -91,6 +91,7 @@ private slots:
         QVERIFY(check(dialog, "ckAuUp")->isChecked());
         QVERIFY(check(dialog, "ckcjFJPB")->isChecked());
         QCOMPARE(combo(dialog, "cbdyBBMB")->currentText(), u"A4横向模板"_s);
+        QCOMPARE(combo(dialog, "cbdyBBMB")->count(), 1);   // only the set the program ships
         QVERIFY(!check(dialog, "ckdyDYWL")->isChecked());
         QVERIFY(!check(dialog, "ckdyDLQF")->isChecked());
         QAbstractItemModel *adjustments = view(dialog, "ehZSTZ")->model();
@@ -103,16 +104,17 @@ private slots:
 
     void okWritesTheFileAndTheProcessWideValues()
     {
-        QVERIFY(writeFile(AppPath + u"config.ini"_s, "[综合设置]\nDefSBCLK=库二\nWSJE=1\n"));
+        // The vertical set is not shipped: the shipped one takes its place.
+        QVERIFY(writeFile(AppPath + u"config.ini"_s, "[综合设置]\nDefSBCLK=库二\nWSJE=1\n[预览打印]\ndyBBMB=A4坚向模板\n"));
         TfrmConfig dialog(m_sys);
         dialog.LoadSettings();
         QCOMPARE(spin(dialog, "neWSJE")->value(), 1);
+        QCOMPARE(combo(dialog, "cbdyBBMB")->currentText(), u"A4横向模板"_s);
         combo(dialog, "cbSYSF")->setCurrentIndex(1);
         QCOMPARE(combo(dialog, "cbSYCS")->currentText(), u"武汉市"_s);   // cities refilled, the first chosen
         spin(dialog, "neWSJG")->setValue(4);
         check(dialog, "ckZDBC")->setChecked(false);
         check(dialog, "ckcjFJPB")->setChecked(false);
-        combo(dialog, "cbdyBBMB")->setCurrentIndex(1);
         check(dialog, "ckdyDYWL")->setChecked(true);
         QAbstractItemModel *reports = view(dialog, "ehBGBH")->model();
         QVERIFY(reports->setData(reports->index(3, 1), Qt::Checked, Qt::CheckStateRole));
@@ -129,7 +131,7 @@ private slots:
         QCOMPARE(file.readString(u"综合设置"_s, u"AuUp"_s), u"1"_s);
         QCOMPARE(file.readString(u"综合设置"_s, u"DefSBCLK"_s), u"库二"_s);
         QCOMPARE(file.readString(u"材机设置"_s, u"cjFJPB"_s), u"0"_s);
-        QCOMPARE(file.readString(u"预览打印"_s, u"dyBBMB"_s), u"A4坚向模板"_s);
+        QCOMPARE(file.readString(u"预览打印"_s, u"dyBBMB"_s), u"A4横向模板"_s);
         QCOMPARE(file.readString(u"预览打印"_s, u"dyDYWL"_s), u"1"_s);
         QCOMPARE(file.readString(u"预览打印"_s, u"dyDLQF"_s), u"0"_s);
         QCOMPARE(UseProvince, u"湖北省"_s);

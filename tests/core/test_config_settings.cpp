@@ -40,7 +40,7 @@ TEST(ConfigSettings, PresentKeysOverrideAndMissingOnesDefault)
 {
     IniFile file;
     file.parse(u"[综合设置]\nSYSF=湖北省\nWSJG=4\nZDBC=0\nShowCJ=5\nDefSBCLK=库二\n"
-               "[预览打印]\ndyBBMB=A4坚向模板\ndyDLQF=-1\n"_s);
+               "[预览打印]\ndyDLQF=-1\n"_s);
     const ConfigSettings s = ConfigSettings::read(file);
     EXPECT_EQ(s.province, u"湖北省"_s);
     EXPECT_EQ(s.city, u"郑州市"_s);
@@ -50,8 +50,19 @@ TEST(ConfigSettings, PresentKeysOverrideAndMissingOnesDefault)
     EXPECT_TRUE(s.showMaterials);       // any non-zero integer is true
     EXPECT_EQ(s.equipmentLibrary, u"库二"_s);
     EXPECT_TRUE(s.splitMixes);
-    EXPECT_EQ(s.templateSet, u"A4坚向模板"_s);
     EXPECT_TRUE(s.separateFeeTables);
+}
+
+// Reports are looked for only in a set the program ships: another set, such as the vertical one
+// an older setting may name, would give every report empty.
+TEST(ConfigSettings, TemplateSetsNotShippedReadAsTheDefault)
+{
+    ASSERT_EQ(ShippedTemplateSets, QStringList(u"A4横向模板"_s));
+    for (const QString &stored : {u"A4坚向模板"_s, u"../A4横向模板"_s, QString()}) {
+        IniFile file;
+        file.parse(u"[预览打印]\ndyBBMB="_s + stored + u'\n');
+        EXPECT_EQ(ConfigSettings::read(file).templateSet, u"A4横向模板"_s) << stored.toStdString();
+    }
 }
 
 TEST(ConfigSettings, DecimalsOutsideTheirRangeAreHeldToIt)
@@ -76,7 +87,6 @@ TEST(ConfigSettings, TheDialogKeysRoundTripAndOtherKeysStay)
     s.autoSave = false;
     s.autoUpgrade = false;
     s.splitMixes = false;
-    s.templateSet = u"A4坚向模板"_s;
     s.printZeroMaterials = true;
     s.separateFeeTables = true;
     IniFile file(path);
@@ -101,7 +111,7 @@ TEST(ConfigSettings, TheDialogKeysRoundTripAndOtherKeysStay)
     EXPECT_FALSE(back.autoSave);
     EXPECT_FALSE(back.autoUpgrade);
     EXPECT_FALSE(back.splitMixes);
-    EXPECT_EQ(back.templateSet, u"A4坚向模板"_s);
+    EXPECT_EQ(back.templateSet, u"A4横向模板"_s);
     EXPECT_TRUE(back.printZeroMaterials);
     EXPECT_TRUE(back.separateFeeTables);
     EXPECT_EQ(back.equipmentLibrary, u"库二"_s);

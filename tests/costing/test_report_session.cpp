@@ -1,5 +1,6 @@
 // The report window's work on the computed sample project: the shipped templates, preparing a
 // report for every sub-project, the merged preview, and the saved cover and notes pages.
+#include "core/settings/ConfigSettings.h"
 #include "core/startup/ProgramFolder.h"
 #include "costing/print/ReportSession.h"
 #include "costing/reports/TemplateFormat.h"
@@ -98,7 +99,7 @@ protected:
     ReportSessionSettings shippedSettings() const
     {
         ReportSessionSettings s = settings();
-        s.templateSet = u"A4横向模板"_s;
+        s.templateSet = ShippedTemplateSets.first();
         return s;
     }
 
@@ -117,11 +118,12 @@ protected:
     }
 };
 
-// Every catalogue row has its template, which loads and prepares on the sample project.
+// Every catalogue row of every template set the settings offer has its template, which loads
+// and prepares on the sample project.
 TEST_F(ReportSessionTest, EveryShippedTemplateLoadsAndPrepares)
 {
     ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
-    for (const QString &templateSet : {u"A4横向模板"_s}) {
+    for (const QString &templateSet : ShippedTemplateSets) {
         for (int projectKind : {0, 1}) {
             ReportSessionSettings s = settings();
             s.templateSet = templateSet;
@@ -226,6 +228,63 @@ TEST_F(ReportSessionTest, ShippedReportsShowPricesAmountsAndRatiosInTheirFormats
     EXPECT_TRUE(texts(session.pages(), 0, u"fyJG3"_s).contains(u"1.000"_s));
     ASSERT_TRUE(session.choose(Budget, &error)) << error.toStdString();
     EXPECT_TRUE(texts(session.pages(), 0, u"fyJG3"_s).contains(u"180.000"_s));
+}
+
+// With the material summary's supplier split on, installation main materials and equipment
+// (spare parts in maintenance) are each listed per supplier, as they are listed whole without
+// it; the building sheet's main materials, listed for a substation, stay whole.
+TEST_F(ReportSessionTest, SupplierSplitListsEachSuppliersMaterialAndEquipmentSummaries)
+{
+    struct Case {
+        int projectKind;
+        bool split;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {0, false, {u"安装主材汇总表"_s, u"安装设备汇总表"_s, u"建筑主材汇总表"_s}},
+        {0, true,
+         {u"甲供安装主材汇总表"_s, u"乙供安装主材汇总表"_s, u"甲供安装设备汇总表"_s, u"乙供安装设备汇总表"_s,
+          u"建筑主材汇总表"_s}},
+        {1, false, {u"配件汇总表"_s}},
+        {1, true, {u"甲供配件汇总表"_s, u"乙供配件汇总表"_s}},
+    };
+    for (const Case &c : cases) {
+        exec(u"delete from GCCS where csName='cjJGYG'"_s);
+        if (c.split)
+            exec(u"insert into GCCS(GCID,csName,csValue) values(7,'cjJGYG','-1')"_s);
+        ReportSessionSettings s = settings();
+        s.projectKind = c.projectKind;
+        ReportSession session(db, system(), s);
+        QString error;
+        const auto listed = session.loadList(&error);
+        ASSERT_TRUE(listed) << error.toStdString();
+        QStringList summaries;
+        for (const CatalogueReport &report : *listed) {
+            if (report.name.endsWith(u"汇总表"_s) && (report.name.contains(u"主材"_s) || report.name.contains(u"设备"_s)
+                                                     || report.name.contains(u"配件"_s)))
+                summaries.append(report.name);
+        }
+        EXPECT_EQ(summaries, c.listed) << "kind " << c.projectKind << " split " << c.split;
+    }
+}
+
+// The equipment of one supplier has its own report, from the shipped template.
+TEST_F(ReportSessionTest, EquipmentOfOneSupplierHasItsReport)
+{
+    ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
+    exec(u"insert into GCCS(GCID,csName,csValue) values(7,'cjJGYG','-1')"_s);
+    exec(u"update ZCSB set LY='甲供' where GCID=7 and SJLB=43"_s);
+    recalculate();
+    ReportSession session(db, system(), shippedSettings());
+    QString error;
+    ASSERT_TRUE(session.choose({27, u"甲供安装设备汇总表"_s, QString(), u"甲供设备汇总表"_s, 27, u"27"_s}, &error))
+        << error.toStdString();
+    ASSERT_EQ(session.pages().pageCount(), 1);
+    EXPECT_TRUE(texts(session.pages(), 0, u"DMC"_s).contains(u"主变压器"_s));
+    EXPECT_TRUE(texts(session.pages(), 0, u"fyJG1"_s).contains(u"20000.00"_s));
+    ASSERT_TRUE(session.choose({28, u"乙供安装设备汇总表"_s, QString(), u"乙供设备汇总表"_s, 28, u"28"_s}, &error))
+        << error.toStdString();
+    EXPECT_EQ(session.pages().pageCount(), 0);
 }
 
 // Each sub-project's pages are named with its number in the list, and every report keeps its
