@@ -6,6 +6,7 @@
 #include "core/data/uDM.h"
 #include "core/data/uEncrypt.h"
 #include "core/data/ZipEntryCheck.h"
+#include "core/jobs/BackgroundJob.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,9 +99,47 @@ zip_int64_t readSnapshot(void *state, void *data, zip_uint64_t length, zip_sourc
     }
 }
 
-// Writes a new archive at archivePath holding one entry whose data makeSource gives.
+// The steps of one pack, as bytes of the database written, reported to the job the pack runs
+// on, if any. Once the job was cancelled every later step stops.
+class PackSteps
+{
+public:
+    PackSteps(JobContext *job, qint64 total)
+        : m_job(job)
+        , m_total(total)
+    {
+    }
+
+    // Reports share (0 to 1) of the bytes written; false once the pack is to stop.
+    bool reached(double share)
+    {
+        const auto done = static_cast<qint64>(share * static_cast<double>(m_total));
+        if (!m_stopped && m_job != nullptr && !m_job->reportProgress(done, m_total))
+            m_stopped = true;
+        return !m_stopped;
+    }
+    bool stopped() const { return m_stopped; }
+
+private:
+    JobContext *m_job;
+    qint64 m_total;
+    bool m_stopped = false;
+};
+
+void onArchiveProgress(zip_t *, double share, void *steps)
+{
+    static_cast<PackSteps *>(steps)->reached(share);
+}
+
+int onArchiveCancel(zip_t *, void *steps)
+{
+    return static_cast<PackSteps *>(steps)->stopped() ? 1 : 0;
+}
+
+// Writes a new archive at archivePath holding one entry whose data makeSource gives, reporting
+// the writing to steps.
 bool writeArchive(const std::function<zip_source_t *(zip_t *)> &makeSource, const QString &entryName,
-                  const QString &archivePath, const QByteArray &password, QString *error)
+                  const QString &archivePath, const QByteArray &password, PackSteps *steps, QString *error)
 {
     int code = 0;
     zip_t *archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -120,7 +159,9 @@ bool writeArchive(const std::function<zip_source_t *(zip_t *)> &makeSource, cons
     }
     const auto entry = static_cast<zip_uint64_t>(index);
     const bool configured = zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE, 1) == 0
-        && zip_file_set_encryption(archive, entry, ZIP_EM_AES_128, password.constData()) == 0;
+        && zip_file_set_encryption(archive, entry, ZIP_EM_AES_128, password.constData()) == 0
+        && zip_register_progress_callback_with_state(archive, 0.001, onArchiveProgress, nullptr, steps) == 0
+        && zip_register_cancel_callback_with_state(archive, onArchiveCancel, nullptr, steps) == 0;
     if (!configured || zip_close(archive) != 0) {
         *error = QStringLiteral("写入文件［%1］失败：%2").arg(archivePath, QString::fromUtf8(zip_strerror(archive)));
         zip_discard(archive);
@@ -162,6 +203,28 @@ bool copyDatabaseEntry(zip_file_t *entry, zip_uint64_t size, QFile *out)
         if (total > size || out->write(buffer.data(), read) != read)
             return false;
     }
+}
+
+// Writes the state that snapshot holds into a new archive at archivePath, the temporary file of
+// target, compacting it on the way when that is worth it.
+bool writeSnapshot(DatabaseSnapshot *snapshot, const QString &entryName, const QFileInfo &target,
+                   const QString &archivePath, const QByteArray &password, PackSteps *steps, QString *error)
+{
+    if (snapshot->fileHoldsState() && !snapshot->worthCompacting()) {
+        // The file itself is read while the snapshot keeps writers out: no copy is needed.
+        SnapshotSource pages{snapshot, static_cast<zip_uint64_t>(snapshot->size())};
+        const auto makeSource = [&](zip_t *zip) { return zip_source_function(zip, readSnapshot, &pages); };
+        const bool written = writeArchive(makeSource, entryName, archivePath, password, steps, error);
+        snapshot->close();
+        return written;
+    }
+    ScopedTemporaryPath database(target.absolutePath(), target.fileName() + QStringLiteral(".db"));
+    const auto goOn = [steps] { return steps->reached(0); };
+    if (!database.isValid() || !snapshot->compactInto(database.path(), error, goOn))
+        return false;
+    const QByteArray copy = QFile::encodeName(database.path());
+    const auto makeSource = [&](zip_t *zip) { return zip_source_file(zip, copy.constData(), 0, 0); };
+    return writeArchive(makeSource, entryName, archivePath, password, steps, error);
 }
 
 } // namespace
@@ -278,22 +341,14 @@ bool DataFileContainer::pack(const QString &source, const QString &target, bool 
     }
     if (!snapshot.open(source, error))
         return false;
+    // Packing on a background job reports its bytes to the job, and a cancel stops it here.
+    PackSteps steps(JobContext::current(), snapshot.size());
     const QByteArray password = entryPassword(kindOfFile(target));
-    if (snapshot.fileHoldsState() && !snapshot.worthCompacting()) {
-        // The file itself is read while the snapshot keeps writers out: no copy is needed.
-        SnapshotSource pages{&snapshot, static_cast<zip_uint64_t>(snapshot.size())};
-        const auto makeSource = [&](zip_t *zip) { return zip_source_function(zip, readSnapshot, &pages); };
-        if (!writeArchive(makeSource, sourceInfo.fileName(), archive.path(), password, error))
-            return false;
-        snapshot.close();
-    } else {
-        ScopedTemporaryPath database(folder, targetInfo.fileName() + QStringLiteral(".db"));
-        if (!database.isValid() || !snapshot.compactInto(database.path(), error))
-            return false;
-        const QByteArray copy = QFile::encodeName(database.path());
-        const auto makeSource = [&](zip_t *zip) { return zip_source_file(zip, copy.constData(), 0, 0); };
-        if (!writeArchive(makeSource, sourceInfo.fileName(), archive.path(), password, error))
-            return false;
+    if (!writeSnapshot(&snapshot, sourceInfo.fileName(), targetInfo, archive.path(), password, &steps, error)
+        || !steps.reached(1)) {
+        if (steps.stopped())
+            *error = QStringLiteral("已取消写入文件［%1］").arg(target);
+        return false;
     }
     if (!syncFile(archive.path()) || !archiveIsReadable(archive.path()) || !renameOver(archive.path(), target)) {
         *error = QStringLiteral("写入文件［%1］失败").arg(target);

@@ -10,6 +10,13 @@ namespace {
 
 // How long a writer that is committing may keep the snapshot waiting.
 constexpr int BusyWaitMs = 1000;
+// Virtual-machine steps between two questions whether compacting is to go on.
+constexpr int ProgressInstructions = 10000;
+
+int stopUnlessGoingOn(void *goOn)
+{
+    return (*static_cast<std::function<bool()> *>(goOn))() ? 0 : 1;
+}
 
 // The first column of the first row of sql, or -1; the outcome goes to code.
 qint64 firstValue(sqlite3 *db, const char *sql, int *code)
@@ -88,10 +95,13 @@ bool DatabaseSnapshot::read(qint64 offset, void *buffer, int length) const
     return file->pMethods->xRead(file, buffer, length, offset) == SQLITE_OK;
 }
 
-bool DatabaseSnapshot::compactInto(const QString &copy, QString *error)
+bool DatabaseSnapshot::compactInto(const QString &copy, QString *error, const std::function<bool()> &goOn)
 {
     // VACUUM reads one state of its own and does not run inside a transaction.
     int code = sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr);
+    std::function<bool()> ask = goOn;
+    if (ask)
+        sqlite3_progress_handler(m_db, ProgressInstructions, stopUnlessGoingOn, &ask);
     sqlite3_stmt *statement = nullptr;
     if (code == SQLITE_OK)
         code = sqlite3_prepare_v2(m_db, "VACUUM INTO ?1", -1, &statement, nullptr);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 struct sqlite3;
 
@@ -32,7 +33,8 @@ public:
     // Reads length bytes at offset of the file itself, through the connection's own handle.
     bool read(qint64 offset, void *buffer, int length) const;
     // Writes the state, compacted, into copy (which must not exist or be empty). Ends the read.
-    bool compactInto(const QString &copy, QString *error);
+    // Stops as a failure as soon as goOn returns false.
+    bool compactInto(const QString &copy, QString *error, const std::function<bool()> &goOn = {});
 
 private:
     QString failure(int code) const;

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "core/jobs/BackgroundJob.h"
+
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // The progress window shown during long loops: a text and a bar of completed parts. It stays
-// above other windows and frees itself when closed.
+// above other windows and frees itself when closed. Following a background job, it shows the
+// job's progress, offers to cancel it and closes when the job has finished.
 class TfrmJDT : public QDialog
 {
     Q_OBJECT
@@ -16,7 +21,31 @@ public:
 
     void setTotalParts(int total);
     void setPartsComplete(int parts);
+    // Shows job's progress and the cancel button until job has finished.
+    void follow(BackgroundJob &job);
 
     QLabel *Label1;
     QProgressBar *RzPB_TS;
+    QPushButton *btCancel;
+
+protected:
+    // Closing the window or Escape while a job runs cancels the job; the window closes when the
+    // job has stopped.
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    void showJobProgress(qint64 done, qint64 total);
+    void cancelJob();
+    void jobFinished();
+
+    QPointer<BackgroundJob> m_job;
+};
+
+// Runs jobs behind the progress window: it is shown over the active window with the job's text,
+// and the program's windows take no input until the job has ended.
+class ProgressWindowRunner : public JobRunner
+{
+public:
+    void runToEnd(BackgroundJob &job, const QString &text) override;
 };

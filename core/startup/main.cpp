@@ -6,6 +6,7 @@
 #include "core/startup/StartupSequence.h"
 #include "core/accounts/uLogin.h"
 #include "core/data/uDM.h"
+#include "core/frame/uJDT.h"
 #include "core/frame/uWait.h"
 #include "core/frame/WidgetPrompter.h"
 
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
     dm->setNotifier(&notifier);
     WidgetPrompter prompter(notifier);
     dm->setPrompter(&prompter);
+    ProgressWindowRunner jobRunner;
+    setJobRunner(&jobRunner);
 
     StartupSequence startup(*dm);
     const auto failure = startup.run(appPath, documentsFolder());

@@ -2,6 +2,7 @@
 
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
+#include "core/jobs/WorkingCopyPacking.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@ EquipmentLibrarySession::EquipmentLibrarySession(TDM &dm, QString folder)
 EquipmentLibrarySession::~EquipmentLibrarySession()
 {
     QString error;
-    if (!close(&error))
+    if (!packAndClose(false, &error))
         qWarning("equipment library not saved: %s", qUtf8Printable(error));
     closeSqliteConnection(m_connectionName);
 }
@@ -70,11 +71,19 @@ bool EquipmentLibrarySession::connect(QString *error)
 
 bool EquipmentLibrarySession::close(QString *error)
 {
+    return packAndClose(true, error);
+}
+
+bool EquipmentLibrarySession::packAndClose(bool onJob, QString *error)
+{
     if (!isOpen())
         return true;
     closeSqliteConnection(m_connectionName);
     QString reason;
-    if (!m_dm.EncDataFile(m_copy, libraryFile(m_name), true, &reason)) {
+    const QString file = libraryFile(m_name);
+    const bool packed = onJob ? packWorkingCopyOnJob(m_dm, m_copy, file, &reason)
+                              : m_dm.EncDataFile(m_copy, file, true, &reason);
+    if (!packed) {
         *error = u"保存材料库【"_s + m_name + u"】失败："_s + reason;
         connect(&reason);
         return false;

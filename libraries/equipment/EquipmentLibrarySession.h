@@ -26,7 +26,8 @@ public:
     // Packs the open library back, then opens name. False with a reason when the open library
     // cannot be packed (it stays open) or name cannot be opened (nothing is open then).
     bool open(const QString &name, QString *error);
-    // Packs the open library back into its file; false with a reason, the library still open.
+    // Packs the open library back into its file on a background job; false with a reason (also
+    // when the user cancelled), the library still open.
     bool close(QString *error);
 
     bool isOpen() const { return !m_copy.isEmpty(); }
@@ -35,6 +36,8 @@ public:
 
 private:
     bool connect(QString *error);
+    // Packs on a background job, or in place where no progress window may be shown (on destruction).
+    bool packAndClose(bool onJob, QString *error);
 
     TDM &m_dm;
     QString m_folder;

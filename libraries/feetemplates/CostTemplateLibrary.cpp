@@ -2,6 +2,7 @@
 
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
+#include "core/jobs/WorkingCopyPacking.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ CostTemplateLibrary::CostTemplateLibrary(const TDM &dm, Kind kind)
 CostTemplateLibrary::~CostTemplateLibrary()
 {
     QString error;
-    close(&error);
+    packAndClose(false, &error);
     closeConnection(); // a copy that could not be packed stays in the working folder
 }
 
@@ -111,10 +112,18 @@ bool CostTemplateLibrary::save(QString *error) const
 
 bool CostTemplateLibrary::close(QString *error)
 {
+    return packAndClose(true, error);
+}
+
+bool CostTemplateLibrary::packAndClose(bool onJob, QString *error)
+{
     if (!isOpen())
         return true;
     closeConnection();
-    if (!m_dm.EncDataFile(m_workingCopy, fileOf(m_name), true, error)) {
+    const QString file = fileOf(m_name);
+    const bool packed = onJob ? packWorkingCopyOnJob(m_dm, m_workingCopy, file, error)
+                              : m_dm.EncDataFile(m_workingCopy, file, true, error);
+    if (!packed) {
         QString reason;
         m_db = openSqliteConnection(m_connectionName, m_workingCopy, &reason);
         *error = QStringLiteral("保存模型【%1】失败：%2").arg(m_name, *error);

@@ -44,8 +44,8 @@ public:
     CostLineScope scope() const { return CostLineScope::templateFile(m_kind); }
     // Writes the open template into its file and keeps it open.
     bool save(QString *error) const;
-    // Packs the open template into its file and closes it. When packing fails the template
-    // stays open, so that nothing is lost.
+    // Packs the open template into its file on a background job and closes it. When packing
+    // fails or is cancelled the template stays open, so that nothing is lost.
     bool close(QString *error);
 
     // A copy of the open template, as it now is, under a new name; the copy is not opened.
@@ -54,6 +54,8 @@ public:
     bool remove(const QString &name, QString *error);
 
 private:
+    // Packs on a background job, or in place where no progress window may be shown (on destruction).
+    bool packAndClose(bool onJob, QString *error);
     // Why a new name cannot be used, or "".
     QString refusalOfName(const QString &name) const;
     void closeConnection();

@@ -2,6 +2,7 @@
 
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
+#include "core/jobs/WorkingCopyPacking.h"
 
 #include <QFile>
 
@@ -43,7 +44,7 @@ bool QuotaBookFile::close(QString *error)
     if (!isOpen())
         return true;
     closeSqliteConnection(m_connectionName);
-    if (!m_dm.EncDataFile(m_copy, m_bookFile, true, error)) {
+    if (!packWorkingCopyOnJob(m_dm, m_copy, m_bookFile, error)) {
         QString reopenError;
         openSqliteConnection(m_connectionName, m_copy, &reopenError);
         return false;

@@ -19,8 +19,9 @@ public:
     // Extracts and connects the book file (a "./"-relative path is taken under the program
     // folder); false with the reason when it cannot be extracted or opened.
     bool open(const QString &bookFile, QString *error);
-    // Packs the working copy into the book file. On failure the connection is opened again and
-    // the book stays open, so the user can go on or try again.
+    // Packs the working copy into the book file on a background job. When that fails or is
+    // cancelled the connection is opened again and the book stays open, so the user can go on or
+    // try again.
     bool close(QString *error);
     bool isOpen() const { return !m_copy.isEmpty(); }
 

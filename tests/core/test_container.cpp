@@ -1,4 +1,5 @@
 #include "core/data/DataFileContainer.h"
+#include "core/jobs/BackgroundJob.h"
 
 #include "TestRows.h"
 #include "TestSupport.h"
@@ -259,6 +260,75 @@ TEST_F(ContainerTest, WriteFailingHalfWayLeavesTheTargetAndNoLeftovers)
     EXPECT_TRUE(QFileInfo::exists(source));
     const QStringList left = namesIn(m_dir.path());
     EXPECT_EQ(left, QStringList({QStringLiteral("big.kova"), QStringLiteral("big.lsdt"), QStringLiteral("source.lsdt")}));
+}
+
+TEST_F(ContainerTest, PackOnAJobReportsTheBytesWrittenUpToTheWhole)
+{
+    const QString source = path(QStringLiteral("big.lsdt"));
+    ASSERT_TRUE(makeDatabase(source, {QStringLiteral("create table T (B blob)"),
+                                      QStringLiteral("insert into T values (randomblob(4000000))")}));
+    const qint64 size = QFileInfo(source).size();
+    const QString target = path(QStringLiteral("big.kova"));
+    BackgroundJob job([&](JobContext &, QString *error) { return m_container.pack(source, target, false, error); });
+    QList<std::pair<qint64, qint64>> reports;
+    QObject::connect(&job, &BackgroundJob::progressed, &job,
+                     [&reports](qint64 done, qint64 total) { reports.append({done, total}); });
+    job.startAndWait();
+
+    ASSERT_EQ(job.status(), JobStatus::Succeeded) << job.error().toStdString();
+    ASSERT_GT(reports.size(), 2);
+    EXPECT_EQ(reports.last(), std::pair(size, size));
+    for (qsizetype i = 1; i < reports.size(); ++i)
+        EXPECT_LE(reports[i - 1].first, reports[i].first);
+    EXPECT_EQ(rowCount(m_container.extract(target, work())), 1);
+}
+
+// Cancelling a pack, while the database is compacted or written or once it is complete but not
+// yet in place, leaves the old file, the working copy and no temporary file.
+TEST_F(ContainerTest, CancellingAPackLeavesTheTargetTheSourceAndNoLeftovers)
+{
+    const QStringList plain{QStringLiteral("create table T (B blob)"),
+                            QStringLiteral("insert into T values (randomblob(4000000))")};
+    const QStringList sparse{QStringLiteral("create table T (ID integer, B blob)"),
+                             QStringLiteral("insert into T values (1, randomblob(4000000))"),
+                             QStringLiteral("insert into T values (2, randomblob(100))"),
+                             QStringLiteral("delete from T where ID=1")};
+    const struct {
+        const char *name;
+        QStringList statements;
+        bool whenComplete;
+    } cases[] = {
+        {"written, at once", plain, false},
+        {"written, when complete", plain, true},
+        {"compacted, at once", sparse, false},
+        {"compacted, when complete", sparse, true},
+    };
+    const QString target = path(QStringLiteral("t.kova"));
+    QString error;
+    ASSERT_TRUE(m_container.pack(makeSource(), target, false, &error));
+    const QByteArray before = readFile(target);
+    for (const auto &c : cases) {
+        const QString source = path(QStringLiteral("cancelled.lsdt"));
+        QFile::remove(source);
+        ASSERT_TRUE(makeDatabase(source, c.statements)) << c.name;
+        const QStringList files = namesIn(m_dir.path());
+        BackgroundJob job([&](JobContext &, QString *reason) { return m_container.pack(source, target, true, reason); });
+        // Cancelled on the job's own thread as the progress is reported, so that the point is exact.
+        const bool whenComplete = c.whenComplete;
+        QObject::connect(
+            &job, &BackgroundJob::progressed, &job,
+            [&job, whenComplete](qint64 done, qint64 total) {
+                if (!whenComplete || done == total)
+                    job.cancel();
+            },
+            Qt::DirectConnection);
+        job.startAndWait();
+
+        EXPECT_EQ(job.status(), JobStatus::Cancelled) << c.name;
+        EXPECT_EQ(job.error(), QStringLiteral("已取消写入文件［%1］").arg(target)) << c.name;
+        EXPECT_EQ(readFile(target), before) << c.name;
+        EXPECT_EQ(namesIn(m_dir.path()), files) << c.name;
+    }
 }
 
 TEST(ContainerNames, KindFollowsTheExtensionInLowerCase)

@@ -2,6 +2,7 @@
 // library, edits its working copy and packs it back.
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
+#include "core/jobs/BackgroundJob.h"
 #include "libraries/equipment/EquipmentLibraryRecords.h"
 #include "libraries/equipment/EquipmentLibrarySession.h"
 
@@ -242,6 +243,17 @@ TEST_F(EquipmentRecordsTest, SearchesNamesAndInitialsForEveryWord)
     }
 }
 
+// Cancels every job as soon as its work reports progress, as a user pressing cancel would.
+class CancellingJobRunner : public JobRunner
+{
+public:
+    void runToEnd(BackgroundJob &job, const QString &) override
+    {
+        QObject::connect(&job, &BackgroundJob::progressed, &job, [&job] { job.cancel(); }, Qt::DirectConnection);
+        job.startAndWait();
+    }
+};
+
 // A program folder with the sample library, the session's library folder.
 class EquipmentSessionTest : public ::testing::Test
 {
@@ -317,6 +329,24 @@ TEST_F(EquipmentSessionTest, ACopyThatCannotBePackedStaysOpenWithItsEdits)
     ASSERT_TRUE(QDir().rmdir(folder + u"空库.jgsc"_s));
     ASSERT_TRUE(session.close(&error)) << error.toStdString();
     ASSERT_TRUE(session.open(u"空库"_s, &error));
+    EXPECT_EQ(readValue(session.connection(), u"select count(*) from SCB"_s).toInt(), 1);
+}
+
+TEST_F(EquipmentSessionTest, ACancelledPackLeavesTheFileAsItWasAndTheLibraryOpenWithItsEdits)
+{
+    const QByteArray before = readFile(folder + u"空库.jgsc"_s);
+    EquipmentLibrarySession session(fixture.dm(), folder);
+    ASSERT_TRUE(session.open(u"空库"_s, &error));
+    ASSERT_TRUE(Records::insertBlank(session.connection(), std::nullopt, &error));
+    CancellingJobRunner runner;
+    setJobRunner(&runner);
+    const bool closed = session.close(&error);
+    setJobRunner(nullptr);
+
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(error.startsWith(u"保存材料库【空库】失败：已取消写入文件"_s)) << error.toStdString();
+    EXPECT_EQ(readFile(folder + u"空库.jgsc"_s), before);
+    ASSERT_TRUE(session.isOpen());
     EXPECT_EQ(readValue(session.connection(), u"select count(*) from SCB"_s).toInt(), 1);
 }
 

@@ -1,7 +1,8 @@
 // The labour/material/machine library editor over a copy of the sample library: the version box
 // and the category tree, the searches, editing market prices and remarks, and packing the
-// library back when the window closes.
+// library back on a background job behind the progress window when the window closes.
 #include "core/data/uDM.h"
+#include "core/frame/uJDT.h"
 #include "core/gridkit/GridTableModel.h"
 #include "core/gridkit/GridTreeModel.h"
 #include "libraries/resources/uWHRCJ.h"
@@ -14,8 +15,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaProperty>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -41,6 +44,8 @@ private slots:
     void filtersDifferingPrices();
     void aMissingLibraryIsReportedAndNothingIsPacked();
     void aFailedSaveKeepsTheWindowAndTheEdits();
+    void closingPacksTheLibraryBehindTheProgressWindow();
+    void aCancelledPackKeepsTheLibraryFileAndTheWorkingCopy();
 
 private:
     QString libraryPath() const { return fixture->appPath() + u"定额库/RCJ.bde"_s; }
@@ -51,7 +56,9 @@ private:
     void typeInto(const QString &code, const QString &field, const QVariant &value);
     void chooseVersion(const QString &name);
     QStringList packedRows(const QString &sql);
+    int workingCopies() const;
 
+    ProgressWindowRunner jobRunner;
     std::unique_ptr<ProgramFolderFixture> fixture;
     std::unique_ptr<TfrmWHRCJ> window;
 };
@@ -59,6 +66,29 @@ private:
 namespace {
 
 const QStringList Materials{u"C001"_s, u"C002"_s, u"C003"_s, u"C004"_s, u"C005"_s, u"C006"_s};
+
+// Records the text of every progress window shown and, when asked, presses its cancel button as
+// soon as it shows, before any of the job's work is done.
+class ProgressWindowWatcher : public QObject
+{
+public:
+    ProgressWindowWatcher() { qApp->installEventFilter(this); }
+
+    QStringList texts;
+    bool cancel = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<TfrmJDT *>(watched);
+        if (window != nullptr && event->type() == QEvent::Show) {
+            texts << window->Label1->text();
+            if (cancel)
+                window->btCancel->click();
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -68,12 +98,14 @@ void TestResourceLibraryWindow::init()
     QVERIFY(fixture->start());
     QVERIFY(fixture->addQuotaLibraries());
     RCJLibFile = libraryPath();
+    setJobRunner(&jobRunner);
 }
 
 void TestResourceLibraryWindow::cleanup()
 {
     window.reset();
     fixture.reset();
+    setJobRunner(nullptr);
 }
 
 QStringList TestResourceLibraryWindow::codes() const
@@ -116,6 +148,11 @@ void TestResourceLibraryWindow::chooseVersion(const QString &name)
 QStringList TestResourceLibraryWindow::packedRows(const QString &sql)
 {
     return readPackedLines(fixture->dm(), libraryPath(), sql);
+}
+
+int TestResourceLibraryWindow::workingCopies() const
+{
+    return static_cast<int>(QDir(fixture->userDataPath()).entryList({u"*.lsdt"_s}, QDir::Files).size());
 }
 
 void TestResourceLibraryWindow::listsTheMaterialsOfTheFirstVersion()
@@ -285,6 +322,49 @@ void TestResourceLibraryWindow::aFailedSaveKeepsTheWindowAndTheEdits()
     QTest::mouseClick(window->btnClose, Qt::LeftButton);
     QVERIFY(!window->isVisible());
     QCOMPARE(packedRows(u"select SCJG from deRCJ where DH='C004'"_s), QStringList{u"77"_s});
+}
+
+void TestResourceLibraryWindow::closingPacksTheLibraryBehindTheProgressWindow()
+{
+    const int copiesBefore = workingCopies();
+    window = std::make_unique<TfrmWHRCJ>();
+    window->show();
+    QCOMPARE(workingCopies(), copiesBefore + 1);
+    window->ckYXXG->setChecked(true);
+    QVERIFY(window->resources()->setData(cell(u"C005"_s, u"SCJG"_s), 12.5));
+    ProgressWindowWatcher watcher;
+    QTest::mouseClick(window->btnClose, Qt::LeftButton);
+
+    QVERIFY(!window->isVisible());
+    QCOMPARE(watcher.texts, QStringList{u"正在保存［RCJ.bde］，请稍候..."_s});
+    QVERIFY(fixture->notifier().messages.isEmpty());
+    QCOMPARE(workingCopies(), copiesBefore);
+    QCOMPARE(packedRows(u"select SCJG from deRCJ where DH='C005'"_s), QStringList{u"12.5"_s});
+}
+
+void TestResourceLibraryWindow::aCancelledPackKeepsTheLibraryFileAndTheWorkingCopy()
+{
+    const int copiesBefore = workingCopies();
+    const QByteArray before = readFile(libraryPath());
+    window = std::make_unique<TfrmWHRCJ>();
+    window->show();
+    window->ckYXXG->setChecked(true);
+    QVERIFY(window->resources()->setData(cell(u"C005"_s, u"SCJG"_s), 12.5));
+    ProgressWindowWatcher watcher;
+    watcher.cancel = true;
+    QTest::mouseClick(window->btnClose, Qt::LeftButton);
+
+    QVERIFY(window->isVisible());
+    QCOMPARE(fixture->notifier().messages, QStringList{u"保存定额材机库失败：操作已取消"_s});
+    QCOMPARE(readFile(libraryPath()), before);
+    QCOMPARE(workingCopies(), copiesBefore + 1);
+    QCOMPARE(window->resources()->value(cell(u"C005"_s, u"SCJG"_s), u"SCJG"_s).toDouble(), 12.5);
+
+    watcher.cancel = false;
+    QTest::mouseClick(window->btnClose, Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(workingCopies(), copiesBefore);
+    QCOMPARE(packedRows(u"select SCJG from deRCJ where DH='C005'"_s), QStringList{u"12.5"_s});
 }
 
 QTEST_MAIN(TestResourceLibraryWindow)
