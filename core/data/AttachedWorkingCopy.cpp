@@ -14,9 +14,10 @@ AttachedWorkingCopy::AttachedWorkingCopy(const TDM &dm, QSqlDatabase connection,
         m_error = QStringLiteral("文件［%1］不存在。").arg(file);
         return;
     }
-    m_copy = dm.DecDataFile(file);
+    QString refusal;
+    m_copy = dm.DecDataFile(file, &refusal);
     if (m_copy.isEmpty()) {
-        m_error = QStringLiteral("文件［%1］无法打开。").arg(file);
+        m_error = QStringLiteral("文件［%1］无法打开：%2").arg(file, refusal);
         return;
     }
     m_database.emplace(std::move(connection), m_copy, m_alias);

@@ -290,21 +290,28 @@ QByteArray DataFileContainer::entryPassword(DataFileKind kind) const
     return QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex();
 }
 
-QString DataFileContainer::extract(const QString &container, const QString &workFolder) const
+QString DataFileContainer::extract(const QString &container, const QString &workFolder, QString *refusal) const
 {
+    QString reason;
     const QString target = workingCopyName(workFolder, QDateTime::currentDateTime());
-    {
-        QFile reserve(target);
-        if (!reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return {};
+    QFile reserve(target);
+    if (!reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        reason = QStringLiteral("无法在［%1］中写入工作副本。").arg(workFolder);
+    } else {
+        reserve.close();
+        if (copyEntryTo(container, kindOfFile(container), target, &reason))
+            return target;
+        QFile::remove(target);
+        if (reason.isEmpty())
+            reason = QStringLiteral("它已损坏、过大或不是这一类数据文件。");
     }
-    if (copyEntryTo(container, kindOfFile(container), target))
-        return target;
-    QFile::remove(target);
+    if (refusal != nullptr)
+        *refusal = reason;
     return {};
 }
 
-bool DataFileContainer::copyEntryTo(const QString &container, DataFileKind kind, const QString &target) const
+bool DataFileContainer::copyEntryTo(const QString &container, DataFileKind kind, const QString &target,
+                                    QString *refusal) const
 {
     ZipArchive archive = openZip(container, ZIP_RDONLY | ZIP_CHECKCONS);
     const zip_int64_t found = archive ? firstFileEntry(archive.get()) : -1;
@@ -321,7 +328,7 @@ bool DataFileContainer::copyEntryTo(const QString &container, DataFileKind kind,
     bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && copyDatabaseEntry(entry, stat.size, &out);
     ok = zip_fclose(entry) == 0 && ok && out.flush();
     out.close();
-    return ok && DatabaseFileCheck::schemaReads(target);
+    return ok && DatabaseFileCheck::holdsPlainTables(target, refusal);
 }
 
 bool DataFileContainer::pack(const QString &source, const QString &target, bool move, QString *error) const

@@ -40,9 +40,9 @@ public:
     // Extracts the one database of the container into a fresh working copy in workFolder and
     // returns its path; "" when the container is missing, damaged, of another kind or too large,
     // when its entry fails its authentication code or inflates far beyond its stored size, and
-    // when what it holds is not an SQLite database. The container is only read; nothing is left
-    // behind on failure.
-    QString extract(const QString &container, const QString &workFolder) const;
+    // when what it holds is not an SQLite database of plain tables; refusal (when given) then
+    // says why. The container is only read; nothing is left behind on failure.
+    QString extract(const QString &container, const QString &workFolder, QString *refusal = nullptr) const;
 
     // Stores the last committed state of the database source (compacted when a tenth of it is
     // free pages) in a new container at target (kind by target's extension) and replaces target
@@ -65,7 +65,7 @@ public:
 
 private:
     QByteArray entryPassword(DataFileKind kind) const;
-    bool copyEntryTo(const QString &container, DataFileKind kind, const QString &target) const;
+    bool copyEntryTo(const QString &container, DataFileKind kind, const QString &target, QString *refusal) const;
 
     DataPasswords m_passwords;
     qint64 m_sizeLimit = qint64(4) << 30;

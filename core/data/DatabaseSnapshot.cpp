@@ -148,14 +148,34 @@ bool headerFits(const unsigned char *header, std::uint64_t size)
     return !countHolds || pages * pageSize == size;
 }
 
-bool schemaReads(const QString &path)
+bool holdsPlainTables(const QString &path, QString *refusal)
 {
+    refusal->clear();
     sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
     int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (code == SQLITE_OK)
-        firstValue(db, "select count(*) from sqlite_schema", &code);
+        code = sqlite3_prepare_v2(db, "select type, name, sql like 'create virtual table%' from sqlite_schema", -1,
+                                  &statement, nullptr);
+    while (code == SQLITE_OK && refusal->isEmpty()) {
+        code = sqlite3_step(statement);
+        if (code != SQLITE_ROW)
+            break;
+        code = SQLITE_OK;
+        const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)));
+        if (type == u"view")
+            *refusal = QStringLiteral("其中含有视图［%1］，不是本程序的数据文件。").arg(name);
+        else if (type == u"trigger")
+            *refusal = QStringLiteral("其中含有触发器［%1］，不是本程序的数据文件。").arg(name);
+        else if (sqlite3_column_int(statement, 2) != 0)
+            *refusal = QStringLiteral("其中含有虚拟表［%1］，不是本程序的数据文件。").arg(name);
+    }
+    sqlite3_finalize(statement);
     sqlite3_close(db);
-    return code == SQLITE_OK;
+    if (code != SQLITE_DONE && refusal->isEmpty())
+        *refusal = QStringLiteral("它不是数据库或已损坏。");
+    return refusal->isEmpty();
 }
 
 } // namespace DatabaseFileCheck

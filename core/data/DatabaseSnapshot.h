@@ -55,7 +55,10 @@ constexpr int HeaderBytes = 100;
 // Whether header is that of an SQLite database in rollback-journal mode whose pages make up size bytes.
 bool headerFits(const unsigned char *header, std::uint64_t size);
 
-// Whether the file opens as an SQLite database and its schema reads.
-bool schemaReads(const QString &path);
+// Whether the file opens as an SQLite database whose schema reads and holds nothing but plain
+// tables and their indexes; otherwise false with what was refused. A view, a trigger or a
+// virtual table would run its maker's code whenever the program reads or writes what it
+// stands behind, so a database from outside that holds one is refused before anything reads it.
+bool holdsPlainTables(const QString &path, QString *refusal);
 
 } // namespace DatabaseFileCheck

@@ -106,7 +106,7 @@ public:
     void DeleteLinkTable(const QSqlDatabase &database);
 
     // Data-file container and working copies.
-    QString DecDataFile(const QString &file) const;
+    QString DecDataFile(const QString &file, QString *refusal = nullptr) const;
     bool EncDataFile(const QString &source, const QString &target, bool move, QString *error = nullptr) const;
     // Kept for callers that restore a database header: an SQLite file must not be touched.
     static void uncrypMDB(const QString &) {}

@@ -31,9 +31,9 @@ QString canonicalPath(const QString &path)
 
 } // namespace
 
-QString TDM::DecDataFile(const QString &file) const
+QString TDM::DecDataFile(const QString &file, QString *refusal) const
 {
-    return m_container.extract(XDToZD(file), UserDataPath);
+    return m_container.extract(XDToZD(file), UserDataPath, refusal);
 }
 
 bool TDM::EncDataFile(const QString &source, const QString &target, bool move, QString *error) const

@@ -163,7 +163,8 @@ QString ProjectOpening::freshCopy(const QString &absolutePath, const std::option
     };
     if (registerVersion && *registerVersion != m_context.version && !convert())
         return {};
-    QString copy = m_dm.DecDataFile(absolutePath);
+    QString refusal;
+    QString copy = m_dm.DecDataFile(absolutePath, &refusal);
     if (!copy.isEmpty() && !registerVersion) {
         const std::optional<QString> version = headerVersion(copy);
         if (version && *version != m_context.version) {
@@ -172,7 +173,7 @@ QString ProjectOpening::freshCopy(const QString &absolutePath, const std::option
         }
     }
     if (copy.isEmpty() && error->isEmpty())
-        *error = OpenFailed;
+        *error = refusal.isEmpty() ? OpenFailed : OpenFailed + QLatin1Char('\n') + refusal;
     return copy;
 }
 

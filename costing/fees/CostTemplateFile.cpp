@@ -3,6 +3,7 @@
 #include "core/data/AttachedDatabase.h"
 #include "core/data/AttachedWorkingCopy.h"
 #include "core/data/DataFileContainer.h"
+#include "core/data/ForeignReads.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 #include "workbench/project/ProjectInfo.h"
@@ -16,6 +17,10 @@
 #include <utility>
 
 namespace {
+
+// Far more lines than any fee table or other-cost sheet has.
+constexpr qint64 MaxTemplateLines = 10000;
+constexpr std::chrono::seconds ImportTimeLimit{30};
 
 bool fees(const CostLineScope &scope)
 {
@@ -142,9 +147,11 @@ std::optional<QString> CostTemplateFile::checkAttached(const QString &alias) con
         if (!present.contains(column.toLower()))
             return notTemplate.arg(kindWord(m_scope), QStringLiteral("列") + column);
     }
-    if (!runStatement(query, QStringLiteral("select count(*) from %1.%2").arg(alias, m_scope.tableName()), {}, &error))
+    const qint64 lines = rowCountAtMost(m_project, alias + QLatin1Char('.') + m_scope.tableName(), MaxTemplateLines,
+                                        &error);
+    if (lines < 0)
         return error;
-    if (!query.next() || query.value(0).toInt() == 0)
+    if (lines == 0)
         return QStringLiteral("其中没有费用行。");
     return std::nullopt;
 }
@@ -158,14 +165,15 @@ bool CostTemplateFile::importFrom(const QString &file, const QString &name, QStr
     }
     const AttachedWorkingCopy copy(m_dm, m_project, file, QStringLiteral("tplin"));
     if (!copy.attached()) {
-        *error = refused + QStringLiteral("无法打开，它已损坏或不是%1。").arg(kindWord(m_scope));
+        *error = refused + QStringLiteral("无法打开，它已损坏或不是%1。\n").arg(kindWord(m_scope)) + copy.error();
         return false;
     }
+    const StatementTimeLimit limit(m_project, ImportTimeLimit);
     if (const std::optional<QString> fault = checkAttached(copy.alias())) {
-        *error = refused + *fault;
+        *error = limit.expired() ? limit.refusal(file) : refused + *fault;
         return false;
     }
-    return runInTransaction(
+    const bool imported = runInTransaction(
         m_project,
         [&] {
             QSqlQuery query(m_project);
@@ -185,6 +193,9 @@ bool CostTemplateFile::importFrom(const QString &file, const QString &name, QStr
             return true;
         },
         error);
+    if (limit.expired())
+        *error = limit.refusal(file);
+    return imported;
 }
 
 std::optional<QString> policyDocumentTopic(const QString &lineName, const QString &remark)

@@ -2,6 +2,7 @@
 
 #include "core/data/AttachedDatabase.h"
 #include "core/data/AttachedWorkingCopy.h"
+#include "core/data/ForeignReads.h"
 #include "core/data/uDM.h"
 #include "workbench/quantity/SheetStatements.h"
 
@@ -14,6 +15,12 @@ namespace {
 
 const QString QuotaColumns = u"BH,ZLID,FLID,XM,DW,JJ,RG,CL,JX,ZJF,PX"_s;
 const QString ComponentColumns = u"BH,DH,DWYL,PX"_s;
+
+// Far more than any book's own quotas and their components: a file beyond them is refused
+// before a row of it is copied.
+constexpr qint64 MaxQuotas = 100000;
+constexpr qint64 MaxComponents = 2000000;
+constexpr std::chrono::seconds ImportTimeLimit{60};
 
 } // namespace
 
@@ -61,12 +68,19 @@ bool CustomQuotaExchange::importFrom(const QString &file, QString *error)
         *error = exchange.error();
         return false;
     }
-    return runInTransaction(m_book, [](SheetStatements &sql) {
-        // Both reads fail on a file without the tables or columns, before anything is written.
-        sql.exec(u"select "_s + QuotaColumns + u" from zbde.deB limit 0"_s);
-        sql.exec(u"select "_s + ComponentColumns + u" from zbde.deRCJF limit 0"_s);
-        sql.exec(u"insert into main.deB("_s + QuotaColumns + u") select "_s + QuotaColumns + u" from zbde.deB"_s);
-        sql.exec(u"insert into main.deRCJF("_s + ComponentColumns + u") select "_s + ComponentColumns +
-                 u" from zbde.deRCJF"_s);
-    }, error);
+    const StatementTimeLimit limit(m_book, ImportTimeLimit);
+    const bool imported =
+        rowCountAtMost(m_book, u"zbde.deB"_s, MaxQuotas, error) >= 0
+        && rowCountAtMost(m_book, u"zbde.deRCJF"_s, MaxComponents, error) >= 0
+        && runInTransaction(m_book, [](SheetStatements &sql) {
+               // Both reads fail on a file without the tables or columns, before anything is written.
+               sql.exec(u"select "_s + QuotaColumns + u" from zbde.deB limit 0"_s);
+               sql.exec(u"select "_s + ComponentColumns + u" from zbde.deRCJF limit 0"_s);
+               sql.exec(u"insert into main.deB("_s + QuotaColumns + u") select "_s + QuotaColumns + u" from zbde.deB"_s);
+               sql.exec(u"insert into main.deRCJF("_s + ComponentColumns + u") select "_s + ComponentColumns +
+                        u" from zbde.deRCJF"_s);
+           }, error);
+    if (limit.expired())
+        *error = limit.refusal(file);
+    return imported;
 }

@@ -504,6 +504,31 @@ TEST_F(ContainerTest, EntryThatIsNoSoundDatabaseIsRefused)
     EXPECT_TRUE(namesIn(work()).isEmpty());
 }
 
+TEST_F(ContainerTest, DatabaseThatRunsItsMakersCodeIsRefusedWithTheReason)
+{
+    const QString endless = QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n) select i from n");
+    const struct {
+        const char *what;
+        QString statement;
+        const char *reason;
+    } cases[] = {
+        {"view", QStringLiteral("create view deB as ") + endless, "视图［deB］"},
+        {"trigger", QStringLiteral("create trigger grow after insert on T begin insert into T select * from T; end"),
+         "触发器［grow］"},
+        {"virtual table", QStringLiteral("create virtual table QFB using fts4(XM)"), "虚拟表［QFB］"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString source = makeSource(QStringLiteral("hostile.lsdt"));
+        ASSERT_TRUE(makeDatabase(source, {c.statement}));
+        ASSERT_TRUE(writeContainer(path(QStringLiteral("hostile.kova")), readFile(source)));
+        QString refusal;
+        EXPECT_EQ(m_container.extract(path(QStringLiteral("hostile.kova")), work(), &refusal), QString());
+        EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.reason))) << refusal.toStdString();
+    }
+    EXPECT_TRUE(namesIn(work()).isEmpty());
+}
+
 TEST_F(ContainerTest, EntryThatInflatesFarBeyondItsSizeIsRefused)
 {
     // A sound database followed by 100 MB of zero pages that its header counts: it deflates to

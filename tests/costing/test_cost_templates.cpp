@@ -140,13 +140,17 @@ TEST_F(CostTemplatesTest, BadFilesImportNothingAndSayWhy)
     container(u"缺列.bqf"_s, u"create table QFB(ID integer primary key, ZLID, FLID, XH, XM, YJ, BeiZhu, SM, PX, bzFY)"_s);
     container(u"空表.bqf"_s,
               u"create table QFB(ID integer primary key, ZLID, FLID, XH, XM, YJ, BeiZhu, SM, PX, bzFY, bzYJ)"_s);
+    // A view of endless rows would keep counting for ever.
+    container(u"无尽.bqf"_s, u"create view QFB as with recursive n(i) as (select 1 union all select i+1 from n) "
+                             "select i as ID,'01' as ZLID,'' as FLID,'' as XH,'' as XM,'' as YJ,'' as BeiZhu,'' as SM,"
+                             "i as PX,0 as bzFY,'' as bzYJ from n"_s);
     const struct {
         const char *file;
         const char *reason;
     } cases[] = {
         {"其他费改名.bqf", "缺少表QFB"}, {"定额库.bqf", "缺少表QFB"},   {"损坏.bqf", "无法打开"},
         {"工程.bqf", "无法打开"},         {"缺列.bqf", "缺少列bzYJ"}, {"空表.bqf", "没有费用行"},
-        {"其他费.btf", "不是取费文件"},   {"没有这个文件.bqf", "无法打开"},
+        {"其他费.btf", "不是取费文件"},   {"没有这个文件.bqf", "无法打开"}, {"无尽.bqf", "视图［QFB］"},
     };
     const QStringList before = everything();
     const QStringList copiesBefore = workingCopies();

@@ -99,4 +99,34 @@ TEST_F(CustomQuotaExchangeTest, AFileThatIsNoExchangeFileChangesNothing)
     EXPECT_EQ(readLines(target->connection(), u"select count(*) from deB"_s), before);
 }
 
+TEST_F(CustomQuotaExchangeTest, AFileOfEndlessOrTriggeredRowsIsRefusedBeforeACopy)
+{
+    const QString endless = u"with recursive n(i) as (select 1 union all select i+1 from n) "
+                            "select 'ZB-'||i as BH,'01' as ZLID,'0101' as FLID,'x' as XM,'台' as DW,1 as JJ,1 as RG,"
+                            "0 as CL,0 as JX,1 as ZJF,i as PX from n"_s;
+    const struct {
+        const char *name;
+        QStringList statements;
+        const char *reason;
+    } cases[] = {
+        {"view.mdb", {u"create view deB as "_s + endless, u"create table deRCJF(BH,DH,DWYL,PX)"_s}, "视图［deB］"},
+        {"trigger.mdb",
+         {u"create table deB(BH,ZLID,FLID,XM,DW,JJ,RG,CL,JX,ZJF,PX)"_s, u"create table deRCJF(BH,DH,DWYL,PX)"_s,
+          u"create trigger grow after insert on deB begin insert into deB select * from deB; end"_s},
+         "触发器［grow］"},
+    };
+    const QStringList before = readLines(target->connection(), u"select count(*) from deB"_s);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString scratch = fixture.appPath() + u"scratch.db"_s;
+        const QString file = fixture.appPath() + QString::fromUtf8(c.name);
+        QString error;
+        ASSERT_TRUE(makeDatabase(scratch, c.statements));
+        ASSERT_TRUE(fixture.dm().EncDataFile(scratch, file, true, &error)) << error.toStdString();
+        EXPECT_FALSE(CustomQuotaExchange(fixture.dm(), target->connection()).importFrom(file, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+    }
+    EXPECT_EQ(readLines(target->connection(), u"select count(*) from deB"_s), before);
+}
+
 } // namespace
