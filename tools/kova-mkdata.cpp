@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -77,24 +78,19 @@ int drawBackground(const QString &path)
     return tile.save(path, "BMP") ? 0 : fail(QStringLiteral("cannot write ") + path);
 }
 
-// The application icon: a blue square with a white pylon-like mark.
-int drawLogo(const QString &path)
+// The program's icon drawn from its SVG at one size, in the format path's extension gives.
+int drawIcon(const QString &svg, int size, const QString &path)
 {
-    QImage icon(64, 64, QImage::Format_ARGB32);
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid() || size <= 0)
+        return fail(QStringLiteral("cannot draw ") + svg);
+    QImage icon(size, size, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0x1f, 0x5f, 0xa8));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(2, 2, 60, 60, 10, 10);
-    painter.setPen(QPen(Qt::white, 4));
-    painter.drawLine(32, 10, 18, 54);
-    painter.drawLine(32, 10, 46, 54);
-    painter.drawLine(16, 24, 48, 24);
-    painter.drawLine(22, 38, 42, 38);
+    renderer.render(&painter);
     painter.end();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return icon.save(path, "ICO") ? 0 : fail(QStringLiteral("cannot write ") + path);
+    return icon.save(path) ? 0 : fail(QStringLiteral("cannot write ") + path);
 }
 
 } // namespace
@@ -108,11 +104,11 @@ int main(int argc, char *argv[])
         return buildDatabase(arguments.mid(1));
     if (command == u"background" && arguments.size() == 2)
         return drawBackground(arguments.at(1));
-    if (command == u"logo" && arguments.size() == 2)
-        return drawLogo(arguments.at(1));
+    if (command == u"icon" && arguments.size() == 4)
+        return drawIcon(arguments.at(1), arguments.at(2).toInt(), arguments.at(3));
     if (command == u"encipher" && arguments.size() == 3) {
         std::printf("%s\n", uEncrypt::Encipher(arguments.at(2).toUtf8(), arguments.at(1).toUtf8()).constData());
         return 0;
     }
-    return fail(QStringLiteral("usage: database|background|logo|encipher ..."));
+    return fail(QStringLiteral("usage: database|background|icon|encipher ..."));
 }

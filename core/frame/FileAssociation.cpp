@@ -90,9 +90,15 @@ bool FileAssociation::isCurrent() const
     return lines.contains(expected) && QFileInfo::exists(mimeFile());
 }
 
+bool FileAssociation::installedSystemWide() const
+{
+    return QFileInfo(QFileInfo(m_programPath).absolutePath() + QStringLiteral("/" KOVA_DESKTOP_ENTRY_FROM_PROGRAM))
+        .isFile();
+}
+
 bool FileAssociation::update(QString *error)
 {
-    if (isCurrent())
+    if (installedSystemWide() || isCurrent())
         return true;
     const QByteArray mime = readAll(m_programFolder + QStringLiteral("/kova-mime.xml"));
     const QString entry = desktopEntry();

@@ -20,7 +20,11 @@ public:
 
     // True when the user's desktop entry exists and starts this program.
     bool isCurrent() const;
-    // Writes both files when the association is missing or names another program, then lets
+    // True when the program was installed with its own desktop entry and MIME type, which the
+    // desktop finds in the system's folders: the user needs no files of their own then.
+    bool installedSystemWide() const;
+    // Writes both files when the association is missing or names another program (and the
+    // program is not installed system-wide), then lets
     // the desktop's caches know when their tools are installed. False with the reason when a
     // file cannot be written; true when nothing needed writing.
     bool update(QString *error);

@@ -1,6 +1,7 @@
 #include "core/startup/SingleInstance.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -12,9 +13,10 @@ constexpr int WaitMilliseconds = 2000;
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &folder, QObject *parent)
+SingleInstance::SingleInstance(const QString &folder, const QString &socketFolder, QObject *parent)
     : QObject(parent)
     , m_folder(folder)
+    , m_socketPath(QDir(socketFolder.isEmpty() ? folder : socketFolder).filePath(InstanceName + QStringLiteral(".socket")))
     , m_lock(QDir(folder).filePath(InstanceName + QStringLiteral(".lock")))
 {
     // A lock is stale only when its process is gone, however long an instance runs.
@@ -28,6 +30,12 @@ QString SingleInstance::defaultFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
+QString SingleInstance::defaultSocketFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : defaultFolder();
+}
+
 bool SingleInstance::tryLock()
 {
     QDir().mkpath(m_folder);
@@ -36,12 +44,11 @@ bool SingleInstance::tryLock()
 
 bool SingleInstance::listen()
 {
-    const QString socketPath = QDir(m_folder).filePath(InstanceName + QStringLiteral(".socket"));
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // The lock is ours, so a socket file left there belongs to a run that is gone.
-    QLocalServer::removeServer(socketPath);
-    if (!m_server->listen(socketPath))
+    QLocalServer::removeServer(m_socketPath);
+    if (!m_server->listen(m_socketPath))
         return false;
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::readConnection);
     return true;
@@ -63,7 +70,7 @@ void SingleInstance::readConnection()
 bool SingleInstance::sendToRunning(const QString &argument) const
 {
     QLocalSocket socket;
-    socket.connectToServer(QDir(m_folder).filePath(InstanceName + QStringLiteral(".socket")));
+    socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(WaitMilliseconds))
         return false;
     socket.write(argument.toUtf8() + '\n');

@@ -15,8 +15,9 @@ class SingleInstance : public QObject
     Q_OBJECT
 
 public:
-    // folder: a per-user folder holding the lock file and the socket.
-    explicit SingleInstance(const QString &folder, QObject *parent = nullptr);
+    // folder: a per-user folder holding the lock file; socketFolder: the folder of the socket,
+    // folder itself when empty.
+    explicit SingleInstance(const QString &folder, const QString &socketFolder = {}, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // True when this instance now runs alone; false when another instance holds the lock.
@@ -28,6 +29,10 @@ public:
 
     // The per-user folder used by the program.
     static QString defaultFolder();
+    // The user's runtime folder ($XDG_RUNTIME_DIR) when it is set, else the per-user folder.
+    static QString defaultSocketFolder();
+    // Where the socket of this instance lives.
+    const QString &socketPath() const { return m_socketPath; }
 
 signals:
     void argumentReceived(const QString &argument);
@@ -36,6 +41,7 @@ private:
     void readConnection();
 
     QString m_folder;
+    QString m_socketPath;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };

@@ -68,12 +68,13 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("kova"));
     QApplication::setOrganizationName(QStringLiteral("XQSoft"));
     QApplication::setApplicationDisplayName(AppTitle);
+    QGuiApplication::setDesktopFileName(QStringLiteral("kova"));
     installQtTranslations(app);
     const QStringList arguments = QApplication::arguments().mid(1);
 
     QString error;
     const QString appPath = resolveProgramFolder(QApplication::applicationDirPath(), QStringLiteral(KOVA_VERSION), &error);
-    SingleInstance instance(SingleInstance::defaultFolder());
+    SingleInstance instance(SingleInstance::defaultFolder(), SingleInstance::defaultSocketFolder());
     if (!instance.tryLock())
         return handOverToRunningInstance(instance, appPath, arguments);
     instance.listen();

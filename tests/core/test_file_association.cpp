@@ -79,3 +79,19 @@ TEST_F(FileAssociationTest, missingTemplatesAreReported)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(broken.desktopFile()));
 }
+
+TEST_F(FileAssociationTest, programInstalledWithItsDesktopEntryWritesNoUserFiles)
+{
+    const QString programDir = m_root.path() + u"/prefix/lib/kova"_s;
+    ASSERT_TRUE(QDir().mkpath(programDir));
+    FileAssociation installed = association(programDir + u"/kova"_s);
+    EXPECT_FALSE(installed.installedSystemWide());
+    const QFileInfo entry(programDir + QStringLiteral("/" KOVA_DESKTOP_ENTRY_FROM_PROGRAM));
+    ASSERT_TRUE(QDir().mkpath(entry.absolutePath()));
+    ASSERT_TRUE(writeFile(entry.absoluteFilePath(), "[Desktop Entry]\n"));
+    EXPECT_TRUE(installed.installedSystemWide());
+    QString error;
+    EXPECT_TRUE(installed.update(&error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(installed.desktopFile()));
+    EXPECT_FALSE(QFileInfo::exists(installed.mimeFile()));
+}

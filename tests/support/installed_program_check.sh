@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and starts the installed program from the command on
+# the PATH, headless: the files a desktop expects are in place, and the program lays out its
+# folders, opens its system database and waits at the login.
+# Arguments: the build tree, a scratch folder of the test's own (removed afterwards).
+set -euo pipefail
+build=$1
+scratch=$2
+prefix=$scratch/prefix
+home=$scratch/home
+rm -rf "$scratch"
+mkdir -p "$home/runtime"
+chmod 700 "$home/runtime"
+program=
+cleanup() {
+  if [ -n "$program" ]; then
+    kill "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for expected in bin/kova share/applications/kova.desktop share/mime/packages/kova.xml \
+    share/metainfo/kova.metainfo.xml share/icons/hicolor/scalable/apps/kova.svg \
+    share/icons/hicolor/16x16/apps/kova.png share/icons/hicolor/256x256/apps/kova.png; do
+  [ -e "$prefix/$expected" ] || { echo "not installed: $expected"; exit 1; }
+done
+grep -q '^Exec=kova %f$' "$prefix/share/applications/kova.desktop"
+
+env QT_QPA_PLATFORM=offscreen HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+  XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home" \
+  "$prefix/bin/kova" >"$scratch/output.txt" 2>&1 &
+program=$!
+for _ in $(seq 1 600); do
+  kill -0 "$program" 2>/dev/null || { echo "the installed program ended:"; cat "$scratch/output.txt"; exit 1; }
+  database=$(find "$prefix" "$home" -path '*/Data/GL.xgl' -print -quit)
+  if [ -n "$database" ] && [ -S "$home/runtime/XQSOFT_KOVA.socket" ]; then
+    echo "the installed program started with $database"
+    exit 0
+  fi
+  sleep 0.1
+done
+echo "the installed program did not reach its login within a minute:"
+cat "$scratch/output.txt"
+exit 1
