@@ -137,6 +137,7 @@ private:
     void removeWorkingCopy();
 
     // Saving (uDGXMSave.cpp).
+    void updateHeaderRow();
     bool saveSubProject();
     bool saveRegisteredProject();
     bool saveNewProject();
@@ -164,7 +165,6 @@ private:
     std::array<std::unique_ptr<ProjectPageForm>, PageYLDY + 1> m_pageForms;
     int m_shownPage = PageJBXX; // the page shown before the last page change
     BasicInfoPage *m_basicInfo = nullptr;
-    bool m_closing = false; // a save for closing packs whatever page is current
     bool m_closed = false;
     QTreeWidget *m_tvGCGL = nullptr;
     QTabWidget *m_pcDGXM = nullptr;

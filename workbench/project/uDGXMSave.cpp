@@ -30,12 +30,7 @@ bool TfrmDGXM::SaveProject(int which)
 {
     if (which == 1)
         return saveSubProject();
-    QString error;
-    if (!ProjectSaving::updateHeaderRow(acPub(), m_basicInfo->header(), true, &error))
-        DM->ShowMessage(error);
-    // Entering the report page only brings the header up to date.
-    if (m_pcDGXM->currentIndex() == PageYLDY && !m_closing)
-        return true;
+    updateHeaderRow();
     bool saved = false;
     if (XMID >= 1)
         saved = saveRegisteredProject();
@@ -46,6 +41,14 @@ bool TfrmDGXM::SaveProject(int which)
     if (saved)
         showProjectName();
     return saved;
+}
+
+// The header row sums and copies the sub-projects; the report page reads it.
+void TfrmDGXM::updateHeaderRow()
+{
+    QString error;
+    if (!ProjectSaving::updateHeaderRow(acPub(), m_basicInfo->header(), true, &error))
+        DM->ShowMessage(error);
 }
 
 bool TfrmDGXM::saveSubProject()
@@ -254,10 +257,7 @@ bool TfrmDGXM::FormClose()
 
 bool TfrmDGXM::saveAndRemoveWorkingCopy()
 {
-    m_closing = true;
-    const bool saved = SaveProject(0);
-    m_closing = false;
-    if (!saved)
+    if (!SaveProject(0))
         return false;
     m_document.close();
     removeWorkingCopy();
