@@ -38,15 +38,6 @@ const QStringList Calculators = {QStringLiteral("gnome-calculator"), QStringLite
 const QUrl SupportMail(QStringLiteral("mailto:support@example.com"));
 const QUrl SupportSite(QStringLiteral("https://www.example.com/"));
 
-bool hasProjectTabs(const TfrmMain &frame)
-{
-    for (int index = 0; index < frame.tcMain()->count(); ++index) {
-        if (frame.tabTag(index) != TabTag::Manager)
-            return true;
-    }
-    return false;
-}
-
 void showInformation(const QString &text)
 {
     if (DM != nullptr)
@@ -277,7 +268,7 @@ void TfrmMain::showSettings()
 {
     TfrmConfig dialog(DM->acSys());
     const QPointer<TfrmDGXM> project = activeProjectWindow();
-    dialog.ProjectsOpen = hasProjectTabs(*this);
+    dialog.ProjectsOpen = hasProjectWindows();
     if (project) {
         dialog.HasItem = true;
         dialog.GCID = project->GCID.toInt();

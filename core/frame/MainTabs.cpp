@@ -1,5 +1,6 @@
 #include "core/frame/FrameChild.h"
 #include "core/frame/FrameTabBar.h"
+#include "core/frame/FrameTags.h"
 #include "core/frame/Main.h"
 #include "core/data/uDMWidgets.h"
 
@@ -126,6 +127,15 @@ QMdiSubWindow *TfrmMain::childOfTab(int index) const
             return subWindow;
     }
     return nullptr;
+}
+
+bool TfrmMain::hasProjectWindows() const
+{
+    for (int index = 0; index < m_tcMain->count(); ++index) {
+        if (m_tcMain->tag(index) != TabTag::Manager)
+            return true;
+    }
+    return false;
 }
 
 bool TfrmMain::closeActiveChild()

@@ -141,6 +141,7 @@ private:
     bool saveSubProject();
     bool saveRegisteredProject();
     bool saveNewProject();
+    void registerSavedFile(bool inside);
     bool packProject(const QString &file);
     QString proposedFile() const;
     bool chooseProjectFile(const QString &title, QString proposed, bool checkWorkFolder, QString *file,

@@ -74,18 +74,25 @@ bool TfrmDGXM::saveSubProject()
     return ok;
 }
 
-// The register follows the file: it is brought in step only once the pack succeeded.
+// The register follows the file: it is brought in step only once the pack succeeded. A project
+// whose row has left the register is registered again as a whole.
 bool TfrmDGXM::saveRegisteredProject()
 {
     DM->ShowWaite(WaitText);
     const bool packed = packProject(XMLJ);
     if (packed) {
         QString error;
-        if (ProjectSaving::updateRegisteredProject(DM->acSys(), JYLJ, {XMID, XMKey, RegPX.toInt()}, &error))
-            DM->SaveSystemDatabaseIfChanged();
-        else
-            DM->ShowMessage(error);
-        refreshManager();
+        const RegisterUpdate update =
+            ProjectSaving::updateRegisteredProject(DM->acSys(), JYLJ, {XMID, XMKey, RegPX.toInt()}, &error);
+        if (update == RegisterUpdate::ProjectRowMissing) {
+            registerSavedFile(ProjectSaving::insideWorkFolder(XMLJ, DefWorkPath));
+        } else {
+            if (update == RegisterUpdate::Updated)
+                DM->SaveSystemDatabaseIfChanged();
+            else
+                DM->ShowMessage(error);
+            refreshManager();
+        }
     }
     DM->CloseWaite();
     return packed;
@@ -103,6 +110,20 @@ bool TfrmDGXM::saveNewProject()
         return false;
     }
     XMLJ = TDM::GetSaveItemPath(file);
+    registerSavedFile(inside);
+    if (XMID >= 1) {
+        setWindowTitle(TDM::XDToZD(XMLJ));
+        if (frmMain != nullptr)
+            frmMain->AddRecentItem(XMLJ);
+    }
+    DM->CloseWaite();
+    return true;
+}
+
+// Registers the saved file with all its rows when it lies in the work folder. Outside it, or
+// when the register refuses it, the project stays outside the register.
+void TfrmDGXM::registerSavedFile(bool inside)
+{
     QString error;
     std::optional<Registration> registration;
     if (inside && !(registration = ProjectSaving::registerNewProject(DM->acSys(), JYLJ, XMLJ, &error)))
@@ -111,19 +132,15 @@ bool TfrmDGXM::saveNewProject()
         XMID = registration->xmid;
         XMKey = registration->xmKey;
         RegPX = QString::number(registration->regPX);
-        setWindowTitle(TDM::XDToZD(XMLJ));
-        if (frmMain != nullptr)
-            frmMain->AddRecentItem(XMLJ);
         refreshManager();
     } else {
-        // Outside the work folder, or the register refused it: the file stays outside the register.
         XMID = TabTag::Unregistered;
+        XMKey.clear();
+        RegPX.clear();
         if (!ProjectSaving::updateOpenListEntry(DM->acSys(), JYLJ, XMID, XMLJ, &error))
             DM->ShowMessage(error);
     }
     DM->SaveSystemDatabaseIfChanged();
-    DM->CloseWaite();
-    return true;
 }
 
 bool TfrmDGXM::packProject(const QString &file)
