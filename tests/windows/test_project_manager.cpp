@@ -71,6 +71,13 @@ void doubleClickCell(QAbstractItemView *view, const QModelIndex &index)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
 }
 
+void clickRow(const TfrmXMGL &manager, const QString &zlid)
+{
+    const QModelIndex index = rowOf(manager, zlid).siblingAtColumn(1);
+    manager.dtXMGL->scrollTo(index);
+    QTest::mouseClick(manager.dtXMGL->viewport(), Qt::LeftButton, {}, manager.dtXMGL->visualRect(index).center());
+}
+
 struct Opened {
     QString path;
     RegisterEntry entry;
@@ -92,6 +99,8 @@ private slots:
     void filterBarKeepsMatchingSubProjects();
     void subProjectNumbersFollowTheirProject();
     void batchEditReachesTheProjectFile();
+    void clicksMarkOnlyTheClickedProject_data();
+    void clicksMarkOnlyTheClickedProject();
     void folderSwitchWaitsUntilNoProjectIsOpen();
 };
 
@@ -313,6 +322,34 @@ void TestProjectManager::batchEditReachesTheProjectFile()
     QVERIFY(!model->setData(model->index(0, 9, rowOf(manager, u"00001"_s)), u"四批"_s, Qt::EditRole));
     QCOMPARE(readLines(DM->acSys(), u"select coalesce(GCPC,'') from glXMGL where ZLID='00001002'"_s),
              QStringList{QString()});
+}
+
+void TestProjectManager::clicksMarkOnlyTheClickedProject_data()
+{
+    QTest::addColumn<QStringList>("clicked");
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("one project, then another") << QStringList{u"00001"_s, u"00005"_s} << QStringList{u"00005"_s};
+    QTest::newRow("sub-project of the marked project")
+        << QStringList{u"00003"_s, u"00001"_s, u"00001002"_s} << QStringList{};
+    QTest::newRow("sub-project of another project") << QStringList{u"00001"_s, u"00003002"_s} << QStringList{};
+}
+
+// One clicked row marks its project alone; a clicked sub-project row leaves no project marked.
+void TestProjectManager::clicksMarkOnlyTheClickedProject()
+{
+    QFETCH(QStringList, clicked);
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    fillRegister();
+    TfrmXMGL manager;
+    manager.resize(900, 400);
+    manager.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&manager));
+    manager.dtXMGL->expandAll();
+
+    for (const QString &zlid : clicked)
+        clickRow(manager, zlid);
+    QTEST(readLines(DM->acSys(), u"select ZLID from glXMGL where SZ<>0 order by ZLID"_s), "marked");
 }
 
 // The reload of the register waits until no project window is open, so that no open project
