@@ -192,6 +192,8 @@ void TestMainWindow::closingTheLastProjectSelectsTheManager()
     QCOMPARE(program.tabCaptions(), QStringList{u"工程管理"_s});
     QCOMPARE(program.frame->tabTag(0), TabTag::Manager);
     QCOMPARE(program.frame->mdiArea()->activeSubWindow(), program.frame->childOfTab(0));
+    // The closed project's name does not stay in the status bar.
+    QCOMPARE(program.frame->statusPanel(6)->text(), QString());
 
     QVERIFY(program.frame->closeActiveChild());
     QCOMPARE(program.frame->tcMain()->count(), 0);
@@ -221,6 +223,7 @@ void TestMainWindow::removingATabMovesTheSelectionBack()
     QVERIFY(program.frame->childOfTab(closed)->close());
     QCOMPARE(program.tabCaptions().size(), 3);
     QCOMPARE(program.selectedCaption(), expected);
+    QCOMPARE(program.frame->statusPanel(6)->text(), u' ' + expected);
     QCOMPARE(program.frame->mdiArea()->activeSubWindow(),
              program.frame->childOfTab(program.frame->tcMain()->currentIndex()));
 }
