@@ -80,14 +80,14 @@ void TfrmMain::createMenus()
     addCommand(tools, QStringLiteral("文件汇编"), &TfrmMain::openDocumentCollection);
     addCommand(tools, QStringLiteral("修复工程文件"));
 
-    QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(D)"));
+    QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(&D)"));
     addCommand(maintenance, QStringLiteral("维护设备材料库"), &TfrmMain::showEquipmentLibraryEditor);
     addCommand(maintenance, QStringLiteral("维护定额库"), &TfrmMain::showQuotaBookEditor);
     addCommand(maintenance, QStringLiteral("维护材机库"), &TfrmMain::showResourceLibraryEditor);
     addCommand(maintenance, QStringLiteral("维护取费表"), &TfrmMain::showFeeTemplateEditor);
     addCommand(maintenance, QStringLiteral("维护其他费"), &TfrmMain::showOtherCostTemplateEditor);
 
-    QMenu *system = menuBar()->addMenu(QStringLiteral("系统维护(S)"));
+    QMenu *system = menuBar()->addMenu(QStringLiteral("系统维护(&S)"));
     addCommand(system, QStringLiteral("参数设置"), &TfrmMain::showSettings);
     addCommand(system, QStringLiteral("用户管理"), &TfrmMain::showUsers);
     addCommand(system, QStringLiteral("转换低版本工程"));

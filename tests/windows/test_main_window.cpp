@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -164,6 +165,7 @@ private slots:
     void answeringNoKeepsEverythingOpen();
     void failedPackIsReportedAndKeepsTheWorkingCopy();
     void calculatorAndHelpTellWhatIsMissing();
+    void everyMenuOpensWithAltAndItsLetter();
     void helpShowsThePageOfTheActiveChild();
     void aboutBoxShowsVersionAndDate();
     void templateCommandsOpenTheirWindows_data();
@@ -386,6 +388,22 @@ void TestMainWindow::calculatorAndHelpTellWhatIsMissing()
     qputenv("PATH", savedPath);
     triggerCommand(*program.frame, u"使用帮助"_s);
     QCOMPARE(program.fixture.notifier().messages, (QStringList{u"系统计算器不存在！"_s, u"帮助文件不存在！"_s}));
+}
+
+void TestMainWindow::everyMenuOpensWithAltAndItsLetter()
+{
+    StartedProgram program;
+    QVERIFY(QTest::qWaitForWindowActive(program.frame.get()));
+    QStringList letters;
+    for (QAction *entry : program.frame->menuBar()->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(entry->text());
+        QVERIFY2(!mnemonic.isEmpty(), qPrintable(entry->text()));
+        QVERIFY2(!letters.contains(mnemonic.toString()), qPrintable(entry->text()));
+        letters.append(mnemonic.toString());
+        QTest::keyClick(program.frame.get(), mnemonic[0].key(), Qt::AltModifier);
+        QTRY_VERIFY2(entry->menu()->isVisible(), qPrintable(entry->text()));
+        entry->menu()->close();
+    }
 }
 
 void TestMainWindow::helpShowsThePageOfTheActiveChild()
