@@ -5,6 +5,7 @@
 #include "core/frame/uAbout.h"
 #include "core/settings/uConfig.h"
 #include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
 #include "core/accounts/uUser.h"
 #include "libraries/equipment/uWHSBCL.h"
 #include "libraries/feetemplates/uWHQF.h"
@@ -51,10 +52,13 @@ QAction *TfrmMain::addCommand(QMenu *menu, const QString &caption, void (TfrmMai
 {
     QAction *action = menu->addAction(caption);
     action->setShortcut(shortcut);
-    if (slot != nullptr)
+    if (slot != nullptr) {
         connect(action, &QAction::triggered, this, slot);
-    else
+    } else {
         action->setEnabled(false);
+        action->setToolTip(NotProvidedHint);
+        menu->setToolTipsVisible(true);
+    }
     m_commands.insert(caption, action);
     return action;
 }
@@ -107,7 +111,7 @@ void TfrmMain::createHelpMenu()
     addCommand(help, QStringLiteral("使用帮助"), &TfrmMain::showHelp, QKeySequence(Qt::Key_F1));
     addCommand(help, QStringLiteral("教学演示"), &TfrmMain::showTeachingDemo);
     addCommand(help, QStringLiteral("升级说明"), &TfrmMain::showReleaseNotes);
-    help->addAction(QStringLiteral("在线升级"));
+    addCommand(help, QStringLiteral("在线升级"));
     help->addSeparator();
     connect(help->addAction(QStringLiteral("技术支持邮件")), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(SupportMail); });
@@ -128,6 +132,9 @@ void TfrmMain::createToolBar()
         if (QAction *menuAction = m_commands.value(command)) {
             action->setEnabled(menuAction->isEnabled());
             connect(action, &QAction::triggered, menuAction, &QAction::trigger);
+        } else {
+            action->setEnabled(false);
+            action->setToolTip(NotProvidedHint);
         }
         return action;
     };

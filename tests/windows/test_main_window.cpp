@@ -5,6 +5,7 @@
 #include "core/frame/RecentProjects.h"
 #include "core/startup/QtTranslations.h"
 #include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
 #include "core/frame/uAbout.h"
 #include "core/frame/uJDT.h"
 #include "core/frame/uPubIn.h"
@@ -35,8 +36,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTextBrowser>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -166,6 +170,7 @@ private slots:
     void failedPackIsReportedAndKeepsTheWorkingCopy();
     void calculatorAndHelpTellWhatIsMissing();
     void everyMenuOpensWithAltAndItsLetter();
+    void onlineUpgradeIsPlainlyAbsent();
     void helpShowsThePageOfTheActiveChild();
     void aboutBoxShowsVersionAndDate();
     void templateCommandsOpenTheirWindows_data();
@@ -404,6 +409,38 @@ void TestMainWindow::everyMenuOpensWithAltAndItsLetter()
         QTRY_VERIFY2(entry->menu()->isVisible(), qPrintable(entry->text()));
         entry->menu()->close();
     }
+}
+
+// A command that is not part of this release is disabled and says so, in the menu, the status
+// bar and the toolbar alike.
+void TestMainWindow::onlineUpgradeIsPlainlyAbsent()
+{
+    StartedProgram program;
+    QAction *upgrade = nullptr;
+    for (QAction *action : program.frame->menuBar()->findChildren<QAction *>()) {
+        if (action->text() == u"在线升级"_s)
+            upgrade = action;
+    }
+    QVERIFY(upgrade != nullptr);
+    QVERIFY(!upgrade->isEnabled());
+    QCOMPARE(upgrade->toolTip(), NotProvidedHint);
+    const QObjectList holders = upgrade->associatedObjects();
+    const auto menu = std::find_if(holders.begin(), holders.end(), [](QObject *holder) {
+        return qobject_cast<QMenu *>(holder) != nullptr;
+    });
+    QVERIFY(menu != holders.end() && qobject_cast<QMenu *>(*menu)->toolTipsVisible());
+
+    QLabel *panel = program.frame->statusPanel(4);
+    QVERIFY(panel->text().endsWith(u"在线升级"_s));
+    QVERIFY(!panel->isEnabled());
+    QCOMPARE(panel->toolTip(), NotProvidedHint);
+
+    const QList<QAction *> tools = program.frame->findChild<QToolBar *>(u"tbMain"_s)->actions();
+    const auto demo = std::find_if(tools.begin(), tools.end(), [](const QAction *action) {
+        return action->text() == u"教学演示"_s;
+    });
+    QVERIFY(demo != tools.end() && !(*demo)->isEnabled());
+    QCOMPARE((*demo)->toolTip(), NotProvidedHint);
 }
 
 void TestMainWindow::helpShowsThePageOfTheActiveChild()
