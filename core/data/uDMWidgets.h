@@ -24,6 +24,9 @@ void RefGridAndQuery(QTreeView *view, GridTreeModel *model, const QString &keyFi
 void EnterEditText(QLineEdit *edit);
 void ExitEditText(QLineEdit *edit, const QString &hint);
 
+// The tooltip of a command or option that this release does not provide; it is shown disabled.
+inline const QString NotProvidedHint = QStringLiteral("本版本不提供此功能。");
+
 // The "Tag" of a widget: change marks (7), a hint or a control being filled (9), batch mode (999).
 int widgetTag(const QWidget *widget);
 void setWidgetTag(QWidget *widget, int tag);

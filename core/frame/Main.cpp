@@ -4,6 +4,7 @@
 #include "core/frame/FileAssociation.h"
 #include "core/frame/FrameTabBar.h"
 #include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -117,6 +118,8 @@ void TfrmMain::createStatusBar()
     statusPanel(2)->setText(QuotaEdition);
     statusPanel(4)->setText(QStringLiteral("<img src=\"%1\" width=12 height=12>在线升级")
                                 .arg(AppPath + QStringLiteral("image/logo.ico")));
+    statusPanel(4)->setEnabled(false);
+    statusPanel(4)->setToolTip(NotProvidedHint);
     statusPanel(5)->setText(SupportContact);
 }
 

@@ -57,6 +57,8 @@ public:
     QMdiSubWindow *childOfTab(int index) const;
     // Closes the child of the selected tab (关闭当前工程); false when it stayed open.
     bool closeActiveChild();
+    // True while any tab other than the project manager's is open.
+    bool hasProjectWindows() const;
 
     // Recent projects.
     void AddRecentItem(const QString &path);

@@ -5,6 +5,7 @@
 #include "core/frame/uAbout.h"
 #include "core/settings/uConfig.h"
 #include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
 #include "core/accounts/uUser.h"
 #include "libraries/equipment/uWHSBCL.h"
 #include "libraries/feetemplates/uWHQF.h"
@@ -38,15 +39,6 @@ const QStringList Calculators = {QStringLiteral("gnome-calculator"), QStringLite
 const QUrl SupportMail(QStringLiteral("mailto:support@example.com"));
 const QUrl SupportSite(QStringLiteral("https://www.example.com/"));
 
-bool hasProjectTabs(const TfrmMain &frame)
-{
-    for (int index = 0; index < frame.tcMain()->count(); ++index) {
-        if (frame.tabTag(index) != TabTag::Manager)
-            return true;
-    }
-    return false;
-}
-
 void showInformation(const QString &text)
 {
     if (DM != nullptr)
@@ -60,10 +52,13 @@ QAction *TfrmMain::addCommand(QMenu *menu, const QString &caption, void (TfrmMai
 {
     QAction *action = menu->addAction(caption);
     action->setShortcut(shortcut);
-    if (slot != nullptr)
+    if (slot != nullptr) {
         connect(action, &QAction::triggered, this, slot);
-    else
+    } else {
         action->setEnabled(false);
+        action->setToolTip(NotProvidedHint);
+        menu->setToolTipsVisible(true);
+    }
     m_commands.insert(caption, action);
     return action;
 }
@@ -89,14 +84,14 @@ void TfrmMain::createMenus()
     addCommand(tools, QStringLiteral("文件汇编"), &TfrmMain::openDocumentCollection);
     addCommand(tools, QStringLiteral("修复工程文件"));
 
-    QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(D)"));
+    QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(&D)"));
     addCommand(maintenance, QStringLiteral("维护设备材料库"), &TfrmMain::showEquipmentLibraryEditor);
     addCommand(maintenance, QStringLiteral("维护定额库"), &TfrmMain::showQuotaBookEditor);
     addCommand(maintenance, QStringLiteral("维护材机库"), &TfrmMain::showResourceLibraryEditor);
     addCommand(maintenance, QStringLiteral("维护取费表"), &TfrmMain::showFeeTemplateEditor);
     addCommand(maintenance, QStringLiteral("维护其他费"), &TfrmMain::showOtherCostTemplateEditor);
 
-    QMenu *system = menuBar()->addMenu(QStringLiteral("系统维护(S)"));
+    QMenu *system = menuBar()->addMenu(QStringLiteral("系统维护(&S)"));
     addCommand(system, QStringLiteral("参数设置"), &TfrmMain::showSettings);
     addCommand(system, QStringLiteral("用户管理"), &TfrmMain::showUsers);
     addCommand(system, QStringLiteral("转换低版本工程"));
@@ -116,7 +111,7 @@ void TfrmMain::createHelpMenu()
     addCommand(help, QStringLiteral("使用帮助"), &TfrmMain::showHelp, QKeySequence(Qt::Key_F1));
     addCommand(help, QStringLiteral("教学演示"), &TfrmMain::showTeachingDemo);
     addCommand(help, QStringLiteral("升级说明"), &TfrmMain::showReleaseNotes);
-    help->addAction(QStringLiteral("在线升级"));
+    addCommand(help, QStringLiteral("在线升级"));
     help->addSeparator();
     connect(help->addAction(QStringLiteral("技术支持邮件")), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(SupportMail); });
@@ -137,6 +132,9 @@ void TfrmMain::createToolBar()
         if (QAction *menuAction = m_commands.value(command)) {
             action->setEnabled(menuAction->isEnabled());
             connect(action, &QAction::triggered, menuAction, &QAction::trigger);
+        } else {
+            action->setEnabled(false);
+            action->setToolTip(NotProvidedHint);
         }
         return action;
     };
@@ -277,7 +275,7 @@ void TfrmMain::showSettings()
 {
     TfrmConfig dialog(DM->acSys());
     const QPointer<TfrmDGXM> project = activeProjectWindow();
-    dialog.ProjectsOpen = hasProjectTabs(*this);
+    dialog.ProjectsOpen = hasProjectWindows();
     if (project) {
         dialog.HasItem = true;
         dialog.GCID = project->GCID.toInt();

@@ -1,5 +1,6 @@
 #include "core/frame/FrameChild.h"
 #include "core/frame/FrameTabBar.h"
+#include "core/frame/FrameTags.h"
 #include "core/frame/Main.h"
 #include "core/data/uDMWidgets.h"
 
@@ -128,6 +129,15 @@ QMdiSubWindow *TfrmMain::childOfTab(int index) const
     return nullptr;
 }
 
+bool TfrmMain::hasProjectWindows() const
+{
+    for (int index = 0; index < m_tcMain->count(); ++index) {
+        if (m_tcMain->tag(index) != TabTag::Manager)
+            return true;
+    }
+    return false;
+}
+
 bool TfrmMain::closeActiveChild()
 {
     QMdiSubWindow *subWindow = m_tcMain->currentIndex() >= 0 ? childOfTab(m_tcMain->currentIndex()) : nullptr;
@@ -165,6 +175,7 @@ void TfrmMain::childActivated(QMdiSubWindow *subWindow)
 }
 
 // A child closed: its tab goes, and the selection moves one tab back when it was at or after it.
+// The manager's tab does not name a project, so the closed one's name leaves the status bar.
 void TfrmMain::childClosed(int tabId)
 {
     const int index = m_tcMain->indexOfTabId(tabId);
@@ -174,7 +185,10 @@ void TfrmMain::childClosed(int tabId)
         const QSignalBlocker blocker(m_tcMain);
         m_tcMain->removeTab(index);
     }
-    tabChanged(m_tcMain->currentIndex());
+    const int selected = m_tcMain->currentIndex();
+    tabChanged(selected);
+    if (selected < 0 || m_tcMain->tag(selected) == TabTag::Manager)
+        statusPanel(6)->clear();
 }
 
 void TfrmMain::showTabList()

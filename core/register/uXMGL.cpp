@@ -353,12 +353,14 @@ void TfrmXMGL::selectionChanged()
     DM->SaveSystemDatabaseIfChanged();
 }
 
+// Only project rows carry a mark: focusing a sub-project row alone leaves no project marked.
 void TfrmXMGL::markFocusedProject(const QModelIndex &index, bool clearOthers)
 {
     if (clearOthers) {
+        const QModelIndex focused = index.siblingAtColumn(RegisterTreeModel::MarkColumn);
         for (int row = 0; row < m_register->rowCount(); ++row) {
             const QModelIndex mark = m_register->index(row, RegisterTreeModel::MarkColumn);
-            if (mark.row() != index.row() && m_register->value(mark, MarkField).toInt() != 0)
+            if (mark != focused && m_register->value(mark, MarkField).toInt() != 0)
                 m_register->setData(mark, Qt::Unchecked, Qt::CheckStateRole);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core/gridkit/GridKit.h"
 #include "core/data/uDM.h"
+#include "core/frame/Main.h"
 #include "core/frame/uJDT.h"
 
 #include <QDesktopServices>
@@ -183,6 +184,12 @@ void TfrmXMGL::switchDefaultFolder()
     const QString refusal = ProjectRegister::switchRefusal(folder);
     if (!refusal.isEmpty()) {
         DM->ShowMessage(refusal);
+        return;
+    }
+    // The reload empties the register under the open projects, whose saves would then write
+    // rows for projects that are no longer there.
+    if (frmMain != nullptr && frmMain->hasProjectWindows()) {
+        DM->ShowMessage(QStringLiteral("请先关闭所有工程。"));
         return;
     }
     if (!DM->prompter().askYesNo(QStringLiteral("确实要把［%1］设为默认目录吗？\r\n注：切换目录会清空工程管理记录，重新加载设定目录下的所有工程。")

@@ -3,6 +3,7 @@
 #include "core/gridkit/GridKit.h"
 #include "core/settings/IniFile.h"
 #include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,6 +94,9 @@ QWidget *TfrmConfig::makeGeneralPage()
     cbSYCS = makeCombo(QStringLiteral("cbSYCS"), page);
     ckZDBC = makeCheck(QStringLiteral("ckZDBC"), QStringLiteral("自动保存工程"), page);
     ckAuUp = makeCheck(QStringLiteral("ckAuUp"), QStringLiteral("自动升级软件"), page);
+    // The option keeps its stored value; the upgrade it would run is not provided.
+    ckAuUp->setEnabled(false);
+    ckAuUp->setToolTip(NotProvidedHint);
     neWSJG = makeSpin(QStringLiteral("neWSJG"), 2, 9, page);
     neWSJE = makeSpin(QStringLiteral("neWSJE"), 0, 9, page);
     connect(cbSYSF, &QComboBox::currentIndexChanged, this, &TfrmConfig::cbSYSFChange);

@@ -2,6 +2,7 @@
 #include "core/data/SqliteConnection.h"
 #include "core/settings/uConfig.h"
 #include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
 #include "core/data/SafeFileWrite.h"
 #include "costing/designer/DesignerModel.h"
 #include "costing/designer/ReportDesignerWindow.h"
@@ -89,6 +90,9 @@ private slots:
         QCOMPARE(spin(dialog, "neWSJE")->value(), 0);
         QVERIFY(check(dialog, "ckZDBC")->isChecked());
         QVERIFY(check(dialog, "ckAuUp")->isChecked());
+        // The online upgrade is not part of this release: its option keeps the stored value.
+        QVERIFY(!check(dialog, "ckAuUp")->isEnabled());
+        QCOMPARE(check(dialog, "ckAuUp")->toolTip(), NotProvidedHint);
         QVERIFY(check(dialog, "ckcjFJPB")->isChecked());
         QCOMPARE(combo(dialog, "cbdyBBMB")->currentText(), u"A4横向模板"_s);
         QCOMPARE(combo(dialog, "cbdyBBMB")->count(), 1);   // only the set the program ships

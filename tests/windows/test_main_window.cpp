@@ -5,6 +5,7 @@
 #include "core/frame/RecentProjects.h"
 #include "core/startup/QtTranslations.h"
 #include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
 #include "core/frame/uAbout.h"
 #include "core/frame/uJDT.h"
 #include "core/frame/uPubIn.h"
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -34,8 +36,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTextBrowser>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -164,6 +169,8 @@ private slots:
     void answeringNoKeepsEverythingOpen();
     void failedPackIsReportedAndKeepsTheWorkingCopy();
     void calculatorAndHelpTellWhatIsMissing();
+    void everyMenuOpensWithAltAndItsLetter();
+    void onlineUpgradeIsPlainlyAbsent();
     void helpShowsThePageOfTheActiveChild();
     void aboutBoxShowsVersionAndDate();
     void templateCommandsOpenTheirWindows_data();
@@ -192,6 +199,8 @@ void TestMainWindow::closingTheLastProjectSelectsTheManager()
     QCOMPARE(program.tabCaptions(), QStringList{u"工程管理"_s});
     QCOMPARE(program.frame->tabTag(0), TabTag::Manager);
     QCOMPARE(program.frame->mdiArea()->activeSubWindow(), program.frame->childOfTab(0));
+    // The closed project's name does not stay in the status bar.
+    QCOMPARE(program.frame->statusPanel(6)->text(), QString());
 
     QVERIFY(program.frame->closeActiveChild());
     QCOMPARE(program.frame->tcMain()->count(), 0);
@@ -221,6 +230,7 @@ void TestMainWindow::removingATabMovesTheSelectionBack()
     QVERIFY(program.frame->childOfTab(closed)->close());
     QCOMPARE(program.tabCaptions().size(), 3);
     QCOMPARE(program.selectedCaption(), expected);
+    QCOMPARE(program.frame->statusPanel(6)->text(), u' ' + expected);
     QCOMPARE(program.frame->mdiArea()->activeSubWindow(),
              program.frame->childOfTab(program.frame->tcMain()->currentIndex()));
 }
@@ -383,6 +393,54 @@ void TestMainWindow::calculatorAndHelpTellWhatIsMissing()
     qputenv("PATH", savedPath);
     triggerCommand(*program.frame, u"使用帮助"_s);
     QCOMPARE(program.fixture.notifier().messages, (QStringList{u"系统计算器不存在！"_s, u"帮助文件不存在！"_s}));
+}
+
+void TestMainWindow::everyMenuOpensWithAltAndItsLetter()
+{
+    StartedProgram program;
+    QVERIFY(QTest::qWaitForWindowActive(program.frame.get()));
+    QStringList letters;
+    for (QAction *entry : program.frame->menuBar()->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(entry->text());
+        QVERIFY2(!mnemonic.isEmpty(), qPrintable(entry->text()));
+        QVERIFY2(!letters.contains(mnemonic.toString()), qPrintable(entry->text()));
+        letters.append(mnemonic.toString());
+        QTest::keyClick(program.frame.get(), mnemonic[0].key(), Qt::AltModifier);
+        QTRY_VERIFY2(entry->menu()->isVisible(), qPrintable(entry->text()));
+        entry->menu()->close();
+    }
+}
+
+// A command that is not part of this release is disabled and says so, in the menu, the status
+// bar and the toolbar alike.
+void TestMainWindow::onlineUpgradeIsPlainlyAbsent()
+{
+    StartedProgram program;
+    QAction *upgrade = nullptr;
+    for (QAction *action : program.frame->menuBar()->findChildren<QAction *>()) {
+        if (action->text() == u"在线升级"_s)
+            upgrade = action;
+    }
+    QVERIFY(upgrade != nullptr);
+    QVERIFY(!upgrade->isEnabled());
+    QCOMPARE(upgrade->toolTip(), NotProvidedHint);
+    const QObjectList holders = upgrade->associatedObjects();
+    const auto menu = std::find_if(holders.begin(), holders.end(), [](QObject *holder) {
+        return qobject_cast<QMenu *>(holder) != nullptr;
+    });
+    QVERIFY(menu != holders.end() && qobject_cast<QMenu *>(*menu)->toolTipsVisible());
+
+    QLabel *panel = program.frame->statusPanel(4);
+    QVERIFY(panel->text().endsWith(u"在线升级"_s));
+    QVERIFY(!panel->isEnabled());
+    QCOMPARE(panel->toolTip(), NotProvidedHint);
+
+    const QList<QAction *> tools = program.frame->findChild<QToolBar *>(u"tbMain"_s)->actions();
+    const auto demo = std::find_if(tools.begin(), tools.end(), [](const QAction *action) {
+        return action->text() == u"教学演示"_s;
+    });
+    QVERIFY(demo != tools.end() && !(*demo)->isEnabled());
+    QCOMPARE((*demo)->toolTip(), NotProvidedHint);
 }
 
 void TestMainWindow::helpShowsThePageOfTheActiveChild()

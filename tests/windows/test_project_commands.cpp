@@ -9,6 +9,7 @@
 #include "core/data/uDM.h"
 #include "workbench/project/uDGXM.h"
 
+#include "ProjectFiles.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 
@@ -169,6 +170,7 @@ private slots:
     void settingsFromAProjectWorkOnItsSubProject();
     void aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach();
     void commandsActOnTheProjectTheUserIsIn();
+    void saveOnTheReportPageWritesTheProject();
 };
 
 void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
@@ -395,6 +397,27 @@ void TestProjectCommands::commandsActOnTheProjectTheUserIsIn()
     QVERIFY(firstWindow.isNull());
     QVERIFY(!secondWindow.isNull());
     QCOMPARE(program.frame->FindTabIndex(second->TabID), 1);
+}
+
+// The report page is a page like any other: 保存 from it writes the file and the register.
+void TestProjectCommands::saveOnTheReportPageWritesTheProject()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    TfrmDGXM *window = program.newProject(u"报表页.kova"_s);
+    QVERIFY(window != nullptr && window->XMID > 0);
+    const QString file = TDM::XDToZD(window->XMLJ);
+    window->findChild<QLineEdit *>(u"edGCMC"_s)->setText(u"报表页改名"_s);
+    auto *pages = window->findChild<QTabWidget *>(u"pcDGXM"_s);
+    pages->setCurrentIndex(TfrmDGXM::PageYLDY);
+    QCOMPARE(window->currentPage(), int(TfrmDGXM::PageYLDY));
+    // Entering the page brings the header up to date in the working copy only.
+    QCOMPARE(linesInFile(*DM, file, u"select GCMC from JBXX where XM<>0"_s), QStringList{u"新建工程001"_s});
+
+    program.trigger(u"保存"_s);
+    QCOMPARE(linesInFile(*DM, file, u"select GCMC from JBXX where XM<>0"_s), QStringList{u"报表页改名"_s});
+    QCOMPARE(systemValues(u"select GCMC from glXMGL where ID=?"_s, {window->XMID}), QStringList{u"报表页改名"_s});
+    QCOMPARE(window->currentPage(), int(TfrmDGXM::PageYLDY));
 }
 
 QTEST_MAIN(TestProjectCommands)

@@ -71,6 +71,13 @@ void doubleClickCell(QAbstractItemView *view, const QModelIndex &index)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
 }
 
+void clickRow(const TfrmXMGL &manager, const QString &zlid)
+{
+    const QModelIndex index = rowOf(manager, zlid).siblingAtColumn(1);
+    manager.dtXMGL->scrollTo(index);
+    QTest::mouseClick(manager.dtXMGL->viewport(), Qt::LeftButton, {}, manager.dtXMGL->visualRect(index).center());
+}
+
 struct Opened {
     QString path;
     RegisterEntry entry;
@@ -92,6 +99,9 @@ private slots:
     void filterBarKeepsMatchingSubProjects();
     void subProjectNumbersFollowTheirProject();
     void batchEditReachesTheProjectFile();
+    void clicksMarkOnlyTheClickedProject_data();
+    void clicksMarkOnlyTheClickedProject();
+    void folderSwitchWaitsUntilNoProjectIsOpen();
 };
 
 // End to end: the frame opens the manager, a folder becomes the default, its projects are
@@ -312,6 +322,78 @@ void TestProjectManager::batchEditReachesTheProjectFile()
     QVERIFY(!model->setData(model->index(0, 9, rowOf(manager, u"00001"_s)), u"四批"_s, Qt::EditRole));
     QCOMPARE(readLines(DM->acSys(), u"select coalesce(GCPC,'') from glXMGL where ZLID='00001002'"_s),
              QStringList{QString()});
+}
+
+void TestProjectManager::clicksMarkOnlyTheClickedProject_data()
+{
+    QTest::addColumn<QStringList>("clicked");
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("one project, then another") << QStringList{u"00001"_s, u"00005"_s} << QStringList{u"00005"_s};
+    QTest::newRow("sub-project of the marked project")
+        << QStringList{u"00003"_s, u"00001"_s, u"00001002"_s} << QStringList{};
+    QTest::newRow("sub-project of another project") << QStringList{u"00001"_s, u"00003002"_s} << QStringList{};
+}
+
+// One clicked row marks its project alone; a clicked sub-project row leaves no project marked.
+void TestProjectManager::clicksMarkOnlyTheClickedProject()
+{
+    QFETCH(QStringList, clicked);
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    fillRegister();
+    TfrmXMGL manager;
+    manager.resize(900, 400);
+    manager.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&manager));
+    manager.dtXMGL->expandAll();
+
+    for (const QString &zlid : clicked)
+        clickRow(manager, zlid);
+    QTEST(readLines(DM->acSys(), u"select ZLID from glXMGL where SZ<>0 order by ZLID"_s), "marked");
+}
+
+// The reload of the register waits until no project window is open, so that no open project
+// loses its register rows.
+void TestProjectManager::folderSwitchWaitsUntilNoProjectIsOpen()
+{
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", (dataHome.path() + u"/share"_s).toUtf8());
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    fillRegister();
+    const QString open = AppPath + u"工程文件/丁.kova"_s;
+    QVERIFY(makeProjectFile(fixture.dm(), open, {{1, true, u"丁"_s, {}, {}, {}, 0}, {2, false, u"丁一"_s, {}, {}, {}, 1}}));
+    QDir(AppPath).mkpath(u"项目库"_s);
+    exec(u"insert into glGZML(ML,BZ,YX,PX) values('./项目库','',1,2)"_s);
+    const QStringList registerBefore = readLines(DM->acSys(), u"select ZLID,GCMC from glXMGL order by ID"_s);
+    auto frame = std::make_unique<TfrmMain>();
+    frame->show();
+    if (frmXMGL == nullptr)
+        frame->AddChildWindow(new TfrmXMGL, u"工程管理"_s, TabTag::Manager);
+    TfrmXMGL &manager = *frmXMGL;
+    const QString workFolder = DefWorkPath;
+    QVERIFY(frame->OpenItem(open));
+    const auto switchToNewFolder = [&] {
+        frame->tcMain()->setCurrentIndex(frame->FindTabIndex(manager.TabID));
+        manager.actFolders->setChecked(true);
+        doubleClickCell(manager.dtGZML, manager.folderModel()->index(manager.folderModel()->rowCount() - 1, 2));
+    };
+
+    fixture.notifier().messages.clear();
+    switchToNewFolder();
+    QCOMPARE(fixture.notifier().messages, QStringList{u"请先关闭所有工程。"_s});
+    QVERIFY(fixture.prompter().questions.isEmpty());
+    QCOMPARE(DefWorkPath, workFolder);
+    QCOMPARE(readLines(DM->acSys(), u"select ZLID,GCMC from glXMGL order by ID"_s), registerBefore);
+
+    frame->tcMain()->setCurrentIndex(frame->FindItemWindow(open));
+    QVERIFY(frame->closeActiveChild());
+    fixture.prompter().questions.clear();
+    switchToNewFolder();
+    QCOMPARE(fixture.prompter().questions.size(), 1);
+    QCOMPARE(DefWorkPath, u"./项目库"_s);
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+    frame->close();
 }
 
 QTEST_MAIN(TestProjectManager)

@@ -9,6 +9,7 @@
 #include "workbench/project/ProjectInfo.h"
 #include "workbench/project/uDGXM.h"
 
+#include "ProjectFiles.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 
@@ -158,6 +159,8 @@ private slots:
     void savingOutsideTheWorkFolderKeepsItOutOfTheRegister();
     void dialogRepeatsAfterNoAndCancelWritesNothing();
     void failedPackKeepsWorkingCopyRegisterAndWindow();
+    void projectWhoseRowLeftTheRegisterIsRegisteredAgain_data();
+    void projectWhoseRowLeftTheRegisterIsRegisteredAgain();
     void closingWithoutAutoSaveAsks_data();
     void closingWithoutAutoSaveAsks();
     void cancelledSaveOfNewProjectKeepsTheWindow();
@@ -292,6 +295,50 @@ void TestProjectSaving::failedPackKeepsWorkingCopyRegisterAndWindow()
     QVERIFY(QFileInfo::exists(window->JYLJ));
     QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), 1);
     QCOMPARE(program.fixture.notifier().messages.last(), u"工程［改过的名称］没有保存，窗口不关闭。"_s);
+}
+
+void TestProjectSaving::projectWhoseRowLeftTheRegisterIsRegisteredAgain_data()
+{
+    QTest::addColumn<bool>("inWorkFolder");
+    QTest::newRow("file in the work folder") << true;
+    QTest::newRow("work folder elsewhere") << false;
+}
+
+// The register lost the project's rows while its window was open: the save writes the file and
+// registers the project anew as a whole, or, outside the work folder, leaves it outside the
+// register; no sub-project row is left without its project row.
+void TestProjectSaving::projectWhoseRowLeftTheRegisterIsRegisteredAgain()
+{
+    QFETCH(bool, inWorkFolder);
+    Program program;
+    auto window = program.startWithNewProject();
+    QVERIFY(window);
+    const QString file = program.workFile(u"甲工程.kova"_s);
+    program.chooseFile(file);
+    QVERIFY(window->SaveProject(0));
+    const int firstId = window->XMID;
+    QVERIFY(firstId >= 1);
+    QVERIFY(program.fixture.dm().ExecSQL(program.fixture.dm().acSys(), u"delete from glXMGL"_s));
+    if (!inWorkFolder)
+        DefWorkPath = u"./别处"_s;
+    child<QLineEdit>(*window, u"edGCMC"_s)->setText(u"甲工程改"_s);
+
+    QVERIFY(window->SaveProject(0));
+    QCOMPARE(linesInFile(program.fixture.dm(), file, u"select GCMC from JBXX where XM<>0"_s),
+             QStringList{u"甲工程改"_s});
+    QCOMPARE(program.count(u"select count(*) from glXMGL a where ZLID<>FLID and not exists"
+                           "(select 1 from glXMGL b where b.ZLID=b.FLID and b.ZLID=a.FLID)"_s),
+             0);
+    QCOMPARE(program.count(u"select XMID from glOpenList where JYLJ=?"_s, {window->JYLJ}), window->XMID);
+    if (inWorkFolder) {
+        QVERIFY(window->XMID > firstId);
+        QCOMPARE(readLines(program.fixture.dm().acSys(), u"select ID,GCMC,XMLJ from glXMGL where ZLID=FLID"_s),
+                 QStringList{u"%1|甲工程改|./工程文件/甲工程.kova"_s.arg(window->XMID)});
+        QCOMPARE(program.count(u"select count(*) from glXMGL where FLID=?"_s, {window->XMKey}), 2);
+    } else {
+        QCOMPARE(window->XMID, TabTag::Unregistered);
+        QCOMPARE(program.count(u"select count(*) from glXMGL"_s), 0);
+    }
 }
 
 void TestProjectSaving::closingWithoutAutoSaveAsks_data()

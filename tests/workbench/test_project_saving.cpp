@@ -101,11 +101,30 @@ TEST_F(ProjectSavingTest, RegisteredProjectFollowsAddedChangedAndDeletedSubProje
     ASSERT_EQ(added, 4);
     exec(u"update JBXX set GCMC='改名' where XM<>0"_s);
     exec(u"update JBXX set GCMC='检修工程',GCLX='通信工程' where ID=4"_s);
-    ASSERT_TRUE(ProjectSaving::updateRegisteredProject(fixture.dm().acSys(), workingCopy, *registration, &error))
+    ASSERT_EQ(ProjectSaving::updateRegisteredProject(fixture.dm().acSys(), workingCopy, *registration, &error),
+              RegisterUpdate::Updated)
         << error.toStdString();
     EXPECT_EQ(registerRows(), (QStringList{key + u"|" + key + u"|改名||1|0|./p.kova",
                                            key + u"003|" + key + u"||电缆线路|1|1|",
                                            key + u"004|" + key + u"|检修工程|通信工程|1|2|"}));
+}
+
+// The register was reloaded from a folder while the project was open: another project holds
+// the register now, and the saved project's sub-projects get no rows without a project row.
+TEST_F(ProjectSavingTest, RegisteredProjectWithoutItsRowWritesNoRows)
+{
+    QString error;
+    const std::optional<Registration> registration =
+        ProjectSaving::registerNewProject(fixture.dm().acSys(), workingCopy, u"./p.kova"_s, &error);
+    ASSERT_TRUE(registration.has_value());
+    ASSERT_TRUE(fixture.dm().ExecSQL(fixture.dm().acSys(), u"delete from glXMGL"_s));
+    ASSERT_TRUE(fixture.dm().ExecSQL(fixture.dm().acSys(), u"insert into glXMGL(ZLID,FLID,GCMC,PX,FXPX,XMLJ) "
+                                                           "values('99999','99999','别的工程',1,0,'./q.kova')"_s));
+    const QStringList reloaded = registerRows();
+
+    EXPECT_EQ(ProjectSaving::updateRegisteredProject(fixture.dm().acSys(), workingCopy, *registration, &error),
+              RegisterUpdate::ProjectRowMissing);
+    EXPECT_EQ(registerRows(), reloaded);
 }
 
 TEST_F(ProjectSavingTest, RegisterIsUntouchedWhenTheWorkingCopyIsMissing)

@@ -37,6 +37,16 @@ bool run(const QSqlDatabase &database, const QString &sql, const QVariantList &v
     return runStatement(query, sql, values, error);
 }
 
+bool projectRowExists(const QSqlDatabase &system, const Registration &registration, bool *found, QString *error)
+{
+    QSqlQuery query(system);
+    if (!runStatement(query, QStringLiteral("select 1 from glXMGL where ID=? and ZLID=FLID and ZLID=?"),
+                      {registration.xmid, registration.xmKey}, error))
+        return false;
+    *found = query.next();
+    return true;
+}
+
 bool syncRegisteredRows(const QSqlDatabase &system, const Registration &registration, QString *error)
 {
     const QString &key = registration.xmKey;
@@ -129,15 +139,22 @@ bool updateHeaderRow(const QSqlDatabase &project, const HeaderFields &fields, bo
                values, error);
 }
 
-bool updateRegisteredProject(const QSqlDatabase &system, const QString &workingCopy, const Registration &registration,
-                             QString *error)
+RegisterUpdate updateRegisteredProject(const QSqlDatabase &system, const QString &workingCopy,
+                                       const Registration &registration, QString *error)
 {
     const AttachedDatabase attached(system, workingCopy, ItemAlias);
     if (!attached.attached()) {
         *error = attached.error();
-        return false;
+        return RegisterUpdate::Failed;
     }
-    return runInTransaction(system, [&] { return syncRegisteredRows(system, registration, error); }, error);
+    bool rowFound = false;
+    const bool done = runInTransaction(system, [&] {
+        return projectRowExists(system, registration, &rowFound, error)
+               && (!rowFound || syncRegisteredRows(system, registration, error));
+    }, error);
+    if (!done)
+        return RegisterUpdate::Failed;
+    return rowFound ? RegisterUpdate::Updated : RegisterUpdate::ProjectRowMissing;
 }
 
 std::optional<Registration> registerNewProject(const QSqlDatabase &system, const QString &workingCopy,

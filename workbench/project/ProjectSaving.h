@@ -20,6 +20,13 @@ struct Registration {
     int regPX = 0;  // its register order
 };
 
+// What bringing a registered project's rows in step came to.
+enum class RegisterUpdate {
+    Updated,
+    ProjectRowMissing, // the register no longer holds the project row; nothing was written
+    Failed,
+};
+
 // Saving a project: the header row of the working copy and the project's rows in the register
 // and the open-projects list. The register statements read the working copy attached to the
 // system connection and are meant to run only after the project file was packed.
@@ -30,9 +37,10 @@ namespace ProjectSaving {
 bool updateHeaderRow(const QSqlDatabase &project, const HeaderFields &fields, bool withBatch, QString *error);
 
 // Brings the rows of a registered project in step with the working copy: rows for new
-// sub-projects, none for deleted ones, and every row's fields. One transaction.
-bool updateRegisteredProject(const QSqlDatabase &system, const QString &workingCopy, const Registration &registration,
-                             QString *error);
+// sub-projects, none for deleted ones, and every row's fields. One transaction. Sub-project
+// rows are written only under the project's own row; without it nothing is written.
+RegisterUpdate updateRegisteredProject(const QSqlDatabase &system, const QString &workingCopy,
+                                       const Registration &registration, QString *error);
 
 // Registers a new project saved as file (".\"-relative under the program folder): its row and
 // one per sub-project, at the end of the register's order, and points the open-projects row of

@@ -137,9 +137,11 @@ private:
     void removeWorkingCopy();
 
     // Saving (uDGXMSave.cpp).
+    void updateHeaderRow();
     bool saveSubProject();
     bool saveRegisteredProject();
     bool saveNewProject();
+    void registerSavedFile(bool inside);
     bool packProject(const QString &file);
     QString proposedFile() const;
     bool chooseProjectFile(const QString &title, QString proposed, bool checkWorkFolder, QString *file,
@@ -164,7 +166,6 @@ private:
     std::array<std::unique_ptr<ProjectPageForm>, PageYLDY + 1> m_pageForms;
     int m_shownPage = PageJBXX; // the page shown before the last page change
     BasicInfoPage *m_basicInfo = nullptr;
-    bool m_closing = false; // a save for closing packs whatever page is current
     bool m_closed = false;
     QTreeWidget *m_tvGCGL = nullptr;
     QTabWidget *m_pcDGXM = nullptr;

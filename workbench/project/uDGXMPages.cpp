@@ -50,7 +50,7 @@ void TfrmDGXM::pcDGXMChange(int page)
         showCurrentSubProject();
     else {
         if (page == PageYLDY)
-            SaveProject(0); // with the report page current this only brings the header row up to date
+            updateHeaderRow();
         enterFormPage(page);
     }
 }

@@ -30,12 +30,7 @@ bool TfrmDGXM::SaveProject(int which)
 {
     if (which == 1)
         return saveSubProject();
-    QString error;
-    if (!ProjectSaving::updateHeaderRow(acPub(), m_basicInfo->header(), true, &error))
-        DM->ShowMessage(error);
-    // Entering the report page only brings the header up to date.
-    if (m_pcDGXM->currentIndex() == PageYLDY && !m_closing)
-        return true;
+    updateHeaderRow();
     bool saved = false;
     if (XMID >= 1)
         saved = saveRegisteredProject();
@@ -46,6 +41,14 @@ bool TfrmDGXM::SaveProject(int which)
     if (saved)
         showProjectName();
     return saved;
+}
+
+// The header row sums and copies the sub-projects; the report page reads it.
+void TfrmDGXM::updateHeaderRow()
+{
+    QString error;
+    if (!ProjectSaving::updateHeaderRow(acPub(), m_basicInfo->header(), true, &error))
+        DM->ShowMessage(error);
 }
 
 bool TfrmDGXM::saveSubProject()
@@ -71,18 +74,25 @@ bool TfrmDGXM::saveSubProject()
     return ok;
 }
 
-// The register follows the file: it is brought in step only once the pack succeeded.
+// The register follows the file: it is brought in step only once the pack succeeded. A project
+// whose row has left the register is registered again as a whole.
 bool TfrmDGXM::saveRegisteredProject()
 {
     DM->ShowWaite(WaitText);
     const bool packed = packProject(XMLJ);
     if (packed) {
         QString error;
-        if (ProjectSaving::updateRegisteredProject(DM->acSys(), JYLJ, {XMID, XMKey, RegPX.toInt()}, &error))
-            DM->SaveSystemDatabaseIfChanged();
-        else
-            DM->ShowMessage(error);
-        refreshManager();
+        const RegisterUpdate update =
+            ProjectSaving::updateRegisteredProject(DM->acSys(), JYLJ, {XMID, XMKey, RegPX.toInt()}, &error);
+        if (update == RegisterUpdate::ProjectRowMissing) {
+            registerSavedFile(ProjectSaving::insideWorkFolder(XMLJ, DefWorkPath));
+        } else {
+            if (update == RegisterUpdate::Updated)
+                DM->SaveSystemDatabaseIfChanged();
+            else
+                DM->ShowMessage(error);
+            refreshManager();
+        }
     }
     DM->CloseWaite();
     return packed;
@@ -100,6 +110,20 @@ bool TfrmDGXM::saveNewProject()
         return false;
     }
     XMLJ = TDM::GetSaveItemPath(file);
+    registerSavedFile(inside);
+    if (XMID >= 1) {
+        setWindowTitle(TDM::XDToZD(XMLJ));
+        if (frmMain != nullptr)
+            frmMain->AddRecentItem(XMLJ);
+    }
+    DM->CloseWaite();
+    return true;
+}
+
+// Registers the saved file with all its rows when it lies in the work folder. Outside it, or
+// when the register refuses it, the project stays outside the register.
+void TfrmDGXM::registerSavedFile(bool inside)
+{
     QString error;
     std::optional<Registration> registration;
     if (inside && !(registration = ProjectSaving::registerNewProject(DM->acSys(), JYLJ, XMLJ, &error)))
@@ -108,19 +132,15 @@ bool TfrmDGXM::saveNewProject()
         XMID = registration->xmid;
         XMKey = registration->xmKey;
         RegPX = QString::number(registration->regPX);
-        setWindowTitle(TDM::XDToZD(XMLJ));
-        if (frmMain != nullptr)
-            frmMain->AddRecentItem(XMLJ);
         refreshManager();
     } else {
-        // Outside the work folder, or the register refused it: the file stays outside the register.
         XMID = TabTag::Unregistered;
+        XMKey.clear();
+        RegPX.clear();
         if (!ProjectSaving::updateOpenListEntry(DM->acSys(), JYLJ, XMID, XMLJ, &error))
             DM->ShowMessage(error);
     }
     DM->SaveSystemDatabaseIfChanged();
-    DM->CloseWaite();
-    return true;
 }
 
 bool TfrmDGXM::packProject(const QString &file)
@@ -254,10 +274,7 @@ bool TfrmDGXM::FormClose()
 
 bool TfrmDGXM::saveAndRemoveWorkingCopy()
 {
-    m_closing = true;
-    const bool saved = SaveProject(0);
-    m_closing = false;
-    if (!saved)
+    if (!SaveProject(0))
         return false;
     m_document.close();
     removeWorkingCopy();
