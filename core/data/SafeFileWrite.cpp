@@ -1,6 +1,9 @@
 #include "core/data/SafeFileWrite.h"
 
+#include "core/data/TemporaryFileRecord.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -24,6 +27,20 @@ QString randomPart()
     for (int i = 0; i < RandomPartLength; ++i)
         part += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
     return part;
+}
+
+// Removes the temporary files in folder (and below it, with Subdirectories) whose names
+// satisfy wanted.
+template<typename Wanted>
+void removeTemporaryFiles(const QString &folder, QDirIterator::IteratorFlags flags, Wanted wanted)
+{
+    QDirIterator files(folder, {QLatin1Char('*') + TemporarySuffix + QLatin1Char('*')},
+                       QDir::Files | QDir::Hidden | QDir::NoSymLinks, flags);
+    while (files.hasNext()) {
+        files.next();
+        if (ScopedTemporaryPath::isTemporaryName(files.fileName()) && wanted(files.fileName()))
+            QFile::remove(files.filePath());
+    }
 }
 
 } // namespace
@@ -74,6 +91,8 @@ ScopedTemporaryPath::ScopedTemporaryPath(const QString &folder, const QString &b
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = QDir(folder).filePath(QLatin1Char('.') + baseName + QLatin1Char('.') + randomPart()
                                                    + TemporarySuffix);
+        // Noted before it exists: a run stopped right after making it leaves nothing unrecorded.
+        TemporaryFileRecord::note(path);
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
@@ -100,10 +119,16 @@ bool ScopedTemporaryPath::isTemporaryName(const QString &fileName)
 
 void ScopedTemporaryPath::removeLeftovers(const QString &folder)
 {
-    const QDir dir(folder, QLatin1Char('*') + TemporarySuffix + QLatin1Char('*'), QDir::Name,
-                   QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString &name : dir.entryList()) {
-        if (isTemporaryName(name))
-            QFile::remove(dir.filePath(name));
-    }
+    removeTemporaryFiles(folder, QDirIterator::NoIteratorFlags, [](const QString &) { return true; });
+}
+
+void ScopedTemporaryPath::removeLeftoversBelow(const QString &folder)
+{
+    removeTemporaryFiles(folder, QDirIterator::Subdirectories, [](const QString &) { return true; });
+}
+
+void ScopedTemporaryPath::removeLeftoversOf(const QString &folder, const QString &fileName)
+{
+    removeTemporaryFiles(folder, QDirIterator::NoIteratorFlags,
+                         [&fileName](const QString &name) { return name.startsWith(fileName); });
 }

@@ -21,7 +21,8 @@ void removeDatabaseFile(const QString &path);
 
 // A free file name in a folder, removed again when the object goes out of scope unless
 // release() was called (with any journal SQLite left beside it). Used for files built up
-// before they replace their target. The file is made with the permissions of a new file.
+// before they replace their target. The file is made with the permissions of a new file, and
+// noted in the live TemporaryFileRecord when the folder is not one of the program's own.
 class ScopedTemporaryPath
 {
 public:
@@ -39,6 +40,10 @@ public:
     static bool isTemporaryName(const QString &fileName);
     // Removes what a run that was stopped half-way through a write left in folder.
     static void removeLeftovers(const QString &folder);
+    // The same in folder and in every folder below it.
+    static void removeLeftoversBelow(const QString &folder);
+    // Removes the temporary file fileName in folder, with what was made beside it.
+    static void removeLeftoversOf(const QString &folder, const QString &fileName);
 
 private:
     QString m_path;

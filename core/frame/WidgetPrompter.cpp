@@ -1,5 +1,6 @@
 #include "core/frame/WidgetPrompter.h"
 
+#include "core/frame/SaveFileDialog.h"
 #include "core/frame/uWait.h"
 
 #include <QApplication>
@@ -78,9 +79,8 @@ QString WidgetPrompter::chooseFileToSave(const QString &title, const QString &pr
                                          Overwrite overwrite)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    const QFileDialog::Options options =
-        overwrite == Overwrite::CallerAsks ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options();
-    return QFileDialog::getSaveFileName(dialogParent(), title, proposed, filter, nullptr, options);
+    SaveFileDialog dialog(dialogParent(), title, proposed, filter, *this, overwrite == Overwrite::Confirm);
+    return dialog.exec() == QDialog::Accepted ? dialog.chosenFile() : QString();
 }
 
 QString WidgetPrompter::chooseFolder(const QString &title, const QString &folder)

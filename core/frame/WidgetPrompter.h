@@ -6,6 +6,8 @@ class WidgetNotifier;
 
 // Asks the program's questions in message boxes and file dialogs over the active window. The
 // wait window steps aside while a question is up: it stays on top and would hide the question.
+// A file chosen to save is the name typed taken whole, by the save-name rule, and ends with the
+// extension the filter names (SaveFileDialog).
 class WidgetPrompter : public UserPrompter
 {
 public:

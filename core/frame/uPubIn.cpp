@@ -1,5 +1,6 @@
 #include "core/frame/uPubIn.h"
 
+#include "core/data/FileNames.h"
 #include "core/data/uDM.h"
 
 #include <QHBoxLayout>
@@ -37,18 +38,11 @@ TfrmPubIn::TfrmPubIn(QWidget *parent)
     layout->addLayout(buttons);
 }
 
-bool TfrmPubIn::isPlainFileName(const QString &name)
-{
-    const QString trimmed = name.trimmed();
-    return !trimmed.isEmpty() && !trimmed.contains(QLatin1Char('/')) && !trimmed.contains(QLatin1Char('\\'))
-        && !trimmed.contains(QStringLiteral("..")) && trimmed != QStringLiteral(".");
-}
-
 void TfrmPubIn::accept()
 {
-    if (m_checkFileName && !isPlainFileName(edIn->text())) {
+    if (m_checkFileName && !FileNames::isPlainFileName(edIn->text().trimmed())) {
         if (DM != nullptr)
-            DM->ShowMessage(QStringLiteral("名称不能为空，也不能含有“/”、“\\”或“..”。"));
+            DM->ShowMessage(QStringLiteral("名称不能为空，不能是“.”或“..”，也不能含有“/”或“\\”。"));
         edIn->setFocus();
         return;
     }

@@ -16,9 +16,6 @@ public:
     explicit TfrmPubIn(QWidget *parent = nullptr);
 
     void setFileNameCheck(bool on) { m_checkFileName = on; }
-    // A name that is usable as a file name in a folder: not empty, no path separator, no "..".
-    static bool isPlainFileName(const QString &name);
-
     void accept() override;
 
     QLabel *lbInfo;

@@ -1,6 +1,7 @@
 // The settings dialog's grids: adjustment lines and the report catalogue.
 #include "core/settings/uConfig.h"
 
+#include "core/data/FileNames.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/uDM.h"
 #include "costing/designer/ProjectPreviewData.h"
@@ -37,13 +38,6 @@ void prepareView(QTableView *view, GridTableModel *model)
                           | QAbstractItemView::AnyKeyPressed);
     view->verticalHeader()->setDefaultSectionSize(22);
     view->horizontalHeader()->setStretchLastSection(true);
-}
-
-// A catalogue name names a template file in the template folder, never a path to elsewhere.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") && !name.contains(u'/')
-           && !name.contains(u'\\');
 }
 
 } // namespace
@@ -151,7 +145,8 @@ void TfrmConfig::ehBGBHDblClick(const QModelIndex &index)
     if (index.column() != colMC)
         return;
     const QString name = m_reports->value(index.row(), QStringLiteral("MC")).toString();
-    if (!isPlainFileName(name)) {
+    // A catalogue name names a template file in the template folder, never a path to elsewhere.
+    if (!FileNames::isPlainFileName(name)) {
         showMessage(QStringLiteral("报表名称［%1］不能用作模板文件名。").arg(name));
         return;
     }

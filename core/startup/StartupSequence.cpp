@@ -1,6 +1,7 @@
 #include "core/startup/StartupSequence.h"
 
 #include "core/data/SafeFileWrite.h"
+#include "core/data/TemporaryFileRecord.h"
 #include "core/data/uDM.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 namespace {
 
 const QString WarningCaption = QStringLiteral("警告");
+// In the per-user folder: the temporary files made elsewhere, removed at the next start.
+const QString TemporaryFilesRecordName = QStringLiteral("temporary-files.txt");
 
 struct FolderToCreate {
     const char16_t *name;
@@ -45,6 +48,8 @@ StartupSequence::StartupSequence(TDM &dm)
     : m_dm(dm)
 {
 }
+
+StartupSequence::~StartupSequence() = default;
 
 std::optional<StartupFailure> StartupSequence::run(const QString &appPath, const QString &documentsPath)
 {
@@ -182,7 +187,14 @@ void StartupSequence::removeGoneRows(const QVariantList &rows)
 
 void StartupSequence::removeInterruptedSaves()
 {
-    QStringList folders = {m_appPath + QStringLiteral("Data"), m_userDataPath};
+    const QStringList ownFolders = {m_appPath, m_userDataPath};
+    for (const QString &folder : ownFolders)
+        ScopedTemporaryPath::removeLeftoversBelow(folder);
+    const QString record = m_userDataPath + TemporaryFilesRecordName;
+    TemporaryFileRecord::removeRecordedFiles(record);
+    m_temporaryFiles = std::make_unique<TemporaryFileRecord>(record, ownFolders);
+
+    QStringList folders;
     QSqlQuery query(m_dm.acSys());
     QString error;
     // Without the list of work folders only the program's own folders are cleaned.

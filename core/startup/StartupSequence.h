@@ -3,10 +3,12 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 class TDM;
+class TemporaryFileRecord;
 
 // Why the start cannot go on: the message, its caption and whether it is a warning.
 struct StartupFailure {
@@ -18,11 +20,15 @@ struct StartupFailure {
 // The preparation of a start, before the login: program and per-user folders, the system
 // database's container, the working copies of the system and software-information databases
 // and the removal of what earlier runs left in the per-user folder and, of interrupted saves,
-// beside the saved files.
+// beside the saved files. From the start on, the sequence keeps the record of the temporary files
+// made in folders the user chose for as long as it lives: the program keeps it for the whole run.
 class StartupSequence
 {
 public:
     explicit StartupSequence(TDM &dm);
+    ~StartupSequence();
+    StartupSequence(const StartupSequence &) = delete;
+    StartupSequence &operator=(const StartupSequence &) = delete;
 
     // Runs every step in order with the program folder and the user's documents folder;
     // sets the process-wide paths and version; nothing when the start may go on.
@@ -41,8 +47,9 @@ private:
     // open-project rows whose working copy is gone.
     void removeLeftovers();
     void removeGoneRows(const QVariantList &rows);
-    // Deletes the temporary files of saves that were cut short, in the work folders, in "Data"
-    // and in the per-user folder.
+    // Deletes the temporary files of saves and exports that were cut short: in the program
+    // folder and the per-user folder and every folder below them, in the work folders, and those
+    // the record of the last run names; then starts this run's record.
     void removeInterruptedSaves();
     bool keepUnsavedSystemDatabase();
     QString freshWorkingCopy(const QString &container, const QString &fixedName);
@@ -51,4 +58,5 @@ private:
     QString m_appPath;       // with a trailing "/"
     QString m_userDataPath;  // with a trailing "/"
     QStringList m_messages;
+    std::unique_ptr<TemporaryFileRecord> m_temporaryFiles;
 };

@@ -2,6 +2,7 @@
 
 #include "costing/fees/CostLines.h"
 #include "costing/fees/CostTemplateFile.h"
+#include "core/data/FileNames.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/gridkit/GridColumn.h"
@@ -313,15 +314,14 @@ std::optional<QString> importTemplateFile(const CostTemplateFile &file, const Te
 void exportTemplateFile(const CostTemplateFile &file, const TemplateWords &words,
                         const std::optional<QString> &templateName)
 {
-    const QString suffix = u"."_s + file.extension();
-    QString path = DM->prompter().chooseFileToSave(
-        u"导出"_s + words.kind,
-        standardTemplateFolder(words.kind) + templateName.value_or(file.templateName()) + u"(备份)"_s + suffix,
-        words.filter, UserPrompter::Overwrite::CallerAsks);
+    // The name comes from the project or the template list: taken as one file in the folder.
+    const QString name = FileNames::safeFileName(templateName.value_or(file.templateName()) + u"(备份)"_s);
+    const QString path =
+        DM->prompter().chooseFileToSave(u"导出"_s + words.kind,
+                                        standardTemplateFolder(words.kind) + name + u'.' + file.extension(),
+                                        words.filter, UserPrompter::Overwrite::CallerAsks);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(suffix, Qt::CaseInsensitive))
-        path += suffix;
     if (QFileInfo::exists(path)
         && !DM->prompter().askYesNo(u"已有"_s + words.kind + u"［"_s + QFileInfo(path).fileName() + u"］，是否进行覆盖？"_s))
         return;

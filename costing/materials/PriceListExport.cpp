@@ -128,11 +128,6 @@ void writeRow(lxw_worksheet *sheet, lxw_row_t row, const QSqlQuery &query, bool 
 
 } // namespace
 
-QString exportFileName(const QString &chosen)
-{
-    return chosen.endsWith(u".xlsx"_s, Qt::CaseInsensitive) ? chosen : chosen + u".xlsx"_s;
-}
-
 bool exportPriceList(const QSqlDatabase &database, const PriceList &list, const QString &sheetName,
                      const QString &path, QString *error)
 {

@@ -5,9 +5,6 @@
 
 class PriceList;
 
-// The file name an export is written to: ".xlsx" added when the name does not end in it.
-QString exportFileName(const QString &chosen);
-
 // Writes the rows of a price list into a workbook at path: one sheet named sheetName with the
 // list's two-row titles, its columns with their number formats and the subtotal row in bold.
 // The workbook is built in a temporary file beside path and renamed over it only when complete;

@@ -208,6 +208,6 @@ void TfrmCJHZ::Excel1Click(int kind)
     if (chosen.isEmpty())
         return;
     QString error;
-    if (!exportPriceList(m_db, priceList(kind), pageName(kind), exportFileName(chosen), &error))
+    if (!exportPriceList(m_db, priceList(kind), pageName(kind), chosen, &error))
         showMessage(error);
 }

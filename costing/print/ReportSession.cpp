@@ -1,5 +1,6 @@
 #include "costing/print/ReportSession.h"
 
+#include "core/data/FileNames.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqlStatement.h"
 #include "costing/print/ReportQueries.h"
@@ -19,12 +20,6 @@ namespace {
 bool isSingleReport(int kind)
 {
     return kind >= 1 && kind <= 3;
-}
-
-// A name the catalogue gives a template file: a plain file name, never a path.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != u".."_s && name != u"."_s;
 }
 
 std::optional<reports::ReportRows> readRows(const QSqlDatabase &project, const BoundStatement &statement,
@@ -186,7 +181,8 @@ bool ReportSession::prepare(const CatalogueReport &report, int gcid, const QStri
                             reports::PreparedReport &out, QString *error)
 {
     out.clear();
-    if (!isPlainFileName(report.name) || !QFileInfo::exists(templatePath(report.name)))
+    // A name the catalogue gives a template file is a plain file name, never a path.
+    if (!FileNames::isPlainFileName(report.name) || !QFileInfo::exists(templatePath(report.name)))
         return true;
     if (!setCoverVariables(m_project, gcid, m_settings.amountDecimals, m_variables, error))
         return false;

@@ -1,4 +1,5 @@
 #include "core/startup/StartupSequence.h"
+#include "core/data/SafeFileWrite.h"
 #include "core/data/uDM.h"
 
 #include "ProjectFiles.h"
@@ -19,9 +20,10 @@ protected:
     std::optional<StartupFailure> start()
     {
         m_fixture.dm().CloseSystemDatabases();
-        StartupSequence sequence(m_fixture.dm());
-        auto failure = sequence.run(m_fixture.appPath(), m_fixture.documentsPath());
-        m_messages = sequence.takeMessages();
+        // Kept, as the program keeps it, until the next start.
+        m_sequence = std::make_unique<StartupSequence>(m_fixture.dm());
+        auto failure = m_sequence->run(m_fixture.appPath(), m_fixture.documentsPath());
+        m_messages = m_sequence->takeMessages();
         return failure;
     }
 
@@ -43,6 +45,7 @@ protected:
     }
 
     ProgramFolderFixture m_fixture;
+    std::unique_ptr<StartupSequence> m_sequence;
     QStringList m_messages;
 };
 
@@ -245,8 +248,8 @@ TEST_F(StartupTest, InterruptedSavesLeaveNothingBehindAfterTheNextStart)
         for (const QString &name : leftovers + userFiles)
             ASSERT_TRUE(writeFile(folder + name, "x"));
     }
-    // A folder where nothing is saved is not looked into.
-    const QString elsewhere = AppPath + QStringLiteral("相关文件/.a.kova.Ab12Cd.kovatmp");
+    // A folder of the user's where this program made nothing is not looked into.
+    const QString elsewhere = m_fixture.documentsPath() + QStringLiteral("/别处/.a.kova.Ab12Cd.kovatmp");
     ASSERT_TRUE(writeFile(elsewhere, "x"));
 
     ASSERT_FALSE(start().has_value());
@@ -258,6 +261,39 @@ TEST_F(StartupTest, InterruptedSavesLeaveNothingBehindAfterTheNextStart)
             EXPECT_TRUE(QFileInfo::exists(folder + name)) << QString(folder + name).toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(elsewhere));
+}
+
+// A kill while a library or template is packed back leaves its temporary file in the folder
+// below the program folder where the library lives; a kill during an export leaves one in the
+// folder the user chose. The next start removes both.
+TEST_F(StartupTest, LeftoversOfPackBacksAndExportsGoAtTheNextStart)
+{
+    ASSERT_FALSE(start().has_value());
+    const QStringList packBacks = {AppPath + QStringLiteral("定额库/.2010技改定额.bde.Ab12Cd.kovatmp"),
+                                   AppPath + QStringLiteral("定额库/标准费用/取费文件/.标准.bqf.Ab12Cd.kovatmp.k3j9x1"),
+                                   AppPath + QStringLiteral("设备材料库/.样本库.jgsc.db.Xy34Zw.kovatmp"),
+                                   AppPath + QStringLiteral("Report/A4横向模板/.封面.rpt.Xy34Zw.kovatmp")};
+    for (const QString &path : packBacks)
+        ASSERT_TRUE(writeFile(path, "x"));
+    const QString exportFolder = m_fixture.documentsPath() + QStringLiteral("/导出/");
+    ASSERT_TRUE(QDir().mkpath(exportFolder));
+    QString exportLeftover;
+    {
+        ScopedTemporaryPath workbook(exportFolder, QStringLiteral("材料汇总.xlsx"));
+        ASSERT_TRUE(workbook.isValid());
+        exportLeftover = workbook.path();
+        workbook.release();
+    }
+    const QString exported = exportFolder + QStringLiteral("材料汇总.xlsx");
+    ASSERT_TRUE(writeFile(exported, "x"));
+
+    ASSERT_FALSE(start().has_value());
+
+    for (const QString &path : packBacks)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(exportLeftover));
+    EXPECT_TRUE(QFileInfo::exists(exported));
+    EXPECT_TRUE(m_messages.isEmpty());
 }
 
 } // namespace

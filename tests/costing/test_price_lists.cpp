@@ -140,13 +140,6 @@ TEST_F(PriceListTest, UnknownRowIsRefused)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(ExportFileName, AddsTheWorkbookEnding)
-{
-    EXPECT_EQ(exportFileName(u"/a/材料汇总"_s), u"/a/材料汇总.xlsx"_s);
-    EXPECT_EQ(exportFileName(u"/a/b.XLSX"_s), u"/a/b.XLSX"_s);
-    EXPECT_EQ(exportFileName(u"/a/b.xls"_s), u"/a/b.xls.xlsx"_s);
-}
-
 // The workbook has the grid's two-row titles, one row per list row with its number formats
 // (prices two decimals, amounts none here) and the subtotal row in bold.
 TEST_F(PriceListTest, ExportedWorkbookReadsBack)

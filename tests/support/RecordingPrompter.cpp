@@ -1,5 +1,7 @@
 #include "RecordingPrompter.h"
 
+#include "core/data/FileNames.h"
+
 bool RecordingPrompter::askYesNo(const QString &question)
 {
     return askYesNoCancel(question) == Answer::Yes;
@@ -19,7 +21,8 @@ QString RecordingPrompter::chooseFileToOpen(const QString &title, const QString 
 QString RecordingPrompter::chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
                                             Overwrite)
 {
-    return choose({title, proposed, filter});
+    const QString chosen = choose({title, proposed, filter});
+    return chosen.isEmpty() ? chosen : FileNames::withExtension(chosen, FileNames::filterExtension(filter));
 }
 
 QString RecordingPrompter::chooseFolder(const QString &title, const QString &folder)

@@ -8,7 +8,7 @@
 // Answers the program's questions for a test and records them. Answers and chosen paths are
 // taken from queues in turn; once a queue is empty, every further question gets the standing
 // answer or path. A Cancel given to a yes/no question is a No; an empty path is a cancelled
-// dialog.
+// dialog. A path chosen to save gets the filter's extension, as the save dialog adds it.
 class RecordingPrompter : public UserPrompter
 {
 public:

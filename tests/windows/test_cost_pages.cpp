@@ -65,6 +65,7 @@ private slots:
     void cleanup();
     void feeTableRecalculatesEachEdit();
     void feeTableImportsAndExportsTemplates();
+    void templateExportProposesOneFileInTheTemplateFolder();
     void deletingTheLastFeeLineRecalculates();
     void otherCostsRecalculateAndMarkTheSummary();
     void priceDifferenceLocksHeaderLines();
@@ -219,6 +220,26 @@ void TestCostPages::feeTableImportsAndExportsTemplates()
     QVERIFY(m_project->program.notifier().messages.constLast().contains(u"无法打开"_s));
     QCOMPARE(readValue(m_project->document.connection(), u"select YJ from QFB where XM='税金'"_s).toString(), u"5"_s);
     QCOMPARE(form.findChild<QLabel *>(u"lbQFBBM"_s)->text(), u"取费模板：备份"_s);
+    form.close();
+}
+
+// The export proposes the template name stored in the project as one file in the standard
+// template folder; before, "../../逃出" proposed, and after OK wrote, a file two folders up.
+void TestCostPages::templateExportProposesOneFileInTheTemplateFolder()
+{
+    QVERIFY(m_project->program.addQuotaLibraries());
+    exec(u"insert into QFB(GCID,ZLB,ZLID,FLID,XH,XM,YJ,PX) values(7,2,'01','01','一','直接费','100',1)"_s);
+    exec(u"insert into GCCS(GCID,csName,csValue) values(7,'qfBM2','../../逃出')"_s);
+    const QString folder = QuotaLibPath + u"标准费用/取费文件/"_s;
+    const QString proposed = folder + u".._.._逃出(备份).bqf"_s;
+    RecordingPrompter &prompter = m_project->program.prompter();
+    prompter.paths = {proposed};
+    TfrmQF form;
+    form.load(input(5));
+    form.findChild<QToolButton *>(u"btExport"_s)->click();
+    QCOMPARE(prompter.dialogs.constLast().path, proposed);
+    QCOMPARE(m_project->program.notifier().messages.constLast(), u"导出成功［"_s + proposed + u"］。"_s);
+    QVERIFY(!QFileInfo::exists(QuotaLibPath + u"逃出(备份).bqf"_s));
     form.close();
 }
 

@@ -549,7 +549,8 @@ void TestMainWindow::inputDialogFileNameCheck_data()
     QTest::newRow("slash") << u"a/b"_s << false << true << 1;
     QTest::newRow("backslash") << u"a\\b"_s << false << true << 1;
     QTest::newRow("parent folder") << u".."_s << false << true << 1;
-    QTest::newRow("dots in a name") << u"a..b"_s << false << true << 1;
+    QTest::newRow("current folder") << u" . "_s << false << true << 1;
+    QTest::newRow("two dots inside a name") << u"a..b"_s << true << false << 0;
 }
 
 void TestMainWindow::inputDialogFileNameCheck()

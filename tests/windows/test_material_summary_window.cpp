@@ -5,6 +5,8 @@
 #include "core/gridkit/GridKit.h"
 
 #include "QuantitySheetFixture.h"
+#include "SaveDialogDriver.h"
+#include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -26,6 +28,8 @@ class TestMaterialSummaryWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() { removeFileDialogState(); }
+
     void init()
     {
         m_project = std::make_unique<OpenProjectFixture>();
@@ -312,6 +316,27 @@ private slots:
         QVERIFY(QFile::exists(target + u".xlsx"_s));
         QVERIFY(m_project->program.prompter().dialogs.front().path.endsWith(u".xlsx"_s));
         QFile::remove(target + u".xlsx"_s);
+    }
+
+    // The save dialog asks about the workbook that will be written, ".xlsx" and all; before, it
+    // asked about nothing for "材料" and the export then replaced "材料.xlsx" without a word.
+    void exportAsksBeforeReplacingTheWorkbook()
+    {
+        open(0);
+        m_form->findChild<QTabWidget *>(u"pcCJHZ"_s)->setCurrentIndex(TfrmCJHZ::PageCLHZ);
+        const QString folder = m_project->program.documentsPath();
+        QVERIFY(writeFile(folder + u"/材料.xlsx"_s, "earlier export"));
+        WidgetNotifier notifier;
+        DialogsAndRecordedQuestions dialogs(notifier);
+        dialogs.standingAnswer = false;
+        m_project->program.dm().setPrompter(&dialogs);
+        DialogLeftUp left;
+        typeIntoNextSaveDialog(u"材料"_s, &left, folder);
+        m_form->findChild<QToolButton *>(u"btExportCLHZ"_s)->click();
+        m_project->program.dm().setPrompter(&m_project->program.prompter());
+        QCOMPARE(dialogs.questions, QStringList{u"已有文件［材料.xlsx］，是否进行覆盖？"_s});
+        QCOMPARE(left.nameBox, u"材料.xlsx"_s);
+        QCOMPARE(readFile(folder + u"/材料.xlsx"_s), QByteArray("earlier export"));
     }
 
 private:

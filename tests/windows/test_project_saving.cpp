@@ -10,6 +10,7 @@
 #include "workbench/project/uDGXM.h"
 
 #include "ProjectFiles.h"
+#include "SaveDialogDriver.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 
@@ -89,21 +90,6 @@ T *child(const QWidget &window, const QString &name)
     return widget;
 }
 
-// The program's own file dialogs; the questions are recorded and answered Yes.
-class DialogsAndRecordedQuestions : public WidgetPrompter
-{
-public:
-    using WidgetPrompter::WidgetPrompter;
-
-    bool askYesNo(const QString &question) override
-    {
-        questions.append(question);
-        return true;
-    }
-
-    QStringList questions;
-};
-
 // Fills every field of page 0 and attaches a file.
 void fillBasicInformation(TfrmDGXM &window, RecordingPrompter &prompter, const QString &attachment)
 {
@@ -174,6 +160,7 @@ private slots:
     void chosenFileIsWrittenExactly_data();
     void chosenFileIsWrittenExactly();
     void saveDialogTakesTheProposedNameAsOneFile();
+    void saveAsTakesTheTypedNameAsOneFile();
     void kindOutsideTheListShowsAndSavesTheFirst();
     void descriptionTemplatesLoadAndSave();
     void leavingTheSubProjectLoadsItsTemplates();
@@ -573,6 +560,30 @@ void TestProjectSaving::saveDialogTakesTheProposedNameAsOneFile()
     QVERIFY(!window->SaveProjectAs());
     QCOMPARE(program.fixture.prompter().dialogs.size(), 1);
     QCOMPARE(program.fixture.prompter().dialogs.at(0).path, program.workFile(u"城区10kV配网_一期_改造.kova"_s));
+}
+
+// A name typed into the save-as dialog with double quotes is one file, named by the save-name
+// rule after the user saw it; before, Qt read it as a list and the project moved to "改造.kova".
+void TestProjectSaving::saveAsTakesTheTypedNameAsOneFile()
+{
+    Program program;
+    auto window = program.startWithNewProject();
+    QVERIFY(window);
+    program.chooseFile(program.workFile(u"原工程.kova"_s));
+    QVERIFY(window->SaveProject(0));
+    WidgetNotifier notifier;
+    DialogsAndRecordedQuestions dialogs(notifier);
+    program.fixture.dm().setPrompter(&dialogs);
+    typeIntoNextSaveDialog(u"城北\"改造\"工程's副本"_s);
+    const bool saved = window->SaveProjectAs();
+    program.fixture.dm().setPrompter(&program.fixture.prompter());
+    QVERIFY(saved);
+    const QString name = u"城北_改造_工程's副本.kova"_s;
+    QCOMPARE(dialogs.questions, QStringList{u"文件名中的 \" / \\ : * ? < > | 和控制字符已换成“_”。\n将保存为［"_s + name
+                                            + u"］，是否继续？"_s});
+    QCOMPARE(window->XMLJ, u"./工程文件/"_s + name);
+    QVERIFY(QFileInfo::exists(program.workFile(name)));
+    QCOMPARE(QDir(AppPath + u"工程文件"_s).entryList(QDir::Files).size(), 2);
 }
 
 void TestProjectSaving::kindOutsideTheListShowsAndSavesTheFirst()

@@ -3,11 +3,16 @@
 #include "core/frame/WidgetPrompter.h"
 #include "core/frame/uWait.h"
 
+#include "SaveDialogDriver.h"
+#include "TestSupport.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -51,9 +56,13 @@ class TestWidgetPrompter : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() { removeFileDialogState(); }
     void answers_data();
     void answers();
     void waitWindowStepsAsideWhileAsking();
+    void saveDialogTakesTheTypedNameWhole_data();
+    void saveDialogTakesTheTypedNameWhole();
+    void typedFolderNameOpensTheFolder();
 };
 
 void TestWidgetPrompter::answers_data()
@@ -105,6 +114,80 @@ void TestWidgetPrompter::waitWindowStepsAsideWhileAsking()
     QVERIFY(wait->isVisible());
     QCOMPARE(wait->text(), u"正在打开工程，请稍候..."_s);
     notifier.closeWait();
+}
+
+void TestWidgetPrompter::saveDialogTakesTheTypedNameWhole_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("leftInBox");
+    QTest::addColumn<QStringList>("questions");
+    const QString project = u"Ostrel技改检修工程文件(*.kova)"_s;
+    const QString workbook = u"Microsoft Excel 文件(*.xlsx)"_s;
+    const QString renamed = u"文件名中的 \" / \\ : * ? < > | 和控制字符已换成“_”。\n将保存为［%1］，是否继续？"_s;
+    const QString quoted = u"城北\"改造\"工程's副本"_s;
+    const QString safe = u"城北_改造_工程's副本.kova"_s;
+    const QString replace = u"已有文件［材料.xlsx］，是否进行覆盖？"_s;
+    // "改造.kova" and "材料.xlsx" exist in the folder.
+    QTest::newRow("quotes become _ once the user agrees")
+        << project << quoted << false << QList<bool>{true} << safe << QString() << QStringList{renamed.arg(safe)};
+    QTest::newRow("the renamed name stays in the box for another try")
+        << project << quoted << false << QList<bool>{false} << QString() << safe << QStringList{renamed.arg(safe)};
+    QTest::newRow("a path typed is one name")
+        << project << u"../城北/副本"_s << false << QList<bool>{true} << u".._城北_副本.kova"_s << QString()
+        << QStringList{renamed.arg(u".._城北_副本.kova"_s)};
+    QTest::newRow("the extension comes before the question about replacing")
+        << workbook << u"材料"_s << true << QList<bool>{true} << u"材料.xlsx"_s << QString() << QStringList{replace};
+    QTest::newRow("not replacing keeps the dialog up")
+        << workbook << u"材料"_s << true << QList<bool>{false} << QString() << u"材料.xlsx"_s << QStringList{replace};
+    QTest::newRow("the caller asks about replacing itself")
+        << workbook << u"材料.XLSX"_s << false << QList<bool>{} << u"材料.XLSX"_s << QString() << QStringList{};
+    QTest::newRow("a filter without an extension adds none")
+        << u"所有文件(*)"_s << u"附件"_s << true << QList<bool>{} << u"附件"_s << QString() << QStringList{};
+}
+
+void TestWidgetPrompter::saveDialogTakesTheTypedNameWhole()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(bool, confirm);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QString, chosen);
+    QFETCH(QString, leftInBox);
+    QFETCH(QStringList, questions);
+    QTemporaryDir folder;
+    QVERIFY(writeFile(folder.filePath(u"改造.kova"_s), "another project"));
+    QVERIFY(writeFile(folder.filePath(u"材料.xlsx"_s), "earlier export"));
+    WidgetNotifier notifier;
+    DialogsAndRecordedQuestions prompter(notifier);
+    prompter.answers = answers;
+    DialogLeftUp left;
+    typeIntoNextSaveDialog(typed, &left);
+    const QString path = prompter.chooseFileToSave(
+        u"另存为工程"_s, folder.filePath(u"proposed"_s), filter,
+        confirm ? UserPrompter::Overwrite::Confirm : UserPrompter::Overwrite::CallerAsks);
+    QCOMPARE(path, chosen.isEmpty() ? QString() : folder.filePath(chosen));
+    QCOMPARE(left.nameBox, leftInBox);
+    QCOMPARE(prompter.questions, questions);
+}
+
+void TestWidgetPrompter::typedFolderNameOpensTheFolder()
+{
+    QTemporaryDir folder;
+    QVERIFY(QDir().mkpath(folder.filePath(u"子目录"_s)));
+    WidgetNotifier notifier;
+    DialogsAndRecordedQuestions prompter(notifier);
+    DialogLeftUp left;
+    typeIntoNextSaveDialog(u"子目录"_s, &left);
+    const QString path = prompter.chooseFileToSave(u"导出Excel"_s, folder.filePath(u"预算报表.xlsx"_s),
+                                                   u"Excel工作簿(*.xlsx)"_s, UserPrompter::Overwrite::Confirm);
+    QVERIFY(path.isEmpty());
+    QCOMPARE(left.folder, folder.filePath(u"子目录"_s));
+    QVERIFY(left.nameBox.isEmpty());
+    QVERIFY(prompter.questions.isEmpty());
 }
 
 QTEST_MAIN(TestWidgetPrompter)

@@ -180,28 +180,4 @@ TEST(WorkFolder, InsideMeansTheFolderOrBelowIt)
     EXPECT_FALSE(ProjectSaving::insideWorkFolder(u"./a.kova"_s, QString()));
 }
 
-TEST(ProjectExtension, IsAppendedWhenMissing)
-{
-    EXPECT_EQ(ProjectSaving::withProjectExtension(u"/a/b"_s), u"/a/b.kova"_s);
-    EXPECT_EQ(ProjectSaving::withProjectExtension(u"/a/b.KOVA"_s), u"/a/b.KOVA"_s);
-    EXPECT_EQ(ProjectSaving::withProjectExtension(u"/a/b.txt"_s), u"/a/b.txt.kova"_s);
-}
-
-TEST(SafeFileName, ReplacesWhatDialogsAndFoldersReadSpecially)
-{
-    const struct {
-        QString name;
-        QString safe;
-    } cases[] = {
-        {u"城区10kV配网\"一期\"改造"_s, u"城区10kV配网_一期_改造"_s},
-        {u"10kV\\35kV线路"_s, u"10kV_35kV线路"_s},
-        {u"a/b:c*d?e<f>g|h"_s, u"a_b_c_d_e_f_g_h"_s},
-        {u"tab\there\nnew"_s, u"tab_here_new"_s},
-        {u"线路 (一期) v1.2"_s, u"线路 (一期) v1.2"_s},
-        {QString(), QString()},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(ProjectSaving::safeFileName(c.name), c.safe) << c.name.toStdString();
-}
-
 } // namespace

@@ -1,10 +1,10 @@
 #include "workbench/project/BasicInfoPage.h"
 
+#include "core/data/FileNames.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/gridkit/GridKit.h"
-#include "workbench/project/ProjectSaving.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -469,7 +469,7 @@ void BasicInfoPage::loadTemplate()
 void BasicInfoPage::saveTemplate()
 {
     const QString proposed = relatedFilesFolder() + QStringLiteral("/工程描述模板_")
-                             + ProjectSaving::safeFileName(m_edGCMC->text().trimmed()) + QStringLiteral(".txt");
+                             + FileNames::safeFileName(m_edGCMC->text().trimmed()) + QStringLiteral(".txt");
     const QString file = DM->prompter().chooseFileToSave(QStringLiteral("保存工程描述模板"), proposed,
                                                          QStringLiteral("文本文档(*.txt)"),
                                                          UserPrompter::Overwrite::Confirm);
@@ -562,7 +562,7 @@ void BasicInfoPage::exportAttachment()
         return;
     const QString file = DM->prompter().chooseFileToSave(
         QStringLiteral("导出工程附件"),
-        relatedFilesFolder() + QLatin1Char('/') + ProjectSaving::safeFileName(currentAttachmentName()),
+        relatedFilesFolder() + QLatin1Char('/') + FileNames::safeFileName(currentAttachmentName()),
         QStringLiteral("所有文件(*)"), UserPrompter::Overwrite::Confirm);
     if (file.isEmpty())
         return;

@@ -213,20 +213,4 @@ bool insideWorkFolder(const QString &file, const QString &workFolder)
     return fileFolder == folder || fileFolder.startsWith(folder + QLatin1Char('/'));
 }
 
-QString withProjectExtension(const QString &name)
-{
-    return name.endsWith(QLatin1String(".kova"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".kova");
-}
-
-QString safeFileName(const QString &name)
-{
-    static const QString Special = QStringLiteral("\"/\\:*?<>|");
-    QString safe = name;
-    for (QChar &character : safe) {
-        if (Special.contains(character) || character.category() == QChar::Other_Control)
-            character = QLatin1Char('_');
-    }
-    return safe;
-}
-
 } // namespace ProjectSaving

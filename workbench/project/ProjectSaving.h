@@ -64,12 +64,4 @@ QString subProjectCode(const QString &xmKey, const QString &gcid);
 // True when file lies in workFolder or below it (either may be ".\"-relative).
 bool insideWorkFolder(const QString &file, const QString &workFolder);
 
-// name with ".kova" appended when it does not end so.
-QString withProjectExtension(const QString &name);
-
-// A file name the program can propose in a file dialog: name with the characters that file
-// dialogs read as lists or patterns, or that name folders (" / \ : * ? < > | and control
-// characters), each replaced by "_". A name the user chose is taken as it is.
-QString safeFileName(const QString &name);
-
 } // namespace ProjectSaving

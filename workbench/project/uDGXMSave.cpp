@@ -2,6 +2,7 @@
 #include "workbench/project/uDGXM.h"
 
 #include "core/frame/Main.h"
+#include "core/data/FileNames.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
@@ -157,7 +158,7 @@ bool TfrmDGXM::packProject(const QString &file)
 // The project's name in the work folder, as a name the save dialog takes as one file.
 QString TfrmDGXM::proposedFile() const
 {
-    return workFolder() + QLatin1Char('/') + ProjectSaving::safeFileName(m_basicInfo->header().name.trimmed())
+    return workFolder() + QLatin1Char('/') + FileNames::safeFileName(m_basicInfo->header().name.trimmed())
            + QStringLiteral(".kova");
 }
 
@@ -167,11 +168,9 @@ bool TfrmDGXM::chooseProjectFile(const QString &title, QString proposed, bool ch
                                  bool *inside)
 {
     for (;;) {
-        const QString chosen =
-            DM->prompter().chooseFileToSave(title, proposed, ProjectFilter, UserPrompter::Overwrite::CallerAsks);
-        if (chosen.isEmpty())
+        *file = DM->prompter().chooseFileToSave(title, proposed, ProjectFilter, UserPrompter::Overwrite::CallerAsks);
+        if (file->isEmpty())
             return false;
-        *file = ProjectSaving::withProjectExtension(chosen);
         proposed = *file;
         if (QFileInfo::exists(*file)
             && !DM->prompter().askYesNo(QStringLiteral("已有工程文件［") + QFileInfo(*file).completeBaseName()

@@ -1,0 +1,40 @@
+#include "core/data/FileNames.h"
+
+#include <QRegularExpression>
+
+namespace FileNames {
+
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString safeFileName(const QString &name)
+{
+    static const QString Special = QStringLiteral("\"/\\:*?<>|");
+    QString safe = name;
+    for (QChar &character : safe) {
+        if (Special.contains(character) || character.category() == QChar::Other_Control)
+            character = QLatin1Char('_');
+    }
+    if (!safe.isEmpty() && !isPlainFileName(safe))
+        safe.fill(QLatin1Char('_'));
+    return safe;
+}
+
+QString filterExtension(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([^\\s;*?)]+)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString withExtension(const QString &path, const QString &extension)
+{
+    if (extension.isEmpty() || path.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive))
+        return path;
+    return path + QLatin1Char('.') + extension;
+}
+
+} // namespace FileNames
