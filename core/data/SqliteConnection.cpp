@@ -1,5 +1,6 @@
 #include "core/data/SqliteConnection.h"
 
+#include "core/data/DatabaseFailure.h"
 #include "core/data/JetFunctions.h"
 
 #include <QFileInfo>
@@ -28,7 +29,7 @@ QSqlDatabase openSqliteConnection(const QString &connectionName, const QString &
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     database.setDatabaseName(path);
     if (!database.open()) {
-        *error = database.lastError().text();
+        *error = databaseOpenFailureText(database.lastError());
         return {};
     }
     sqlite3 *handle = nativeHandle(database);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
@@ -41,6 +42,34 @@ QComboBox *makeCombo(const QString &name, QWidget *parent)
     return box;
 }
 
+// Tabs at the side whose captions may take two lines ("综合设置" and, while projects are open, why it
+// cannot be chosen): Qt sizes a tab for one line and would cut the second off.
+class CaptionLinesTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        const int moreLines = static_cast<int>(tabText(index).count(QLatin1Char('\n')));
+        size.rwidth() += moreLines * fontMetrics().lineSpacing();
+        return size;
+    }
+};
+
+class ConfigPages : public QTabWidget
+{
+public:
+    explicit ConfigPages(QWidget *parent)
+        : QTabWidget(parent)
+    {
+        setTabBar(new CaptionLinesTabBar(this));
+        setTabPosition(QTabWidget::West);
+    }
+};
+
 QSpinBox *makeSpin(const QString &name, int minimum, int maximum, QWidget *parent)
 {
     auto *box = new QSpinBox(parent);
@@ -54,9 +83,8 @@ QSpinBox *makeSpin(const QString &name, int minimum, int maximum, QWidget *paren
 TfrmConfig::TfrmConfig(QSqlDatabase system, QWidget *parent) : QDialog(parent), m_system(std::move(system))
 {
     setWindowTitle(QStringLiteral("参数设置"));
-    tcConfig = new QTabWidget(this);
+    tcConfig = new ConfigPages(this);
     tcConfig->setObjectName(QStringLiteral("tcConfig"));
-    tcConfig->setTabPosition(QTabWidget::West);
     tcConfig->addTab(makeGeneralPage(), QStringLiteral("综合设置"));
     tcConfig->addTab(new QWidget(this), QStringLiteral("汇总设置"));
     tcConfig->addTab(new QWidget(this), QStringLiteral("取费设置"));

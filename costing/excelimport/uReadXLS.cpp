@@ -1,5 +1,6 @@
 #include "costing/excelimport/uReadXLS.h"
 
+#include "core/data/DatabaseFailure.h"
 #include "core/data/UserPrompter.h"
 #include "core/data/uDM.h"
 #include "core/gridkit/GridKitWidgets.h"
@@ -180,9 +181,10 @@ void TfrmReadXLS::readRoles(const ExcelSheet &sheet)
 
 void TfrmReadXLS::requery()
 {
-    m_model->setQuery(u"select * from "_s + ExcelImportSession::tableName + u" order by ID"_s, m_connection);
+    const QString rows = u"select * from "_s + ExcelImportSession::tableName + u" order by ID"_s;
+    m_model->setQuery(rows, m_connection);
     if (m_model->lastError().isValid())
-        m_notifier.showMessage(m_model->lastError().text(), hintCaption);
+        m_notifier.showMessage(databaseFailureText(m_model->lastError(), rows), hintCaption);
     while (m_model->canFetchMore())
         m_model->fetchMore();
     ehReadXLS->setColumnHidden(0, true);

@@ -22,7 +22,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
+#include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -82,7 +82,7 @@ QColor TfrmCJHZ::divisionColour(int level)
     }
 }
 
-QAction *TfrmCJHZ::addCommand(QWidget *view, QBoxLayout *bar, const QString &caption, const QString &objectName,
+QAction *TfrmCJHZ::addCommand(QWidget *view, QToolBar *bar, const QString &caption, const QString &objectName,
                               const QKeySequence &shortcut)
 {
     auto *action = new QAction(caption, view);
@@ -91,10 +91,8 @@ QAction *TfrmCJHZ::addCommand(QWidget *view, QBoxLayout *bar, const QString &cap
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     view->addAction(action);
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *button = new QToolButton(view->parentWidget());
-    button->setDefaultAction(action);
-    button->setObjectName(objectName);
-    bar->addWidget(button);
+    bar->addAction(action);
+    bar->widgetForAction(action)->setObjectName(objectName);
     return action;
 }
 
@@ -110,15 +108,17 @@ QWidget *TfrmCJHZ::createDivisionPane()
     dtXMHF->setObjectName(u"dtXMHF"_s);
     dtXMHF->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dtXMHF->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    auto *bar = new QHBoxLayout;
+    auto *bar = new QToolBar(pane);
     btAddItem = addCommand(dtXMHF, bar, u"添加项目"_s, u"btAddItem"_s);
     btDeleteItem = addCommand(dtXMHF, bar, u"删除项目"_s, u"btDeleteItem"_s);
     QAction *expand = addCommand(dtXMHF, bar, u"全部展开"_s, u"btExpand"_s);
     QAction *collapse = addCommand(dtXMHF, bar, u"全部折叠"_s, u"btCollapse"_s);
     ckShowCJ = new QCheckBox(u"显有主材的项目"_s, pane);
     ckShowCJ->setObjectName(u"ckShowCJ"_s);
-    bar->addWidget(ckShowCJ);
-    bar->addStretch();
+    auto *row = new QHBoxLayout;
+    row->addWidget(bar);
+    row->addWidget(ckShowCJ);
+    row->addStretch();
     connect(btAddItem, &QAction::triggered, this, &TfrmCJHZ::N1Click);
     connect(btDeleteItem, &QAction::triggered, this, &TfrmCJHZ::N2Click);
     connect(expand, &QAction::triggered, dtXMHF, &QTreeView::expandAll);
@@ -127,7 +127,7 @@ QWidget *TfrmCJHZ::createDivisionPane()
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tcGCLX);
-    layout->addLayout(bar);
+    layout->addLayout(row);
     layout->addWidget(dtXMHF);
     return pane;
 }

@@ -12,7 +12,6 @@
 
 class AttachedWorkingCopy;
 class QAction;
-class QBoxLayout;
 class GridTableModel;
 class MainMaterialList;
 class PriceList;
@@ -26,7 +25,7 @@ class QMenu;
 class QModelIndex;
 class QTabBar;
 class QTabWidget;
-class QToolButton;
+class QToolBar;
 class QTreeView;
 class QTreeWidget;
 class SheetGridModel;
@@ -98,8 +97,9 @@ private:
     };
 
     // Frame (uCJHZ.cpp).
-    // A command of a view: an entry of its popup menu and a button on its toolbar.
-    static QAction *addCommand(QWidget *view, QBoxLayout *bar, const QString &caption, const QString &objectName,
+    // A command of a view: an entry of its popup menu and a button on its toolbar (or, on a
+    // narrow page, an entry of the toolbar's overflow menu); the button carries objectName too.
+    static QAction *addCommand(QWidget *view, QToolBar *bar, const QString &caption, const QString &objectName,
                                const QKeySequence &shortcut = {});
     // The background of a division that is not a bottom division, by its depth.
     static QColor divisionColour(int level);

@@ -14,7 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QToolButton>
+#include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -71,11 +71,13 @@ QWidget *TfrmCJHZ::createListBar(ListPage &page, QWidget *parent)
     auto *bar = new QWidget(parent);
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
-    page.insert = addCommand(page.tree, layout, u"插入空行"_s, u"btInsert"_s + suffix, QKeySequence(u"Ctrl+I"_s));
-    page.insertSame = addCommand(page.tree, layout, u"插入相同项"_s, u"btInsertSame"_s + suffix);
-    page.remove = addCommand(page.tree, layout, u"删除当前"_s + word, u"btDelete"_s + suffix, QKeySequence(u"Ctrl+D"_s));
-    page.up = addCommand(page.tree, layout, u"上移"_s, u"btUp"_s + suffix);
-    page.down = addCommand(page.tree, layout, u"下移"_s, u"btDown"_s + suffix);
+    auto *commands = new QToolBar(bar);
+    layout->addWidget(commands);
+    page.insert = addCommand(page.tree, commands, u"插入空行"_s, u"btInsert"_s + suffix, QKeySequence(u"Ctrl+I"_s));
+    page.insertSame = addCommand(page.tree, commands, u"插入相同项"_s, u"btInsertSame"_s + suffix);
+    page.remove = addCommand(page.tree, commands, u"删除当前"_s + word, u"btDelete"_s + suffix, QKeySequence(u"Ctrl+D"_s));
+    page.up = addCommand(page.tree, commands, u"上移"_s, u"btUp"_s + suffix);
+    page.down = addCommand(page.tree, commands, u"下移"_s, u"btDown"_s + suffix);
     page.split = new QCheckBox(u"分甲供乙供"_s, bar);
     page.split->setObjectName(page.itemKind == 33 ? u"ckJGYG"_s : u"ckJGYG2"_s);
     page.feeBase = new QCheckBox(u"甲供材计入取费"_s, bar);

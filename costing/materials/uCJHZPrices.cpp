@@ -10,8 +10,7 @@
 #include <QAction>
 #include <QDate>
 #include <QFont>
-#include <QHBoxLayout>
-#include <QToolButton>
+#include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -55,11 +54,10 @@ QWidget *TfrmCJHZ::createPricePage(int kind)
     page.grid = new QTreeView(widget);
     page.grid->setObjectName(u"eh"_s + suffix);
     page.grid->setRootIsDecorated(false);
-    auto *bar = new QHBoxLayout;
+    auto *bar = new QToolBar(widget);
     QAction *restore = addCommand(page.grid, bar, u"恢复预算价"_s, u"btRestore"_s + suffix);
     restore->setToolTip(u"恢复市场价"_s);
     QAction *exportList = addCommand(page.grid, bar, u"导出Excel"_s, u"btExport"_s + suffix);
-    bar->addStretch();
     connect(restore, &QAction::triggered, this, [this, kind] { N3Click(kind); });
     connect(exportList, &QAction::triggered, this, [this, kind] { Excel1Click(kind); });
     page.grid->setHeader(new TwoRowHeaderView(page.grid));
@@ -77,7 +75,7 @@ QWidget *TfrmCJHZ::createPricePage(int kind)
     });
     auto *layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(bar);
+    layout->addWidget(bar);
     layout->addWidget(page.grid);
     return widget;
 }

@@ -21,14 +21,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QToolButton *addButton(QToolBar *bar, const char *name, const QString &text)
+// A command of the tool bar: a button while the bar has room for it, an entry of the bar's
+// overflow menu when it has not. The button carries the command's name too.
+QAction *addCommand(QToolBar *bar, const char *name, const QString &text)
 {
-    auto *button = new QToolButton(bar);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(text);
-    button->setToolTip(text);
-    bar->addWidget(button);
-    return button;
+    QAction *action = bar->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    bar->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
+    return action;
 }
 
 } // namespace
@@ -40,8 +40,9 @@ TfrmPrint::TfrmPrint(QWidget *parent)
     setWindowTitle(u"预览打印"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(createToolBar());
+    layout->addLayout(createToolBar());
     auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setChildrenCollapsible(false);
     splitter->addWidget(createListPane());
     m_preview = new reports::ReportPreview(splitter);
     m_preview->setObjectName(u"RMPreview"_s);
@@ -56,36 +57,38 @@ TfrmPrint::TfrmPrint(QWidget *parent)
 
 TfrmPrint::~TfrmPrint() = default;
 
-QToolBar *TfrmPrint::createToolBar()
+// The commands overflow into the bar's menu on a narrow page; the report chooser and the page
+// number stay in sight at the right.
+QHBoxLayout *TfrmPrint::createToolBar()
 {
     auto *bar = new QToolBar(this);
-    sbCBFM = addButton(bar, "sbCBFM", u"重编封面"_s);
-    connect(sbCBFM, &QToolButton::clicked, this, &TfrmPrint::sbCBFMClick);
-    connect(addButton(bar, "sbPrint", u"打 印"_s), &QToolButton::clicked, this, &TfrmPrint::sbPrintClick);
-    QToolButton *excel = addButton(bar, "sbExcel", u"导出Excel"_s);
-    connect(excel, &QToolButton::clicked, this, &TfrmPrint::exportExcel);
+    bar->setObjectName(u"tbPrint"_s);
+    sbCBFM = addCommand(bar, "sbCBFM", u"重编封面"_s);
+    connect(sbCBFM, &QAction::triggered, this, &TfrmPrint::sbCBFMClick);
+    connect(addCommand(bar, "sbPrint", u"打 印"_s), &QAction::triggered, this, &TfrmPrint::sbPrintClick);
+    QAction *excel = addCommand(bar, "sbExcel", u"导出Excel"_s);
+    connect(excel, &QAction::triggered, this, &TfrmPrint::exportExcel);
     auto *pmDC = new QMenu(this);
     pmDC->setObjectName(u"pmDC"_s);
     connect(pmDC->addAction(u"导出Excel"_s), &QAction::triggered, this, &TfrmPrint::exportExcel);
     connect(pmDC->addAction(u"导出PDF"_s), &QAction::triggered, this, &TfrmPrint::exportPdf);
     excel->setMenu(pmDC);
-    excel->setPopupMode(QToolButton::MenuButtonPopup);
+    qobject_cast<QToolButton *>(bar->widgetForAction(excel))->setPopupMode(QToolButton::MenuButtonPopup);
     bar->addSeparator();
-    connect(addButton(bar, "RzToolButton1", u"放大"_s), &QToolButton::clicked, this, [this] { zoomBy(10); });
-    connect(addButton(bar, "RzToolButton2", u"缩小"_s), &QToolButton::clicked, this, [this] { zoomBy(-10); });
-    cbZoom = new QComboBox(bar);
+    connect(addCommand(bar, "RzToolButton1", u"放大"_s), &QAction::triggered, this, [this] { zoomBy(10); });
+    connect(addCommand(bar, "RzToolButton2", u"缩小"_s), &QAction::triggered, this, [this] { zoomBy(-10); });
+    cbZoom = new QComboBox(this);
     cbZoom->setObjectName(u"cbZoom"_s);
     cbZoom->setEditable(true);
     cbZoom->addItems({u"200%"_s, u"150%"_s, u"100%"_s, u"75%"_s, u"50%"_s, u"25%"_s, u"10%"_s, u"页面宽度"_s,
                       u"整页"_s, u"双页"_s});
     cbZoom->setCurrentIndex(2);
     connect(cbZoom, &QComboBox::activated, this, &TfrmPrint::cbZoomChange);
-    bar->addWidget(cbZoom);
-    connect(addButton(bar, "RzToolButton7", u"打印当前页"_s), &QToolButton::clicked, this,
+    connect(addCommand(bar, "RzToolButton7", u"打印当前页"_s), &QAction::triggered, this,
             &TfrmPrint::printCurrentPage);
-    tbSaveRep = addButton(bar, "tbSaveRep", u"保存当前报表"_s);
+    tbSaveRep = addCommand(bar, "tbSaveRep", u"保存当前报表"_s);
     tbSaveRep->setEnabled(false);
-    connect(tbSaveRep, &QToolButton::clicked, this, &TfrmPrint::tbSaveRepClick);
+    connect(tbSaveRep, &QAction::triggered, this, &TfrmPrint::tbSaveRepClick);
     bar->addSeparator();
     const std::pair<const char *, QString> moves[] = {{"RzToolButton5", u"第一页"_s},
                                                       {"RzToolButton3", u"上一页"_s},
@@ -93,19 +96,24 @@ QToolBar *TfrmPrint::createToolBar()
                                                       {"RzToolButton6", u"最后一页"_s}};
     int tag = 1;
     for (const auto &[name, text] : moves) {
-        connect(addButton(bar, name, text), &QToolButton::clicked, this, [this, tag] { goToPage(tag); });
+        connect(addCommand(bar, name, text), &QAction::triggered, this, [this, tag] { goToPage(tag); });
         ++tag;
     }
-    cbRepName = new QComboBox(bar);
+    cbRepName = new QComboBox(this);
     cbRepName->setObjectName(u"cbRepName"_s);
     cbRepName->setMinimumContentsLength(16);
+    cbRepName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbRepName->setStyleSheet(u"QComboBox { color: red; }"_s);
     connect(cbRepName, &QComboBox::activated, this, [this](int index) { m_preview->setCurrentPage(index); });
-    bar->addWidget(cbRepName);
-    lbPageNo = new QLabel(u"第1页 共1页"_s, bar);
+    lbPageNo = new QLabel(u"第1页 共1页"_s, this);
     lbPageNo->setObjectName(u"lbPageNo"_s);
-    bar->addWidget(lbPageNo);
-    return bar;
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(bar, 1);
+    row->addWidget(cbZoom);
+    row->addWidget(cbRepName);
+    row->addWidget(lbPageNo);
+    return row;
 }
 
 QWidget *TfrmPrint::createListPane()

@@ -7,11 +7,12 @@
 
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
-class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -55,7 +56,7 @@ public:
     void goToPage(int tag);
 
 private:
-    QToolBar *createToolBar();
+    QHBoxLayout *createToolBar();
     QWidget *createListPane();
     void showPrepared();
     void pageChanged(int page, int pageCount);
@@ -73,8 +74,8 @@ private:
     QTreeWidget *lvRepList = nullptr;
     QCheckBox *ckSelAll = nullptr;
     QToolButton *sbMultiPreview = nullptr;
-    QToolButton *sbCBFM = nullptr;
-    QToolButton *tbSaveRep = nullptr;
+    QAction *sbCBFM = nullptr;
+    QAction *tbSaveRep = nullptr;
     QComboBox *cbZoom = nullptr;
     QComboBox *cbRepName = nullptr;
     QLabel *lbPageNo = nullptr;

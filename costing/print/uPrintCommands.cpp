@@ -7,12 +7,12 @@
 #include "costing/reports/ReportPrinting.h"
 #include "costing/reports/WorkbookExport.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QStandardPaths>
-#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;

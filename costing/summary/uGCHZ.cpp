@@ -52,7 +52,12 @@ void TfrmGCHZ::createModel(const QSqlDatabase &project)
         return {};
     });
     m_ehGCHZ->setModel(m_model);
-    m_ehGCHZ->setColumnWidth(ColGCMC, 220);
+    // Narrow enough that the total is in sight on a small screen; the ratio shows its title whole.
+    m_ehGCHZ->setColumnWidth(ColXH, 40);
+    m_ehGCHZ->setColumnWidth(ColGCMC, 200);
+    for (int column = ColCCGCF; column <= ColHJ; ++column)
+        m_ehGCHZ->setColumnWidth(column, 90);
+    m_ehGCHZ->resizeColumnToContents(ColBL);
 }
 
 void TfrmGCHZ::load(const PageFormInput &input)

@@ -18,7 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -159,8 +162,15 @@ void TfrmWHDE::openComponents()
     rows->setRoleHook([this](const QModelIndex &cell, int role) { return markComponent(cell, role); });
     ehZMCJ->setModel(rows.get());
     m_componentRows = std::move(rows);
-    for (const auto &[column, width] : {std::pair{0, 30}, {1, 73}, {2, 200}, {3, 180}, {4, 50}, {5, 68}, {6, 68}})
+    for (const auto &[column, width] : {std::pair{1, 73}, {2, 200}, {3, 180}, {4, 50}, {5, 68}, {6, 68}})
         ehZMCJ->setColumnWidth(column, width);
+    // The kind column fits its longest name and its title, which would otherwise show as "…".
+    const int textMargins = 2 * (ehZMCJ->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ehZMCJ) + 1) + 1;
+    int kindWidth = ehZMCJ->horizontalHeader()->sectionSizeHint(ColumnKind);
+    for (int kind = 1; kind <= 6; ++kind)
+        kindWidth = std::max(kindWidth,
+                             ehZMCJ->fontMetrics().horizontalAdvance(QuotaComponents::categoryName(kind)) + textMargins);
+    ehZMCJ->setColumnWidth(ColumnKind, kindWidth);
     connect(ehZMCJ->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmWHDE::updateComponentCommands);
 }
 

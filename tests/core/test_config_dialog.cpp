@@ -227,6 +227,10 @@ private slots:
         QVERIFY(tabs(dialog)->tabText(TfrmConfig::pgGeneral).contains(u"(需关闭所有工程)"_s));
         dialog.show();
         QTabBar *pageTabs = tabs(dialog)->tabBar();
+        // Both lines of the caption fit the tab, which lies on its side.
+        const QSize caption = pageTabs->fontMetrics().size(Qt::TextShowMnemonic, pageTabs->tabText(TfrmConfig::pgGeneral));
+        const QRect tab = pageTabs->tabRect(TfrmConfig::pgGeneral);
+        QVERIFY(tab.width() >= caption.height() && tab.height() >= caption.width());
         QVERIFY(pageTabs->sizeHint().height() <= pageTabs->height());   // every page in sight, no scrolling
         QVERIFY(!check(dialog, "ckcjFJPB")->isChecked());               // the project's row, not the file
         check(dialog, "ckcjFJPB")->setChecked(true);

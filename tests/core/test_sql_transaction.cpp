@@ -5,10 +5,13 @@
 #include "TestRows.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -77,6 +80,77 @@ TEST_F(SqlStatementTest, FailureGivesTheDatabasesReason)
     } catch (const DatabaseError &failure) {
         EXPECT_TRUE(failure.text().contains(QStringLiteral("Nothing"))) << failure.what();
     }
+}
+
+// A failure tells the user in Chinese what failed and what to do; the database's own text
+// follows on a detail line, the driver's "Unable to fetch row" nowhere.
+TEST_F(SqlStatementTest, FailureSaysWhatFailedAndWhatToDoWithTheDatabasesTextAsDetail)
+{
+    const QString path = m_dir.filePath(QStringLiteral("t.db"));
+    QFile garbage(m_dir.filePath(QStringLiteral("garbage.db")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    QSqlQuery setup(m_db);
+    ASSERT_TRUE(setup.exec(QStringLiteral("create table K (ID integer primary key)")));
+    ASSERT_TRUE(setup.exec(QStringLiteral("insert into K values (1)")));
+    ASSERT_TRUE(setup.exec(QStringLiteral("attach database '%1' as lib").arg(path)));
+
+    // A second connection to the same file, read-only or not waiting for a lock.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+    const struct {
+        const char *connection; // "" for the test's own
+        const char *options;
+        bool locked; // the test's own connection holds the write lock meanwhile
+        const char *sql;
+        QVariantList values;
+        const char *message;
+        const char *detail;
+    } cases[] = {
+        {"", "", false, "select * from NoSuchTable", {},
+         "读取数据失败：数据文件缺少本程序需要的表或字段，可能来自其他版本或已损坏。请转换或修复该文件后重试。",
+         "no such table: NoSuchTable"},
+        {"", "", false, "insert into K(ID) values(?)", {1},
+         "写入数据失败：数据不符合要求（编号重复或必填的内容为空）。请检查所填的数据后重试。",
+         "UNIQUE constraint failed: K.ID"},
+        {"", "", false, "attach database ? as lib", {path},
+         "连接数据文件失败：该数据文件已经连接。请关闭其他使用它的窗口后重试。", "database lib is already in use"},
+        {"t.db", "QSQLITE_OPEN_READONLY", false, "update T set V=?", {2},
+         "写入数据失败：数据文件只读。请检查文件及所在文件夹是否允许写入。", "readonly database"},
+        {"t.db", "QSQLITE_BUSY_TIMEOUT=0", true, "insert into T(V) values(?)", {3},
+         "写入数据失败：数据正被其他操作占用。请稍候重试，或关闭其他使用这些数据的窗口后重试。",
+         "database is locked"},
+        {"garbage.db", "", false, "select count(*) from sqlite_master", {},
+         "读取数据失败：数据文件已损坏或不是本程序的数据文件。请改用备份的文件。", "file is not a database"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        QSqlDatabase database = m_db;
+        if (*c.connection != '\0') {
+            other.close();
+            other.setDatabaseName(m_dir.filePath(QString::fromUtf8(c.connection)));
+            other.setConnectOptions(QString::fromUtf8(c.options));
+            ASSERT_TRUE(other.open());
+            database = other;
+        }
+        std::optional<SqlTransaction> holdingLock;
+        if (c.locked) {
+            holdingLock.emplace(m_db);
+            ASSERT_TRUE(setup.exec(QStringLiteral("insert into T(V) values(9)")));
+        }
+        QSqlQuery query(database);
+        QString error;
+        EXPECT_FALSE(runStatement(query, QString::fromUtf8(c.sql), c.values, &error));
+        const QStringList lines = error.split(u'\n');
+        ASSERT_EQ(lines.size(), 2) << error.toStdString();
+        EXPECT_EQ(lines.at(0), QString::fromUtf8(c.message));
+        EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("详细信息："))) << error.toStdString();
+        EXPECT_TRUE(lines.at(1).contains(QString::fromUtf8(c.detail))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("Unable to fetch row")) || error.contains(QStringLiteral("无法获取行")));
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 }
 
 // The same query runs one statement after another; a failure in between leaves it usable.
@@ -184,7 +258,7 @@ TEST_F(SqlTransactionTest, RunInTransactionSaysWhyItCouldNotBegin)
         return true;
     }, &error));
     EXPECT_FALSE(ran);
-    EXPECT_EQ(error, QStringLiteral("数据库未打开"));
+    EXPECT_EQ(error, QStringLiteral("数据库操作失败：数据库未打开。请关闭窗口，重新打开后再试。"));
 }
 
 // A commit that the database refuses (here a deferred key check) is a failure, not a success.

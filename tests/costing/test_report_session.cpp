@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -333,6 +335,34 @@ TEST_F(ReportSessionTest, MergedPreviewRunsSubProjectBySubProject)
     names.removeIf([](const QString &name) { return name.contains(u"表三甲 2"_s); });
     EXPECT_EQ(names, (QStringList{u"报表封面"_s, u"01表一 1"_s, u"01表一 2"_s, u"01表一 3"_s, u"01表三甲 1"_s,
                                   u"01表三甲 3"_s, u"02表三甲 1"_s, u"02表三甲 3"_s}));
+}
+
+// A name longer than its cell in the shipped detail budget wraps: its row grows, and every cell
+// of the row grows with it so that the frames stay one grid.
+TEST_F(ReportSessionTest, ShippedDetailBudgetGrowsARowForALongName)
+{
+    ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
+    const QString longName = u"电力电缆敷设（含电缆沟内支架上及穿管敷设，截面二百四十平方毫米以内，三芯交联聚乙烯绝缘）"_s;
+    exec(u"update pYSB set XMMC=? where GCID=7 and BZYJ='YX2-5'"_s, {longName});
+    ReportSessionSettings s = settings();
+    s.templateSet = u"A4横向模板"_s;
+    ReportSession session(db, system(), s);
+    QString error;
+    ASSERT_TRUE(session.choose(Budget, &error)) << error.toStdString();
+    const QList<reports::PreparedObject> &objects = session.pages().pages.at(0).objects;
+    const auto name = std::find_if(objects.cbegin(), objects.cend(), [&](const reports::PreparedObject &o) {
+        return o.name == u"DXMMC"_s && o.text == longName;
+    });
+    ASSERT_NE(name, objects.cend());
+    EXPECT_GT(name->rect.height(), 7.0); // the template's row height
+    int cells = 0;
+    for (const reports::PreparedObject &o : objects) {
+        if (o.band == reports::BandKind::MasterData && qFuzzyCompare(o.rect.top(), name->rect.top())) {
+            EXPECT_DOUBLE_EQ(o.rect.height(), name->rect.height()) << o.name.toStdString();
+            ++cells;
+        }
+    }
+    EXPECT_EQ(cells, 13);
 }
 
 TEST_F(ReportSessionTest, MissingTemplateGivesNoPagesAndABadOneIsReported)

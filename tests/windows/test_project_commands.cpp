@@ -10,6 +10,7 @@
 #include "workbench/project/uDGXM.h"
 
 #include "ProjectFiles.h"
+#include "StartedProgram.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 
@@ -45,68 +46,6 @@ QStringList systemValues(const QString &sql, const QVariantList &values = {})
 {
     return readLines(DM->acSys(), sql, values);
 }
-
-// A started program whose frame is shown offscreen; every question is answered by the test's
-// prompter: Yes, and the file it names.
-struct StartedProgram {
-    StartedProgram()
-    {
-        CurUserName = u"张工"_s;
-        started = fixture.start();
-        frame = std::make_unique<TfrmMain>();
-        QDir().mkpath(TDM::XDToZD(DefWorkPath));
-        frame->show();
-    }
-
-    void trigger(const QString &caption) const
-    {
-        for (QAction *action : frame->menuBar()->findChildren<QAction *>()) {
-            if (action->text() == caption && action->isEnabled()) {
-                action->trigger();
-                return;
-            }
-        }
-        QFAIL(qPrintable(u"no enabled command "_s + caption));
-    }
-
-    QAction *recentEntry(int position) const
-    {
-        for (const QAction *action : frame->menuBar()->findChildren<QAction *>()) {
-            if (action->text() == u"最近打开的工程"_s && action->menu() != nullptr)
-                return action->menu()->actions().value(position);
-        }
-        return nullptr;
-    }
-
-    TfrmDGXM *activeProject() const
-    {
-        const int index = frame->tcMain()->currentIndex();
-        QMdiSubWindow *subWindow = index >= 0 ? frame->childOfTab(index) : nullptr;
-        return subWindow != nullptr ? qobject_cast<TfrmDGXM *>(subWindow->widget()) : nullptr;
-    }
-
-    // A new project saved as the given file of the work folder, in its window.
-    TfrmDGXM *newProject(const QString &fileName)
-    {
-        prompter.standingPath = TDM::XDToZD(DefWorkPath) + u'/' + fileName;
-        trigger(u"新建工程..."_s);
-        return activeProject();
-    }
-
-    QStringList subProjects() const
-    {
-        const QTreeWidgetItem *root = activeProject()->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0);
-        QStringList texts;
-        for (int i = 0; root != nullptr && i < root->childCount(); ++i)
-            texts.append(root->child(i)->text(0));
-        return texts;
-    }
-
-    ProgramFolderFixture fixture;
-    RecordingPrompter &prompter = fixture.prompter();
-    bool started = false;
-    std::unique_ptr<TfrmMain> frame;
-};
 
 // What the settings dialog showed when it opened; the dialog then sets 分解混凝土配比 and is confirmed.
 struct SettingsSeen {

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QTest>
@@ -144,6 +145,24 @@ private slots:
         QVERIFY(!QFile::exists(copy));
         QCOMPARE(packedRows(u"select BH, XM, BZ, PX from deB where BH='JD1-9'"_s),
                  QStringList{u"JD1-9|改造变压器|0|2"_s});
+    }
+
+    // The kind of a component shows whole, not as "…".
+    void componentKindsShowWhole()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        window.show();
+        chooseChapter(window, u"010101"_s);
+        QVERIFY(window.components()->rowCount() > 0);
+        const QTableView *grid = window.ehZMCJ;
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        for (int row = 0; row < window.components()->rowCount(); ++row) {
+            const QModelIndex kind = window.components()->index(row, 0);
+            const QString text = kind.data().toString();
+            const int room = grid->visualRect(kind).width() - 2 * margin;
+            QCOMPARE(grid->fontMetrics().elidedText(text, Qt::ElideRight, room), text);
+        }
     }
 
     // JD1-1: RG = 38×48 + 22×34 = 2572, CL 78, JX 1460, JJ 4110.

@@ -4,6 +4,7 @@
 // table keeps each line's sum over the divisions.
 #include "workbench/engine/CalculationEngine.h"
 
+#include "core/data/DatabaseFailure.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/FormulaRange.h"
 #include "workbench/engine/FormulaTable.h"
@@ -232,12 +233,12 @@ private:
         if (!m_insertFeeRows) {
             m_insertFeeRows.emplace(m_connection);
             if (!m_insertFeeRows->prepare(bound.sql))
-                throw DatabaseError(m_insertFeeRows->lastError().text().toStdString());
+                throw DatabaseError(databaseFailureText(m_insertFeeRows->lastError(), bound.sql).toStdString());
         }
         for (qsizetype i = 0; i < bound.values.size(); ++i)
             m_insertFeeRows->bindValue(static_cast<int>(i), bound.values.at(i));
         if (!m_insertFeeRows->exec())
-            throw DatabaseError(m_insertFeeRows->lastError().text().toStdString());
+            throw DatabaseError(databaseFailureText(m_insertFeeRows->lastError(), bound.sql).toStdString());
     }
 
     // Each line's own sum over the divisions with its base in the last division, then the

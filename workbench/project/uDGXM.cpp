@@ -11,10 +11,12 @@
 #include "workbench/quantity/uGCL.h"
 
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -73,7 +75,9 @@ TfrmDGXM::TfrmDGXM(QWidget *parent)
     m_pcDGXM->setObjectName(QStringLiteral("pcDGXM"));
     createPages();
     connect(m_pcDGXM, &QTabWidget::currentChanged, this, &TfrmDGXM::pageSwitched);
+    splitter->setChildrenCollapsible(false);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({180, 844});
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
@@ -88,7 +92,8 @@ void TfrmDGXM::createTreePane(QWidget *pane)
     m_tvGCGL->setHeaderHidden(true);
     connect(m_tvGCGL, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *node) { tvGCGLChange(node); });
-    auto *buttons = new QHBoxLayout;
+    // Two rows of buttons keep the pane narrow, so that the pages have the room on a small screen.
+    auto *buttons = new QGridLayout;
     const QStringList captions = {QStringLiteral("添加"), QStringLiteral("删除"), QStringLiteral("上移"),
                                   QStringLiteral("下移")};
     for (int tag = 0; tag < captions.size(); ++tag) {
@@ -97,7 +102,7 @@ void TfrmDGXM::createTreePane(QWidget *pane)
         button->setText(captions.at(tag));
         setWidgetTag(button, tag);
         connect(button, &QToolButton::clicked, this, [this, tag] { RxSpeedButton1Click(tag); });
-        buttons->addWidget(button);
+        buttons->addWidget(button, tag / 2, tag % 2);
     }
     auto *layout = new QVBoxLayout(pane);
     layout->addWidget(m_tvGCGL);
@@ -119,6 +124,15 @@ void TfrmDGXM::createPages()
         auto *widget = new QWidget(m_pcDGXM);
         widget->setObjectName(QLatin1String(page.object));
         m_pcDGXM->addTab(widget, page.caption);
+    }
+    // A page form that needs more room than a small window has scrolls rather than being cut off.
+    for (int page = PageJZGCL; page <= PageYLDY; ++page) {
+        auto *scroll = new QScrollArea(m_pcDGXM->widget(page));
+        scroll->setObjectName(QStringLiteral("pageScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *layout = new QVBoxLayout(m_pcDGXM->widget(page));
+        layout->addWidget(scroll);
     }
     // Above the fields, the page names the current sub-project.
     m_lbCurrent = new QLabel(m_pcDGXM->widget(PageJBXX));

@@ -11,8 +11,8 @@
 #include "workbench/project/ProjectInfo.h"
 
 #include <QDoubleSpinBox>
+#include <QScrollArea>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -61,10 +61,8 @@ void TfrmDGXM::enterFormPage(int page)
     QWidget *card = m_pcDGXM->widget(page);
     if (!form && m_pageFormCreator) {
         form = m_pageFormCreator(page, card);
-        if (form) {
-            auto *layout = card->layout() != nullptr ? card->layout() : new QVBoxLayout(card);
-            layout->addWidget(form->widget());
-        }
+        if (form)
+            card->findChild<QScrollArea *>(QStringLiteral("pageScroll"))->setWidget(form->widget());
     }
     if (!form)
         return;

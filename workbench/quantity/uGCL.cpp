@@ -15,7 +15,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolButton>
@@ -342,11 +341,10 @@ PageFormChanges TfrmGCL::close()
         hideResults();
     if (m_loaded) {
         QSqlQuery query(m_db);
-        query.prepare(u"delete from GCL where GCID=? and ZLB=? and SJLB=33 and substr(ZLID,1,2)='LS'"_s);
-        query.addBindValue(GCID.toInt());
-        query.addBindValue(ZLB);
-        if (!query.exec())
-            showMessage(query.lastError().text());
+        QString error;
+        if (!runStatement(query, u"delete from GCL where GCID=? and ZLB=? and SJLB=33 and substr(ZLID,1,2)='LS'"_s,
+                          {GCID.toInt(), ZLB}, &error))
+            showMessage(error);
         qrBZDE->select(u"select * from GCL where 0"_s);
         qrZJMC->select(u"select * from GCL where 0"_s);
         qrZJZS->select(u"select * from GCL where 0"_s);

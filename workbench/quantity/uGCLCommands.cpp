@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -27,16 +28,6 @@ QAction *addCommand(QWidget *owner, const QString &text, const QString &name, co
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     owner->addAction(action);
     return action;
-}
-
-QToolButton *commandButton(QWidget *pane, QHBoxLayout *bar, QAction *action, const QString &hint = {})
-{
-    auto *button = new QToolButton(pane);
-    button->setDefaultAction(action);
-    if (!hint.isEmpty())
-        button->setToolTip(hint);
-    bar->addWidget(button);
-    return button;
 }
 
 } // namespace
@@ -73,12 +64,18 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
         later->setToolTip(u"后续版本提供"_s);
     }
 
-    commandButton(pane, bar, N15, u"插入空行"_s);
-    commandButton(pane, bar, N16, u"删除当前子目"_s);
-    for (QAction *action : {N5, N6, N8, N9, acMoveUp, acMoveDown, N18, N11, N12, N25})
-        commandButton(pane, bar, action);
-    bar->addStretch();
-    commandButton(pane, bar, tbCKJG);
+    // The row commands overflow into the bar's menu on a narrow page; the result view's switch
+    // stays in sight at the right.
+    auto *commands = new QToolBar(pane);
+    commands->setObjectName(u"tbDE"_s);
+    N15->setToolTip(u"插入空行"_s);
+    N16->setToolTip(u"删除当前子目"_s);
+    for (QAction *action : {N15, N16, N5, N6, N8, N9, acMoveUp, acMoveDown, N18, N11, N12, N25})
+        commands->addAction(action);
+    auto *results = new QToolButton(pane);
+    results->setDefaultAction(tbCKJG);
+    bar->addWidget(commands, 1);
+    bar->addWidget(results);
 
     connect(N15, &QAction::triggered, this, [this] { N15Click(false, false); });
     connect(N17, &QAction::triggered, this, [this] { N15Click(true, false); });
