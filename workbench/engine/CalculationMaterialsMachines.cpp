@@ -94,9 +94,18 @@ bool CalculationEngine::calcMaterialsMachines(int zlb, QString *error)
 {
     if (!knownSheet(zlb, error))
         return false;
-    // A hidden sheet has no materials: none of an earlier run may stay in its summary.
-    if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb)))
-        return runInTransaction([&] { run(QStringLiteral("delete from pCLJX where ") + sheetRows, zlb); }, error);
+    // A hidden sheet has no materials: nothing of an earlier run may count anywhere. Its rows
+    // stay, with their amounts cleared, because they alone hold the market prices the user gave
+    // the parts of mixes, which the next run on the shown sheet takes up again.
+    if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb))) {
+        return runInTransaction(
+            [&] {
+                run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB not in (?,?)"),
+                    zlb, {RowKind::Material, RowKind::Machine});
+                run(QStringLiteral("update pCLJX set SL=0,HJG=0,HSCJG=0,JDJ=0,JHJ=0 where ") + sheetRows, zlb);
+            },
+            error);
+    }
     const WaitScope wait(m_dm, QStringLiteral("正在计算材料及机械，请稍候..."));
     std::optional<AttachedWorkingCopy> ownLibrary;
     const AttachedWorkingCopy *library = nullptr;
