@@ -190,6 +190,16 @@ TEST_F(MaterialsMachinesStepTest, DifferencesRoundExactHalvesToEven)
                                    u"39||合计|||0|0|0|20.13|20.13|0|0"_s}));
 }
 
+// A deduction with no decimals of amounts: -0.1 kg a unit of quota row 1001 (2.5) is -0.25 kg;
+// at 18 the amounts are -4.5, rounded with the nudge towards +∞ to -4, and the total is -4.
+TEST_F(MaterialsMachinesStepTest, NegativeHalvesRoundUp)
+{
+    context.amountDecimals = 0;
+    add({1001, u"M07"_s, u"垫铁"_s, QVariant(), u"kg"_s, -0.1, 18, 18, 3});
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(rows(), (QStringList{u"3|M07|垫铁||kg|-0.25|18|18|-4|-4|0|0"_s, u"39||合计|||0|0|0|-4|-4|0|0"_s}));
+}
+
 // A mix the library does not split stays in the summary: 10*0.3=3, 3*180=540, 3*200=600.
 // The building sheet has no machines, so it gets no total 59.
 TEST_F(MaterialsMachinesStepTest, MixWithoutPartsIsKeptAndNoMachineTotal)
