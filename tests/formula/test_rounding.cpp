@@ -21,6 +21,8 @@ TEST(WktRound, RoundsHalvesAwayFromZeroWhileTheNudgeReaches)
         {2.5, 0, 3},
         {-0.5, 0, -1},
         {-2.5, 0, -3},
+        {-4.5, 0, -5},
+        {-0.0005, 3, -0.001},
         {1.005, 2, 1.01},    // 100.49999999999999 moved past the half
         {0.285, 2, 0.29},
         {2.675, 2, 2.68},
@@ -79,6 +81,29 @@ TEST(RoundHalfToEven, RoundsTheExactBinaryValue)
     };
     for (const RoundingCase &c : cases)
         EXPECT_EQ(roundHalfToEven(c.value, c.decimals), c.rounded) << c.value << " to " << c.decimals;
+}
+
+// The calculation's statements round as round(x+0.0000000001,n): the plain round of the value
+// moved towards +∞, so that halves go up on both sides of zero, where wktRound takes negative
+// ones away from zero.
+TEST(RoundHalfToEven, WithTheStatementsNudgeRoundsHalvesUp)
+{
+    const RoundingCase cases[] = {
+        {0.125, 2, 0.13},
+        {2.5, 0, 3},
+        {2.675, 2, 2.68},
+        {1.005, 2, 1.01},
+        {-4.5, 0, -4},
+        {-12.5, 0, -12},
+        {-2.5, 0, -2},
+        {-0.0005, 3, 0},
+        {-0.125, 2, -0.12},
+        {-2.675, 2, -2.67},      // stored a little below its half in magnitude
+        {-4.50001, 0, -5},
+        {-0.0004, 3, 0},
+    };
+    for (const RoundingCase &c : cases)
+        EXPECT_EQ(roundHalfToEven(c.value + 0.0000000001, c.decimals), c.rounded) << c.value << " to " << c.decimals;
 }
 
 } // namespace

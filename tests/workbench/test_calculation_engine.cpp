@@ -84,20 +84,22 @@ TEST_F(CalculationEngineTest, PlaceholdersBecomeBoundValuesInOrder)
     EXPECT_EQ(bound.values, (QVariantList{7, u"x"_s, 2, 1, 3, u"检修"_s, u"配件"_s, 5}));
 }
 
-// wktround at {A} decimals: a printed half goes away from zero (2.675 is 2.67499999... in
-// binary and still becomes 2.68), below the half it goes down.
-TEST_F(CalculationEngineTest, AmountsRoundAtTheAmountDecimalsWithHalvesAwayFromZero)
+// The statements round amounts as round(x+0.0000000001,{A}): a printed half goes up (2.675 is
+// 2.67499999... in binary and still becomes 2.68, -4.5 becomes -4), below the half it goes down.
+TEST_F(CalculationEngineTest, AmountsRoundAtTheAmountDecimalsWithHalvesUp)
 {
     struct Case {
         int decimals;
         double value;
         double rounded;
     };
-    const Case cases[] = {{2, 2.675, 2.68}, {2, 1.005, 1.01}, {2, -2.675, -2.68}, {2, 2.6749, 2.67},
-                          {0, 0.5, 1.0},    {0, 2.5, 3.0},    {0, -0.5, -1.0},   {0, 1234.49, 1234.0}};
+    const Case cases[] = {{2, 2.675, 2.68}, {2, 1.005, 1.01}, {2, -2.675, -2.67}, {2, 2.6749, 2.67},
+                          {0, 0.5, 1.0},    {0, 2.5, 3.0},    {0, -0.5, 0.0},    {0, -4.5, -4.0},
+                          {0, -4.51, -5.0}, {0, 1234.49, 1234.0}};
     for (const Case &c : cases) {
         context.amountDecimals = c.decimals;
-        const BoundStatement bound = CalculationEngine(fixture.dm(), context).bind(u"select wktround(?,{A})"_s, 0, {c.value});
+        const BoundStatement bound =
+            CalculationEngine(fixture.dm(), context).bind(u"select round(?+0.0000000001,{A})"_s, 0, {c.value});
         EXPECT_DOUBLE_EQ(readValue(db, bound.sql, bound.values).toDouble(), c.rounded) << c.value << " at " << c.decimals;
     }
 }

@@ -223,6 +223,16 @@ TEST_F(FeesStepTest, FeeTableFaultsStayWithTheirLine)
          {u"安装直接费|3000|元|0"_s, u"人工费|2000|元|0"_s, u"材料费|1000|元|0"_s, u"机械费|200|元|0"_s,
           u"合计|3200|元|0"_s},
          0},
+        // A direct cost nested under a range sum counts in it like any other child: per
+        // division 1000+500+2000 = 3500, with 措施费 100 the parent is 3600.
+        {"direct cost under a range sum",
+         {{"01", "01", "一", "分部分项费", "1～2之和"}, {"0101", "01", "1", "安装直接费", "1～3之和"},
+          {"010101", "0101", "1", "人工费", "安装定额人工费"}, {"010102", "0101", "2", "材料费", "安装定额材料费"},
+          {"010103", "0101", "3", "机械费", "2000"}, {"0102", "01", "2", "措施费", "100"},
+          {"02", "02", "二", "合计", "一"}},
+         {u"分部分项费|7200|元|0"_s, u"安装直接费|7000|元|0"_s, u"人工费|2000|元|0"_s, u"材料费|1000|元|0"_s,
+          u"机械费|4000|元|0"_s, u"措施费|200|元|0"_s, u"合计|7200|元|0"_s},
+         0},
         // Only "base×rate%" is a rate line; the other spellings are amounts of their own line.
         {"rates",
          {direct, labour, {"02", "02", "二", "甲", "5%×人工费"}, {"03", "03", "三", "乙", "人工费×10%"},

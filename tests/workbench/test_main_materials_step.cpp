@@ -177,6 +177,20 @@ TEST_F(MainMaterialsStepTest, ItemAmountsRoundAndEquipmentTakesNoLossOrWeight)
                            u"98|CLHJ0098|CLHJ0098|合计|5|0|0|0||80000"_s}));
 }
 
+// A deduction: main material -5 m at 2.50, no loss, 0.1 kg a metre, no decimals of amounts.
+// The statements round with the nudge towards +∞, so the halves go up: HJ -12.5 -> -12,
+// ZZL -5 * 0.1 / 1000 = -0.0005 -> 0 at 3 decimals, YSZL 0; the totals carry -12.
+TEST_F(MainMaterialsStepTest, NegativeHalvesRoundUp)
+{
+    context.amountDecimals = 0;
+    makeTree();
+    item({33, u"HF02"_s, u"钢绞线"_s, u""_s, -5, 0, 2.5, 0.1, 1, u""_s, 1});
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(readLines(db, u"select ZSL,HJ,ZZL,YSZL from ZCSB where SJLB=33"_s), QStringList{u"-5|-12|0|0"_s});
+    EXPECT_EQ(readLines(db, u"select HJ from pZCSB where SJLB in (38,98) order by SJLB"_s),
+              (QStringList{u"-12"_s, u"-12"_s}));
+}
+
 // Supplier split, no decimals, line "税金" 税前主材费*0.1 on main materials.
 //   电缆 甲供 under HF0101: 10 * 10 = 100 -> 税金 10 -> 合计 110.
 //   电缆 with no supplier under HF02: counts as 乙供: 50 -> 5 -> 55.

@@ -190,6 +190,16 @@ TEST_F(MaterialsMachinesStepTest, DifferencesRoundExactHalvesToEven)
                                    u"39||合计|||0|0|0|20.13|20.13|0|0"_s}));
 }
 
+// A deduction with no decimals of amounts: -0.1 kg a unit of quota row 1001 (2.5) is -0.25 kg;
+// at 18 the amounts are -4.5, rounded with the nudge towards +∞ to -4, and the total is -4.
+TEST_F(MaterialsMachinesStepTest, NegativeHalvesRoundUp)
+{
+    context.amountDecimals = 0;
+    add({1001, u"M07"_s, u"垫铁"_s, QVariant(), u"kg"_s, -0.1, 18, 18, 3});
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(rows(), (QStringList{u"3|M07|垫铁||kg|-0.25|18|18|-4|-4|0|0"_s, u"39||合计|||0|0|0|-4|-4|0|0"_s}));
+}
+
 // A mix the library does not split stays in the summary: 10*0.3=3, 3*180=540, 3*200=600.
 // The building sheet has no machines, so it gets no total 59.
 TEST_F(MaterialsMachinesStepTest, MixWithoutPartsIsKeptAndNoMachineTotal)
@@ -211,16 +221,33 @@ TEST_F(MaterialsMachinesStepTest, LeavesOtherSheetsAndSubProjectsAlone)
     EXPECT_EQ(consumptions().last(), u"0"_s); // the building sheet's component is not recomputed
 }
 
-// A hidden sheet keeps nothing of an earlier run in its summary; other sheets keep theirs.
-TEST_F(MaterialsMachinesStepTest, HiddenSheetClearsItsRows)
+// A hidden sheet keeps nothing of an earlier run that counts: no amounts, differences or
+// totals. Its rows keep the market prices, among them the one the user gave a part of a mix
+// (cement at 330), which has nowhere else to live and is back when the sheet is shown again.
+// Other sheets keep their rows whole.
+TEST_F(MaterialsMachinesStepTest, HiddenSheetClearsItsAmountsAndKeepsEnteredPrices)
 {
     addInstallationComponents();
-    exec(u"insert into pCLJX(GCID,ZLB,CJLB,MC,SL) values(7,2,3,'上次',1),(7,1,3,'建筑材料',2)"_s);
+    exec(u"insert into pCLJX(GCID,ZLB,CJLB,MC,SL) values(7,1,3,'建筑材料',2)"_s);
+    ASSERT_TRUE(calc());
+    exec(u"update pCLJX set SCJG=330 where GCID=7 and ZLB=2 and CJLB=3 and MC='水泥'"_s);
+    const QStringList computed = consumptions();
+    exec(u"update GCL set SL=5 where ID=1001"_s);
     context.sheetShown = {false, true, false, true};
     ASSERT_TRUE(calc());
-    EXPECT_EQ(rows(), QStringList());
+    EXPECT_EQ(consumptions(), computed); // not recomputed for a hidden sheet
+    EXPECT_EQ(rows(), (QStringList{u"3|C01|水泥|32.5|t|0|300|330|0|0|0|0"_s, u"3|C02|砂||m3|0|60|70|0|0|0|0"_s,
+                                   u"3|M01|钢筋|Φ10|t|0|3500|3800|0|0|0|0"_s, u"3|M02|铁丝||kg|0|5.5|5.5|0|0|0|0"_s,
+                                   u"3|M03|铁丝||kg|0|6|6.5|0|0|0|0"_s,
+                                   u"5|J01|搅拌机||台班|0|150.333|160|0|0|0|0"_s}));
     EXPECT_EQ(rows(1), QStringList{u"3||建筑材料|||2|0|0|0|0|0|0"_s});
-    EXPECT_EQ(consumptions().at(1), u"0"_s);
+
+    exec(u"update GCL set SL=2.5 where ID=1001"_s);
+    context.sheetShown = {false, true, true, true};
+    ASSERT_TRUE(calc());
+    const QStringList shown = rows();
+    EXPECT_TRUE(shown.contains(u"3|C01|水泥|32.5|t|0.25|300|330|75|82.5|30|7.5"_s)) << shown.join(u", "_s).toStdString();
+    EXPECT_TRUE(shown.contains(u"39||合计|||0|0|0|1955.85|2127.9|0|172.05"_s));
 }
 
 // The step reads the library from its packed file, not from tables of the project connection.

@@ -171,6 +171,20 @@ TEST_F(QuotasStepTest, WorkedSheetWithAnAdjustment)
     EXPECT_EQ(fixture.notifier().waitText, u"正在计算定额，请稍候..."_s);
 }
 
+// A deduction with no decimals of amounts: -0.5 of a quota at 9 (labour 5, material 2,
+// machine 2) is -4.5, labour -2.5, material and machine -1; the halves round up with the
+// nudge towards +∞ to -4 and -2, and the division's total carries them.
+TEST_F(QuotasStepTest, NegativeHalvesRoundUp)
+{
+    context.amountDecimals = 0;
+    makeTree();
+    quota({u"00001"_s, u"HF01"_s, u"YX1-1"_s, u"基"_s, -0.5, 5, 2, 2, 1});
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(readLines(db, u"select SJLB,HJ_FYJE,HJ_QZGZ,HJ_CL,HJ_JX from pYSB where GCID=7 and ZLB=2 "
+                            "and SJLB in (33,38,66) order by SJLB"_s),
+              (QStringList{u"33|-4|-2|-1|-1"_s, u"38|-4|-2|-1|-1"_s, u"66|-4|-2|-1|-1"_s}));
+}
+
 // Without applied lines there is no subtotal and the total is the sum of the lines less the
 // lump sum. A line whose total is negative applies (the subtotal stays) but shows no line and
 // adds nothing; a line matching no row of a division leaves that division without subtotal.

@@ -19,6 +19,11 @@ namespace {
 // A marker that no evaluated line keeps.
 constexpr double NotEvaluated = 123456789;
 
+// The base values the quota step gives a leaf division of a sheet.
+struct DivisionBases {
+    double labour = 0, materials = 0, machines = 0, lumpSums = 0, mainMaterials = 0, equipment = 0;
+};
+
 class SampleTemplatesTest : public OpenProjectTest, public ::testing::WithParamInterface<std::pair<int, int>>
 {
 protected:
@@ -73,6 +78,21 @@ protected:
 
     CalculationEngine engine() { return CalculationEngine(fixture.dm(), context); }
 
+    // The sheet's one leaf division as the quota step leaves it: its subtotal row (kind 66)
+    // with the totals and a lump-sum quota line; an earlier call's rows are replaced.
+    void leafDivision(int zlb, const DivisionBases &bases)
+    {
+        exec(u"delete from pYSB where GCID=? and ZLB=?"_s, {gcid, zlb});
+        exec(u"insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XMMC,HFDC,HFPX) values(?,?,1,'HF01','HF','分部',1,1)"_s,
+             {gcid, zlb});
+        exec(u"insert into pYSB(GCID,ZLB,SJLB,FLID,HFPX,HJ_ZC,HJ_SB,HJ_FYJE,HJ_QZGZ,HJ_CL,HJ_JX) "
+             "values(?,?,66,'HF01',1,?,?,?,?,?,?)"_s,
+             {gcid, zlb, bases.mainMaterials, bases.equipment, bases.labour + bases.materials + bases.machines,
+              bases.labour, bases.materials, bases.machines});
+        exec(u"insert into pYSB(GCID,ZLB,SJLB,FLID,HJ_FYJE,YCFY) values(?,?,33,'HF01',?,1)"_s,
+             {gcid, zlb, bases.lumpSums});
+    }
+
     int gcid = 0;
     CalculationContext context;
     QList<int> sheets;
@@ -85,12 +105,7 @@ TEST_P(SampleTemplatesTest, FeeTemplatesEvaluate)
     for (int zlb : std::as_const(sheets)) {
         const QString word = engine().sheetWord(zlb);
         SCOPED_TRACE(word.toStdString());
-        exec(u"insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XMMC,HFDC,HFPX) values(?,?,1,'HF01','HF','分部',1,1)"_s,
-             {gcid, zlb});
-        exec(u"insert into pYSB(GCID,ZLB,SJLB,FLID,HFPX,HJ_ZC,HJ_SB,HJ_FYJE,HJ_QZGZ,HJ_CL,HJ_JX) "
-             "values(?,?,66,'HF01',1,10000,10000,10000,10000,10000,10000)"_s,
-             {gcid, zlb});
-        exec(u"insert into pYSB(GCID,ZLB,SJLB,FLID,HJ_FYJE,YCFY) values(?,?,33,'HF01',500,1)"_s, {gcid, zlb});
+        leafDivision(zlb, {10000, 10000, 10000, 500, 10000, 10000});
         QString error;
         ASSERT_TRUE(engine().calcFees(zlb, &error)) << error.toStdString();
         EXPECT_EQ(fixture.notifier().messages, QStringList());
@@ -101,6 +116,43 @@ TEST_P(SampleTemplatesTest, FeeTemplatesEvaluate)
         EXPECT_GT(amount(u"select FY from QFB where GCID=? and ZLB=? and XM=?"_s, {gcid, zlb, QString(word + u"直接费"_s)}), 0);
         EXPECT_GT(amount(u"select FY from QFB where GCID=? and ZLB=? and XM='合计'"_s, {gcid, zlb}), 0);
     }
+}
+
+// Each base value the quota step gives a sheet, alone in a division, reaches the fee table's
+// 合计: labour, materials, machines and lump sums on every sheet, main materials on the sheets
+// that have them (the demolition sheet has none). Equipment stays out: the cost summary adds
+// it in the equipment purchase column, so a fee total holding it would count it twice.
+TEST_P(SampleTemplatesTest, EveryBaseReachesTheFeeTotal)
+{
+    const struct {
+        const char *name;
+        DivisionBases bases;
+        bool demolitionToo;
+        bool inFeeTotal;
+    } cases[] = {
+        {"定额人工费", {.labour = 1000}, true, true},
+        {"定额材料费", {.materials = 1000}, true, true},
+        {"定额机械费", {.machines = 1000}, true, true},
+        {"一笔性费用", {.lumpSums = 1000}, true, true},
+        {"主材合计", {.mainMaterials = 1000}, false, true},
+        {"设备合计", {.equipment = 1000}, false, false},
+    };
+    for (int zlb : std::as_const(sheets)) {
+        for (const auto &c : cases) {
+            if (zlb == 3 && !c.demolitionToo)
+                continue;
+            SCOPED_TRACE(engine().sheetWord(zlb).toStdString() + c.name);
+            leafDivision(zlb, c.bases);
+            QString error;
+            ASSERT_TRUE(engine().calcFees(zlb, &error)) << error.toStdString();
+            const double total = amount(u"select FY from QFB where GCID=? and ZLB=? and XM='合计'"_s, {gcid, zlb});
+            if (c.inFeeTotal)
+                EXPECT_GE(total, 1000);
+            else
+                EXPECT_EQ(total, 0);
+        }
+    }
+    EXPECT_EQ(fixture.notifier().messages, QStringList());
 }
 
 // The fee table's labour, material and machine costs and the material summary's differences

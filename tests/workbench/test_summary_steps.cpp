@@ -342,6 +342,18 @@ TEST_F(SummaryStepsTest, GrandSummaryBeforeAndAfterADeletedSubProject)
               (QStringList{u"1|7950"_s, u"7|7950"_s, u"9|123"_s}));
 }
 
+// Shares with no decimals: a negative building amount (a price-difference deduction) of -90 in
+// 2000 is -4.5 %, which rounds up with the nudge towards +∞ to -4; 2090 gives 104.5 -> 105.
+TEST_F(SummaryStepsTest, NegativeShareHalvesRoundUp)
+{
+    context.amountDecimals = 0;
+    makeProject();
+    subProjectTotal(7, 0, -90, 1090, 0, 0);
+    subProjectTotal(8, 0, 0, 1000, 0, 0);
+    ASSERT_TRUE(calcGrandSummary());
+    EXPECT_EQ(summaryRows(u"SJLB=99"_s), QStringList{u"99||各项占合计的比例|0|-4|105|0|0|100|0"_s});
+}
+
 // A total of 0 writes no shares; a project without its header row fails and keeps the last run.
 TEST_F(SummaryStepsTest, GrandSummaryWithoutTotalOrHeader)
 {

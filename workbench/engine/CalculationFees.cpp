@@ -174,7 +174,7 @@ private:
         }
         m_table.addName(m_word + QStringLiteral("直接费"), sum);
         if (m_direct) {
-            m_table.defineNames(*m_direct, sum);
+            m_table.recordValue(*m_direct, sum);
             written.append(LineColumns{m_direct->id, {sum, 0.0}});
         }
     }

@@ -80,13 +80,14 @@ private:
     void computeItemAmounts() const
     {
         run(QStringLiteral("update ZCSB set GG='' where ") + sheetItems + QStringLiteral(" and GG is null"));
-        run(QStringLiteral("update ZCSB set ZSL=(case when SJLB=33 then wktround(SL*(1+XHXS/100),3) else SL end) "
+        run(QStringLiteral("update ZCSB set ZSL=(case when SJLB=33 then round(SL*(1+XHXS/100)+0.0000000001,3) "
+                           "else SL end) where ")
+            + sheetItems);
+        run(QStringLiteral("update ZCSB set HJ=round(ZSL*SCJG+0.0000000001,{A}),"
+                           "ZZL=(case when SJLB=33 then round(ZSL*DZ/1000+0.0000000001,3) else 0 end) where ")
+            + sheetItems);
+        run(QStringLiteral("update ZCSB set YSZL=round(ZZL*(case when BZXS>0 then BZXS else 1 end)+0.0000000001,3) "
                            "where ")
-            + sheetItems);
-        run(QStringLiteral("update ZCSB set HJ=wktround(ZSL*SCJG,{A}),"
-                           "ZZL=(case when SJLB=33 then wktround(ZSL*DZ/1000,3) else 0 end) where ")
-            + sheetItems);
-        run(QStringLiteral("update ZCSB set YSZL=wktround(ZZL*(case when BZXS>0 then BZXS else 1 end),3) where ")
             + sheetItems);
     }
 

@@ -44,7 +44,7 @@ QString mixParts(const QString &library)
                "items as (select seq,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ from work "
                "where CJLB<>6 or not exists(select 1 from library l where l.zDH=work.DH) "
                "union all select (select count(*) from work)+a.seq*(select max(part)+1 from library)+p.part,"
-               "p.DH,p.MC,p.GG,p.DW,wktround(a.SL*p.DWYL,4),p.JG,p.SCJG,7,p.LY,p.BeiZhu,p.BZ "
+               "p.DH,p.MC,p.GG,p.DW,round(a.SL*p.DWYL+0.0000000001,4),p.JG,p.SCJG,7,p.LY,p.BeiZhu,p.BZ "
                "from work a join library p on p.zDH=a.DH where a.CJLB=6)")
         .arg(library);
 }
@@ -59,9 +59,9 @@ QString mixParts(const QString &library)
 // whose market prices the parts read.
 void CalculationEngine::summariseMaterialsMachines(int zlb, const QString &library) const
 {
-    run(QStringLiteral("update ZMCJ set SL=wktround(ZMCJ.DWYL*b.SL,4) from GCL b where ZMCJ.GCID={g} "
+    run(QStringLiteral("update ZMCJ set SL=round(ZMCJ.DWYL*b.SL+0.0000000001,4) from GCL b where ZMCJ.GCID={g} "
                        "and b.GCID={g} and b.ZLB={z} and b.SJLB=? and b.ID=ZMCJ.DEID "
-                       "and ZMCJ.SL is not wktround(ZMCJ.DWYL*b.SL,4)"),
+                       "and ZMCJ.SL is not round(ZMCJ.DWYL*b.SL+0.0000000001,4)"),
         zlb, {RowKind::QuotaLine});
     run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB between 6 and 9"), zlb);
     const QString rows = library.isEmpty() ? QStringLiteral("items as (select * from work)") : mixParts(library);
@@ -73,7 +73,8 @@ void CalculationEngine::summariseMaterialsMachines(int zlb, const QString &libra
                 ",grouped as (select min(seq) as seq,DH,MC,ifnull(GG,'') as GG,DW,sum(SL) as SL,JG,SCJG,"
                 "case when CJLB=9 then 9 else 7 end as kind,LY,BeiZhu,BZ from items "
                 "group by case when CJLB=9 then 9 else 7 end,MC,ifnull(GG,''),DW,JG),"
-                "priced as (select *,wktround(SL*JG,{A}) as HJG,wktround(SL*SCJG,{A}) as HSCJG from grouped) "
+                "priced as (select *,round(SL*JG+0.0000000001,{A}) as HJG,"
+                "round(SL*SCJG+0.0000000001,{A}) as HSCJG from grouped) "
                 "insert into pCLJX(GCID,ZLB,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ,HJG,HSCJG,JDJ,JHJ) "
                 "select {g},{z},DH,MC,GG,DW,SL,JG,SCJG,kind,LY,BeiZhu,BZ,HJG,HSCJG,round(SCJG-JG,{P}),"
                 "round(HSCJG-HJG,{A}) from priced order by seq"),
@@ -94,9 +95,18 @@ bool CalculationEngine::calcMaterialsMachines(int zlb, QString *error)
 {
     if (!knownSheet(zlb, error))
         return false;
-    // A hidden sheet has no materials: none of an earlier run may stay in its summary.
-    if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb)))
-        return runInTransaction([&] { run(QStringLiteral("delete from pCLJX where ") + sheetRows, zlb); }, error);
+    // A hidden sheet has no materials: nothing of an earlier run may count anywhere. Its rows
+    // stay, with their amounts cleared, because they alone hold the market prices the user gave
+    // the parts of mixes, which the next run on the shown sheet takes up again.
+    if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb))) {
+        return runInTransaction(
+            [&] {
+                run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB not in (?,?)"),
+                    zlb, {RowKind::Material, RowKind::Machine});
+                run(QStringLiteral("update pCLJX set SL=0,HJG=0,HSCJG=0,JDJ=0,JHJ=0 where ") + sheetRows, zlb);
+            },
+            error);
+    }
     const WaitScope wait(m_dm, QStringLiteral("正在计算材料及机械，请稍候..."));
     std::optional<AttachedWorkingCopy> ownLibrary;
     const AttachedWorkingCopy *library = nullptr;

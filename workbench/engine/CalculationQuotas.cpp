@@ -81,8 +81,9 @@ private:
     void insertQuotaLines() const
     {
         run(u"insert into pYSB(GCID,ZLID,FLID,XH,BZYJ,XMMC,DW,SL,DEJJ,QZGZ,HJ_FYJE,HJ_QZGZ,HJ_CL,HJ_JX,YCFY,"
-            "ZLB,SJLB,HFPX,PX) select {g},ZLID,FLID,N,BH,XM,DW,SL,JJ,RG,wktround(SL*JJ,{A}),wktround(SL*RG,{A}),"
-            "wktround(SL*CL,{A}),wktround(SL*JX,{A}),YCFY,{z},33,HFPX,N from (select ZLID,FLID,BH,XM,DW,"
+            "ZLB,SJLB,HFPX,PX) select {g},ZLID,FLID,N,BH,XM,DW,SL,JJ,RG,round(SL*JJ+0.0000000001,{A}),"
+            "round(SL*RG+0.0000000001,{A}),round(SL*CL+0.0000000001,{A}),round(SL*JX+0.0000000001,{A}),YCFY,{z},33,"
+            "HFPX,N from (select ZLID,FLID,BH,XM,DW,"
             "coalesce(SL,0) as SL,coalesce(JJ,0) as JJ,coalesce(RG,0) as RG,coalesce(CL,0) as CL,"
             "coalesce(JX,0) as JX,YCFY,HFPX,row_number() over (partition by FLID order by PX,ID) as N from GCL a "
             "where GCID={g} and ZLB={z} and SJLB=33 and ZLID not like 'LS%' and exists(select 1 from GCL b "

@@ -16,8 +16,9 @@ const QString amountColumns = QStringLiteral("CCGCF,JZGCF,AZGCF,SBGZF,QTFY");
 const QString amountSums = QStringLiteral("total(CCGCF),total(JZGCF),total(AZGCF),total(SBGZF),total(QTFY)");
 // Each amount as a percentage of the row's total, rounded to the decimals of amounts.
 const QString amountShares = QStringLiteral(
-    "wktround(CCGCF/HJ*100,{A}),wktround(JZGCF/HJ*100,{A}),wktround(AZGCF/HJ*100,{A}),"
-    "wktround(SBGZF/HJ*100,{A}),wktround(QTFY/HJ*100,{A})");
+    "round(CCGCF/HJ*100+0.0000000001,{A}),round(JZGCF/HJ*100+0.0000000001,{A}),"
+    "round(AZGCF/HJ*100+0.0000000001,{A}),round(SBGZF/HJ*100+0.0000000001,{A}),"
+    "round(QTFY/HJ*100+0.0000000001,{A})");
 
 } // namespace
 
@@ -91,8 +92,8 @@ void CalculationEngine::insertSummaryTotals() const
             + amountSums + QStringLiteral(",? from HZB where GCID={g} and SJLB in (?,?)"),
         0, {RowKind::SubProjectCost, RowKind::SummaryProjectCosts, RowKind::SummarySpecialItems});
     run(QStringLiteral("update HZB set HJ=CCGCF+JZGCF+AZGCF+SBGZF+QTFY where GCID={g}"));
-    run(QStringLiteral("update HZB as a set BL=wktround(a.HJ/b.HJ*100,2) from HZB as b where a.GCID={g} "
-                       "and b.GCID={g} and b.SJLB=? and b.HJ>0"),
+    run(QStringLiteral("update HZB as a set BL=round(a.HJ/b.HJ*100+0.0000000001,2) from HZB as b "
+                       "where a.GCID={g} and b.GCID={g} and b.SJLB=? and b.HJ>0"),
         0, {RowKind::SubProjectCost});
     run(QStringLiteral("insert into HZB(GCID,GCMC,") + amountColumns
             + QStringLiteral(",HJ,SJLB) select GCID,'各项占合计总费用的比例',") + amountShares
@@ -128,8 +129,8 @@ bool CalculationEngine::calcGrandSummary(QString *error)
                 0, {header.value(0), RowKind::GrandTotal, RowKind::GrandSubProject});
             run(QStringLiteral("update JBXX set GCZJ=b.HJ from HZB as b where b.SJLB in (?,?) and JBXX.ID=b.GCID"), 0,
                 {RowKind::GrandSubProject, RowKind::GrandTotal});
-            run(QStringLiteral("update HZB as a set BL=wktround(a.HJ/b.HJ*100,2) from HZB as b where a.SJLB=? "
-                               "and b.SJLB=? and b.HJ>0"),
+            run(QStringLiteral("update HZB as a set BL=round(a.HJ/b.HJ*100+0.0000000001,2) from HZB as b "
+                               "where a.SJLB=? and b.SJLB=? and b.HJ>0"),
                 0, {RowKind::GrandSubProject, RowKind::GrandTotal});
             run(QStringLiteral("insert into HZB(GCID,GCMC,") + amountColumns
                     + QStringLiteral(",HJ,SJLB) select GCID,'各项占合计的比例',") + amountShares

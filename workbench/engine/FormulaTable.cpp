@@ -71,6 +71,12 @@ void FormulaTable::defineNames(const FormulaLine &line, double value)
         addName(line.name, value);
 }
 
+void FormulaTable::recordValue(const FormulaLine &line, double value)
+{
+    m_values.insert(line.id, value);
+    defineNames(line, value);
+}
+
 void FormulaTable::evaluateInOrder(const Visitor &visit)
 {
     for (const FormulaLine &line : std::as_const(m_lines))

@@ -63,9 +63,9 @@ public:
     double evaluate(const QString &formula, int decimals) const;
     // The line's value, recorded for the range sums after it; the caller defines its names.
     double evaluateLine(const FormulaLine &line);
-    // The line's name and, at level 1 when the rules say so, its number. A number the script
-    // cannot use is reported once and defines nothing.
-    void defineNames(const FormulaLine &line, double value);
+    // A line whose value the caller worked out (the fee table's direct cost): recorded for the
+    // range sums after it like an evaluated line's, and its names defined.
+    void recordValue(const FormulaLine &line, double value);
     // The value recorded for a line; 0 before it is evaluated.
     double value(int id) const { return m_values.value(id); }
 
@@ -76,6 +76,9 @@ public:
     void evaluateByLevel(const std::function<bool(const FormulaLine &)> &skip, const Visitor &visit);
 
 private:
+    // The line's name and, at level 1 when the rules say so, its number. A number the script
+    // cannot use is reported once and defines nothing.
+    void defineNames(const FormulaLine &line, double value);
     double rangeSum(const FormulaLine &line) const;
     bool inRangeLines(const FormulaLine &sum, const FormulaLine &other) const;
     void visitLine(const FormulaLine &line, const Visitor &visit);
