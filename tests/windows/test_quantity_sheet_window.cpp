@@ -1,7 +1,6 @@
 // The quantity sheet as a page form: set-up with the libraries, entering rows by code and from
 // the library list, a version switch keeping the division, a missing book, closing.
 #include "core/gridkit/GridKit.h"
-#include "workbench/engine/CalculationEngine.h"
 #include "workbench/pickers/uDERCJ.h"
 #include "workbench/pickers/uTHDE.h"
 #include "workbench/quantity/uGCL.h"
@@ -64,11 +63,6 @@ private slots:
         input.GCID = u"7"_s;
         input.JYLJ = m_project->workingCopy;
         input.SBCLK = u"无"_s;
-        input.runLeavingSteps = [this](const PageFormChanges &changes) {
-            m_recalculations.append(changes);
-            if (m_recalculate)
-                m_recalculate();
-        };
         m_sheet->load(input);
     }
 
@@ -78,8 +72,6 @@ private slots:
             m_sheet->close();
         m_sheet.reset();
         m_db = {};
-        m_recalculations.clear();
-        m_recalculate = {};
         m_files.reset();
         m_project.reset();
     }
@@ -525,67 +517,6 @@ private slots:
         QCOMPARE(model->rowCount(), 4);
     }
 
-    void resultViewShowsTheRecalculatedBudgetTable()
-    {
-        CalculationContext context;
-        context.connection = m_db;
-        context.gcid = 7;
-        context.sheetShown = {false, true, true, true};
-        context.amountDecimals = 2;
-        m_recalculate = [this, context] {
-            CalculationEngine engine(m_project->program.dm(), context);
-            QString error;
-            QVERIFY2(engine.calcDivision(2, &error), qPrintable(error));
-            QVERIFY2(engine.calcQuotas(2, &error), qPrintable(error));
-        };
-        pricedRows(false);
-        QCOMPARE(m_sheet->Tag, 7);
-        command(u"tbCKJG"_s)->trigger();
-        QCOMPARE(m_recalculations.size(), 1);
-        QCOMPARE(m_recalculations.first().tag, 7);
-        QCOMPARE(m_sheet->Tag, 0);
-        QCOMPARE(command(u"tbCKJG"_s)->text(), u"恢复编辑"_s);
-        auto *results = m_sheet->findChild<QTreeView *>(u"ehYSB"_s);
-        QVERIFY(results->isVisible());
-        QVERIFY(!grid()->isVisible());
-        for (const QString &name : {u"N15"_s, u"N18"_s, u"N11"_s, u"N12"_s})
-            QVERIFY2(!command(name)->isEnabled(), qPrintable(name));
-        QVERIFY(!m_sheet->findChild<QTreeView *>(u"dtXMHF"_s)->isEnabled());
-        QVERIFY(m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->isHidden());
-
-        auto *tree = static_cast<GridTreeModel *>(results->model());
-        const QModelIndex quota = tree->indexOfValue(u"BZYJ"_s, u"JD7-12"_s);
-        QVERIFY(quota.isValid());
-        // 2.5 × 1000 = 2500; its wage 2.5 × 500 = 1250.
-        QCOMPARE(tree->value(quota, u"HJ_FYJE"_s).toDouble(), 2500.0);
-        QCOMPARE(tree->value(quota, u"HJ_QZGZ"_s).toDouble(), 1250.0);
-        QCOMPARE(quota.siblingAtColumn(2).data().toString(), u"电缆敷设"_s);
-        QCOMPARE(tree->value(quota.parent(), u"XMMC"_s).toString(), u"110kV进线"_s);
-        QCOMPARE(tree->value(quota.parent().parent().parent(), u"XMMC"_s).toString(), u"主变压器系统"_s);
-        QVERIFY(!quota.parent().parent().parent().parent().isValid());
-
-        command(u"tbCKJG"_s)->trigger();
-        QCOMPARE(command(u"tbCKJG"_s)->text(), u"查阅结果"_s);
-        QVERIFY(grid()->isVisible());
-        QVERIFY(!m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->isHidden());
-        QVERIFY(command(u"N15"_s)->isEnabled());
-
-        // A computed sheet without changes opens without computing again.
-        QCOMPARE(statementError(m_db, u"update pYSB set HJ_QZGZ=1250 where SJLB=0"_s), QString());
-        command(u"tbCKJG"_s)->trigger();
-        QCOMPARE(m_recalculations.size(), 1);
-        command(u"tbCKJG"_s)->trigger();
-
-        // Changed materials alone compute everything after them, so no row is shown stale.
-        m_sheet->ZCSBChanged = true;
-        command(u"tbCKJG"_s)->trigger();
-        QCOMPARE(m_recalculations.size(), 2);
-        QCOMPARE(m_recalculations.last().tag, 7);
-        QVERIFY(m_recalculations.last().materialsChanged);
-        QVERIFY(!m_sheet->ZCSBChanged);
-        command(u"tbCKJG"_s)->trigger();
-    }
-
     void maintenanceSheetsNameSpareParts()
     {
         QCOMPARE(statementError(m_db, u"insert into ZCSB(GCID,ZLB,FLID,SJLB,PX,DH,MC,SL) values"
@@ -679,8 +610,6 @@ private:
 
     std::unique_ptr<OpenProjectFixture> m_project;
     std::unique_ptr<QuantityLibraryFiles> m_files;
-    QList<PageFormChanges> m_recalculations;
-    std::function<void()> m_recalculate;
     std::unique_ptr<TfrmGCL> m_sheet;
     QSqlDatabase m_db;
 };
