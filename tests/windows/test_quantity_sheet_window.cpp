@@ -300,6 +300,27 @@ private slots:
         QCOMPARE(readValue(m_db, u"select JSSSM from GCL where SJLB=33"_s).toString(), u"圆管"_s);
     }
 
+    // A term the parser rejects counts 0 in the editor's sum, which becomes the quantity.
+    void aRejectedTermOfTheFormulaEditorCountsZero()
+    {
+        pricedRows(true);
+        QCOMPARE(statementError(m_db, u"update GCL set JSS='[abc]+[2]' where BH='JD1-1'"_s), QString());
+        gridModel()->reselect();
+        grid()->expandAll();
+        grid()->setCurrentIndex(gridModel()->indexOfValue(u"BH"_s, u"JD1-1"_s));
+        QTimer::singleShot(0, this, [] {
+            auto *editor = qobject_cast<TfrmJSS *>(QApplication::activeModalWidget());
+            QVERIFY(editor != nullptr);
+            QCOMPARE(editor->lbSum->text(), u"2.000"_s);
+            editor->accept();
+        });
+        m_project->program.notifier().messages.clear();
+        command(u"N25"_s)->trigger();
+        // 0 + 2 = 2 台; 2 × 200 = 400.
+        QCOMPARE(readLines(m_db, u"select JSS,SL,HJ from GCL where BH='JD1-1'"_s), QStringList{u"[abc]+[2]|2|400"_s});
+        QCOMPARE(m_project->program.notifier().messages, QStringList());
+    }
+
     void versionSwitchKeepsTheDivisionAndAMissingBookIsNamed()
     {
         auto *tree = m_sheet->findChild<QTreeView *>(u"dtXMHF"_s);

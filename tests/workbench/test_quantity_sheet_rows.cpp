@@ -244,13 +244,38 @@ TEST_F(QuotaRowsTest, AZeroUnitAndABadFormulaAreRefusedOrReported)
     EXPECT_DOUBLE_EQ(field(id, u"HJ"_s).toDouble(), 0);
 }
 
-TEST_F(QuotaRowsTest, TheFormulaEditorsResultIsWrappedAndEvaluatedOnce)
+// The editor's terms are in base units: its sum is divided by the unit's number unless the
+// formula already ends with it; a term the parser rejects counts 0 in that sum.
+TEST_F(QuotaRowsTest, TheFormulaEditorsSumBecomesTheQuantity)
 {
-    const int id = pricedRow(u"JD7-12"_s);
-    ASSERT_TRUE(rows->setComposedFormula(id, u"[2*3]+[4]"_s, u"长,宽"_s).ok);
-    EXPECT_EQ(field(id, u"JSS"_s).toString(), u"([2*3]+[4])/100"_s);
-    EXPECT_EQ(field(id, u"JSSSM"_s).toString(), u"长,宽"_s);
-    EXPECT_DOUBLE_EQ(field(id, u"SL"_s).toDouble(), 0.1);
+    const struct {
+        QString code;
+        QString terms;
+        QString formula;
+        double quantity;
+        double amount;
+    } cases[] = {
+        {u"JD7-12"_s, u"[2*3]+[4]"_s, u"([2*3]+[4])/100"_s, 0.1, 100},   // 10 / 100; 0.1 × 1000
+        {u"JD7-12"_s, u"[abc]+[250]"_s, u"([abc]+[250])/100"_s, 2.5, 2500}, // (0 + 250) / 100
+        {u"JD1-1"_s, u"[abc]+[2]"_s, u"[abc]+[2]"_s, 2, 400},             // 0 + 2; 2 × 200
+        {u"JD7-12"_s, u"250/100"_s, u"250/100"_s, 2.5, 2500},
+        {u"JD1-1"_s, QString(), QString(), 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.terms.toStdString());
+        const int id = pricedRow(c.code);
+        ASSERT_TRUE(rows->setQuantity(id, 9).ok);
+        ComposedFormula composed = composeQuantityFormula(
+            loadQuantityFormula(c.terms, {}, [this](const QString &term) { return fixture.dm().JSGS(term); }));
+        composed.descriptions = u"长,宽"_s;
+        const RowOutcome outcome = rows->setComposedFormula(id, composed);
+        ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+        EXPECT_EQ(outcome.message, QString());
+        EXPECT_EQ(field(id, u"JSS"_s).toString(), c.formula);
+        EXPECT_EQ(field(id, u"JSSSM"_s).toString(), u"长,宽"_s);
+        EXPECT_DOUBLE_EQ(field(id, u"SL"_s).toDouble(), c.quantity);
+        EXPECT_DOUBLE_EQ(field(id, u"HJ"_s).toDouble(), c.amount);
+    }
 }
 
 TEST_F(QuotaRowsTest, InsertedRowsTakeTheirPlace)

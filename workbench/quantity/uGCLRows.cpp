@@ -244,7 +244,7 @@ void TfrmGCL::N25Click()
         QuotaRows::unwrapFormula(currentField(u"JSS"_s).toString(), divisor), currentField(u"JSSSM"_s).toString(), code);
     if (!composed)
         return;
-    const RowOutcome outcome = m_rows->setComposedFormula(id, composed->formula, composed->descriptions);
+    const RowOutcome outcome = m_rows->setComposedFormula(id, *composed);
     showOutcome(outcome);
     requeryGrid(id, ColJSS);
 }
