@@ -49,8 +49,9 @@ private slots:
         RCJLibFile = m_files->resources();
         QCOMPARE(statementError(program.dm().acSys(), u"delete from glDEBB"_s), QString());
         QCOMPARE(statementError(program.dm().acSys(),
-                                u"insert into glDEBB(BB,LJ,GJZ) values('2010技改定额',?,'10技改'),('缺少的定额',?,'10检修')"_s,
-                                {m_files->book(), QString(m_files->folder() + u"/缺少.bde"_s)}),
+                                u"insert into glDEBB(BB,LJ,GJZ) values('2010技改定额',?,'10技改'),('缺少的定额',?,'10检修'),"
+                                "('其他定额',?,'10其他')"_s,
+                                {m_files->book(), QString(m_files->folder() + u"/缺少.bde"_s), m_files->otherBook()}),
                  QString());
         m_db = m_project->document.connection();
         QVERIFY(addSampleDivisions(m_db, 7));
@@ -341,6 +342,31 @@ private slots:
         QCOMPARE(readValue(m_db, u"select count(*) from GCL where SJLB=33"_s).toInt(), 0);
     }
 
+    // JD7-12 with (250)/100 and its two lines retyped to JD7-99, and restored (还原) on a version
+    // that lacks it: each time the row stays, unpriced and marked, and closing the sheet keeps
+    // it with its formula and quantity.
+    void aCodeTheBookLacksLeavesTheRowUnpricedAndKept()
+    {
+        pricedRows(false);
+        QCOMPARE(readCount(m_db, u"select count(*) from ZMCJ"_s), 2);
+        typeCode(u"JD7-99"_s);
+        expectUnknownCode(u"JD7-99"_s);
+
+        typeCode(u"JD7-12"_s);
+        QCOMPARE(readCount(m_db, u"select count(*) from ZMCJ"_s), 2);
+        m_sheet->findChild<QComboBox *>(u"cbDEBB"_s)->setCurrentIndex(2);
+        chooseDivision(u"1.1"_s);
+        grid()->setCurrentIndex(gridModel()->indexOfValue(u"BH"_s, u"JD7-12"_s));
+        // Priced from the earlier version, it keeps its prices until it is restored.
+        QVERIFY(!grid()->currentIndex().data(Qt::ToolTipRole).isValid());
+        command(u"N9"_s)->trigger();
+        expectUnknownCode(u"JD7-12"_s);
+
+        QCOMPARE(m_sheet->close().tag, 7);
+        QCOMPARE(readLines(m_db, u"select BH,JSS,SL,JJ,HJ from GCL where SJLB=33"_s),
+                 QStringList{u"JD7-12|(250)/100|2.5|0|0"_s});
+    }
+
     void componentLinesEditedRestoredDeletedAndAddedAgain()
     {
         pricedRows(false);
@@ -598,6 +624,34 @@ private:
         auto *list = m_sheet->findChild<QTableView *>(u"ehBZDE"_s);
         list->setCurrentIndex(list->model()->index(row, 0));
         QMetaObject::invokeMethod(list, "doubleClicked", Q_ARG(QModelIndex, list->currentIndex()));
+    }
+
+    // Types a code into the current row's code cell and ends the edit with Enter.
+    void typeCode(const QString &code)
+    {
+        const int id = gridModel()->value(grid()->currentIndex(), u"ID"_s).toInt();
+        // Editors closed before are gone, so that the one found is the code cell's.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grid()->setFocus();
+        grid()->edit(grid()->currentIndex().siblingAtColumn(TfrmGCL::ColBH));
+        auto *editor = grid()->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor != nullptr);
+        editor->setText(code);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(readValue(m_db, u"select BH from GCL where ID=?"_s, {id}).toString(), code);
+        grid()->setCurrentIndex(gridModel()->indexOfValue(u"ID"_s, id));
+    }
+    // The row of this code stays in the sheet unpriced, with its formula and quantity, drawn
+    // red with the hint that says why.
+    void expectUnknownCode(const QString &code)
+    {
+        QCOMPARE(readLines(m_db, u"select JSS,SL,JJ,HJ,substr(ZLID,1,2)='LS' from GCL where BH=?"_s, {code}),
+                 QStringList{u"(250)/100|2.5|0|0|0"_s});
+        QCOMPARE(readCount(m_db, u"select count(*) from ZMCJ"_s), 0);
+        const QModelIndex row = gridModel()->indexOfValue(u"BH"_s, code);
+        QVERIFY(row.isValid());
+        QCOMPARE(row.data(Qt::ToolTipRole).toString(), u"无此定额编号，本行未计价。"_s);
+        QCOMPARE(row.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
     }
 
     GridTreeModel *gridModel() const { return static_cast<GridTreeModel *>(grid()->model()); }

@@ -191,9 +191,10 @@ RowOutcome QuotaRows::enterCode(int rowId, const QString &typed, CodePrefix *pre
                      {rowId, quota});
             rebuildComponents(sql, rowId);
         } else {
-            // Nothing of an earlier quota may stay on a row whose code is not in the book.
-            sql.exec(u"update GCL set ZLID='LS'||printf('%05d',ID),BH=?,XM=null,DW=null,JJ=0,RG=0,CL=0,JX=0,"
-                     "bzJJ=0,bzRG=0,bzCL=0,bzJX=0,HJ=0,YCFY=0 where ID=?"_s,
+            // No price or line of an earlier quota may stay under a code that is not its own.
+            // The row keeps its key, name, unit, formula and quantity: turned blank, it would
+            // go when the sheet closes, before the user could fix its code.
+            sql.exec(u"update GCL set BH=?,JJ=0,RG=0,CL=0,JX=0,bzJJ=0,bzRG=0,bzCL=0,bzJX=0,HJ=0,YCFY=0 where ID=?"_s,
                      {typed.trimmed().toUpper(), rowId});
             sql.exec(u"delete from ZMCJ where DEID=?"_s, {rowId});
         }

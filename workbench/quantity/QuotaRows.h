@@ -62,7 +62,8 @@ public:
     static FormulaResult evaluateFormula(const QString &formula);
 
     // Resolves a typed code and prices the row from the book. A code the book lacks leaves the
-    // row blank (unpriced, its prices and lines removed) with the typed code and says so.
+    // row unpriced (its prices and lines removed) with the typed code and says so; a priced row
+    // stays in the sheet with its formula and quantity until the user fixes or deletes it.
     RowOutcome enterCode(int rowId, const QString &typed, CodePrefix *prefix);
     // The quantity from a formula typed in base units.
     RowOutcome setFormula(int rowId, const QString &formula);
