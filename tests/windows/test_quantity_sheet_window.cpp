@@ -626,19 +626,13 @@ private:
         QMetaObject::invokeMethod(list, "doubleClicked", Q_ARG(QModelIndex, list->currentIndex()));
     }
 
-    // Types a code into the current row's code cell and ends the edit with Enter.
+    // Enters a code into the current row's code cell, as its editor does when the edit ends.
     void typeCode(const QString &code)
     {
-        const int id = gridModel()->value(grid()->currentIndex(), u"ID"_s).toInt();
-        // Editors closed before are gone, so that the one found is the code cell's.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        grid()->setFocus();
-        grid()->edit(grid()->currentIndex().siblingAtColumn(TfrmGCL::ColBH));
-        auto *editor = grid()->viewport()->findChild<QLineEdit *>();
-        QVERIFY(editor != nullptr);
-        editor->setText(code);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(readValue(m_db, u"select BH from GCL where ID=?"_s, {id}).toString(), code);
+        const QModelIndex cell = grid()->currentIndex().siblingAtColumn(TfrmGCL::ColBH);
+        const int id = gridModel()->value(cell, u"ID"_s).toInt();
+        QVERIFY(gridModel()->setData(cell, code));
+        QCOMPARE(readValue(m_db, u"select BH from GCL where ID=?"_s, {id}).toString(), code);
         grid()->setCurrentIndex(gridModel()->indexOfValue(u"ID"_s, id));
     }
     // The row of this code stays in the sheet unpriced, with its formula and quantity, drawn
