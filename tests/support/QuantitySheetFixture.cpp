@@ -2,16 +2,22 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+const QStringList BookTables = {
+    u"create table deB(ID integer primary key,BH text,ZLID text,FLID text,XM text,DW text,JJ real,RG real,"
+    "CL real,JX real,bzJJ real,bzRG real,bzCL real,bzJX real,BZ integer default 0,ZJF text,PX integer)"_s,
+    u"create table deBM(FLID text,ZLID text,XM text,PX integer)"_s,
+    u"create table deZS(QSH text,ZZH text,ZS text)"_s,
+    u"create table deGZNR(QSH text,ZZH text,ZS text)"_s,
+    u"create table deZJZS(FLID text,ZLID text,XM text,ZS text)"_s,
+    u"create table deRCJF(ID integer primary key,BH text,DH text,DWYL real,bzDWYL real,BZ integer,PX integer)"_s};
+
+} // namespace
+
 QuantityLibraryFiles::QuantityLibraryFiles(const TDM &dm)
 {
-    m_book = pack(dm, u"book.bde"_s, {
-        u"create table deB(ID integer primary key,BH text,ZLID text,FLID text,XM text,DW text,JJ real,RG real,"
-        "CL real,JX real,bzJJ real,bzRG real,bzCL real,bzJX real,BZ integer default 0,ZJF text,PX integer)"_s,
-        u"create table deBM(FLID text,ZLID text,XM text,PX integer)"_s,
-        u"create table deZS(QSH text,ZZH text,ZS text)"_s,
-        u"create table deGZNR(QSH text,ZZH text,ZS text)"_s,
-        u"create table deZJZS(FLID text,ZLID text,XM text,ZS text)"_s,
-        u"create table deRCJF(ID integer primary key,BH text,DH text,DWYL real,bzDWYL real,BZ integer,PX integer)"_s,
+    m_book = pack(dm, u"book.bde"_s, BookTables + QStringList{
         u"insert into deBM values('01','','第一册 变电',1),('0101','01','第一章 变压器',2),"
         "('0110','01','第十章 调试',3),('0107','01','第七章 电缆',4),('010701','0107','第一节 敷设',5)"_s,
         u"insert into deB values(1,'JD10-1','01','0110','系统调试 10kV','系统',100,60,30,10,100,60,30,10,1,'XTTS',1),"
@@ -25,6 +31,9 @@ QuantityLibraryFiles::QuantityLibraryFiles(const TDM &dm)
         u"insert into deGZNR values('JD7-12','JD7-12','开挖、敷设、回填。'),('JD1-1','JD1-9','搬运、安装。')"_s,
         u"insert into deZJZS values('01','','第一册 变电','本册适用于变电工程。'),"
         "('0107','01','第七章 电缆','本章说明。')"_s});
+    m_otherBook = pack(dm, u"other.bde"_s, BookTables + QStringList{
+        u"insert into deB values(1,'JD1-1','01','0101','变压器安装 35kV','台',210,130,50,30,210,130,50,30,1,"
+        "'BYQAZ',1)"_s});
     m_resources = pack(dm, u"RCJ.bde"_s, {
         u"create table deRCJ(ID integer primary key,DH text,MC text,GG text,DW text,JG real,SCJG real,CJLB integer,"
         "LY text,ZJF text,BeiZhu text,BZ integer default 0,PX integer)"_s,

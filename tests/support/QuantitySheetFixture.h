@@ -9,14 +9,16 @@
 
 // Library files for quantity-sheet tests, packed as the program packs them, in a folder of
 // their own: a quota book (JD10-1 comes before JD1-1 in book order; JD7-12 is in 100m, JD7-13
-// in 0.5t, JD7-14 in 0t), a labour/material/machine library (the cable C1 priced for two
-// versions) and an equipment-material library.
+// in 0.5t, JD7-14 in 0t), the book of another version that holds JD1-1 only, a
+// labour/material/machine library (the cable C1 priced for two versions) and an
+// equipment-material library.
 class QuantityLibraryFiles
 {
 public:
     explicit QuantityLibraryFiles(const TDM &dm);
 
     QString book() const { return m_book; }
+    QString otherBook() const { return m_otherBook; }
     QString resources() const { return m_resources; }
     QString equipment() const { return m_equipment; }
     // A file packed like a library that holds no database.
@@ -28,6 +30,7 @@ private:
 
     QTemporaryDir m_folder;
     QString m_book;
+    QString m_otherBook;
     QString m_resources;
     QString m_equipment;
     QString m_damaged;

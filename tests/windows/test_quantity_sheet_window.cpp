@@ -1,7 +1,6 @@
 // The quantity sheet as a page form: set-up with the libraries, entering rows by code and from
 // the library list, a version switch keeping the division, a missing book, closing.
 #include "core/gridkit/GridKit.h"
-#include "workbench/engine/CalculationEngine.h"
 #include "workbench/pickers/uDERCJ.h"
 #include "workbench/pickers/uTHDE.h"
 #include "workbench/quantity/uGCL.h"
@@ -50,8 +49,9 @@ private slots:
         RCJLibFile = m_files->resources();
         QCOMPARE(statementError(program.dm().acSys(), u"delete from glDEBB"_s), QString());
         QCOMPARE(statementError(program.dm().acSys(),
-                                u"insert into glDEBB(BB,LJ,GJZ) values('2010技改定额',?,'10技改'),('缺少的定额',?,'10检修')"_s,
-                                {m_files->book(), QString(m_files->folder() + u"/缺少.bde"_s)}),
+                                u"insert into glDEBB(BB,LJ,GJZ) values('2010技改定额',?,'10技改'),('缺少的定额',?,'10检修'),"
+                                "('其他定额',?,'10其他')"_s,
+                                {m_files->book(), QString(m_files->folder() + u"/缺少.bde"_s), m_files->otherBook()}),
                  QString());
         m_db = m_project->document.connection();
         QVERIFY(addSampleDivisions(m_db, 7));
@@ -64,11 +64,6 @@ private slots:
         input.GCID = u"7"_s;
         input.JYLJ = m_project->workingCopy;
         input.SBCLK = u"无"_s;
-        input.runLeavingSteps = [this](const PageFormChanges &changes) {
-            m_recalculations.append(changes);
-            if (m_recalculate)
-                m_recalculate();
-        };
         m_sheet->load(input);
     }
 
@@ -78,8 +73,6 @@ private slots:
             m_sheet->close();
         m_sheet.reset();
         m_db = {};
-        m_recalculations.clear();
-        m_recalculate = {};
         m_files.reset();
         m_project.reset();
     }
@@ -308,6 +301,27 @@ private slots:
         QCOMPARE(readValue(m_db, u"select JSSSM from GCL where SJLB=33"_s).toString(), u"圆管"_s);
     }
 
+    // A term the parser rejects counts 0 in the editor's sum, which becomes the quantity.
+    void aRejectedTermOfTheFormulaEditorCountsZero()
+    {
+        pricedRows(true);
+        QCOMPARE(statementError(m_db, u"update GCL set JSS='[abc]+[2]' where BH='JD1-1'"_s), QString());
+        gridModel()->reselect();
+        grid()->expandAll();
+        grid()->setCurrentIndex(gridModel()->indexOfValue(u"BH"_s, u"JD1-1"_s));
+        QTimer::singleShot(0, this, [] {
+            auto *editor = qobject_cast<TfrmJSS *>(QApplication::activeModalWidget());
+            QVERIFY(editor != nullptr);
+            QCOMPARE(editor->lbSum->text(), u"2.000"_s);
+            editor->accept();
+        });
+        m_project->program.notifier().messages.clear();
+        command(u"N25"_s)->trigger();
+        // 0 + 2 = 2 台; 2 × 200 = 400.
+        QCOMPARE(readLines(m_db, u"select JSS,SL,HJ from GCL where BH='JD1-1'"_s), QStringList{u"[abc]+[2]|2|400"_s});
+        QCOMPARE(m_project->program.notifier().messages, QStringList());
+    }
+
     void versionSwitchKeepsTheDivisionAndAMissingBookIsNamed()
     {
         auto *tree = m_sheet->findChild<QTreeView *>(u"dtXMHF"_s);
@@ -326,6 +340,31 @@ private slots:
         QVERIFY(command(u"N16"_s)->isEnabled());
         command(u"N16"_s)->trigger();
         QCOMPARE(readValue(m_db, u"select count(*) from GCL where SJLB=33"_s).toInt(), 0);
+    }
+
+    // JD7-12 with (250)/100 and its two lines retyped to JD7-99, and restored (还原) on a version
+    // that lacks it: each time the row stays, unpriced and marked, and closing the sheet keeps
+    // it with its formula and quantity.
+    void aCodeTheBookLacksLeavesTheRowUnpricedAndKept()
+    {
+        pricedRows(false);
+        QCOMPARE(readCount(m_db, u"select count(*) from ZMCJ"_s), 2);
+        typeCode(u"JD7-99"_s);
+        expectUnknownCode(u"JD7-99"_s);
+
+        typeCode(u"JD7-12"_s);
+        QCOMPARE(readCount(m_db, u"select count(*) from ZMCJ"_s), 2);
+        m_sheet->findChild<QComboBox *>(u"cbDEBB"_s)->setCurrentIndex(2);
+        chooseDivision(u"1.1"_s);
+        grid()->setCurrentIndex(gridModel()->indexOfValue(u"BH"_s, u"JD7-12"_s));
+        // Priced from the earlier version, it keeps its prices until it is restored.
+        QVERIFY(!grid()->currentIndex().data(Qt::ToolTipRole).isValid());
+        command(u"N9"_s)->trigger();
+        expectUnknownCode(u"JD7-12"_s);
+
+        QCOMPARE(m_sheet->close().tag, 7);
+        QCOMPARE(readLines(m_db, u"select BH,JSS,SL,JJ,HJ from GCL where SJLB=33"_s),
+                 QStringList{u"JD7-12|(250)/100|2.5|0|0"_s});
     }
 
     void componentLinesEditedRestoredDeletedAndAddedAgain()
@@ -525,67 +564,6 @@ private slots:
         QCOMPARE(model->rowCount(), 4);
     }
 
-    void resultViewShowsTheRecalculatedBudgetTable()
-    {
-        CalculationContext context;
-        context.connection = m_db;
-        context.gcid = 7;
-        context.sheetShown = {false, true, true, true};
-        context.amountDecimals = 2;
-        m_recalculate = [this, context] {
-            CalculationEngine engine(m_project->program.dm(), context);
-            QString error;
-            QVERIFY2(engine.calcDivision(2, &error), qPrintable(error));
-            QVERIFY2(engine.calcQuotas(2, &error), qPrintable(error));
-        };
-        pricedRows(false);
-        QCOMPARE(m_sheet->Tag, 7);
-        command(u"tbCKJG"_s)->trigger();
-        QCOMPARE(m_recalculations.size(), 1);
-        QCOMPARE(m_recalculations.first().tag, 7);
-        QCOMPARE(m_sheet->Tag, 0);
-        QCOMPARE(command(u"tbCKJG"_s)->text(), u"恢复编辑"_s);
-        auto *results = m_sheet->findChild<QTreeView *>(u"ehYSB"_s);
-        QVERIFY(results->isVisible());
-        QVERIFY(!grid()->isVisible());
-        for (const QString &name : {u"N15"_s, u"N18"_s, u"N11"_s, u"N12"_s})
-            QVERIFY2(!command(name)->isEnabled(), qPrintable(name));
-        QVERIFY(!m_sheet->findChild<QTreeView *>(u"dtXMHF"_s)->isEnabled());
-        QVERIFY(m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->isHidden());
-
-        auto *tree = static_cast<GridTreeModel *>(results->model());
-        const QModelIndex quota = tree->indexOfValue(u"BZYJ"_s, u"JD7-12"_s);
-        QVERIFY(quota.isValid());
-        // 2.5 × 1000 = 2500; its wage 2.5 × 500 = 1250.
-        QCOMPARE(tree->value(quota, u"HJ_FYJE"_s).toDouble(), 2500.0);
-        QCOMPARE(tree->value(quota, u"HJ_QZGZ"_s).toDouble(), 1250.0);
-        QCOMPARE(quota.siblingAtColumn(2).data().toString(), u"电缆敷设"_s);
-        QCOMPARE(tree->value(quota.parent(), u"XMMC"_s).toString(), u"110kV进线"_s);
-        QCOMPARE(tree->value(quota.parent().parent().parent(), u"XMMC"_s).toString(), u"主变压器系统"_s);
-        QVERIFY(!quota.parent().parent().parent().parent().isValid());
-
-        command(u"tbCKJG"_s)->trigger();
-        QCOMPARE(command(u"tbCKJG"_s)->text(), u"查阅结果"_s);
-        QVERIFY(grid()->isVisible());
-        QVERIFY(!m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->isHidden());
-        QVERIFY(command(u"N15"_s)->isEnabled());
-
-        // A computed sheet without changes opens without computing again.
-        QCOMPARE(statementError(m_db, u"update pYSB set HJ_QZGZ=1250 where SJLB=0"_s), QString());
-        command(u"tbCKJG"_s)->trigger();
-        QCOMPARE(m_recalculations.size(), 1);
-        command(u"tbCKJG"_s)->trigger();
-
-        // Changed materials alone compute everything after them, so no row is shown stale.
-        m_sheet->ZCSBChanged = true;
-        command(u"tbCKJG"_s)->trigger();
-        QCOMPARE(m_recalculations.size(), 2);
-        QCOMPARE(m_recalculations.last().tag, 7);
-        QVERIFY(m_recalculations.last().materialsChanged);
-        QVERIFY(!m_sheet->ZCSBChanged);
-        command(u"tbCKJG"_s)->trigger();
-    }
-
     void maintenanceSheetsNameSpareParts()
     {
         QCOMPARE(statementError(m_db, u"insert into ZCSB(GCID,ZLB,FLID,SJLB,PX,DH,MC,SL) values"
@@ -648,6 +626,28 @@ private:
         QMetaObject::invokeMethod(list, "doubleClicked", Q_ARG(QModelIndex, list->currentIndex()));
     }
 
+    // Enters a code into the current row's code cell, as its editor does when the edit ends.
+    void typeCode(const QString &code)
+    {
+        const QModelIndex cell = grid()->currentIndex().siblingAtColumn(TfrmGCL::ColBH);
+        const int id = gridModel()->value(cell, u"ID"_s).toInt();
+        QVERIFY(gridModel()->setData(cell, code));
+        QCOMPARE(readValue(m_db, u"select BH from GCL where ID=?"_s, {id}).toString(), code);
+        grid()->setCurrentIndex(gridModel()->indexOfValue(u"ID"_s, id));
+    }
+    // The row of this code stays in the sheet unpriced, with its formula and quantity, drawn
+    // red with the hint that says why.
+    void expectUnknownCode(const QString &code)
+    {
+        QCOMPARE(readLines(m_db, u"select JSS,SL,JJ,HJ,substr(ZLID,1,2)='LS' from GCL where BH=?"_s, {code}),
+                 QStringList{u"(250)/100|2.5|0|0|0"_s});
+        QCOMPARE(readCount(m_db, u"select count(*) from ZMCJ"_s), 0);
+        const QModelIndex row = gridModel()->indexOfValue(u"BH"_s, code);
+        QVERIFY(row.isValid());
+        QCOMPARE(row.data(Qt::ToolTipRole).toString(), u"无此定额编号，本行未计价。"_s);
+        QCOMPARE(row.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    }
+
     GridTreeModel *gridModel() const { return static_cast<GridTreeModel *>(grid()->model()); }
     QTreeView *tabGrid(int tab, const QString &name) const
     {
@@ -679,8 +679,6 @@ private:
 
     std::unique_ptr<OpenProjectFixture> m_project;
     std::unique_ptr<QuantityLibraryFiles> m_files;
-    QList<PageFormChanges> m_recalculations;
-    std::function<void()> m_recalculate;
     std::unique_ptr<TfrmGCL> m_sheet;
     QSqlDatabase m_db;
 };

@@ -3,6 +3,7 @@
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
 #include "workbench/engine/StepRunner.h"
+#include "workbench/quantity/SheetLibraries.h"
 
 #include "OpenProjectTest.h"
 
@@ -307,6 +308,25 @@ TEST_F(MaterialsMachinesStepTest, StepListAttachesTheLibraryOnceForAllItsSheets)
     EXPECT_TRUE(error.contains(u"无此库.bde"_s)) << error.toStdString();
     EXPECT_EQ(rows(), expectedInstallation);
     EXPECT_EQ(rows(1), building);
+    expectLibraryReleased();
+}
+
+// A quantity sheet keeps its own copy of the library attached while its result view runs the
+// steps on the same connection: the list reads a copy of its own beside it and leaves the
+// sheet's in place.
+TEST_F(MaterialsMachinesStepTest, StepListRunsBesideTheLibraryOfAnOpenSheet)
+{
+    addInstallationComponents();
+    SheetLibraries sheet(fixture.dm(), db);
+    sheet.attachLibraries(context.resourceLibrary, QString());
+    ASSERT_TRUE(sheet.resourcesAttached());
+    const QStringList withSheet = attachedDatabases();
+    QString error;
+    ASSERT_TRUE(runCalculationSteps(fixture.dm(), context, {{CalculationStep::MaterialsMachines, 2}}, &error))
+        << error.toStdString();
+    EXPECT_EQ(rows(), expectedInstallation);
+    EXPECT_EQ(attachedDatabases(), withSheet);
+    sheet.detachAll();
     expectLibraryReleased();
 }
 

@@ -160,23 +160,42 @@ TEST_F(QuotaRowsTest, EnteringACodePricesTheRowFromTheBook)
     EXPECT_DOUBLE_EQ(readValue(db, u"select DWYL from ZMCJ where DH='C1'"_s).toDouble(), 101);
 }
 
-TEST_F(QuotaRowsTest, AnUnknownCodeLeavesTheRowUnpricedAndMarked)
+// JD7-12 with the formula (250)/100 and its two lines, retyped to a code the book lacks, or
+// restored (还原) while the chosen version lacks its code: the row stays, unpriced, with its
+// formula and quantity.
+TEST_F(QuotaRowsTest, AnUnknownCodeLeavesAPricedRowUnpricedWithItsQuantity)
 {
-    const int id = pricedRow(u"12"_s);
-    ASSERT_TRUE(rows->setQuantity(id, 2).ok);
-    ASSERT_EQ(readValue(db, u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 1);
+    const struct {
+        const char *name;
+        QString typed;
+        bool otherVersion;
+        QString code;
+    } cases[] = {{"retyped", u"JD7-99"_s, false, u"JD7-99"_s}, {"restored", u"JD7-12"_s, true, u"JD7-12"_s}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prefix = {u"JD"_s, u"JD7"_s};
+        const int id = pricedRow(u"12"_s);
+        ASSERT_TRUE(rows->setFormula(id, u"250"_s).ok);
+        ASSERT_EQ(lines(id), 2);
+        ASSERT_EQ(readValue(db, u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 1);
+        if (c.otherVersion) {
+            ASSERT_EQ(libraries->attachBook(files->otherBook()), QString());
+        }
 
-    const RowOutcome outcome = rows->enterCode(id, u"JD7-99"_s, &prefix);
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.message, u"无此定额编号！"_s);
-    EXPECT_EQ(field(id, u"BH"_s).toString(), u"JD7-99"_s);
-    EXPECT_TRUE(field(id, u"ZLID"_s).toString().startsWith(u"LS"_s));
-    for (const QString &column : {u"JJ"_s, u"RG"_s, u"CL"_s, u"JX"_s, u"bzJJ"_s, u"HJ"_s})
-        EXPECT_DOUBLE_EQ(field(id, column).toDouble(), 0) << column.toStdString();
-    EXPECT_EQ(lines(id), 0);
-    // The row no longer counts for the division flags, so the leaf can be deleted again.
-    EXPECT_EQ(readValue(db, u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 0);
-    EXPECT_EQ(readValue(db, u"select HFSJ2 from GCL where ZLID='HF01'"_s).toInt(), 0);
+        const RowOutcome outcome = rows->enterCode(id, c.typed, &prefix);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.message, u"无此定额编号！"_s);
+        EXPECT_EQ(field(id, u"BH"_s).toString(), c.code);
+        EXPECT_EQ(field(id, u"ZLID"_s).toString(), u"%1"_s.arg(id, 5, 10, QLatin1Char('0')));
+        EXPECT_EQ(field(id, u"JSS"_s).toString(), u"(250)/100"_s);
+        EXPECT_DOUBLE_EQ(field(id, u"SL"_s).toDouble(), 2.5);
+        EXPECT_EQ(field(id, u"DW"_s).toString(), u"100m"_s);
+        for (const QString &column : {u"JJ"_s, u"RG"_s, u"CL"_s, u"JX"_s, u"bzJJ"_s, u"HJ"_s})
+            EXPECT_DOUBLE_EQ(field(id, column).toDouble(), 0) << column.toStdString();
+        EXPECT_EQ(lines(id), 0);
+        // The row still counts for the division, which therefore cannot be deleted under it.
+        EXPECT_EQ(readValue(db, u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 1);
+    }
 }
 
 TEST_F(QuotaRowsTest, ResolvingALumpSumRowClearsItsFlag)
@@ -244,13 +263,38 @@ TEST_F(QuotaRowsTest, AZeroUnitAndABadFormulaAreRefusedOrReported)
     EXPECT_DOUBLE_EQ(field(id, u"HJ"_s).toDouble(), 0);
 }
 
-TEST_F(QuotaRowsTest, TheFormulaEditorsResultIsWrappedAndEvaluatedOnce)
+// The editor's terms are in base units: its sum is divided by the unit's number unless the
+// formula already ends with it; a term the parser rejects counts 0 in that sum.
+TEST_F(QuotaRowsTest, TheFormulaEditorsSumBecomesTheQuantity)
 {
-    const int id = pricedRow(u"JD7-12"_s);
-    ASSERT_TRUE(rows->setComposedFormula(id, u"[2*3]+[4]"_s, u"长,宽"_s).ok);
-    EXPECT_EQ(field(id, u"JSS"_s).toString(), u"([2*3]+[4])/100"_s);
-    EXPECT_EQ(field(id, u"JSSSM"_s).toString(), u"长,宽"_s);
-    EXPECT_DOUBLE_EQ(field(id, u"SL"_s).toDouble(), 0.1);
+    const struct {
+        QString code;
+        QString terms;
+        QString formula;
+        double quantity;
+        double amount;
+    } cases[] = {
+        {u"JD7-12"_s, u"[2*3]+[4]"_s, u"([2*3]+[4])/100"_s, 0.1, 100},   // 10 / 100; 0.1 × 1000
+        {u"JD7-12"_s, u"[abc]+[250]"_s, u"([abc]+[250])/100"_s, 2.5, 2500}, // (0 + 250) / 100
+        {u"JD1-1"_s, u"[abc]+[2]"_s, u"[abc]+[2]"_s, 2, 400},             // 0 + 2; 2 × 200
+        {u"JD7-12"_s, u"250/100"_s, u"250/100"_s, 2.5, 2500},
+        {u"JD1-1"_s, QString(), QString(), 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.terms.toStdString());
+        const int id = pricedRow(c.code);
+        ASSERT_TRUE(rows->setQuantity(id, 9).ok);
+        ComposedFormula composed = composeQuantityFormula(
+            loadQuantityFormula(c.terms, {}, [this](const QString &term) { return fixture.dm().JSGS(term); }));
+        composed.descriptions = u"长,宽"_s;
+        const RowOutcome outcome = rows->setComposedFormula(id, composed);
+        ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+        EXPECT_EQ(outcome.message, QString());
+        EXPECT_EQ(field(id, u"JSS"_s).toString(), c.formula);
+        EXPECT_EQ(field(id, u"JSSSM"_s).toString(), u"长,宽"_s);
+        EXPECT_DOUBLE_EQ(field(id, u"SL"_s).toDouble(), c.quantity);
+        EXPECT_DOUBLE_EQ(field(id, u"HJ"_s).toDouble(), c.amount);
+    }
 }
 
 TEST_F(QuotaRowsTest, InsertedRowsTakeTheirPlace)

@@ -290,8 +290,11 @@ TEST_F(AdjustmentTest, TwoQuantityAdjustmentsDivideByTheUnitOnce)
     // 0.07 × 2 × 3 = 0.42; 0.42 × 1000 = 420.
     EXPECT_DOUBLE_EQ(readValue(db, u"select SL from GCL where ID=?"_s, {cable}).toDouble(), 0.42);
     EXPECT_DOUBLE_EQ(QuotaRows::evaluateFormula(formula).value, 0.42);
-    // The formula editor shows it without the divisor and writes it back unchanged.
-    ASSERT_TRUE(rows->setComposedFormula(cable, QuotaRows::unwrapFormula(formula, unitDivisor(u"100m"_s)), {}).ok);
+    // The formula editor shows it without the divisor and writes it back unchanged: its one
+    // term is 42 m, so 0.42 again.
+    const QString unwrapped = QuotaRows::unwrapFormula(formula, unitDivisor(u"100m"_s));
+    ASSERT_TRUE(rows->setComposedFormula(cable, {unwrapped, {}, 42}).ok);
+    EXPECT_EQ(readValue(db, u"select JSS from GCL where ID=?"_s, {cable}).toString(), formula);
     EXPECT_DOUBLE_EQ(readValue(db, u"select SL from GCL where ID=?"_s, {cable}).toDouble(), 0.42);
     EXPECT_DOUBLE_EQ(readValue(db, u"select HJ from GCL where ID=?"_s, {cable}).toDouble(), 420);
 }

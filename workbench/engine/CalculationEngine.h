@@ -117,8 +117,10 @@ class CalculationEngine
 public:
     CalculationEngine(TDM &dm, CalculationContext context);
 
-    // The alias under which the materials step reads the labour/material/machine library.
-    static inline const QString LibraryAlias = QStringLiteral("rcjlib");
+    // The alias under which the materials step reads the labour/material/machine library. It
+    // is the steps' own: a quantity sheet keeps its copy attached under "rcjlib" while its
+    // result view computes, and a connection takes one attach per alias.
+    static inline const QString LibraryAlias = QStringLiteral("calcrcj");
 
     // The word of a sheet kind in names and captions: 建筑, 安装 or 检修, 拆除.
     QString sheetWord(int zlb) const;

@@ -110,6 +110,18 @@ QString QuotaLibrary::chapterOfQuota(const QString &code) const
     return firstText(u"select FLID from deB where BH=? limit 1"_s, {code});
 }
 
+std::optional<QSet<QString>> QuotaLibrary::codes() const
+{
+    QSqlQuery query(m_database);
+    QString error;
+    if (!runStatement(query, u"select upper(BH) from deB"_s, {}, &error))
+        return std::nullopt;
+    QSet<QString> codes;
+    while (query.next())
+        codes.insert(query.value(0).toString());
+    return codes;
+}
+
 QString QuotaLibrary::firstText(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery query(m_database);

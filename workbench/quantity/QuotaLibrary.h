@@ -2,8 +2,11 @@
 
 #include "core/data/SqlStatement.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <optional>
 
 // Where typed codes are completed: the book letters ("JD") and the chapter prefix ("JD7").
 struct CodePrefix {
@@ -42,6 +45,8 @@ public:
     QString quotaNotes(const QString &code) const;
     // The chapter to show for a quota on the chapter notes (the chapter of its deB row).
     QString chapterOfQuota(const QString &code) const;
+    // Every code of the book in upper case, or nothing when the book cannot be read.
+    std::optional<QSet<QString>> codes() const;
 
 private:
     QString firstText(const QString &sql, const QVariantList &values) const;

@@ -191,9 +191,10 @@ RowOutcome QuotaRows::enterCode(int rowId, const QString &typed, CodePrefix *pre
                      {rowId, quota});
             rebuildComponents(sql, rowId);
         } else {
-            // Nothing of an earlier quota may stay on a row whose code is not in the book.
-            sql.exec(u"update GCL set ZLID='LS'||printf('%05d',ID),BH=?,XM=null,DW=null,JJ=0,RG=0,CL=0,JX=0,"
-                     "bzJJ=0,bzRG=0,bzCL=0,bzJX=0,HJ=0,YCFY=0 where ID=?"_s,
+            // No price or line of an earlier quota may stay under a code that is not its own.
+            // The row keeps its key, name, unit, formula and quantity: turned blank, it would
+            // go when the sheet closes, before the user could fix its code.
+            sql.exec(u"update GCL set BH=?,JJ=0,RG=0,CL=0,JX=0,bzJJ=0,bzRG=0,bzCL=0,bzJX=0,HJ=0,YCFY=0 where ID=?"_s,
                      {typed.trimmed().toUpper(), rowId});
             sql.exec(u"delete from ZMCJ where DEID=?"_s, {rowId});
         }
@@ -209,7 +210,16 @@ RowOutcome QuotaRows::enterCode(int rowId, const QString &typed, CodePrefix *pre
     return outcome;
 }
 
-RowOutcome QuotaRows::writeQuantity(int rowId, const std::function<QString(const UnitDivisor &)> &formulaOf,
+QuotaRows::QuantityEntry QuotaRows::evaluatedEntry(const QString &formula)
+{
+    const FormulaResult result = evaluateFormula(formula);
+    QuantityEntry entry{formula, result.value, {}};
+    if (!result.error.isEmpty())
+        entry.error = u"计算式［%1］有误：%2"_s.arg(formula, result.error);
+    return entry;
+}
+
+RowOutcome QuotaRows::writeQuantity(int rowId, const std::function<QuantityEntry(const UnitDivisor &)> &entryOf,
                                     const std::optional<QString> &descriptions)
 {
     RowOutcome outcome;
@@ -220,12 +230,9 @@ RowOutcome QuotaRows::writeQuantity(int rowId, const std::function<QString(const
         const UnitDivisor divisor = unitDivisor(row.DW);
         if (divisor.zero())
             throw DatabaseError(u"单位［%1］的数量为0，不能计算工程量。"_s.arg(row.DW).toStdString());
-        const QString formula = formulaOf(divisor);
-        const FormulaResult result = evaluateFormula(formula);
-        if (!result.error.isEmpty())
-            evaluationError = u"计算式［%1］有误：%2"_s.arg(formula, result.error);
-        const double quantity = wktRound(result.value, 3);
-        sql.exec(u"update GCL set JSS=?,SL=? where ID=?"_s, {formula, quantity, rowId});
+        const QuantityEntry entry = entryOf(divisor);
+        evaluationError = entry.error;
+        sql.exec(u"update GCL set JSS=?,SL=? where ID=?"_s, {entry.formula, wktRound(entry.quantity, 3), rowId});
         if (descriptions)
             sql.exec(u"update GCL set JSSSM=? where ID=?"_s, {*descriptions, rowId});
         updateAmount(sql, rowId);
@@ -237,21 +244,29 @@ RowOutcome QuotaRows::writeQuantity(int rowId, const std::function<QString(const
 
 RowOutcome QuotaRows::setFormula(int rowId, const QString &formula)
 {
-    return writeQuantity(rowId, [&](const UnitDivisor &divisor) { return wrapFormula(formula.trimmed(), divisor); },
-                         std::nullopt);
+    return writeQuantity(rowId, [&](const UnitDivisor &divisor) {
+        return evaluatedEntry(wrapFormula(formula.trimmed(), divisor));
+    }, std::nullopt);
 }
 
 RowOutcome QuotaRows::setQuantity(int rowId, double quantity)
 {
-    return writeQuantity(rowId, [&](const UnitDivisor &divisor) { return quantityFormula(wktRound(quantity, 3), divisor); },
-                         std::nullopt);
+    return writeQuantity(rowId, [&](const UnitDivisor &divisor) {
+        return evaluatedEntry(quantityFormula(wktRound(quantity, 3), divisor));
+    }, std::nullopt);
 }
 
-RowOutcome QuotaRows::setComposedFormula(int rowId, const QString &formula, const QString &descriptions)
+// The quantity is the editor's sum, in which a term it could not evaluate counts 0; evaluating
+// the whole text again would lose every term for one bad one.
+RowOutcome QuotaRows::setComposedFormula(int rowId, const ComposedFormula &composed)
 {
     return writeQuantity(rowId, [&](const UnitDivisor &divisor) {
-        return formula.isEmpty() ? QString() : wrapFormula(formula, divisor);
-    }, descriptions);
+        if (composed.formula.isEmpty())
+            return QuantityEntry{};
+        const QString formula = wrapFormula(composed.formula, divisor);
+        const bool wrapped = formula != composed.formula;
+        return QuantityEntry{formula, wrapped ? composed.result / divisor.value : composed.result, {}};
+    }, composed.descriptions);
 }
 
 RowOutcome QuotaRows::setPrice(int rowId, double price)

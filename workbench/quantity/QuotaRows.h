@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/formula/ScriptEvaluator.h"
+#include "workbench/quantity/QuantityFormula.h"
 #include "workbench/quantity/QuotaLibrary.h"
 
 #include <QSqlDatabase>
@@ -61,7 +62,8 @@ public:
     static FormulaResult evaluateFormula(const QString &formula);
 
     // Resolves a typed code and prices the row from the book. A code the book lacks leaves the
-    // row blank (unpriced, its prices and lines removed) with the typed code and says so.
+    // row unpriced (its prices and lines removed) with the typed code and says so; a priced row
+    // stays in the sheet with its formula and quantity until the user fixes or deletes it.
     RowOutcome enterCode(int rowId, const QString &typed, CodePrefix *prefix);
     // The quantity from a formula typed in base units.
     RowOutcome setFormula(int rowId, const QString &formula);
@@ -69,8 +71,9 @@ public:
     RowOutcome setQuantity(int rowId, double quantity);
     // The typed price of a lump-sum row.
     RowOutcome setPrice(int rowId, double price);
-    // The formula and descriptions from the formula editor (formula without the unit wrapper).
-    RowOutcome setComposedFormula(int rowId, const QString &formula, const QString &descriptions);
+    // The formula and descriptions from the formula editor (formula without the unit wrapper)
+    // with the editor's sum of its terms, in base units.
+    RowOutcome setComposedFormula(int rowId, const ComposedFormula &composed);
 
     // Inserts a blank row (or a lump-sum row): before the current quota row, or at the end of
     // the current leaf division; atEnd puts it at the end of the current row's division.
@@ -81,14 +84,22 @@ public:
 
 private:
     struct Row;
+    // A formula written into a row, the quantity it gives in the row's unit and, when it could
+    // not be evaluated, why.
+    struct QuantityEntry {
+        QString formula;
+        double quantity = 0;
+        QString error;
+    };
+    static QuantityEntry evaluatedEntry(const QString &formula);
     Row readRow(SheetStatements &sql, int id) const;
     int nextOrder(SheetStatements &sql) const;
     int insertBlank(SheetStatements &sql, const QString &FLID, int HFPX, int PX, const QString &code, bool lumpSum);
     void rebuildComponents(SheetStatements &sql, int rowId);
     void updateAmount(SheetStatements &sql, int rowId);
-    // Writes the formula made for the row's unit and the quantity it evaluates to; descriptions
-    // replace the row's when given.
-    RowOutcome writeQuantity(int rowId, const std::function<QString(const UnitDivisor &)> &formulaOf,
+    // Writes the formula made for the row's unit and its quantity; descriptions replace the
+    // row's when given.
+    RowOutcome writeQuantity(int rowId, const std::function<QuantityEntry(const UnitDivisor &)> &entryOf,
                              const std::optional<QString> &descriptions);
 
     QSqlDatabase m_database;

@@ -208,6 +208,9 @@ void TfrmGCL::attachVersion(int index)
     const QuotaVersion version = index >= 0 && index < m_versions.size() ? m_versions.at(index) : QuotaVersion();
     m_rows->setVersionKeyword(version.keyword);
     showMessage(m_libraries->attachBook(version.file));
+    m_bookCodes.reset();
+    if (m_libraries->bookAttached())
+        m_bookCodes = QuotaLibrary(m_db).codes();
 }
 
 void TfrmGCL::cbDEBBChange(int index)

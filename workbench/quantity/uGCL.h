@@ -133,6 +133,7 @@ private:
     void updateRowCommands();
     QModelIndex nextCellOnEnter(const QModelIndex &current);
     QVariant quotaCellRole(const QModelIndex &index, int role) const;
+    bool unknownCode(const QModelIndex &index) const;
     void showOutcome(const RowOutcome &outcome);
 
     // Library panel (uGCLLibrary.cpp).
@@ -206,6 +207,8 @@ private:
     // A quota went in by a key typed in the library list: Enter in the grid goes back there.
     bool m_listInsertion = false;
     QList<QuotaVersion> m_versions;
+    // The codes of the attached book, by which rows with a code it lacks are marked.
+    std::optional<QSet<QString>> m_bookCodes;
     CodePrefix m_prefix;
     QString m_rememberedChapter;
     bool m_searching = false;

@@ -244,7 +244,7 @@ void TfrmGCL::N25Click()
         QuotaRows::unwrapFormula(currentField(u"JSS"_s).toString(), divisor), currentField(u"JSSSM"_s).toString(), code);
     if (!composed)
         return;
-    const RowOutcome outcome = m_rows->setComposedFormula(id, composed->formula, composed->descriptions);
+    const RowOutcome outcome = m_rows->setComposedFormula(id, *composed);
     showOutcome(outcome);
     requeryGrid(id, ColJSS);
 }
@@ -283,9 +283,7 @@ QVariant TfrmGCL::quotaCellRole(const QModelIndex &index, int role) const
             return QBrush(divisionLevelColour(level));
         return {};
     }
-    const bool unresolved = qrDE->value(index, u"ZLID"_s).toString().startsWith(u"LS"_s) &&
-                            !qrDE->value(index, u"BH"_s).toString().endsWith(u"-"_s) &&
-                            !qrDE->value(index, u"BH"_s).toString().isEmpty();
+    const bool unresolved = unknownCode(index);
     if (role == Qt::ForegroundRole && (unresolved || qrDE->value(index, u"SL"_s).toDouble() <= 0))
         return QBrush(Qt::red);
     if (unresolved && role == Qt::ToolTipRole)
@@ -304,4 +302,17 @@ QVariant TfrmGCL::quotaCellRole(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole)
         return QString(u"标准："_s + formatDisplayNumber(standard.toDouble(), u"0.00"_s));
     return {};
+}
+
+// An unpriced row whose typed code names no quota of the chosen book: a blank row, or a row
+// whose code was retyped, or restored on a version without it. A row priced from an earlier
+// version keeps its prices and is not marked.
+bool TfrmGCL::unknownCode(const QModelIndex &index) const
+{
+    const QString code = qrDE->value(index, u"BH"_s).toString();
+    if (code.isEmpty() || code.endsWith(QLatin1Char('-')) || storedFlag(qrDE->value(index, u"YCFY"_s)))
+        return false;
+    if (qrDE->value(index, u"ZLID"_s).toString().startsWith(u"LS"_s))
+        return true;
+    return qrDE->value(index, u"JJ"_s).toDouble() == 0 && m_bookCodes && !m_bookCodes->contains(code.toUpper());
 }

@@ -1,0 +1,191 @@
+// The result view of the quantity sheet inside the project window: after an edit it runs what
+// leaving the page runs, through the project window, while the sheet keeps its libraries
+// attached on the same connection.
+#include "core/data/uDM.h"
+#include "core/frame/FrameTags.h"
+#include "core/gridkit/GridKit.h"
+#include "workbench/project/uDGXM.h"
+#include "workbench/quantity/uGCL.h"
+
+#include "QuantitySheetFixture.h"
+
+#include <QAction>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestQuantityResultView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A project outside the register whose sub-project has the sample divisions, priced
+    // against the test book and library, open in a project window on its installation page.
+    void init()
+    {
+        m_project = std::make_unique<OpenProjectFixture>();
+        ProgramFolderFixture &program = m_project->program;
+        CurUserName = u"张工"_s;
+        const std::optional<int> gcid = m_project->createProject(u"工程"_s);
+        QVERIFY(gcid);
+        m_gcid = *gcid;
+        const QSqlDatabase project = m_project->document.connection();
+        QCOMPARE(statementError(project, u"update JBXX set GCLX='变电工程' where ID=?"_s, {m_gcid}), QString());
+        QVERIFY(addSampleDivisions(project, m_gcid));
+        m_project->document.close();
+
+        m_files = std::make_unique<QuantityLibraryFiles>(program.dm());
+        RCJLibFile = m_files->resources();
+        QCOMPARE(statementError(program.dm().acSys(), u"delete from glDEBB"_s), QString());
+        QCOMPARE(statementError(program.dm().acSys(), u"insert into glDEBB(BB,LJ,GJZ) values('2010技改定额',?,'10技改')"_s,
+                                {m_files->book()}),
+                 QString());
+
+        m_window = std::make_unique<TfrmDGXM>();
+        m_window->XMID = TabTag::Unregistered;
+        m_window->JYLJ = m_project->workingCopy;
+        m_window->resize(1200, 800);
+        m_window->show();
+        QVERIFY(m_window->OpenProject());
+        QCOMPARE(pages()->currentIndex(), TfrmDGXM::PageAZGCL);
+        QVERIFY(sheet() != nullptr);
+        m_db = m_window->acPub();
+    }
+
+    void cleanup()
+    {
+        m_db = {};
+        m_window.reset();
+        m_files.reset();
+        m_project.reset();
+    }
+
+    // JD7-12 taken from the list with the formula 250 (2.5 × 100m): the view runs every step
+    // of the page change, the materials with the library beside the sheet's own copy.
+    void anEditedSheetIsComputedAsLeavingItsPageWould()
+    {
+        enterCable();
+        QCOMPARE(sheet()->Tag, 7);
+        m_project->program.notifier().messages.clear();
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(m_project->program.notifier().messages, QStringList());
+        QCOMPARE(sheet()->Tag, 0);
+        QVERIFY(!sheet()->ZCSBChanged);
+        // 2.5 × 101 m of cable at 10: 2525, at the market price 12: 3030.
+        QCOMPARE(readLines(m_db, u"select DH,SL,HJG,HSCJG from pCLJX where GCID=? and ZLB=2 and CJLB=3"_s, {m_gcid}),
+                 QStringList{u"C1|252.5|2525|3030"_s});
+
+        QCOMPARE(command(u"tbCKJG"_s)->text(), u"恢复编辑"_s);
+        auto *results = sheet()->findChild<QTreeView *>(u"ehYSB"_s);
+        QVERIFY(results->isVisible());
+        QVERIFY(!grid()->isVisible());
+        for (const QString &name : {u"N15"_s, u"N18"_s, u"N11"_s, u"N12"_s})
+            QVERIFY2(!command(name)->isEnabled(), qPrintable(name));
+        QVERIFY(!sheet()->findChild<QTreeView *>(u"dtXMHF"_s)->isEnabled());
+        QVERIFY(sheet()->findChild<QTabWidget *>(u"pcDEFS"_s)->isHidden());
+
+        auto *tree = static_cast<GridTreeModel *>(results->model());
+        const QModelIndex quota = tree->indexOfValue(u"BZYJ"_s, u"JD7-12"_s);
+        QVERIFY(quota.isValid());
+        // 2.5 × 1000 = 2500; its wage 2.5 × 500 = 1250.
+        QCOMPARE(tree->value(quota, u"HJ_FYJE"_s).toDouble(), 2500.0);
+        QCOMPARE(tree->value(quota, u"HJ_QZGZ"_s).toDouble(), 1250.0);
+        QCOMPARE(quota.siblingAtColumn(2).data().toString(), u"电缆敷设"_s);
+        QCOMPARE(tree->value(quota.parent(), u"XMMC"_s).toString(), u"110kV进线"_s);
+        QCOMPARE(tree->value(quota.parent().parent().parent(), u"XMMC"_s).toString(), u"主变压器系统"_s);
+        QVERIFY(!quota.parent().parent().parent().parent().isValid());
+
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(command(u"tbCKJG"_s)->text(), u"查阅结果"_s);
+        QVERIFY(grid()->isVisible());
+        QVERIFY(!sheet()->findChild<QTabWidget *>(u"pcDEFS"_s)->isHidden());
+        QVERIFY(command(u"N15"_s)->isEnabled());
+    }
+
+    // Computed once, the view opens again without computing, and leaving the page then does not
+    // compute again either; changed materials alone compute everything after them.
+    void aComputedSheetIsNotComputedAgain()
+    {
+        enterCable();
+        command(u"tbCKJG"_s)->trigger();
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(quotaAmount(), 2500.0);
+        giveTopDivisionsTheWage();
+
+        markQuotaAmount();
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(quotaAmount(), 1.0);
+        command(u"tbCKJG"_s)->trigger();
+
+        sheet()->ZCSBChanged = true;
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(quotaAmount(), 2500.0);
+        QVERIFY(!sheet()->ZCSBChanged);
+        command(u"tbCKJG"_s)->trigger();
+
+        giveTopDivisionsTheWage();
+        markQuotaAmount();
+        pages()->setCurrentIndex(TfrmDGXM::PageCJHZ);
+        QCOMPARE(quotaAmount(), 1.0);
+    }
+
+private:
+    QTabWidget *pages() const { return m_window->findChild<QTabWidget *>(u"pcDGXM"_s); }
+    TfrmGCL *sheet() const { return m_window->findChild<TfrmGCL *>(); }
+    QTreeView *grid() const { return sheet()->findChild<QTreeView *>(u"dtDE"_s); }
+    QAction *command(const QString &name) const { return sheet()->findChild<QAction *>(name); }
+
+    // JD7-12 put into the leaf 1.1 from the library list, its formula typed as 250 (m).
+    void enterCable()
+    {
+        auto *tree = sheet()->findChild<QTreeView *>(u"dtXMHF"_s);
+        for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i)) {
+            if (i.data().toString() == u"1.1"_s)
+                tree->setCurrentIndex(i);
+        }
+        grid()->setCurrentIndex(grid()->model()->index(0, 0));
+        auto *list = sheet()->findChild<QTableView *>(u"ehBZDE"_s);
+        auto *quotas = static_cast<GridTableModel *>(list->model());
+        list->setCurrentIndex(quotas->index(2, 0));
+        QCOMPARE(quotas->value(2, u"BH"_s).toString(), u"JD7-12"_s);
+        QMetaObject::invokeMethod(list, "doubleClicked", Q_ARG(QModelIndex, list->currentIndex()));
+        auto *rows = static_cast<GridTreeModel *>(grid()->model());
+        const QModelIndex formula = rows->indexOfValue(u"BH"_s, u"JD7-12"_s).siblingAtColumn(TfrmGCL::ColJSS);
+        QVERIFY(formula.isValid());
+        QVERIFY(rows->setData(formula, u"250"_s));
+        QCOMPARE(readLines(m_db, u"select JSS,SL from GCL where BH='JD7-12'"_s), QStringList{u"(250)/100|2.5"_s});
+    }
+
+    double quotaAmount() const
+    {
+        return readValue(m_db, u"select HJ_FYJE from pYSB where GCID=? and ZLB=2 and BZYJ='JD7-12'"_s, {m_gcid})
+            .toDouble();
+    }
+    // The divisions take their totals from the fee lines, which this sub-project has none of;
+    // with them the top divisions would carry the sheet's wage, which marks it computed.
+    void giveTopDivisionsTheWage()
+    {
+        QCOMPARE(statementError(m_db, u"update pYSB set HJ_QZGZ=1250 where GCID=? and ZLB=2 and SJLB=0"_s, {m_gcid}),
+                 QString());
+    }
+    // A figure no computation writes, to tell whether the steps ran again.
+    void markQuotaAmount()
+    {
+        QCOMPARE(statementError(m_db, u"update pYSB set HJ_FYJE=1 where GCID=? and ZLB=2 and BZYJ='JD7-12'"_s, {m_gcid}),
+                 QString());
+    }
+
+    std::unique_ptr<OpenProjectFixture> m_project;
+    std::unique_ptr<QuantityLibraryFiles> m_files;
+    std::unique_ptr<TfrmDGXM> m_window;
+    QSqlDatabase m_db;
+    int m_gcid = 0;
+};
+
+QTEST_MAIN(TestQuantityResultView)
+#include "test_quantity_result_view.moc"
