@@ -13,7 +13,7 @@ bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &valu
             query.addBindValue(value);
         done = query.exec();
     }
-    if (!done) {
+    if (!done && error) {
         // A closed connection refuses the statement without a message of its own.
         const QSqlDriver *driver = query.driver();
         *error = driver != nullptr && driver->isOpen() ? query.lastError().text() : QStringLiteral("数据库未打开");
@@ -36,4 +36,9 @@ void runStatementOrThrow(QSqlQuery &query, const QString &sql, const QVariantLis
 QString placeholderList(qsizetype count)
 {
     return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
+}
+
+QString quotedIdentifier(QString name)
+{
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }

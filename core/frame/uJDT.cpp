@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmJDT::TfrmJDT(QWidget *parent)
@@ -35,4 +36,13 @@ void TfrmJDT::setTotalParts(int total)
 void TfrmJDT::setPartsComplete(int parts)
 {
     RzPB_TS->setValue(parts);
+}
+
+void TfrmJDT::allowCancel()
+{
+    auto *cancel = new QPushButton(QStringLiteral("取 消"), this);
+    connect(cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    layout()->addWidget(cancel);
+    layout()->setAlignment(cancel, Qt::AlignRight);
+    setFixedSize(381, 69 + cancel->sizeHint().height() + layout()->spacing());
 }

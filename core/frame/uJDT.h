@@ -16,7 +16,13 @@ public:
 
     void setTotalParts(int total);
     void setPartsComplete(int parts);
+    // Adds a "取 消" button; cancelled() tells the loop that the user pressed it.
+    void allowCancel();
+    bool cancelled() const { return m_cancelled; }
 
     QLabel *Label1;
     QProgressBar *RzPB_TS;
+
+private:
+    bool m_cancelled = false;
 };
