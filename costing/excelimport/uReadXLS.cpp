@@ -211,7 +211,9 @@ bool TfrmReadXLS::loadSheet(const QString &path, int index)
         progress->setTotalParts(1000);
         progress->setPartsComplete(static_cast<int>(share * 1000));
         QCoreApplication::processEvents();
-        return progress && !progress->cancelled();
+        // The window may have been closed meanwhile, which cancels too.
+        const TfrmJDT *window = progress.data();
+        return window != nullptr && !window->cancelled();
     };
     QString error;
     const bool loaded = m_session->load(path, index, read, &error);

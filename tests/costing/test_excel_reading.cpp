@@ -155,6 +155,12 @@ TEST(ExcelReading, DatesOfAnXlsxArriveAsTextLikeThoseOfAnXls)
     ASSERT_EQ(outcome.rows.size(), 1);
     EXPECT_EQ(outcome.rows.at(0), (QStringList{u"2024-01-05"_s, u"2024-01-05"_s, u"2024-01-05 18:00:00"_s,
                                                u"12:00:00"_s, u"45296"_s}));
+
+    const QString xls = folder.filePath(u"dates.xls"_s);
+    ASSERT_TRUE(writeXlsFixture(xls, {{u"Sheet1"_s, {{u"@45296"_s, u"45296"_s}}}}));
+    const SheetOutcome old = readSheet(xls, 0);
+    ASSERT_TRUE(old.read) << old.error.toStdString();
+    EXPECT_EQ(old.rows, QList<QStringList>{(QStringList{u"2024-01-05"_s, u"45296"_s})});
 }
 
 TEST(ExcelReading, SerialsBecomeTheCalendarDatesTheyStandFor)

@@ -5,7 +5,7 @@
 // sheet is a name and rows of cells; a cell that parses as a number is written as a number, an
 // empty cell is left out. A cell starting with "=" is a formula cell with its last result: "=12.5"
 // a number, "='text" a text (in a STRING record after it), "=?" a text result whose STRING
-// record is missing.
+// record is missing. A cell "@45296" is a number in the date format.
 
 #include "ExcelFixture.h"
 
@@ -120,9 +120,10 @@ inline QByteArray workbookStream(const QList<ExcelFixtureSheet> &sheets)
                 QByteArray cell;
                 put16(cell, static_cast<int>(r));
                 put16(cell, static_cast<int>(c));
-                put16(cell, 15);
+                const bool isDate = text.startsWith(u'@');
+                put16(cell, isDate ? 16 : 15);
                 bool isNumber = false;
-                const double number = text.toDouble(&isNumber);
+                const double number = text.mid(isDate ? 1 : 0).toDouble(&isNumber);
                 if (isNumber) {
                     quint64 bits = 0;
                     std::memcpy(&bits, &number, sizeof bits);
@@ -154,6 +155,15 @@ inline QByteArray workbookStream(const QList<ExcelFixtureSheet> &sheets)
 
     QByteArray globalsStart;
     record(globalsStart, 0x0809, bof(0x0005));
+    // Cell formats: 0 .. 15 general, 16 the built-in date format 14.
+    for (int format = 0; format <= 16; ++format) {
+        QByteArray xf;
+        put16(xf, 0);
+        put16(xf, format == 16 ? 14 : 0);
+        put16(xf, format < 15 ? 0xFFF5 : 0x0001);
+        xf.append(QByteArray(14, '\0'));
+        record(globalsStart, 0x00E0, xf);
+    }
     qsizetype sheetListSize = 0;
     for (const auto &sheet : sheets)
         sheetListSize += 4 + 8 + sheet.name.size() * 2;
