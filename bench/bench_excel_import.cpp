@@ -80,8 +80,10 @@ int main(int argc, char **argv)
         return 1;
     }
     QString error;
-    QSqlDatabase connection =
-        openSqliteConnection(QStringLiteral("bench"), folder.filePath(QStringLiteral("project.db")), &error);
+    QFile database(folder.filePath(QStringLiteral("project.db")));
+    database.open(QIODevice::WriteOnly);
+    database.close();
+    QSqlDatabase connection = openSqliteConnection(QStringLiteral("bench"), database.fileName(), &error);
     if (!connection.isOpen()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
