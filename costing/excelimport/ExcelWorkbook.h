@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 // The largest sheet either format can hold, and the most cells one import reads: enough for
 // any sheet an estimator imports, while a few cells far apart or millions of empty ones cannot
