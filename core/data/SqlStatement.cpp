@@ -119,7 +119,8 @@ bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &valu
             query.addBindValue(value);
         done = query.exec();
     }
-    if (!done) {
+    if (!done && error) {
+        // A closed connection refuses the statement without a message of its own.
         const QSqlDriver *driver = query.driver();
         *error = driver != nullptr && driver->isOpen()
                      ? databaseFailureText(query.lastError(), sql)
@@ -143,4 +144,9 @@ void runStatementOrThrow(QSqlQuery &query, const QString &sql, const QVariantLis
 QString placeholderList(qsizetype count)
 {
     return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
+}
+
+QString quotedIdentifier(QString name)
+{
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }

@@ -22,7 +22,7 @@ struct BoundStatement {
 };
 
 // The one way the program runs a statement: prepares sql on query, binds values to its "?"
-// placeholders in order and runs it; false with the database's message in error. Table and
+// placeholders in order and runs it; false with the database's message in error (when given). Table and
 // column names in sql come from the program, every value is bound.
 bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error);
 bool runStatement(QSqlQuery &query, const BoundStatement &statement, QString *error);
@@ -31,3 +31,7 @@ void runStatementOrThrow(QSqlQuery &query, const QString &sql, const QVariantLis
 
 // "?,?,?": count placeholders separated by commas, for "in (...)" lists and "values(...)".
 QString placeholderList(qsizetype count);
+
+// name as an SQL identifier in double quotes, so that any text (a keyword such as "AS" too) is
+// taken as a name.
+QString quotedIdentifier(QString name);

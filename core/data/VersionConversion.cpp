@@ -85,12 +85,6 @@ QSqlQuery run(const QSqlDatabase &database, const QString &sql, const QVariantLi
     return query;
 }
 
-// Table and column names come from the databases; quoted, any name is taken as a name.
-QString quoted(QString name)
-{
-    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
 QStringList tablesOf(const QSqlDatabase &database, const QString &schema)
 {
     QSqlQuery query = run(database, QStringLiteral("select name from %1.sqlite_master where type='table' "
@@ -138,7 +132,7 @@ QString matchingColumns(const QSqlDatabase &database, const QString &target, con
     for (const Column &column : columnsOf(database, target, table)) {
         for (const Column &old : sourceColumns) {
             if (old.kind == column.kind && old.name.compare(column.name, Qt::CaseInsensitive) == 0) {
-                names.append(quoted(column.name));
+                names.append(quotedIdentifier(column.name));
                 break;
             }
         }
@@ -155,14 +149,14 @@ void copyTable(const QSqlDatabase &database, const QString &target, const QStrin
     if (columns.isEmpty())
         return;
     if (targetRows == TargetRows::Replaced)
-        run(database, QStringLiteral("delete from %1.%2").arg(target, quoted(table)));
+        run(database, QStringLiteral("delete from %1.%2").arg(target, quotedIdentifier(table)));
     run(database, QStringLiteral("insert into %1.%2(%3) select %3 from %4.%2")
-                      .arg(target, quoted(table), columns, source));
+                      .arg(target, quotedIdentifier(table), columns, source));
 }
 
 bool hasRows(const QSqlDatabase &database, const QString &schema, const QString &table)
 {
-    QSqlQuery query = run(database, QStringLiteral("select exists(select 1 from %1.%2)").arg(schema, quoted(table)));
+    QSqlQuery query = run(database, QStringLiteral("select exists(select 1 from %1.%2)").arg(schema, quotedIdentifier(table)));
     return query.next() && query.value(0).toBool();
 }
 

@@ -65,6 +65,11 @@ void TfrmJDT::follow(BackgroundJob &job)
     connect(&job, &BackgroundJob::progressed, this, &TfrmJDT::showJobProgress);
     connect(&job, &BackgroundJob::finished, this, &TfrmJDT::jobFinished);
     setTotalParts(JobParts);
+    allowCancel();
+}
+
+void TfrmJDT::allowCancel()
+{
     btCancel->setEnabled(true);
     btCancel->show();
     setFixedSize(381, 101);
@@ -77,6 +82,7 @@ void TfrmJDT::showJobProgress(qint64 done, qint64 total)
 
 void TfrmJDT::cancelJob()
 {
+    m_cancelled = true;
     if (m_job)
         m_job->cancel();
     btCancel->setEnabled(false);

@@ -23,6 +23,10 @@ public:
     void setPartsComplete(int parts);
     // Shows job's progress and the cancel button until job has finished.
     void follow(BackgroundJob &job);
+    // Shows the cancel button for work that drives the window itself; cancelled() tells that
+    // work that the user pressed it.
+    void allowCancel();
+    bool cancelled() const { return m_cancelled; }
 
     QLabel *Label1;
     QProgressBar *RzPB_TS;
@@ -40,6 +44,7 @@ private:
     void jobFinished();
 
     QPointer<BackgroundJob> m_job;
+    bool m_cancelled = false;
 };
 
 // Runs jobs behind the progress window: it is shown over the active window with the job's text,

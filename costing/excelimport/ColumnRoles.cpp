@@ -157,16 +157,20 @@ QString detectRole(const ImportKind &kind, const QStringList &cells)
     return {};
 }
 
-QStringList detectRoles(const ImportKind &kind, const ExcelSheet &sheet)
+QStringList detectionKeywords(const ImportKind &kind)
 {
-    QStringList roles;
-    for (int column = 0; column < sheet.width; ++column) {
-        QStringList cells;
-        for (const QStringList &row : sheet.rows)
-            cells << row.value(column);
-        roles << detectRole(kind, cells);
-    }
-    return roles;
+    KeywordTable table;
+    if (kind.kind == 1)
+        table = quantityKeywords();
+    else if (isPriceKind(kind.kind))
+        table = kind.matchMode == 2 ? priceByCodeKeywords() : priceByNameKeywords();
+    else if (kind.kind == 5 || kind.kind == 6)
+        table = listKeywordsWhere([](const ListKeywords &, int) { return true; }, 0);
+    QStringList keywords;
+    for (const RoleKeywords &row : std::as_const(table))
+        keywords << row.keywords;
+    keywords.removeDuplicates();
+    return keywords;
 }
 
 QString schemeFileName(const ImportKind &kind)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "costing/excelimport/ExcelWorkbook.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -25,8 +23,8 @@ QStringList roleWords(const ImportKind &kind);
 
 // The role a column's header cells give it for the kind; empty when no keyword equals a cell.
 QString detectRole(const ImportKind &kind, const QStringList &cells);
-// The detected role of every sheet column, in column order.
-QStringList detectRoles(const ImportKind &kind, const ExcelSheet &sheet);
+// Every keyword whose cell can give the kind's columns a role.
+QStringList detectionKeywords(const ImportKind &kind);
 
 // The name of the kind's scheme file in the program folder.
 QString schemeFileName(const ImportKind &kind);

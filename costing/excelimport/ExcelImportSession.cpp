@@ -8,6 +8,78 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Writes the rows of a sheet into the scratch table as they are read: in batches of many rows
+// to one statement, adding a text column whenever a row reaches past the widest so far.
+class ScratchTableWriter : public ExcelRowSink
+{
+public:
+    ScratchTableWriter(const QSqlDatabase &connection, const QString &table) : m_query(connection), m_table(table) {}
+
+    bool addRow(const QStringList &cells, QString *error) override
+    {
+        if (cells.size() > m_width && !(flush(error) && widen(static_cast<int>(cells.size()), error)))
+            return false;
+        m_batch << ++m_rows;
+        for (int column = 0; column < m_width; ++column) {
+            const QString text = cells.value(column);
+            m_batch << (text.isEmpty() ? QVariant() : QVariant(text));
+        }
+        return m_batch.size() + m_width + 1 <= maximumValues || flush(error);
+    }
+    bool finish(QString *error) { return flush(error); }
+    int width() const { return m_width; }
+
+private:
+    // Values a statement: many rows each, while larger statements bind more slowly than they save.
+    static constexpr qsizetype maximumValues = 2000;
+
+    bool widen(int width, QString *error)
+    {
+        // Column 238 is named ID and column 632 XH, the table's own fields.
+        constexpr int widest = 237;
+        if (width > widest) {
+            *error = u"工作表宽于%1列（%2列），第%3列与暂存表的字段ID同名，无法读取。"_s.arg(widest)
+                         .arg(columnLetters(widest))
+                         .arg(widest + 1);
+            return false;
+        }
+        for (int column = m_width + 1; column <= width; ++column) {
+            const QString sql = u"alter table %1 add column %2 VARCHAR(255)"_s.arg(m_table, quotedIdentifier(columnLetters(column)));
+            if (!runStatement(m_query, sql, {}, error))
+                return false;
+        }
+        m_width = width;
+        return true;
+    }
+    bool flush(QString *error)
+    {
+        if (m_batch.isEmpty())
+            return true;
+        QString fields = u"XH"_s;
+        for (int column = 1; column <= m_width; ++column)
+            fields += u',' + quotedIdentifier(columnLetters(column));
+        const qsizetype rows = m_batch.size() / (m_width + 1);
+        const QStringList tuple(rows, u'(' + placeholderList(m_width + 1) + u')');
+        const QString sql = u"insert into %1(%2) values%3"_s.arg(m_table, fields, tuple.join(u','));
+        const bool inserted = runStatement(m_query, sql, m_batch, error);
+        m_query.finish();
+        m_batch.clear();
+        return inserted;
+    }
+
+    QSqlQuery m_query;
+    QString m_table;
+    QVariantList m_batch;
+    int m_width = 0;
+    qint64 m_rows = 0;
+};
+
+} // namespace
+
 ExcelImportSession::ExcelImportSession(QSqlDatabase connection, ImportKind kind, QString schemeFolder)
     : m_connection(std::move(connection)), m_kind(kind), m_schemeFolder(std::move(schemeFolder))
 {
@@ -38,49 +110,36 @@ void ExcelImportSession::dropTable()
     runStatement(query, QStringLiteral("drop table if exists temp.") + tableName, {}, nullptr);
 }
 
-bool ExcelImportSession::load(const ExcelSheet &sheet, QString *error)
+bool ExcelImportSession::load(const QString &path, int index, ExcelSheetRead &read, QString *error)
 {
     dropTable();
-    if (!runInTransaction(m_connection,
-                          [&] { return createTable(sheet.width, error) && insertRows(sheet, error); }, error)) {
+    int width = 0;
+    const bool loaded = runInTransaction(
+        m_connection,
+        [&] {
+            ScratchTableWriter writer(m_connection, tableName);
+            const bool written = createTable(error) && readExcelSheet(path, index, writer, read, error)
+                                 && writer.finish(error);
+            width = writer.width();
+            return written;
+        },
+        error);
+    if (!loaded) {
         dropTable();
         return false;
     }
-    for (int column = 1; column <= sheet.width; ++column) {
+    for (int column = 1; column <= width; ++column) {
         m_letters << columnLetters(column);
         m_titles << columnTitle(m_letters.last(), {});
     }
     return true;
 }
 
-bool ExcelImportSession::createTable(int width, QString *error)
+bool ExcelImportSession::createTable(QString *error)
 {
-    // The field names are column letters the program makes, never sheet text.
-    QString sql = QStringLiteral("create temp table ") + tableName
-                  + QStringLiteral("(ID INTEGER PRIMARY KEY,XH INTEGER");
-    for (int column = 1; column <= width; ++column)
-        sql += QLatin1Char(',') + columnLetters(column) + QStringLiteral(" VARCHAR(255)");
-    sql += QLatin1Char(')');
+    // The sheet columns are added as the rows reach them.
     QSqlQuery query(m_connection);
-    return runStatement(query, sql, {}, error);
-}
-
-bool ExcelImportSession::insertRows(const ExcelSheet &sheet, QString *error)
-{
-    QString fields = QStringLiteral("XH");
-    for (int column = 1; column <= sheet.width; ++column)
-        fields += QLatin1Char(',') + columnLetters(column);
-    const QString sql = QStringLiteral("insert into %1(%2) values(%3)")
-                            .arg(tableName, fields, placeholderList(sheet.width + 1));
-    QSqlQuery query(m_connection);
-    for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
-        QVariantList values{row + 1};
-        for (const QString &text : sheet.rows.at(row))
-            values << (text.isEmpty() ? QVariant() : QVariant(text));
-        if (!runStatement(query, sql, values, error))
-            return false;
-    }
-    return true;
+    return runStatement(query, u"create temp table %1(ID INTEGER PRIMARY KEY,XH INTEGER)"_s.arg(tableName), {}, error);
 }
 
 bool ExcelImportSession::applyScheme(QString *message)
@@ -103,11 +162,25 @@ bool ExcelImportSession::applyScheme(QString *message)
     return runStatement(query, QStringLiteral("delete from %1 where XH<?").arg(tableName), {*firstRow}, message);
 }
 
-void ExcelImportSession::detectRoles(const ExcelSheet &sheet)
+void ExcelImportSession::detectRoles()
 {
-    const QStringList roles = ::detectRoles(m_kind, sheet);
-    for (qsizetype column = 0; column < m_letters.size() && column < roles.size(); ++column)
-        m_titles[column] = columnTitle(m_letters.at(column), roles.at(column));
+    // Only the cells that equal a keyword decide a role, so each column hands over just those.
+    const QStringList keywords = detectionKeywords(m_kind);
+    QVariantList values;
+    for (const QString &keyword : keywords)
+        values << keyword;
+    QSqlQuery query(m_connection);
+    for (qsizetype column = 0; column < m_letters.size(); ++column) {
+        const QString field = quotedIdentifier(m_letters.at(column));
+        const QString sql = u"select distinct %1 from %2 where %1 in (%3)"_s.arg(field, tableName,
+                                                                                placeholderList(values.size()));
+        QStringList cells;
+        QString error;
+        if (!values.isEmpty() && runStatement(query, sql, values, &error))
+            while (query.next())
+                cells << query.value(0).toString();
+        m_titles[column] = columnTitle(m_letters.at(column), detectRole(m_kind, cells));
+    }
 }
 
 void ExcelImportSession::setRole(int column, const QString &role)

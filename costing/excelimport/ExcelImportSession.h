@@ -26,9 +26,10 @@ public:
     QString schemePath() const;
     bool hasScheme() const;
 
-    // Replaces the scratch table by the rows of sheet and gives every column the title of no
-    // role; false with the database's reason, and no table then.
-    bool load(const ExcelSheet &sheet, QString *error);
+    // Replaces the scratch table by the rows of the sheet at 0-based index of the workbook at
+    // path, streamed in batches inside one transaction, and gives every column the title of no
+    // role; false with the reason, and no table then (a cancelled read leaves none either).
+    bool load(const QString &path, int index, ExcelSheetRead &read, QString *error);
     // Drops the scratch table when there is one.
     void dropTable();
     bool hasTable() const { return !m_letters.isEmpty(); }
@@ -37,8 +38,8 @@ public:
     // rows above the first data row go. False with a message when the file's last line is no row
     // number or a statement fails; the titles read stay.
     bool applyScheme(QString *message);
-    // The roles from the header cells of sheet (no rows deleted).
-    void detectRoles(const ExcelSheet &sheet);
+    // The roles from the header cells in the scratch table (no rows deleted).
+    void detectRoles();
 
     QStringList letters() const { return m_letters; }
     QStringList titles() const { return m_titles; }
@@ -52,8 +53,7 @@ public:
     bool deleteRows(const QList<qint64> &ids, QString *error);
 
 private:
-    bool createTable(int width, QString *error);
-    bool insertRows(const ExcelSheet &sheet, QString *error);
+    bool createTable(QString *error);
 
     QSqlDatabase m_connection;
     ImportKind m_kind;

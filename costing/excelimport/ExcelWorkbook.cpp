@@ -1,127 +1,69 @@
 #include "costing/excelimport/ExcelWorkbook.h"
 
+#include "costing/excelimport/ColumnRoles.h"
+#include "costing/excelimport/XlsReaderProcess.h"
 #include "costing/excelimport/XlsxReader.h"
 
 #include <QFile>
 
-#include <freexl.h>
-
 #include <algorithm>
-#include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
+enum class WorkbookFormat { Unreadable, Xls, Xlsx };
 
-struct FreexlCloser {
-    void operator()(const void *handle) const { freexl_close(handle); }
-};
-using FreexlHandle = std::unique_ptr<const void, FreexlCloser>;
-
-QString freexlCellText(const FreeXL_CellValue &value)
+WorkbookFormat workbookFormat(const QString &path, QString *error)
 {
-    switch (value.type) {
-    case FREEXL_CELL_INT:
-        return QString::number(value.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return excelNumberText(value.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return QString::fromUtf8(value.value.text_value);
-    default:
-        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = u"无法打开文件："_s + path;
+        return WorkbookFormat::Unreadable;
     }
-}
-
-bool readXlsSheet(const void *handle, unsigned short index, ExcelSheet &sheet, QString *error)
-{
-    const char *name = nullptr;
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_get_worksheet_name(handle, index, &name) != FREEXL_OK
-        || freexl_select_active_worksheet(handle, index) != FREEXL_OK
-        || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-        setError(error, QStringLiteral("无法读取Excel文件的工作表。"));
-        return false;
-    }
-    ExcelSheetBuilder builder(QString::fromUtf8(name));
-    for (unsigned int row = 0; row < rows; ++row) {
-        for (unsigned short column = 0; column < columns; ++column) {
-            FreeXL_CellValue value;
-            if (freexl_get_cell_value(handle, row, column, &value) != FREEXL_OK) {
-                setError(error, QStringLiteral("无法读取工作表[%1]的单元格。").arg(QString::fromUtf8(name)));
-                return false;
-            }
-            builder.setCell(static_cast<int>(row), column, freexlCellText(value));
-        }
-    }
-    return builder.build(sheet, error);
-}
-
-bool readXlsWorkbook(const QString &path, QList<ExcelSheet> &sheets, QString *error)
-{
-    const void *raw = nullptr;
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &raw);
-    FreexlHandle handle(raw);
-    unsigned int protection = 0;
-    if (opened == FREEXL_OK && freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK
-        && protection == FREEXL_BIFF_OBFUSCATED) {
-        setError(error, QStringLiteral("工作簿有密码保护，无法读取：") + path);
-        return false;
-    }
-    unsigned int count = 0;
-    if (opened != FREEXL_OK || freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
-        setError(error, QStringLiteral("无法读取Excel文件：") + path);
-        return false;
-    }
-    for (unsigned int index = 0; index < count && index <= 0xFFFF; ++index) {
-        ExcelSheet sheet;
-        if (!readXlsSheet(raw, static_cast<unsigned short>(index), sheet, error))
-            return false;
-        sheets << sheet;
-    }
-    return true;
+    const QByteArray start = file.read(8);
+    if (start.startsWith("PK"))
+        return WorkbookFormat::Xlsx;
+    if (start == QByteArray::fromHex("D0CF11E0A1B11AE1"))
+        return WorkbookFormat::Xls;
+    *error = u"不是Excel工作簿："_s + path;
+    return WorkbookFormat::Unreadable;
 }
 
 } // namespace
 
-QString ExcelSheet::cell(int row, int column) const
+bool listExcelSheets(const QString &path, const QString &xlsReader, QStringList &names, QString *error)
 {
-    if (row < 0 || row >= rows.size())
-        return {};
-    return rows.at(row).value(column);
-}
-
-void ExcelSheetBuilder::setCell(int row, int column, const QString &text)
-{
-    if (text.isEmpty() || row < 0 || column < 0)
-        return;
-    m_cells.insert({row, column}, text);
-    m_rows = std::max(m_rows, row + 1);
-    m_width = std::max(m_width, column + 1);
-}
-
-bool ExcelSheetBuilder::build(ExcelSheet &sheet, QString *error) const
-{
-    // Enough for any sheet an estimator imports; a few cells far apart must not claim gigabytes.
-    constexpr qint64 maximumCells = 4'000'000;
-    if (qint64(m_rows) * m_width > maximumCells) {
-        setError(error, QStringLiteral("工作表[%1]的数据区域过大，无法读取。").arg(m_name));
-        return false;
+    names.clear();
+    QString reason;
+    bool listed = false;
+    switch (workbookFormat(path, &reason)) {
+    case WorkbookFormat::Xlsx: listed = listXlsxSheets(path, names, &reason); break;
+    case WorkbookFormat::Xls: listed = listXlsSheets(xlsReader, path, names, &reason); break;
+    case WorkbookFormat::Unreadable: break;
     }
-    sheet.name = m_name;
-    sheet.width = m_width;
-    sheet.rows = QList<QStringList>(m_rows, QStringList(m_width));
-    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
-        sheet.rows[it.key().first][it.key().second] = it.value();
-    return true;
+    if (!listed) {
+        names.clear();
+        if (error)
+            *error = reason;
+    }
+    return listed;
+}
+
+bool readExcelSheet(const QString &path, int index, ExcelRowSink &sink, ExcelSheetRead &read, QString *error)
+{
+    read.cancelled = false;
+    read.unreadFormulas.clear();
+    QString reason;
+    bool done = false;
+    switch (workbookFormat(path, &reason)) {
+    case WorkbookFormat::Xlsx: done = readXlsxSheet(path, index, sink, read, &reason); break;
+    case WorkbookFormat::Xls: done = readXlsSheet(path, index, sink, read, &reason); break;
+    case WorkbookFormat::Unreadable: break;
+    }
+    if (!done && error)
+        *error = read.cancelled ? u"已取消读取Excel文件。"_s : reason;
+    return done;
 }
 
 QString excelNumberText(double value)
@@ -129,24 +71,59 @@ QString excelNumberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-bool readExcelWorkbook(const QString &path, QList<ExcelSheet> &sheets, QString *error)
+QString excelCellName(int row, int column)
 {
-    sheets.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("无法打开文件：") + path);
+    return columnLetters(column + 1) + QString::number(row + 1);
+}
+
+bool ExcelRowAssembler::setCell(qint64 row, qint64 column, const QString &text, QString *error)
+{
+    if (++m_cellsRead > excelMaximumCells) {
+        *error = u"工作表[%1]超过%2个单元格的上限，无法读取。"_s.arg(m_sheetName).arg(excelMaximumCells);
         return false;
     }
-    const QByteArray start = file.read(8);
-    file.close();
-    bool read = false;
-    if (start.startsWith("PK"))
-        read = readXlsxWorkbook(path, sheets, error);
-    else if (start == QByteArray::fromHex("D0CF11E0A1B11AE1"))
-        read = readXlsWorkbook(path, sheets, error);
-    else
-        setError(error, QStringLiteral("不是Excel工作簿：") + path);
-    if (!read)
-        sheets.clear();
-    return read;
+    if (row < 0 || row >= excelMaximumRows || column < 0 || column >= excelMaximumColumns) {
+        *error = u"工作表[%1]有单元格超出%2行×%3列的范围，无法读取。"_s.arg(m_sheetName)
+                     .arg(excelMaximumRows)
+                     .arg(excelMaximumColumns);
+        return false;
+    }
+    if (row < m_currentRow) {
+        *error = u"工作表[%1]的行次序错乱，无法读取。"_s.arg(m_sheetName);
+        return false;
+    }
+    if (text.isEmpty())
+        return true;
+    if (row > m_currentRow) {
+        if (!flush(error))
+            return false;
+        m_currentRow = row;
+    }
+    m_width = std::max(m_width, column + 1);
+    // Rows are sent padded to no width of their own, so the laid-out area is rows × widest row.
+    if ((row + 1) * m_width > excelMaximumCells) {
+        *error = u"工作表[%1]的数据区域过大（超过%2个单元格的上限），无法读取。"_s.arg(m_sheetName).arg(excelMaximumCells);
+        return false;
+    }
+    if (column >= m_cells.size())
+        m_cells.resize(column + 1);
+    m_cells[column] = text;
+    return true;
+}
+
+bool ExcelRowAssembler::finish(QString *error)
+{
+    return flush(error);
+}
+
+bool ExcelRowAssembler::flush(QString *error)
+{
+    if (m_currentRow < 0)
+        return true;
+    for (; m_rowsSent < m_currentRow; ++m_rowsSent)
+        if (!m_sink.addRow({}, error))
+            return false;
+    ++m_rowsSent;
+    const QStringList cells = std::exchange(m_cells, {});
+    return m_sink.addRow(cells, error);
 }

@@ -1,42 +1,73 @@
 #pragma once
 
-#include <QHash>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
-// One sheet of a workbook as text: rows from the sheet's first row down to its last used row,
-// each holding its cells from column A up to the sheet's used width; an empty string is an
-// empty cell. Numbers are written with up to 15 significant digits.
-struct ExcelSheet {
-    QString name;
-    int width = 0;
-    QList<QStringList> rows;
+// The largest sheet either format can hold, and the most cells one import reads: enough for
+// any sheet an estimator imports, while a few cells far apart or millions of empty ones cannot
+// claim the memory or the scratch table.
+constexpr int excelMaximumRows = 1048576;
+constexpr int excelMaximumColumns = 16384;
+constexpr qint64 excelMaximumCells = 4'000'000;
 
-    QString cell(int row, int column) const; // 0-based; empty outside the sheet
-};
-
-// Collects the non-empty cells of one sheet and lays them out as an ExcelSheet.
-class ExcelSheetBuilder
+// Where the rows of a sheet go as they are read, top to bottom.
+class ExcelRowSink
 {
 public:
-    explicit ExcelSheetBuilder(QString name) : m_name(std::move(name)) {}
-    void setCell(int row, int column, const QString &text); // 0-based; empty text is ignored
-    // False when the used area is too large to hold (a damaged or hostile file).
-    bool build(ExcelSheet &sheet, QString *error) const;
-
-private:
-    QString m_name;
-    QHash<std::pair<int, int>, QString> m_cells;
-    int m_rows = 0;
-    int m_width = 0;
+    virtual ~ExcelRowSink() = default;
+    // The cells of one row from column A on, rows in sheet order from the first row down to the
+    // last used one (an empty row between used ones comes as an empty list); an empty string is
+    // an empty cell. False stops the read with the reason in error.
+    virtual bool addRow(const QStringList &cells, QString *error) = 0;
 };
 
-// Reads every sheet of an ".xls" (BIFF) or ".xlsx" workbook, told apart by their first bytes,
-// in workbook order; false with the reason in error when the file cannot be read.
-bool readExcelWorkbook(const QString &path, QList<ExcelSheet> &sheets, QString *error);
+// Told how far a read has come, done of total in any unit; false cancels the read.
+using ExcelProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// How to read a sheet, and what the read found besides its rows.
+struct ExcelSheetRead {
+    QString xlsReader;      // the helper program that reads ".xls" workbooks apart from ours
+    ExcelProgress progress; // may be empty
+    bool cancelled = false; // set when progress cancelled the read
+    // Formula cells ("B3") whose results the reader cannot give: they reach the sink empty.
+    QStringList unreadFormulas;
+};
+
+// The sheet names of an ".xls" or ".xlsx" workbook (told apart by their first bytes), in
+// workbook order, from the workbook's index alone; false with the reason in error.
+bool listExcelSheets(const QString &path, const QString &xlsReader, QStringList &names, QString *error);
+// Reads the sheet at 0-based index into sink; false with the reason in error when the file
+// cannot be read or the read was cancelled (read.cancelled set then).
+bool readExcelSheet(const QString &path, int index, ExcelRowSink &sink, ExcelSheetRead &read, QString *error);
 
 // The text a number cell shows in the import: "12.5", "3", "1e-07".
 QString excelNumberText(double value);
+// "B3" for 0-based row 2 and column 1.
+QString excelCellName(int row, int column);
+
+// Lays cells given in sheet order out as rows for a sink, keeping to the limits: cells are
+// counted as they come (empty ones too), rows beyond the last used one are never sent.
+class ExcelRowAssembler
+{
+public:
+    ExcelRowAssembler(QString sheetName, ExcelRowSink &sink) : m_sheetName(std::move(sheetName)), m_sink(sink) {}
+    // 0-based; rows must not go back. False with the reason when a limit is passed, the cell
+    // lies before the current row or the sink refuses.
+    bool setCell(qint64 row, qint64 column, const QString &text, QString *error);
+    // Sends the last used row.
+    bool finish(QString *error);
+
+private:
+    bool flush(QString *error);
+
+    QString m_sheetName;
+    ExcelRowSink &m_sink;
+    QStringList m_cells;
+    qint64 m_currentRow = -1; // the row m_cells belongs to
+    qint64 m_rowsSent = 0;
+    qint64 m_cellsRead = 0;
+    qint64 m_width = 0;
+};

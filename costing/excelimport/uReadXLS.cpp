@@ -3,15 +3,20 @@
 #include "core/data/DatabaseFailure.h"
 #include "core/data/UserPrompter.h"
 #include "core/data/uDM.h"
+#include "core/frame/uJDT.h"
 #include "core/gridkit/GridKitWidgets.h"
+#include "costing/excelimport/XlsReaderProcess.h"
 #include "workbench/pickers/uGZB.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQueryModel>
@@ -27,12 +32,23 @@ const QString hintCaption = u"提示"_s;
 constexpr int firstSheetSection = 2; // after ID and XH
 constexpr int minimumColumnWidth = 45;
 
+// Names the formula cells read as empty: the first few, and how many there were.
+QString unreadFormulasText(const QStringList &cells)
+{
+    constexpr qsizetype named = 20;
+    QString text = u"以下公式单元格的计算结果无法读取，已作为空单元格读入："_s + cells.mid(0, named).join(u"、"_s);
+    if (cells.size() > named)
+        text += u" 等%1个"_s.arg(cells.size());
+    return text;
+}
+
 } // namespace
 
 TfrmReadXLS::TfrmReadXLS(QSqlDatabase connection, UserPrompter &prompter, UserNotifier &notifier, QWidget *parent)
     : QDialog(parent),
       SchemeFolder(AppPath),
       StartFolder(UserDataPath),
+      XlsReader(QCoreApplication::applicationDirPath() + u'/' + QLatin1StringView(xlsReaderFileName)),
       ehReadXLS(new QTableView(this)),
       roleMenu(new QMenu(this)),
       noteLabel(new QLabel(u"注：红色标题为要读到工程中的列，可单击进行选择。"_s, this)),
@@ -89,7 +105,9 @@ void TfrmReadXLS::buildLayout()
     connect(ehReadXLS->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmReadXLS::titleClicked);
 
     RzBB_Save->setEnabled(false);
+    // Writing the rows into the project is not provided yet.
     RzBB_OK->setEnabled(false);
+    RzBB_OK->setToolTip(u"读入工程的功能尚未提供"_s);
     connect(RzBB_Open, &QPushButton::clicked, this, &TfrmReadXLS::RzBB_OpenClick);
     connect(RzBB_Save, &QPushButton::clicked, this, &TfrmReadXLS::RzBB_SaveClick);
     connect(RzBB_Cancel, &QPushButton::clicked, this, &QDialog::close);
@@ -138,40 +156,84 @@ bool TfrmReadXLS::OpenWorkbook(const QString &path)
     if (!m_session)
         InitImportKind();
     RzBB_Save->setEnabled(true);
-    RzBB_OK->setEnabled(true);
     m_model->clear();
     m_session->dropTable();
-    QList<ExcelSheet> sheets;
-    QString error;
-    if (!readExcelWorkbook(path, sheets, &error)) {
-        m_notifier.showMessage(error, hintCaption);
+    const std::optional<int> chosen = pickSheet(path);
+    if (!chosen || !loadSheet(path, *chosen))
         return false;
-    }
-    if (sheets.isEmpty())
-        return false;
-    int chosen = 0;
-    if (sheets.size() > 1) {
-        QStringList names;
-        for (const ExcelSheet &sheet : std::as_const(sheets))
-            names << sheet.name;
-        const std::optional<int> picked = chooseSheet(names);
-        if (!picked || *picked < 0 || *picked >= sheets.size())
-            return false;
-        chosen = *picked;
-    }
-    if (!m_session->load(sheets.at(chosen), &error)) {
-        m_notifier.showMessage(error, hintCaption);
-        return false;
-    }
-    readRoles(sheets.at(chosen));
+    readRoles();
     requery();
     return true;
 }
 
-void TfrmReadXLS::readRoles(const ExcelSheet &sheet)
+std::optional<int> TfrmReadXLS::pickSheet(const QString &path)
+{
+    QStringList names;
+    QString error;
+    if (!listExcelSheets(path, XlsReader, names, &error)) {
+        m_notifier.showMessage(error, hintCaption);
+        return std::nullopt;
+    }
+    if (names.isEmpty()) {
+        m_notifier.showMessage(u"工作簿缺少工作表："_s + path, hintCaption);
+        return std::nullopt;
+    }
+    if (names.size() == 1)
+        return 0;
+    const std::optional<int> picked = chooseSheet(names);
+    if (!picked || *picked < 0 || *picked >= names.size())
+        return std::nullopt;
+    return picked;
+}
+
+bool TfrmReadXLS::loadSheet(const QString &path, int index)
+{
+    ExcelSheetRead read;
+    read.xlsReader = XlsReader;
+    // The progress window appears only when the read takes a while, and its cancel stops it.
+    QPointer<TfrmJDT> progress;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 shownAt = -1;
+    read.progress = [&](qint64 done, qint64 total) {
+        if (clock.elapsed() < 500 || clock.elapsed() - shownAt < 100)
+            return true;
+        if (!progress) {
+            if (shownAt >= 0)
+                return false; // the window was closed
+            progress = new TfrmJDT(this);
+            progress->Label1->setText(u"正在读取Excel工作表，请稍等..."_s);
+            progress->allowCancel();
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->show();
+        }
+        shownAt = clock.elapsed();
+        const double share = total > 0 ? std::min(1.0, double(done) / double(total)) : 0.0;
+        progress->setTotalParts(1000);
+        progress->setPartsComplete(static_cast<int>(share * 1000));
+        QCoreApplication::processEvents();
+        // The window may have been closed meanwhile, which cancels too.
+        const TfrmJDT *window = progress.data();
+        return window != nullptr && !window->cancelled();
+    };
+    QString error;
+    const bool loaded = m_session->load(path, index, read, &error);
+    if (progress)
+        progress->close();
+    if (!loaded) {
+        if (!read.cancelled)
+            m_notifier.showMessage(error, hintCaption);
+        return false;
+    }
+    if (!read.unreadFormulas.isEmpty())
+        m_notifier.showMessage(unreadFormulasText(read.unreadFormulas), hintCaption);
+    return true;
+}
+
+void TfrmReadXLS::readRoles()
 {
     if (!m_session->hasScheme()) {
-        m_session->detectRoles(sheet);
+        m_session->detectRoles();
         return;
     }
     QString message;

@@ -36,6 +36,7 @@ public:
     QString ParentName;
     QString SchemeFolder; // where the scheme files lie: the program folder
     QString StartFolder;  // where the open dialog starts: the per-user folder
+    QString XlsReader;    // the helper that reads ".xls" workbooks: beside the executable
 
     // Lists the sheet names and returns the chosen index; nothing when the user closed the list.
     std::function<std::optional<int>(const QStringList &)> chooseSheet;
@@ -73,7 +74,9 @@ private:
     void requery();
     void showTitles();
     void titleClicked(int section);
-    void readRoles(const ExcelSheet &sheet);
+    std::optional<int> pickSheet(const QString &path);
+    bool loadSheet(const QString &path, int index);
+    void readRoles();
 
     QSqlDatabase m_connection;
     UserPrompter &m_prompter;

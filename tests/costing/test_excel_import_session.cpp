@@ -3,6 +3,8 @@
 
 #include "core/data/SqliteConnection.h"
 
+#include "ExcelFixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -58,17 +60,24 @@ protected:
     }
 
     // A quantity sheet with three header rows above its data.
-    static ExcelSheet quantities()
+    static QList<QStringList> quantities()
     {
-        ExcelSheet sheet;
-        sheet.name = u"工程量"_s;
-        sheet.width = 4;
-        sheet.rows = {{u"某工程工程量"_s, u""_s, u""_s, u""_s},
-                      {u""_s, u""_s, u""_s, u""_s},
-                      {u"编号"_s, u"项目名称"_s, u"单位"_s, u"数量"_s},
-                      {u"YX1-1"_s, u"立杆"_s, u"基"_s, u"2"_s},
-                      {u"YX1-2"_s, u"拉线"_s, u""_s, u"3.5"_s}};
-        return sheet;
+        return {{u"某工程工程量"_s, u""_s, u""_s, u""_s},
+                {u""_s, u""_s, u""_s, u""_s},
+                {u"编号"_s, u"项目名称"_s, u"单位"_s, u"数量"_s},
+                {u"YX1-1"_s, u"立杆"_s, u"基"_s, u"2"_s},
+                {u"YX1-2"_s, u"拉线"_s, u""_s, u"3.5"_s}};
+    }
+
+    // Loads rows as the one sheet of a workbook file.
+    bool load(ExcelImportSession &import, const QList<QStringList> &rows, QString *error,
+              const ExcelProgress &progress = {})
+    {
+        const QString path = m_folder.filePath(u"sheet.xlsx"_s);
+        EXPECT_TRUE(writeExcelFixture(path, {{u"工程量"_s, rows}}));
+        ExcelSheetRead read;
+        read.progress = progress;
+        return import.load(path, 0, read, error);
     }
 
     QTemporaryDir m_folder;
@@ -81,35 +90,77 @@ TEST_F(ExcelImportSessionTest, CopiesTheSheetWithItsRowNumbersAndNullForEmptyCel
 {
     auto import = session();
     QString error;
-    ASSERT_TRUE(import->load(quantities(), &error)) << error.toStdString();
+    ASSERT_TRUE(load(*import, quantities(), &error)) << error.toStdString();
     EXPECT_EQ(column(u"select ID from temReadXLS order by ID"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
     EXPECT_EQ(column(u"select XH from temReadXLS order by ID"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
     EXPECT_EQ(column(u"select C from temReadXLS order by ID"_s),
               (QStringList{u"<null>"_s, u"<null>"_s, u"单位"_s, u"基"_s, u"<null>"_s}));
     EXPECT_EQ(import->titles(), (QStringList{u"A|↓"_s, u"B|↓"_s, u"C|↓"_s, u"D|↓"_s}));
 
-    import->detectRoles(quantities());
+    import->detectRoles();
     EXPECT_EQ(import->titles(), (QStringList{u"A|编号↓"_s, u"B|项目↓"_s, u"C|单位↓"_s, u"D|数量↓"_s}));
     EXPECT_EQ(column(u"select count(*) from temReadXLS"_s), QStringList{u"5"_s});
 }
 
-TEST_F(ExcelImportSessionTest, ASheetThirtyColumnsWideGetsTheFieldsAToAD)
+TEST_F(ExcelImportSessionTest, ASheetWideEnoughForColumnsNamedLikeSqlWordsIsReadInBatches)
 {
-    ExcelSheet sheet;
-    sheet.width = 30;
-    sheet.rows = {QStringList(30, u"x"_s)};
+    // Columns 45 (AS) and 77 (BY) are SQL words; 150 rows of 237 cells take more than one
+    // insert batch. Column 238 would be named ID, like the table's own field.
+    QList<QStringList> rows;
+    for (int row = 1; row <= 150; ++row) {
+        QStringList cells;
+        for (int column = 1; column <= 237; ++column)
+            cells << u"%1-%2"_s.arg(row).arg(column);
+        rows << cells;
+    }
     auto import = session();
     QString error;
-    ASSERT_TRUE(import->load(sheet, &error)) << error.toStdString();
+    ASSERT_TRUE(load(*import, rows, &error)) << error.toStdString();
     QSqlQuery query(m_connection);
     ASSERT_TRUE(query.exec(u"select * from temReadXLS"_s));
     const QSqlRecord record = query.record();
-    ASSERT_EQ(record.count(), 32);
+    query.finish();
+    ASSERT_EQ(record.count(), 239);
     EXPECT_EQ(record.fieldName(2), u"A"_s);
-    EXPECT_EQ(record.fieldName(27), u"Z"_s);
     EXPECT_EQ(record.fieldName(28), u"AA"_s);
-    EXPECT_EQ(record.fieldName(31), u"AD"_s);
-    EXPECT_EQ(import->letters().last(), u"AD"_s);
+    EXPECT_EQ(record.fieldName(46), u"AS"_s);
+    EXPECT_EQ(import->letters().last(), u"IC"_s);
+    EXPECT_EQ(column(u"select \"AS\" from temReadXLS where XH in (1, 150) order by ID"_s),
+              (QStringList{u"1-45"_s, u"150-45"_s}));
+    EXPECT_EQ(column(u"select \"BY\" from temReadXLS where XH=137"_s), QStringList{u"137-77"_s});
+    EXPECT_EQ(column(u"select count(*) from temReadXLS"_s), QStringList{u"150"_s});
+
+    rows.first() << u"ID"_s;
+    EXPECT_FALSE(load(*import, rows, &error));
+    EXPECT_TRUE(error.contains(u"237"_s)) << error.toStdString();
+    EXPECT_FALSE(import->hasTable());
+}
+
+TEST_F(ExcelImportSessionTest, DetectsEveryColumnFromAnyOfItsRows)
+{
+    auto import = session();
+    QString error;
+    ASSERT_TRUE(load(*import,
+                     {{u"工程量清单"_s},
+                      {u"编号"_s, u"项目名称"_s, u"定额基价"_s, u"单价"_s, u"说明"_s},
+                      {u"YX1-1"_s, u"立杆"_s, u"12"_s, u"13"_s}},
+                     &error))
+        << error.toStdString();
+    import->detectRoles();
+    EXPECT_EQ(import->titles(), (QStringList{u"A|编号↓"_s, u"B|项目↓"_s, u"C|单价↓"_s, u"D|单价↓"_s, u"E|↓"_s}));
+}
+
+TEST_F(ExcelImportSessionTest, ACancelledReadLeavesNoScratchTable)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < 3000; ++row)
+        rows << QStringList{QString::number(row)};
+    auto import = session();
+    QString error;
+    int calls = 0;
+    EXPECT_FALSE(load(*import, rows, &error, [&calls](qint64, qint64) { return ++calls < 100; }));
+    EXPECT_FALSE(import->hasTable());
+    EXPECT_TRUE(column(u"select name from sqlite_temp_master"_s).isEmpty());
 }
 
 TEST_F(ExcelImportSessionTest, LoadingAgainReplacesTheTableAndClosingDropsIt)
@@ -117,11 +168,8 @@ TEST_F(ExcelImportSessionTest, LoadingAgainReplacesTheTableAndClosingDropsIt)
     {
         auto import = session();
         QString error;
-        ASSERT_TRUE(import->load(quantities(), &error));
-        ExcelSheet narrow;
-        narrow.width = 1;
-        narrow.rows = {{u"价格"_s}};
-        ASSERT_TRUE(import->load(narrow, &error)) << error.toStdString();
+        ASSERT_TRUE(load(*import, quantities(), &error));
+        ASSERT_TRUE(load(*import, {{u"价格"_s}}, &error)) << error.toStdString();
         EXPECT_EQ(column(u"select A from temReadXLS"_s), QStringList{u"价格"_s});
         EXPECT_EQ(import->titles(), QStringList{u"A|↓"_s});
     }
@@ -135,8 +183,8 @@ TEST_F(ExcelImportSessionTest, ASavedSchemeDropsTheHeaderRowsAndRestoresTheRoles
     {
         auto import = session();
         QString error;
-        ASSERT_TRUE(import->load(quantities(), &error));
-        import->detectRoles(quantities());
+        ASSERT_TRUE(load(*import, quantities(), &error));
+        import->detectRoles();
         import->setRole(2, {});
         ASSERT_TRUE(import->deleteRows({1, 2, 3}, &error)) << error.toStdString();
         ASSERT_TRUE(import->saveScheme(&error)) << error.toStdString();
@@ -148,7 +196,7 @@ TEST_F(ExcelImportSessionTest, ASavedSchemeDropsTheHeaderRowsAndRestoresTheRoles
     auto next = session();
     EXPECT_TRUE(next->hasScheme());
     QString message;
-    ASSERT_TRUE(next->load(quantities(), &message));
+    ASSERT_TRUE(load(*next, quantities(), &message));
     ASSERT_TRUE(next->applyScheme(&message)) << message.toStdString();
     EXPECT_EQ(next->titles(), (QStringList{u"A|编号↓"_s, u"B|项目↓"_s, u"C|↓"_s, u"D|数量↓"_s}));
     EXPECT_EQ(column(u"select XH from temReadXLS order by ID"_s), (QStringList{u"4"_s, u"5"_s}));
@@ -159,7 +207,7 @@ TEST_F(ExcelImportSessionTest, SchemeLinesForMissingColumnsAreIgnoredAndABadLast
     writeScheme("B|项目↓\r\nZ|数量↓\r\nC|单价↓\r\n第4行\r\n");
     auto import = session();
     QString message;
-    ASSERT_TRUE(import->load(quantities(), &message));
+    ASSERT_TRUE(load(*import, quantities(), &message));
     EXPECT_FALSE(import->applyScheme(&message));
     EXPECT_FALSE(message.isEmpty());
     EXPECT_EQ(import->titles(), (QStringList{u"A|↓"_s, u"B|项目↓"_s, u"C|单价↓"_s, u"D|↓"_s}));
@@ -170,7 +218,7 @@ TEST_F(ExcelImportSessionTest, SavingWithNoRowsLeftIsRefused)
 {
     auto import = session();
     QString error;
-    ASSERT_TRUE(import->load(quantities(), &error));
+    ASSERT_TRUE(load(*import, quantities(), &error));
     ASSERT_TRUE(import->deleteRows({1, 2, 3, 4, 5}, &error));
     EXPECT_FALSE(import->saveScheme(&error));
     EXPECT_FALSE(error.isEmpty());
@@ -179,12 +227,9 @@ TEST_F(ExcelImportSessionTest, SavingWithNoRowsLeftIsRefused)
 
 TEST_F(ExcelImportSessionTest, DeletesAWholeLargeSelection)
 {
-    ExcelSheet sheet;
-    sheet.width = 1;
-    sheet.rows = QList<QStringList>(1201, QStringList{u"x"_s});
     auto import = session();
     QString error;
-    ASSERT_TRUE(import->load(sheet, &error)) << error.toStdString();
+    ASSERT_TRUE(load(*import, QList<QStringList>(1201, QStringList{u"x"_s}), &error)) << error.toStdString();
     QList<qint64> ids;
     for (qint64 id = 2; id <= 1201; ++id)
         ids << id;
@@ -194,11 +239,8 @@ TEST_F(ExcelImportSessionTest, DeletesAWholeLargeSelection)
 
 TEST_F(ExcelImportSessionTest, CellTextReachesTheTableAsAValueNeverAsSql)
 {
-    ExcelSheet sheet;
-    sheet.width = 1;
-    sheet.rows = {{u"x'); drop table temReadXLS; --"_s}};
     auto import = session();
     QString error;
-    ASSERT_TRUE(import->load(sheet, &error)) << error.toStdString();
+    ASSERT_TRUE(load(*import, {{u"x'); drop table temReadXLS; --"_s}}, &error)) << error.toStdString();
     EXPECT_EQ(column(u"select A from temReadXLS"_s), QStringList{u"x'); drop table temReadXLS; --"_s});
 }

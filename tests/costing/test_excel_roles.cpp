@@ -53,16 +53,6 @@ TEST(ExcelRoles, HeaderCellsGiveTheFirstMatchingRoleOfTheKind)
             << test.kind.kind << "/" << test.kind.dataKind << " " << test.cells.join(u',').toStdString();
 }
 
-TEST(ExcelRoles, DetectsEveryColumnOfASheetFromAnyOfItsRows)
-{
-    ExcelSheet sheet;
-    sheet.width = 4;
-    sheet.rows = {{u"工程量清单"_s, u""_s, u""_s, u""_s},
-                  {u"编号"_s, u"项目名称"_s, u"定额基价"_s, u"单价"_s},
-                  {u"YX1-1"_s, u"立杆"_s, u"12"_s, u"13"_s}};
-    EXPECT_EQ(detectRoles({1, 0, 1}, sheet), (QStringList{u"编号"_s, u"项目"_s, u"单价"_s, u"单价"_s}));
-}
-
 TEST(ExcelRoles, EachKindOffersItsRolesAndHasItsSchemeFile)
 {
     struct Case {

@@ -3,7 +3,9 @@
 // Writes a small ".xls" workbook (BIFF8 in a compound file) for import tests: no writer of that
 // format is at hand, and the records a reader needs for text and number cells are few. Each
 // sheet is a name and rows of cells; a cell that parses as a number is written as a number, an
-// empty cell is left out.
+// empty cell is left out. A cell starting with "=" is a formula cell with its last result: "=12.5"
+// a number, "='text" a text (in a STRING record after it), "=?" a text result whose STRING
+// record is missing. A cell "@45296" is a number in the date format.
 
 #include "ExcelFixture.h"
 
@@ -43,6 +45,38 @@ inline QByteArray utf16(const QString &text)
     return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
 }
 
+// A FORMULA record with its cached result (no formula tokens: readers take only the result).
+inline void formulaCell(QByteArray &stream, int row, int column, const QString &text)
+{
+    QByteArray cell;
+    put16(cell, row);
+    put16(cell, column);
+    put16(cell, 15);
+    bool isNumber = false;
+    const double number = text.mid(1).toDouble(&isNumber);
+    if (isNumber) {
+        quint64 bits = 0;
+        std::memcpy(&bits, &number, sizeof bits);
+        put32(cell, static_cast<quint32>(bits & 0xFFFFFFFF));
+        put32(cell, static_cast<quint32>(bits >> 32));
+    } else {
+        put32(cell, 0);
+        put32(cell, 0xFFFF0000);
+    }
+    put16(cell, 0);
+    put32(cell, 0);
+    put16(cell, 0);
+    record(stream, 0x0006, cell);
+    if (text.startsWith(u"='")) {
+        const QString result = text.mid(2);
+        QByteArray string;
+        put16(string, static_cast<int>(result.size()));
+        string.append('\x01');
+        string += utf16(result);
+        record(stream, 0x0207, string);
+    }
+}
+
 inline QByteArray bof(int kind)
 {
     QByteArray body;
@@ -79,12 +113,17 @@ inline QByteArray workbookStream(const QList<ExcelFixtureSheet> &sheets)
                 const QString text = rows.at(r).at(c);
                 if (text.isEmpty())
                     continue;
+                if (text.startsWith(u'=')) {
+                    formulaCell(stream, static_cast<int>(r), static_cast<int>(c), text);
+                    continue;
+                }
                 QByteArray cell;
                 put16(cell, static_cast<int>(r));
                 put16(cell, static_cast<int>(c));
-                put16(cell, 15);
+                const bool isDate = text.startsWith(u'@');
+                put16(cell, isDate ? 16 : 15);
                 bool isNumber = false;
-                const double number = text.toDouble(&isNumber);
+                const double number = text.mid(isDate ? 1 : 0).toDouble(&isNumber);
                 if (isNumber) {
                     quint64 bits = 0;
                     std::memcpy(&bits, &number, sizeof bits);
@@ -116,6 +155,15 @@ inline QByteArray workbookStream(const QList<ExcelFixtureSheet> &sheets)
 
     QByteArray globalsStart;
     record(globalsStart, 0x0809, bof(0x0005));
+    // Cell formats: 0 .. 15 general, 16 the built-in date format 14.
+    for (int format = 0; format <= 16; ++format) {
+        QByteArray xf;
+        put16(xf, 0);
+        put16(xf, format == 16 ? 14 : 0);
+        put16(xf, format < 15 ? 0xFFF5 : 0x0001);
+        xf.append(QByteArray(14, '\0'));
+        record(globalsStart, 0x00E0, xf);
+    }
     qsizetype sheetListSize = 0;
     for (const auto &sheet : sheets)
         sheetListSize += 4 + 8 + sheet.name.size() * 2;

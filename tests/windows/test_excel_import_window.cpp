@@ -1,14 +1,18 @@
 // The Excel import window driven as a user would: open a workbook, pick a sheet, give a column
 // a role by its title, delete rows, save the scheme and close; and the sheet picker on its own.
 #include "core/data/SqliteConnection.h"
+#include "core/frame/uJDT.h"
 #include "costing/excelimport/uReadXLS.h"
 #include "workbench/pickers/uGZB.h"
 
 #include "ExcelFixture.h"
+#include "XlsFixture.h"
 #include "RecordingPrompter.h"
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +23,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -43,6 +48,7 @@ private:
         form->ParentName = u"架空线路"_s;
         form->SchemeFolder = m_folder->path();
         form->StartFolder = m_folder->path();
+        form->XlsReader = QStringLiteral(KOVA_PROGRAM_DIR "/kova-xlsread");
         form->chooseSheet = [this, sheetChoice](const QStringList &names) {
             m_listedSheets = names;
             return sheetChoice;
@@ -123,7 +129,10 @@ private slots:
         QCOMPARE(m_prompter.dialogs.size(), 1);
         QCOMPARE(m_prompter.dialogs.first().title, u"打开Excel文件"_s);
         QCOMPARE(m_listedSheets, (QStringList{u"封面"_s, u"工程量"_s, u"说明"_s}));
-        QVERIFY(form->RzBB_Save->isEnabled() && form->RzBB_OK->isEnabled());
+        QVERIFY(form->RzBB_Save->isEnabled());
+        // Writing into the project is not there yet: the button says so rather than do nothing.
+        QVERIFY(!form->RzBB_OK->isEnabled());
+        QVERIFY(!form->RzBB_OK->toolTip().isEmpty());
         QVERIFY(form->ehReadXLS->isColumnHidden(0));
         QCOMPARE(titles(*form), (QStringList{u"行号"_s, u"A|编号↓"_s, u"B|项目↓"_s, u"C|单位↓"_s, u"D|数量↓"_s}));
         QCOMPARE(form->ehReadXLS->model()->rowCount(), 4);
@@ -205,6 +214,62 @@ private slots:
         form->RzBB_OpenClick();
         QCOMPARE(m_notifier.messages.size(), 1);
         QCOMPARE(m_notifier.captions, QStringList{u"提示"_s});
+        QVERIFY(!scratchTableExists());
+    }
+
+    void anXlsIsReadByTheHelperAndItsUnreadFormulaCellsAreNamed()
+    {
+        const QString path = m_folder->filePath(u"工程量.xls"_s);
+        QVERIFY(writeXlsFixture(path, {{u"工程量"_s, {{u"编号"_s, u"数量"_s, u"合价"_s},
+                                                      {u"YX1-1"_s, u"=6"_s, u"=?"_s}}}}));
+        m_prompter.paths = {path};
+        auto form = window(0);
+        form->RzBB_OpenClick();
+        QCOMPARE(m_notifier.messages.size(), 1);
+        QVERIFY2(m_notifier.messages.first().contains(u"C2"_s), qPrintable(m_notifier.messages.first()));
+        QCOMPARE(titles(*form), (QStringList{u"行号"_s, u"A|编号↓"_s, u"B|数量↓"_s, u"C|↓"_s}));
+        QCOMPARE(form->ehReadXLS->model()->index(1, 3).data().toString(), u"6"_s);
+        QVERIFY(form->ehReadXLS->model()->index(1, 4).data().isNull());
+    }
+
+    void aLongReadShowsProgressAndItsCancelLeavesNothing()
+    {
+        // A stand-in helper that lists one sheet and then takes its time over it.
+        const QString helper = m_folder->filePath(u"slow-helper"_s);
+        QFile script(helper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "if [ \"$1\" = list ]; then printf 'N\\002\\000\\000\\000abZ\\000\\000\\000\\000'; exit 0; fi\n"
+                     "exec sleep 60\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString path = m_folder->filePath(u"slow.xls"_s);
+        QFile workbookFile(path);
+        QVERIFY(workbookFile.open(QIODevice::WriteOnly));
+        workbookFile.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0'));
+        workbookFile.close();
+
+        auto form = window(0);
+        form->XlsReader = helper;
+        bool progressShown = false;
+        QTimer cancelWhenShown;
+        connect(&cancelWhenShown, &QTimer::timeout, this, [&progressShown] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *progress = qobject_cast<TfrmJDT *>(widget);
+                if (progress && progress->isVisible()) {
+                    progressShown = true;
+                    if (auto *cancel = progress->findChild<QPushButton *>())
+                        cancel->click();
+                }
+            }
+        });
+        cancelWhenShown.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!form->OpenWorkbook(path));
+        QVERIFY(progressShown);
+        QVERIFY(clock.elapsed() < 10'000);
+        QVERIFY(m_notifier.messages.isEmpty());
         QVERIFY(!scratchTableExists());
     }
 

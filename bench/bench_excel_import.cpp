@@ -1,0 +1,112 @@
+// Reads the chosen sheet of an ".xlsx" workbook of 200,000 rows (six columns: code, name, unit,
+// quantity, price, note) into the import's scratch table, against inflating the same sheet
+// with libzip and walking its cells with QXmlStreamReader, keeping nothing. The first run of
+// each is shown apart from the best of the runs after it.
+#include "core/data/SqliteConnection.h"
+#include "costing/excelimport/ExcelImportSession.h"
+
+#include "Timing.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int Rows = 200'000;
+constexpr int Rounds = 4;
+
+bool writeWorkbook(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook_options options = {LXW_TRUE, nullptr, LXW_FALSE};
+    lxw_workbook *book = workbook_new_opt(file.constData(), &options);
+    lxw_worksheet *cover = workbook_add_worksheet(book, "封面");
+    worksheet_write_string(cover, 0, 0, "某工程", nullptr);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "工程量");
+    const char *titles[] = {"编号", "项目名称", "单位", "数量", "单价", "备注"};
+    for (lxw_col_t column = 0; column < 6; ++column)
+        worksheet_write_string(sheet, 0, column, titles[column], nullptr);
+    for (lxw_row_t row = 1; row <= Rows; ++row) {
+        const QByteArray code = "YX" + QByteArray::number(row % 97) + '-' + QByteArray::number(row % 1013);
+        const QByteArray name = "导线架设 钢芯铝绞线 LGJ-" + QByteArray::number(row % 400);
+        worksheet_write_string(sheet, row, 0, code.constData(), nullptr);
+        worksheet_write_string(sheet, row, 1, name.constData(), nullptr);
+        worksheet_write_string(sheet, row, 2, "km", nullptr);
+        worksheet_write_number(sheet, row, 3, (row % 1000) / 7.0, nullptr);
+        worksheet_write_number(sheet, row, 4, row * 1.37, nullptr);
+        if (row % 5 == 0)
+            worksheet_write_string(sheet, row, 5, "新建", nullptr);
+    }
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+// Inflates the sheet part and visits every value, keeping none of them.
+qint64 readBare(const QString &path)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    zip_stat_t info;
+    zip_stat(archive, "xl/worksheets/sheet2.xml", 0, &info);
+    QByteArray xml(static_cast<qsizetype>(info.size), '\0');
+    zip_file_t *file = zip_fopen(archive, "xl/worksheets/sheet2.xml", 0);
+    zip_fread(file, xml.data(), info.size);
+    zip_fclose(file);
+    zip_discard(archive);
+    qint64 values = 0;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement
+            && (reader.name() == QLatin1String("v") || reader.name() == QLatin1String("t")))
+            values += reader.readElementText().size() > 0;
+    return values;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QTemporaryDir folder;
+    const QString workbook = folder.filePath(QStringLiteral("quantities.xlsx"));
+    if (!writeWorkbook(workbook)) {
+        std::fprintf(stderr, "cannot write the workbook\n");
+        return 1;
+    }
+    QString error;
+    QFile database(folder.filePath(QStringLiteral("project.db")));
+    database.open(QIODevice::WriteOnly);
+    database.close();
+    QSqlDatabase connection = openSqliteConnection(QStringLiteral("bench"), database.fileName(), &error);
+    if (!connection.isOpen()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    bool loaded = true;
+    const Timing import = measure(Rounds, [&] {
+        ExcelImportSession session(connection, ImportKind{1, 0, 1}, folder.path());
+        ExcelSheetRead read;
+        loaded = session.load(workbook, 1, read, &error) && loaded;
+        session.detectRoles();
+    });
+    qint64 values = 0;
+    const Timing bare = measure(Rounds, [&] { values = readBare(workbook); });
+    connection = {};
+    closeSqliteConnection(QStringLiteral("bench"));
+    if (!loaded) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("sheet of %d rows (%lld values) from a workbook of %lld bytes\n", Rows, values,
+                QFile(workbook).size());
+    std::printf("into the scratch table with roles: first %.0f ms, repeated %.0f ms\n", import.first, import.best);
+    std::printf("libzip + QXmlStreamReader bare:    first %.0f ms, repeated %.0f ms\n", bare.first, bare.best);
+    std::printf("ratio (repeated): %.2f\n", import.best / bare.best);
+    return 0;
+}
