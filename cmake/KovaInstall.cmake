@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 set(KOVA_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/kova)
 
-install(TARGETS kova RUNTIME DESTINATION ${KOVA_INSTALL_PROGRAM_DIR})
+install(TARGETS kova kova-xlsread RUNTIME DESTINATION ${KOVA_INSTALL_PROGRAM_DIR})
 # Only what the build lays out: what a run from the build tree adds to its program folder (the
 # system database, projects, settings, the recycle bin) belongs to that run's user.
 install(DIRECTORY ${KOVA_PROGRAM_DIR}/BZ ${KOVA_PROGRAM_DIR}/Report ${KOVA_PROGRAM_DIR}/help ${KOVA_PROGRAM_DIR}/image

@@ -22,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for expected in bin/kova share/applications/kova.desktop share/mime/packages/kova.xml \
+for expected in bin/kova lib/kova/kova-xlsread share/applications/kova.desktop share/mime/packages/kova.xml \
     share/metainfo/kova.metainfo.xml share/icons/hicolor/scalable/apps/kova.svg \
     share/icons/hicolor/16x16/apps/kova.png share/icons/hicolor/256x256/apps/kova.png; do
   [ -e "$prefix/$expected" ] || { echo "not installed: $expected"; exit 1; }
