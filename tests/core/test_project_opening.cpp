@@ -239,7 +239,8 @@ TEST_F(ProjectOpeningTest, MissingFileFailsSilentlyAndDamagedFileIsReported)
     const QString damaged = m_outside.filePath(QStringLiteral("damaged.kova"));
     ASSERT_TRUE(writeFile(damaged, "not a container"));
     EXPECT_FALSE(opening.open(damaged, std::nullopt, &error).has_value());
-    EXPECT_EQ(error, ProjectOpening::OpenFailed);
+    EXPECT_TRUE(error.startsWith(ProjectOpening::OpenFailed + QLatin1Char('\n'))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("已损坏"))) << error.toStdString();
     EXPECT_TRUE(systemValues(QStringLiteral("select ID from glOpenList")).isEmpty());
 }
 
