@@ -2,6 +2,7 @@
 // next editable cell and a first column that stays in place.
 #include "core/gridkit/GridKitWidgets.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -63,6 +64,22 @@ bool isEnter(const QEvent *event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// A viewport's children are its view's editors: the filter sees their keys.
+void filterAddedEditor(const QEvent *event, QObject *filter)
+{
+    if (auto *child = qobject_cast<QWidget *>(static_cast<const QChildEvent *>(event)->child()))
+        child->installEventFilter(filter);
+}
+
+// Item editors are children of their view's viewport.
+bool isItemEditor(const QWidget *widget)
+{
+    const QWidget *viewport = widget != nullptr ? widget->parentWidget() : nullptr;
+    const auto *view =
+        viewport != nullptr ? qobject_cast<const QAbstractItemView *>(viewport->parentWidget()) : nullptr;
+    return view != nullptr && view->viewport() == viewport;
+}
+
 } // namespace
 
 QModelIndex nextEditableIndex(const QAbstractItemView *view, const QModelIndex &current)
@@ -100,8 +117,7 @@ bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
     // Editors are children of the viewport; this filter, installed after the delegate's, sees
     // their keys first.
     if (watched == m_view->viewport() && event->type() == QEvent::ChildAdded) {
-        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
-            child->installEventFilter(this);
+        filterAddedEditor(event, this);
         return false;
     }
     if (!isEnter(event))
@@ -111,8 +127,12 @@ bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
         m_moveAfterClose = true;
         return false;
     }
-    // An editor's Enter reaches the view as well; the editor's close moves then.
-    if (!m_moveAfterClose)
+    // An editor's Enter reaches the view as well; the editor's close moves then. The editor of
+    // a view sharing the delegate (a frozen column) is seen only here: moving at once would
+    // commit it, and reload the model, under the move's feet.
+    if (!m_moveAfterClose && isItemEditor(QApplication::focusWidget()))
+        m_moveAfterClose = true;
+    else if (!m_moveAfterClose)
         move();
     return true;
 }
@@ -144,7 +164,10 @@ FrozenFirstColumn::FrozenFirstColumn(QTreeView *view)
 {
     m_frozen->setModel(view->model());
     m_frozen->setSelectionModel(view->selectionModel());
-    m_frozen->setItemDelegateForColumn(0, view->itemDelegateForColumn(0));
+    // One delegate edits the first column in both views, so that what its edits set off there
+    // (Enter moving on) holds in the frozen one too.
+    QAbstractItemDelegate *first = view->itemDelegateForColumn(0);
+    m_frozen->setItemDelegate(first != nullptr ? first : view->itemDelegate());
     m_frozen->setEditTriggers(view->editTriggers());
     m_frozen->setSelectionBehavior(view->selectionBehavior());
     m_frozen->setUniformRowHeights(view->uniformRowHeights());
@@ -164,6 +187,7 @@ FrozenFirstColumn::FrozenFirstColumn(QTreeView *view)
     connect(view->model(), &QAbstractItemModel::modelReset, this, &FrozenFirstColumn::refresh);
     connect(view->model(), &QAbstractItemModel::layoutChanged, this, &FrozenFirstColumn::refresh);
     view->installEventFilter(this);
+    m_frozen->viewport()->installEventFilter(this);
     refresh();
     // A child made after its parent was shown stays hidden until shown itself.
     m_frozen->show();
@@ -173,6 +197,23 @@ bool FrozenFirstColumn::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         place();
+    if (watched == m_frozen->viewport() && event->type() == QEvent::ChildAdded) {
+        filterAddedEditor(event, this);
+        return false;
+    }
+    // Enter in the frozen view's editor, which the frozen view keeps, ends the edit as in the
+    // main view, whose Enter handling moves on.
+    if (watched->parent() == m_frozen->viewport() && isEnter(event)) {
+        QCoreApplication::sendEvent(m_view, event);
+        return false;
+    }
+    // A key the frozen view passed on after opening its editor would open a second one on the
+    // same cell in the main view, whose focus commits the first after one letter. Enter goes on
+    // to the main view's Enter handling.
+    if (watched == m_view && event->type() == QEvent::KeyPress && !isEnter(event)) {
+        const QWidget *focus = QApplication::focusWidget();
+        return focus != nullptr && (focus == m_frozen || m_frozen->isAncestorOf(focus));
+    }
     return false;
 }
 

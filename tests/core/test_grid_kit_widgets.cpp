@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -225,6 +226,35 @@ private slots:
         QVERIFY(first->isExpanded(model.index(0, 0)));
         view.setCurrentIndex(model.index(3, 5));
         QCOMPARE(first->currentIndex(), model.index(3, 5)); // one selection for both
+    }
+
+    // The frozen view covers the first column, so that a user types its cells there: the text
+    // goes into one editor, committed once, and Enter moves on as in the main view.
+    void aCellTypedInTheFrozenColumnIsCommittedOnceAndEnterMovesOn()
+    {
+        QStandardItemModel model(2, 3);
+        QStringList commits;
+        connect(&model, &QStandardItemModel::itemChanged, this,
+                [&commits](const QStandardItem *item) { commits.append(item->text()); });
+        QTreeView view;
+        view.setModel(&model);
+        view.setEditTriggers(QAbstractItemView::AnyKeyPressed);
+        new EnterMovesToNextCell(&view);
+        QTreeView *frozen = (new FrozenFirstColumn(&view))->frozenView();
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        view.setCurrentIndex(model.index(1, 0));
+        frozen->setFocus();
+        for (const QChar key : u"ab"_s)
+            QTest::keyClicks(QApplication::focusWidget(), QString(key));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor != nullptr);
+        QCOMPARE(editor->parentWidget(), frozen->viewport());
+        QCOMPARE(editor->text(), u"ab"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(view.currentIndex(), model.index(1, 1));
+        QCOMPARE(commits, QStringList{u"ab"_s});
     }
 
     // The sheet makes its frozen column after the page is on screen.

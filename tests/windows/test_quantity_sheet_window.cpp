@@ -1,6 +1,7 @@
 // The quantity sheet as a page form: set-up with the libraries, entering rows by code and from
 // the library list, a version switch keeping the division, a missing book, closing.
 #include "core/gridkit/GridKit.h"
+#include "core/gridkit/GridKitWidgets.h"
 #include "workbench/pickers/uDERCJ.h"
 #include "workbench/pickers/uTHDE.h"
 #include "workbench/quantity/uGCL.h"
@@ -365,6 +366,62 @@ private slots:
         QCOMPARE(m_sheet->close().tag, 7);
         QCOMPARE(readLines(m_db, u"select BH,JSS,SL,JJ,HJ from GCL where SJLB=33"_s),
                  QStringList{u"JD7-12|(250)/100|2.5|0|0"_s});
+    }
+
+    // A code typed into the code cell's editor and ended with Enter reloads the grid while the
+    // edit commits; the move that follows lands on the formula of the same row, edited. The code
+    // column is drawn by the frozen view on top of the grid, so a click there edits in that view.
+    void aCodeTypedAndEnteredMovesToTheFormula_data()
+    {
+        QTest::addColumn<bool>("clicked");
+        QTest::addColumn<bool>("lumpSum");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("priced");
+        for (const bool clicked : {false, true}) {
+            const char *way = clicked ? "clicked, " : "keyed, ";
+            QTest::addRow("%sknown code", way) << clicked << false << u"jd1-1"_s << true;
+            QTest::addRow("%sunknown code", way) << clicked << false << u"jd7-99"_s << false;
+            QTest::addRow("%slump sum, known code", way) << clicked << true << u"jd7-12"_s << true;
+            QTest::addRow("%slump sum, unknown code", way) << clicked << true << u"jd7-99"_s << false;
+        }
+    }
+    void aCodeTypedAndEnteredMovesToTheFormula()
+    {
+        QFETCH(bool, clicked);
+        QFETCH(bool, lumpSum);
+        QFETCH(QString, typed);
+        QFETCH(bool, priced);
+        m_sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_sheet.get()));
+        pricedRows(false);
+        if (lumpSum) {
+            command(u"N17"_s)->trigger();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        const QModelIndex cell = grid()->currentIndex().siblingAtColumn(TfrmGCL::ColBH);
+        const int id = gridModel()->value(cell, u"ID"_s).toInt();
+        if (clicked) {
+            QTreeView *frozen = m_sheet->findChild<FrozenFirstColumn *>()->frozenView();
+            QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(cell).center());
+        } else {
+            grid()->setCurrentIndex(cell);
+            grid()->setFocus();
+        }
+        QCOMPARE(grid()->currentIndex(), cell);
+        // The first key opens the editor, unless the double click did, and the editor takes the rest.
+        for (const QChar key : typed)
+            QTest::keyClicks(QApplication::focusWidget(), QString(key));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor != nullptr);
+        QCOMPARE(editor->text(), typed.toUpper());
+        QTest::keyClick(editor, Qt::Key_Return);
+
+        QTRY_COMPARE(grid()->currentIndex().column(), int(TfrmGCL::ColJSS));
+        QCOMPARE(gridModel()->value(grid()->currentIndex(), u"ID"_s).toInt(), id);
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr);
+        QCOMPARE(readValue(m_db, u"select BH from GCL where ID=?"_s, {id}).toString(), typed.toUpper());
+        QCOMPARE(readValue(m_db, u"select JJ>0 from GCL where ID=?"_s, {id}).toBool(), priced);
+        QCOMPARE(gridModel()->indexOfValue(u"ID"_s, id).data(Qt::ToolTipRole).isValid(), !priced);
     }
 
     void componentLinesEditedRestoredDeletedAndAddedAgain()
