@@ -205,7 +205,6 @@ TEST(ScriptEvaluator, ARunawayRefusesTheRestOfItsCalculation)
     const auto limit = std::chrono::milliseconds(250);
     ScriptEvaluator evaluator({limit, std::size_t{16} << 20});
     for (const RunawayCase &c : cases) {
-        const auto start = std::chrono::steady_clock::now();
         QString firstError;
         {
             const ScriptEvaluator::CalculationScope calculation(evaluator);
@@ -214,14 +213,16 @@ TEST(ScriptEvaluator, ARunawayRefusesTheRestOfItsCalculation)
             EXPECT_FALSE(stopped.ok() || stopped.refused) << c.expression;
             EXPECT_TRUE(stopped.error.contains(u"本次计算中其后的公式不再计算")) << stopped.error.toStdString();
             firstError = stopped.error;
+            // Refused formulas are not run: even two more endless loops take no time at all.
+            const auto refusing = std::chrono::steady_clock::now();
             for (const char *later : {"while(1){}", "while(1){}", "a+1"}) {
                 const FormulaResult refused = evaluator.evaluate(QString::fromUtf8(later), QStringLiteral("a=1"));
                 EXPECT_TRUE(refused.refused) << later;
                 EXPECT_EQ(refused.value, 0) << later;
                 EXPECT_EQ(refused.error, firstError) << later;
             }
+            EXPECT_LT(std::chrono::steady_clock::now() - refusing, limit) << c.expression;
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3 * limit) << c.expression;
         const FormulaResult after = evaluator.evaluate(QStringLiteral("a+1"), QStringLiteral("a=1"));
         EXPECT_TRUE(after.ok() && !after.refused) << after.error.toStdString();
         EXPECT_EQ(after.value, 2) << "after the calculation of " << c.expression;
