@@ -1,6 +1,6 @@
 #include "costing/materials/MainMaterialList.h"
 
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 using namespace Qt::StringLiterals;
 

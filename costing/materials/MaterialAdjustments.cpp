@@ -1,6 +1,6 @@
 #include "costing/materials/MaterialAdjustments.h"
 
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include <QSqlQuery>
 

@@ -10,7 +10,7 @@
 #include "costing/materials/SummaryDivisions.h"
 #include "workbench/project/ProjectDocument.h"
 #include "workbench/quantity/SheetGridModel.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "costing/materials/MaterialAdjustments.h"
 #include "workbench/pickers/EquipmentSearch.h"
 #include "workbench/quantity/SheetGridModel.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include <QCheckBox>
 #include <QComboBox>

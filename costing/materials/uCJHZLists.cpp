@@ -5,7 +5,7 @@
 #include "core/gridkit/GridKitWidgets.h"
 #include "costing/materials/MainMaterialList.h"
 #include "workbench/quantity/SheetGridModel.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
-#include "workbench/pickers/LibrarySearch.h"
+#include "core/data/LibrarySearch.h"
 
 #include <QSqlQuery>
 #include <QStringList>

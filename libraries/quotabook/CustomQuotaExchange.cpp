@@ -4,7 +4,7 @@
 #include "core/data/AttachedWorkingCopy.h"
 #include "core/data/ForeignReads.h"
 #include "core/data/uDM.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "core/frame/uJDT.h"
 #include "core/gridkit/GridKit.h"
 #include "libraries/quotabook/CustomQuotaExchange.h"
-#include "workbench/pickers/LibrarySearch.h"
+#include "core/data/LibrarySearch.h"
 
 #include <QAction>
 #include <QApplication>

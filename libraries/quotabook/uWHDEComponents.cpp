@@ -7,7 +7,7 @@
 #include "core/gridkit/GridKit.h"
 #include "workbench/pickers/uDERCJ.h"
 #include "workbench/quantity/QuotaComponents.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include <QAction>
 #include <QCheckBox>

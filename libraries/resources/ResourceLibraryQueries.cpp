@@ -1,6 +1,6 @@
 #include "libraries/resources/ResourceLibraryQueries.h"
 
-#include "workbench/pickers/LibrarySearch.h"
+#include "core/data/LibrarySearch.h"
 
 #include <QSqlQuery>
 

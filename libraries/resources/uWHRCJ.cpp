@@ -4,7 +4,7 @@
 #include "core/gridkit/GridTableModel.h"
 #include "core/gridkit/GridTreeModel.h"
 #include "libraries/resources/ResourceLibraryQueries.h"
-#include "workbench/pickers/LibrarySearch.h"
+#include "core/data/LibrarySearch.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "core/startup/ProgramFolder.h"
+#include "app/startup/ProgramFolder.h"
 
 #include "TestSupport.h"
 

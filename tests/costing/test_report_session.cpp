@@ -1,7 +1,7 @@
 // The report window's work on the computed sample project: the shipped templates, preparing a
 // report for every sub-project, the merged preview, and the saved cover and notes pages.
 #include "core/settings/ConfigSettings.h"
-#include "core/startup/ProgramFolder.h"
+#include "app/startup/ProgramFolder.h"
 #include "costing/print/ReportSession.h"
 #include "costing/reports/TemplateFormat.h"
 

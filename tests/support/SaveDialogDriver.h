@@ -2,8 +2,8 @@
 
 // Window tests that go through the program's own save dialog as a user does. Header only: the
 // logic tests' support library has no windows.
-#include "core/frame/WidgetPrompter.h"
-#include "core/frame/uWait.h"
+#include "app/frame/WidgetPrompter.h"
+#include "app/frame/uWait.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "core/startup/ProgramFolder.h"
-#include "core/startup/StartupSequence.h"
+#include "app/startup/ProgramFolder.h"
+#include "app/startup/StartupSequence.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "core/frame/FrameTags.h"
 #include "core/frame/Main.h"
 #include "core/frame/RecentProjects.h"
-#include "core/startup/QtTranslations.h"
+#include "app/startup/QtTranslations.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/frame/uAbout.h"

@@ -2,8 +2,8 @@
 // offscreen platform.
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
-#include "core/frame/WidgetPrompter.h"
-#include "core/frame/uWait.h"
+#include "app/frame/WidgetPrompter.h"
+#include "app/frame/uWait.h"
 #include "core/frame/FrameTags.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"

@@ -2,7 +2,7 @@
 // open the window again and see the edit, preview several reports, compile the cover afresh and
 // export a PDF.
 #include "core/data/uDM.h"
-#include "core/startup/ProgramFolder.h"
+#include "app/startup/ProgramFolder.h"
 #include "costing/print/uPrint.h"
 #include "costing/reports/ReportPreview.h"
 

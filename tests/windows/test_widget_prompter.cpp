@@ -1,7 +1,7 @@
 // The questions as the running program asks them: message boxes with the right default, and the
 // wait window out of the way while one is up.
-#include "core/frame/WidgetPrompter.h"
-#include "core/frame/uWait.h"
+#include "app/frame/WidgetPrompter.h"
+#include "app/frame/uWait.h"
 
 #include "SaveDialogDriver.h"
 #include "TestSupport.h"

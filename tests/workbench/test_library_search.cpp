@@ -2,7 +2,7 @@
 // sheets' default chapters, run over the sample libraries built with the program.
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
-#include "workbench/pickers/LibrarySearch.h"
+#include "core/data/LibrarySearch.h"
 #include "workbench/quantity/QuotaLibrary.h"
 #include "workbench/quantity/SheetLibraries.h"
 

@@ -1,7 +1,7 @@
 #include "workbench/pickers/EquipmentSearch.h"
 
 #include "core/data/SqlTransaction.h"
-#include "workbench/pickers/LibrarySearch.h"
+#include "core/data/LibrarySearch.h"
 
 #include <QSqlQuery>
 #include <QVariant>

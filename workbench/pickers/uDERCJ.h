@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/pickers/LibrarySearch.h"
+#include "core/data/LibrarySearch.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "workbench/quantity/DivisionMaterials.h"
 
 #include "core/data/uDM.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "workbench/quantity/DivisionTree.h"
 
 #include "core/data/uDM.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include <algorithm>
 

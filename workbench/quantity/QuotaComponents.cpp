@@ -2,7 +2,7 @@
 
 #include "core/data/uDM.h"
 #include "core/formula/Rounding.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,7 +4,7 @@
 #include "core/formula/Parser.h"
 #include "core/formula/Rounding.h"
 #include "workbench/quantity/DivisionTree.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "core/data/uDM.h"
 #include "workbench/quantity/DivisionTree.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include <QSet>
 

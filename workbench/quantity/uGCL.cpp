@@ -6,7 +6,7 @@
 #include "core/gridkit/GridKitWidgets.h"
 #include "core/settings/IniFile.h"
 #include "workbench/quantity/SheetGridModel.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include <QApplication>
 #include <QCheckBox>

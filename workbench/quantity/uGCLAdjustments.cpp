@@ -5,7 +5,7 @@
 #include "core/data/uDM.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "workbench/quantity/SheetGridModel.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 #include "workbench/quantity/uTZDE.h"
 
 #include <QBrush>

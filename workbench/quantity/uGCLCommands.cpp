@@ -6,7 +6,7 @@
 #include "core/data/uDM.h"
 #include "workbench/pickers/uTHDE.h"
 #include "workbench/quantity/SheetGridModel.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "core/gridkit/GridKitWidgets.h"
 #include "workbench/pickers/uDERCJ.h"
 #include "workbench/quantity/SheetGridModel.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include <QAction>
 #include <QBrush>

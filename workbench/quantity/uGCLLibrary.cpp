@@ -4,7 +4,7 @@
 #include "core/data/uDM.h"
 #include "core/gridkit/GridKit.h"
 #include "core/gridkit/GridKitWidgets.h"
-#include "workbench/pickers/LibrarySearch.h"
+#include "core/data/LibrarySearch.h"
 #include "workbench/quantity/SheetGridModel.h"
 
 #include <QCheckBox>

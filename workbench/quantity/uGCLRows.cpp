@@ -4,7 +4,7 @@
 #include "core/data/uDM.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "workbench/quantity/SheetGridModel.h"
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 #include "workbench/quantity/uJSS.h"
 
 #include <QBrush>

@@ -1,4 +1,4 @@
-#include "core/frame/SaveFileDialog.h"
+#include "app/frame/SaveFileDialog.h"
 
 #include "core/data/FileNames.h"
 #include "core/data/UserPrompter.h"

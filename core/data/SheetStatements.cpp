@@ -1,4 +1,4 @@
-#include "workbench/quantity/SheetStatements.h"
+#include "core/data/SheetStatements.h"
 
 #include "core/data/SqlTransaction.h"
 #include "core/data/SqliteConnection.h"

@@ -1,4 +1,4 @@
-#include "core/frame/uWait.h"
+#include "app/frame/uWait.h"
 
 #include <QApplication>
 #include <QLabel>

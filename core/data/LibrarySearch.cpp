@@ -1,4 +1,4 @@
-#include "workbench/pickers/LibrarySearch.h"
+#include "core/data/LibrarySearch.h"
 
 #include <QSqlQuery>
 

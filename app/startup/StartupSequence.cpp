@@ -1,4 +1,4 @@
-#include "core/startup/StartupSequence.h"
+#include "app/startup/StartupSequence.h"
 
 #include "core/data/SafeFileWrite.h"
 #include "core/data/TemporaryFileRecord.h"

@@ -1,14 +1,14 @@
 #include "core/settings/IniFile.h"
 #include "core/frame/Main.h"
-#include "core/startup/ProgramFolder.h"
-#include "core/startup/QtTranslations.h"
-#include "core/startup/SingleInstance.h"
-#include "core/startup/StartupSequence.h"
+#include "app/startup/ProgramFolder.h"
+#include "app/startup/QtTranslations.h"
+#include "app/startup/SingleInstance.h"
+#include "app/startup/StartupSequence.h"
 #include "core/accounts/uLogin.h"
 #include "core/data/uDM.h"
 #include "core/frame/uJDT.h"
-#include "core/frame/uWait.h"
-#include "core/frame/WidgetPrompter.h"
+#include "app/frame/uWait.h"
+#include "app/frame/WidgetPrompter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/startup/SingleInstance.h"
+#include "app/startup/SingleInstance.h"
 
 #include <QDir>
 #include <QFileInfo>

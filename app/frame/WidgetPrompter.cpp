@@ -1,7 +1,7 @@
-#include "core/frame/WidgetPrompter.h"
+#include "app/frame/WidgetPrompter.h"
 
-#include "core/frame/SaveFileDialog.h"
-#include "core/frame/uWait.h"
+#include "app/frame/SaveFileDialog.h"
+#include "app/frame/uWait.h"
 
 #include <QApplication>
 #include <QFileDialog>

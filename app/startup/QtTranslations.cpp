@@ -1,4 +1,4 @@
-#include "core/startup/QtTranslations.h"
+#include "app/startup/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,0 +1,55 @@
+# Keeps the include direction of the source folders: a folder includes only folders below it.
+#   cmake -DSOURCE_DIR=<tree> [-DALLOWED=<file>:<folder>,...] -P LayerIncludes.cmake
+# Ranks, lowest first: core; workbench; costing and libraries (siblings, which may include each other);
+# app. ALLOWED names upward includes still waiting to be moved out; one that no longer occurs fails
+# too, so that the list only shrinks.
+
+cmake_minimum_required(VERSION 3.25)
+
+set(RANK_core 0)
+set(RANK_workbench 1)
+set(RANK_costing 2)
+set(RANK_libraries 2)
+set(RANK_app 3)
+set(LAYERS core workbench costing libraries app)
+
+string(REPLACE "," ";" ALLOWED "${ALLOWED}")
+set(FOUND "")
+set(USED "")
+foreach(LAYER IN LISTS LAYERS)
+  file(GLOB_RECURSE SOURCES RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${LAYER}/*.cpp ${SOURCE_DIR}/${LAYER}/*.h)
+  list(SORT SOURCES)
+  foreach(SOURCE IN LISTS SOURCES)
+    file(STRINGS ${SOURCE_DIR}/${SOURCE} INCLUDES REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    foreach(LINE IN LISTS INCLUDES)
+      string(REGEX REPLACE "^[^\"]*\"([^\"/]+)/.*$" "\\1" UPPER "${LINE}")
+      if(UPPER STREQUAL LINE OR NOT DEFINED RANK_${UPPER} OR NOT RANK_${UPPER} GREATER RANK_${LAYER})
+        continue()
+      endif()
+      if("${SOURCE}:${UPPER}" IN_LIST ALLOWED)
+        list(APPEND USED "${SOURCE}:${UPPER}")
+      else()
+        string(STRIP "${LINE}" LINE)
+        string(APPEND FOUND "\n  ${SOURCE}: ${LINE}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+set(STALE "")
+foreach(ENTRY IN LISTS ALLOWED)
+  if(NOT ENTRY IN_LIST USED)
+    string(APPEND STALE "\n  ${ENTRY}")
+  endif()
+endforeach()
+
+if(FOUND OR STALE)
+  set(REPORT "")
+  if(FOUND)
+    string(APPEND REPORT "Includes of a higher folder:${FOUND}\n")
+  endif()
+  if(STALE)
+    string(APPEND REPORT "Allowed upward includes that no longer occur:${STALE}\n")
+  endif()
+  message(FATAL_ERROR "${REPORT}")
+endif()

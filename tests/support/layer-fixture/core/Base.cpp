@@ -1,0 +1,3 @@
+#include "core/Base.h"
+#include "workbench/Sheet.h"
+#include <QString>

@@ -1,0 +1,2 @@
+#include "costing/Fees.h"
+#include "workbench/Sheet.h"
