@@ -4,6 +4,7 @@
 
 #include "core/data/AttachedWorkingCopy.h"
 #include "core/data/SqlTransaction.h"
+#include "core/formula/DisplayFormats.h"
 #include "core/data/uDM.h"
 
 #include <QFileInfo>
@@ -22,11 +23,6 @@ QVariantList toValues(const QList<int> &numbers)
     for (int number : numbers)
         values.append(number);
     return values;
-}
-
-int boundedIndex(const QStringList &items, const QString &value)
-{
-    return static_cast<int>(std::max<qsizetype>(items.indexOf(value), 0));
 }
 
 } // namespace
