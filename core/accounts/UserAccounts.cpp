@@ -1,5 +1,6 @@
 #include "core/accounts/UserAccounts.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/SqlTransaction.h"
 
 #include "core/accounts/PasswordHash.h"
@@ -23,9 +24,7 @@ QString currentTimeText()
 
 qint64 countOf(TDM &dm, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(dm.acSys());
-    dm.OpenSql(query, sql, values);
-    return query.next() ? query.value(0).toLongLong() : 0;
+    return firstValueOrThrow(dm.acSys(), sql, values).toLongLong();
 }
 
 } // namespace

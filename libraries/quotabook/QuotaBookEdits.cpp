@@ -1,5 +1,6 @@
 #include "libraries/quotabook/QuotaBookEdits.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 
@@ -91,9 +92,7 @@ std::optional<QString> QuotaBookEdits::newCodeAfter(const QString &code, QString
             return candidate;
         }
         const QString prefix = first == last ? code % u"-"_s : code.left(last);
-        QSqlQuery query(m_database);
-        runStatementOrThrow(query, u"select count(BH) from deB where instr(BH,?)>0"_s, {prefix});
-        int n = query.next() ? query.value(0).toInt() + 1 : 1;
+        int n = firstValueOrThrow(m_database, u"select count(BH) from deB where instr(BH,?)>0"_s, {prefix}).toInt() + 1;
         while (codeExists(m_database, prefix % QString::number(n)))
             ++n;
         return prefix % QString::number(n);

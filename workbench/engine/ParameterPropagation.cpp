@@ -3,6 +3,7 @@
 #include "workbench/engine/ParameterPropagation.h"
 
 #include "core/data/AttachedWorkingCopy.h"
+#include "core/data/FirstValue.h"
 #include "core/data/SqlTransaction.h"
 #include "core/formula/DisplayFormats.h"
 #include "core/data/uDM.h"
@@ -295,9 +296,8 @@ bool ParameterPropagation::setMaterialDivisionFlags()
 
 QString ParameterPropagation::quotaBookFile(const QString &keyword)
 {
-    QSqlQuery query(m_project);
-    exec(query, QStringLiteral("select LJ from sys.glDEBB where GJZ=? limit 1"), {keyword});
-    return query.next() ? TDM::XDToZD(query.value(0).toString()) : QString();
+    const QVariant file = firstValueOrThrow(m_project, QStringLiteral("select LJ from sys.glDEBB where GJZ=? limit 1"), {keyword});
+    return file.isValid() ? TDM::XDToZD(file.toString()) : QString();
 }
 
 bool ParameterPropagation::importQuotaAdjustments()
