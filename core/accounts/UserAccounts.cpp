@@ -67,12 +67,10 @@ std::optional<UserRow> UserAccounts::findByName(const QString &name) const
 bool UserAccounts::verify(qint64 id, const QString &password)
 {
     m_lastError.clear();
-    QSqlQuery query(m_dm.acSys());
-    m_dm.OpenSql(query, u"select MM from glYHGL where ID=?"_s, {id});
-    if (!query.next())
+    const QVariant found = firstValueOrThrow(m_dm.acSys(), u"select MM from glYHGL where ID=?"_s, {id});
+    if (!found.isValid())
         return false;
-    const QString stored = query.value(0).toString();
-    query.finish();
+    const QString stored = found.toString();
     if (isPasswordHash(stored))
         return verifyPassword(stored, password);
     if (stored != password)

@@ -169,11 +169,11 @@ bool QuotaBookEdits::changeCode(qint64 quotaId, const QString &code, QString *er
     return runInTransaction(m_database, [&] {
         if (newCode.isEmpty())
             throw DatabaseError("定额编号不能为空。");
-        QSqlQuery query(m_database);
-        runStatementOrThrow(query, u"select BH from deB where ID=?"_s, {quotaId});
-        if (!query.next())
+        const QVariant found = firstValueOrThrow(m_database, u"select BH from deB where ID=?"_s, {quotaId});
+        if (!found.isValid())
             throw DatabaseError("定额已不存在。");
-        const QString oldCode = query.value(0).toString();
+        const QString oldCode = found.toString();
+        QSqlQuery query(m_database);
         if (oldCode == newCode)
             return true;
         if (codeExists(m_database, newCode))

@@ -45,6 +45,7 @@ TEST_F(FirstValueTest, NoRowIsAnInvalidValueAndANullCellANullOne)
     EXPECT_FALSE(firstValueOrThrow(m_db, u"select MC from T where ID=?"_s, {9}).isValid());
 
     const QVariant null = firstValueOrThrow(m_db, u"select MC from T where ID=?"_s, {2});
+    EXPECT_TRUE(null.isValid());
     EXPECT_TRUE(null.isNull());
 }
 
