@@ -1,5 +1,6 @@
 #include "core/accounts/UserAccounts.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/SqlTransaction.h"
 
 #include "core/accounts/PasswordHash.h"
@@ -23,9 +24,7 @@ QString currentTimeText()
 
 qint64 countOf(TDM &dm, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(dm.acSys());
-    dm.OpenSql(query, sql, values);
-    return query.next() ? query.value(0).toLongLong() : 0;
+    return firstValueOrThrow(dm.acSys(), sql, values).toLongLong();
 }
 
 } // namespace
@@ -68,12 +67,10 @@ std::optional<UserRow> UserAccounts::findByName(const QString &name) const
 bool UserAccounts::verify(qint64 id, const QString &password)
 {
     m_lastError.clear();
-    QSqlQuery query(m_dm.acSys());
-    m_dm.OpenSql(query, u"select MM from glYHGL where ID=?"_s, {id});
-    if (!query.next())
+    const QVariant found = firstValueOrThrow(m_dm.acSys(), u"select MM from glYHGL where ID=?"_s, {id});
+    if (!found.isValid())
         return false;
-    const QString stored = query.value(0).toString();
-    query.finish();
+    const QString stored = found.toString();
     if (isPasswordHash(stored))
         return verifyPassword(stored, password);
     if (stored != password)

@@ -1,5 +1,7 @@
 #include "core/data/LibrarySearch.h"
 
+#include "core/data/FirstValue.h"
+
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -93,7 +95,6 @@ BoundStatement LibrarySearch::quotasMatching(const QString &text)
 
 QString LibrarySearch::bookQuotaCode(const QSqlDatabase &database, const QString &code)
 {
-    QSqlQuery query(database);
-    runStatementOrThrow(query, u"select BH from deB where BH=? collate nocase order by PX"_s, {code});
-    return query.next() ? query.value(0).toString() : code;
+    const QVariant found = firstValueOrThrow(database, u"select BH from deB where BH=? collate nocase order by PX"_s, {code});
+    return found.isValid() ? found.toString() : code;
 }

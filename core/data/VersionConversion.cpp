@@ -1,5 +1,6 @@
 #include "core/data/VersionConversion.h"
 
+#include "core/data/FirstValue.h"
 #include "core/accounts/PasswordHash.h"
 #include "core/data/AttachedDatabase.h"
 #include "core/data/SafeFileWrite.h"
@@ -156,8 +157,8 @@ void copyTable(const QSqlDatabase &database, const QString &target, const QStrin
 
 bool hasRows(const QSqlDatabase &database, const QString &schema, const QString &table)
 {
-    QSqlQuery query = run(database, QStringLiteral("select exists(select 1 from %1.%2)").arg(schema, quotedIdentifier(table)));
-    return query.next() && query.value(0).toBool();
+    return firstValueOrThrow(database, QStringLiteral("select exists(select 1 from %1.%2)").arg(schema, quotedIdentifier(table)))
+        .toBool();
 }
 
 // Tables of the system database that hold the user's own rows: the register, the users, the
@@ -328,8 +329,7 @@ ConversionResult VersionConversion::upgradeItem(const QString &file)
 QString VersionConversion::headerVersion(const QString &database)
 {
     const ConversionConnectionScope connection(database);
-    QSqlQuery query = run(connection.database(), QStringLiteral("select WJBB2 from JBXX where XM<>0"));
-    return query.next() ? query.value(0).toString() : QString();
+    return firstValueOrThrow(connection.database(), QStringLiteral("select WJBB2 from JBXX where XM<>0")).toString();
 }
 
 void VersionConversion::rebuildItem(const QString &file, const QString &oldCopy)

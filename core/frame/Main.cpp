@@ -2,6 +2,7 @@
 
 #include "core/settings/ConfigSettings.h"
 #include "core/frame/FileAssociation.h"
+#include "core/data/FirstValue.h"
 #include "core/frame/FrameTabBar.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
@@ -22,18 +23,6 @@ namespace {
 
 const QString QuotaEdition = QStringLiteral("电网技术改造、拆除、检修工程预算2010定额");
 const QString SupportContact = QStringLiteral("技术支持：请联系软件供应商");
-
-// The first value of a statement's first row; empty when there is none or it fails.
-QVariant firstValue(QSqlDatabase connection, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(connection);
-    try {
-        DM->OpenSql(query, sql, values);
-    } catch (const DatabaseError &) {
-        return {};
-    }
-    return query.next() ? query.value(0) : QVariant();
-}
 
 // A status-bar panel of a given width (0: whatever is left) that gives way when the frame is
 // narrow, down to a few characters, so that panels are clipped rather than drawn over each other.
@@ -127,11 +116,14 @@ void TfrmMain::readVersionAndWorkFolder()
 {
     if (DM == nullptr)
         return;
-    const QVariant date = firstValue(DM->acSoftInfo(), QStringLiteral("select BBRQ from Ver where BBH=?"), {AppVersion});
+    const QVariant date = firstValue(DM->acSoftInfo(), QStringLiteral("select BBRQ from Ver where BBH=?"), {AppVersion}, nullptr)
+                              .value_or(QVariant());
     VersionDate = date.toDateTime();
     statusPanel(3)->setText(QStringLiteral("  Ver") + AppVersion + QStringLiteral("  ")
                             + VersionDate.toString(QStringLiteral("yyyy年MM月dd日")));
-    DefWorkPath = firstValue(DM->acSys(), QStringLiteral("select ML from glGZML where MR<>0")).toString();
+    DefWorkPath = firstValue(DM->acSys(), QStringLiteral("select ML from glGZML where MR<>0"), {}, nullptr)
+                     .value_or(QVariant())
+                     .toString();
 }
 
 void TfrmMain::showEvent(QShowEvent *event)
@@ -166,7 +158,7 @@ void TfrmMain::readQuotaFolder()
 {
     if (DM == nullptr)
         return;
-    const QString folder = firstValue(DM->acSys(), QStringLiteral("select LJ from glDEBB")).toString();
+    const QString folder = firstValue(DM->acSys(), QStringLiteral("select LJ from glDEBB"), {}, nullptr).value_or(QVariant()).toString();
     QuotaLibPath = folder.isEmpty() ? QString() : QFileInfo(TDM::XDToZD(folder)).absolutePath() + QLatin1Char('/');
     StdFeeName = QStringLiteral("标准费用");
     RCJLibFile = QuotaLibPath + QStringLiteral("RCJ.bde");

@@ -273,7 +273,7 @@ void TfrmMain::showReleaseNotes()
 // page that matches the window's page.
 void TfrmMain::showSettings()
 {
-    TfrmConfig dialog(DM->acSys());
+    TfrmConfig dialog(DM->acSys(), DM->prompter());
     const QPointer<TfrmDGXM> project = activeProjectWindow();
     dialog.ProjectsOpen = hasProjectWindows();
     if (project) {

@@ -1,5 +1,6 @@
 #include "core/frame/ProjectOpening.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/AttachedDatabase.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqlTransaction.h"
@@ -250,11 +251,8 @@ bool ProjectOpening::recordStatements(const OpenedProject &project, const std::o
 QString ProjectOpening::newProjectCaption()
 {
     int count = 0;
-    QSqlQuery query(m_dm.acSys());
     try {
-        m_dm.OpenSql(query, QStringLiteral("select count(1) from glXMGL where ZLID=FLID"));
-        if (query.next())
-            count = query.value(0).toInt();
+        count = firstValueOrThrow(m_dm.acSys(), QStringLiteral("select count(1) from glXMGL where ZLID=FLID")).toInt();
     } catch (const DatabaseError &failure) {
         m_messages.append(failure.text());
     }

@@ -1,5 +1,6 @@
 #include "core/register/ProjectRegister.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/AttachedWorkingCopy.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
@@ -196,12 +197,12 @@ QString addWorkFolder(TDM &dm, const QString &chosenPath, QString *error)
     if (chosenPath.isEmpty())
         return {};
     const QString path = TDM::GetSaveItemPath(chosenPath);
-    QSqlQuery query(dm.acSys());
-    if (!runStatement(query, QStringLiteral("select 1 from glGZML where ML=?"), {path}, error))
+    const std::optional<QVariant> listed = firstValue(dm.acSys(), QStringLiteral("select 1 from glGZML where ML=?"), {path}, error);
+    if (!listed)
         return {};
-    if (query.next())
+    if (listed->isValid())
         return QStringLiteral("目录［%1］已经存在。").arg(path);
-    query.finish();
+    QSqlQuery query(dm.acSys());
     if (runStatement(query,
             QStringLiteral("insert into glGZML(ML,YX,PX) values(?,1,(select coalesce(max(PX),0)+1 from glGZML))"),
             {path}, error))

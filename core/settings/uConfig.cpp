@@ -80,7 +80,8 @@ QSpinBox *makeSpin(const QString &name, int minimum, int maximum, QWidget *paren
 
 } // namespace
 
-TfrmConfig::TfrmConfig(QSqlDatabase system, QWidget *parent) : QDialog(parent), m_system(std::move(system))
+TfrmConfig::TfrmConfig(QSqlDatabase system, UserPrompter &prompter, QWidget *parent)
+    : QDialog(parent), m_system(std::move(system)), m_prompter(prompter)
 {
     setWindowTitle(QStringLiteral("参数设置"));
     tcConfig = new ConfigPages(this);

@@ -16,6 +16,7 @@ class QModelIndex;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
+class UserPrompter;
 
 // The settings dialog 参数设置: the general settings of "config.ini", the split-mixes option of
 // the active project, the print flags of the report catalogue and the adjustment lines.
@@ -29,8 +30,9 @@ public:
     // Pages in tab order.
     enum Page { pgGeneral, pgSummary, pgFees, pgQuantities, pgMaterials, pgOtherCosts, pgPrinting };
 
-    // system: the system database (acSys); project: the active project window's connection.
-    explicit TfrmConfig(QSqlDatabase system, QWidget *parent = nullptr);
+    // system: the system database (acSys); project: the active project window's connection;
+    // prompter: asks the dialog's questions, and those of the report designer it opens.
+    TfrmConfig(QSqlDatabase system, UserPrompter &prompter, QWidget *parent = nullptr);
     ~TfrmConfig() override;
 
     // Set by the caller before LoadSettings: a project window is active, and its sub-project.
@@ -80,6 +82,7 @@ private:
 
     QSqlDatabase m_system;
     QSqlDatabase m_project;
+    UserPrompter &m_prompter;
     std::unique_ptr<SqlTransaction> m_edits;
     bool m_filling = false;
 

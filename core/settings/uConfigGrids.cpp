@@ -3,6 +3,7 @@
 
 #include "core/data/FileNames.h"
 #include "core/data/SqlStatement.h"
+#include "core/data/UserPrompter.h"
 #include "core/data/uDM.h"
 #include "costing/designer/ProjectPreviewData.h"
 #include "costing/designer/ReportDesignerWindow.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QSqlQuery>
 #include <QTableView>
 
@@ -155,7 +155,7 @@ void TfrmConfig::ehBGBHDblClick(const QModelIndex &index)
     where.templateSet = cbdyBBMB->currentText();
     where.projectKind = cbFXMC->currentIndex();
     const QString path = ReportSession(m_project, m_system, where).templatePath(name);
-    auto *window = new designer::ReportDesignerWindow(this);
+    auto *window = new designer::ReportDesignerWindow(m_prompter, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);
     if (QFileInfo::exists(path)) {
@@ -166,8 +166,7 @@ void TfrmConfig::ehBGBHDblClick(const QModelIndex &index)
             return;
         }
     } else {
-        if (QMessageBox::question(this, QStringLiteral("提示"), QStringLiteral("报表模板［%1］不存在，是否新建？").arg(name))
-            != QMessageBox::Yes) {
+        if (!m_prompter.askYesNo(QStringLiteral("报表模板［%1］不存在，是否新建？").arg(name))) {
             delete window;
             return;
         }

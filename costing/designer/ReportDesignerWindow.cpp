@@ -1,5 +1,7 @@
 #include "costing/designer/ReportDesignerWindow.h"
 
+#include "core/data/UserPrompter.h"
+
 #include "costing/designer/DesignerCanvas.h"
 #include "costing/designer/DesignerFields.h"
 #include "costing/designer/DesignerModel.h"
@@ -52,8 +54,8 @@ QDoubleSpinBox *millimetreBox(double value, double minimum, QWidget *parent)
 
 } // namespace
 
-ReportDesignerWindow::ReportDesignerWindow(QWidget *parent)
-    : QMainWindow(parent), m_model(new DesignerModel(this)), m_canvas(new DesignerCanvas(m_model)),
+ReportDesignerWindow::ReportDesignerWindow(UserPrompter &prompter, QWidget *parent)
+    : QMainWindow(parent), m_prompter(prompter), m_model(new DesignerModel(this)), m_canvas(new DesignerCanvas(m_model)),
       m_panel(new MemoPropertyPanel(m_model))
 {
     setWindowTitle(Caption);
@@ -320,9 +322,8 @@ void ReportDesignerWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    const auto answer = QMessageBox::question(this, Caption, QStringLiteral("报表模板已修改，是否保存？"),
-                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save()))
+    const auto answer = m_prompter.askYesNoCancel(QStringLiteral("报表模板已修改，是否保存？"));
+    if (answer == UserPrompter::Answer::Cancel || (answer == UserPrompter::Answer::Yes && !save()))
         event->ignore();
     else
         event->accept();

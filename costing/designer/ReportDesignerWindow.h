@@ -11,6 +11,7 @@
 
 class QAction;
 class QToolBar;
+class UserPrompter;
 
 namespace designer {
 
@@ -23,7 +24,8 @@ class ReportDesignerWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit ReportDesignerWindow(QWidget *parent = nullptr);
+    // prompter asks whether to save changes when the window closes.
+    explicit ReportDesignerWindow(UserPrompter &prompter, QWidget *parent = nullptr);
 
     // Opens a template file; false, with the file, line and column of the fault in error, when
     // it cannot be read.
@@ -57,6 +59,7 @@ private:
     void updateState();
     void showTemplateName();
 
+    UserPrompter &m_prompter;
     DesignerModel *m_model;
     DesignerCanvas *m_canvas;
     MemoPropertyPanel *m_panel;

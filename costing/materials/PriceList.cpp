@@ -1,5 +1,6 @@
 #include "costing/materials/PriceList.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/SqlTransaction.h"
 #include "core/formula/Rounding.h"
 
@@ -48,15 +49,14 @@ bool PriceList::setMarketPrice(int id, double price, QString *error)
 bool PriceList::restoreBudgetPrice(int id, bool *changed, QString *error)
 {
     *changed = false;
-    QSqlQuery query(m_database);
-    if (!runStatement(query, u"select JG from pCLJX where ID=? and GCID=? and ZLB=? and CJLB=? and SCJG is not JG"_s,
-                      {id, m_gcid, m_zlb, static_cast<int>(m_kind)}, error))
+    const std::optional<QVariant> budgetPrice =
+        firstValue(m_database, u"select JG from pCLJX where ID=? and GCID=? and ZLB=? and CJLB=? and SCJG is not JG"_s,
+                   {id, m_gcid, m_zlb, static_cast<int>(m_kind)}, error);
+    if (!budgetPrice)
         return false;
-    if (!query.next())
+    if (!budgetPrice->isValid())
         return true;
-    const double budgetPrice = query.value(0).toDouble();
-    query.finish();
-    *changed = setMarketPrice(id, budgetPrice, error);
+    *changed = setMarketPrice(id, budgetPrice->toDouble(), error);
     return *changed;
 }
 

@@ -1,6 +1,7 @@
 #include "costing/materials/PriceListExport.h"
 
 #include "core/data/SafeFileWrite.h"
+#include "core/formula/DisplayFormats.h"
 #include "costing/materials/PriceList.h"
 
 #include <QFileInfo>
@@ -38,11 +39,6 @@ const ExportColumn Columns[] = {
     {"BeiZhu", nullptr, "备注", Format::Text},
 };
 constexpr lxw_col_t ColumnCount = sizeof(Columns) / sizeof(Columns[0]);
-
-QString decimalsFormat(int decimals)
-{
-    return decimals > 0 ? u"0."_s + QString(decimals, QLatin1Char('0')) : u"0"_s;
-}
 
 struct WorkbookCloser {
     void operator()(lxw_workbook *workbook) const { workbook_close(workbook); }

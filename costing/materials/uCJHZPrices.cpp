@@ -2,6 +2,7 @@
 #include "costing/materials/uCJHZ.h"
 
 #include "core/data/uDM.h"
+#include "core/formula/DisplayFormats.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "costing/materials/PriceList.h"
 #include "costing/materials/PriceListExport.h"
@@ -17,12 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// "0.00;;  " for two decimals, "0;;  " for none: zero shows blank.
-QString decimalsFormat(int decimals)
-{
-    return (decimals > 0 ? u"0."_s + QString(decimals, QLatin1Char('0')) : u"0"_s) + u";;  "_s;
-}
 
 // The tint of the column the estimator types into ($ECE1DB).
 const QColor TypedColumnTint(0xDB, 0xE1, 0xEC);
@@ -84,8 +79,8 @@ QWidget *TfrmCJHZ::createPricePage(int kind)
 void TfrmCJHZ::createPriceModel(int kind)
 {
     PricePage &page = pricePage(kind);
-    const QString price = decimalsFormat(PriceDecimals);
-    const QString amount = decimalsFormat(AmountDecimals);
+    const QString price = blankZeroFormat(PriceDecimals);
+    const QString amount = blankZeroFormat(AmountDecimals);
     GridColumn unit = GridColumn::text(u"DW"_s, u"单位"_s);
     unit.alignment = Qt::AlignCenter;
     page.model = new SheetGridModel(m_db,

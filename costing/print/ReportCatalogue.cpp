@@ -1,5 +1,6 @@
 #include "costing/print/ReportCatalogue.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/SqlStatement.h"
 
 #include <QSqlDriver>
@@ -14,10 +15,8 @@ namespace {
 std::optional<qint64> readNumber(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                                  QString *error)
 {
-    QSqlQuery query(db);
-    if (!runStatement(query, sql, values, error))
-        return std::nullopt;
-    return query.next() ? query.value(0).toLongLong() : 0;
+    const std::optional<QVariant> value = firstValue(db, sql, values, error);
+    return value ? std::optional<qint64>(value->toLongLong()) : std::nullopt;
 }
 
 // Whether a table of the project holds a row. The name comes from the catalogue, so it reaches

@@ -1,5 +1,6 @@
 #include "costing/print/ReportQueries.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/uDM.h"
 
 #include <QSqlQuery>
@@ -43,12 +44,12 @@ std::optional<ReportData> costSummary(const QSqlDatabase &project, const ReportR
     static const std::array<QString, 3> Conditions = {u"GCLX in ('变电工程','通信工程')"_s, u"GCLX='架空线路'"_s,
                                                       u"GCLX='电缆线路'"_s};
     const auto index = static_cast<std::size_t>(request.kind - 4);
-    QSqlQuery query(project);
-    if (!runStatement(query, u"select count(1) from JBXX where ID=? and "_s + Conditions.at(index), {request.gcid},
-                      error))
+    const std::optional<QVariant> count =
+        firstValue(project, u"select count(1) from JBXX where ID=? and "_s + Conditions.at(index), {request.gcid}, error);
+    if (!count)
         return std::nullopt;
     ReportData data = withMemos(0, 6, false);
-    data.prepared = query.next() && query.value(0).toInt() > 0;
+    data.prepared = count->toInt() > 0;
     if (data.prepared)
         data.query = BoundStatement{u"select * from HZB where GCID=? and SJLB between 1 and 49 order by SJLB,PX"_s,
                                     {request.gcid}};

@@ -1,5 +1,6 @@
 #include "costing/print/ReportVariables.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/uDM.h"
 
@@ -22,10 +23,9 @@ QString amountText(double value, int amountDecimals)
 // A named parameter of a sub-project; empty when it has none.
 std::optional<QString> parameter(const QSqlDatabase &project, int gcid, const QString &name, QString *error)
 {
-    QSqlQuery query(project);
-    if (!runStatement(query, u"select csValue from GCCS where GCID=? and csName=? order by ID"_s, {gcid, name}, error))
-        return std::nullopt;
-    return query.next() ? query.value(0).toString() : QString();
+    const std::optional<QVariant> value =
+        firstValue(project, u"select csValue from GCCS where GCID=? and csName=? order by ID"_s, {gcid, name}, error);
+    return value ? std::optional<QString>(value->toString()) : std::nullopt;
 }
 
 // Labels of the positive values of a parameter list, each followed by the value and a unit, joined
@@ -124,12 +124,13 @@ bool addTotals(const QSqlDatabase &project, const QList<int> &gcids, int project
     QVariantList ids;
     for (int gcid : gcids)
         ids.append(gcid);
-    QSqlQuery query(project);
-    if (!runStatement(query, u"select sum(HJ) from HZB where SJLB=28 and GCID in ("_s +
-                                 placeholderList(ids.size()) + u')',
-                      ids, error))
+    const std::optional<QVariant> oneOffFees =
+        firstValue(project, u"select sum(HJ) from HZB where SJLB=28 and GCID in ("_s + placeholderList(ids.size()) + u')',
+                   ids, error);
+    if (!oneOffFees)
         return false;
-    variables.add(u"JTTZ"_s, amountText(query.next() ? query.value(0).toDouble() : 0.0, amountDecimals));
+    variables.add(u"JTTZ"_s, amountText(oneOffFees->toDouble(), amountDecimals));
+    QSqlQuery query(project);
     if (!runStatement(query, u"select * from HZB where SJLB=98 order by ID"_s, {}, error))
         return false;
     const bool found = query.next();

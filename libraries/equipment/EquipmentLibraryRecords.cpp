@@ -1,5 +1,6 @@
 #include "libraries/equipment/EquipmentLibraryRecords.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 #include "core/data/LibrarySearch.h"
@@ -25,18 +26,9 @@ bool run(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
     return runStatement(query, sql, values, error);
 }
 
-std::optional<QVariant> readOne(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
-                                QString *error)
-{
-    QSqlQuery query(db);
-    if (!runStatement(query, sql, values, error))
-        return std::nullopt;
-    return query.next() ? query.value(0) : QVariant();
-}
-
 std::optional<qint64> nextPx(const QSqlDatabase &db, QString *error)
 {
-    const auto last = readOne(db, u"select coalesce(max(PX), 0) + 1 from SCB"_s, {}, error);
+    const auto last = firstValue(db, u"select coalesce(max(PX), 0) + 1 from SCB"_s, {}, error);
     return last ? std::optional<qint64>(last->toLongLong()) : std::nullopt;
 }
 
@@ -88,7 +80,7 @@ std::optional<qint64> insertCopy(const QSqlDatabase &db, std::optional<qint64> s
     if (!sourceId)
         return insertBlank(db, std::nullopt, error);
     return insertInTransaction(db, [&]() -> std::optional<qint64> {
-        const auto sourcePx = readOne(db, u"select PX from SCB where ID=?"_s, {*sourceId}, error);
+        const auto sourcePx = firstValue(db, u"select PX from SCB where ID=?"_s, {*sourceId}, error);
         if (!sourcePx)
             return std::nullopt;
         if (!sourcePx->isValid()) {
@@ -108,7 +100,7 @@ std::optional<qint64> insertCopy(const QSqlDatabase &db, std::optional<qint64> s
 bool deleteRow(const QSqlDatabase &db, qint64 id, QString *error)
 {
     return runInTransaction(db, [&] {
-        const auto px = readOne(db, u"select PX from SCB where ID=?"_s, {id}, error);
+        const auto px = firstValue(db, u"select PX from SCB where ID=?"_s, {id}, error);
         if (!px)
             return false;
         if (!px->isValid())

@@ -1,5 +1,6 @@
 #include "libraries/quotabook/QuotaBookEdits.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 
@@ -91,9 +92,7 @@ std::optional<QString> QuotaBookEdits::newCodeAfter(const QString &code, QString
             return candidate;
         }
         const QString prefix = first == last ? code % u"-"_s : code.left(last);
-        QSqlQuery query(m_database);
-        runStatementOrThrow(query, u"select count(BH) from deB where instr(BH,?)>0"_s, {prefix});
-        int n = query.next() ? query.value(0).toInt() + 1 : 1;
+        int n = firstValueOrThrow(m_database, u"select count(BH) from deB where instr(BH,?)>0"_s, {prefix}).toInt() + 1;
         while (codeExists(m_database, prefix % QString::number(n)))
             ++n;
         return prefix % QString::number(n);
@@ -170,11 +169,11 @@ bool QuotaBookEdits::changeCode(qint64 quotaId, const QString &code, QString *er
     return runInTransaction(m_database, [&] {
         if (newCode.isEmpty())
             throw DatabaseError("定额编号不能为空。");
-        QSqlQuery query(m_database);
-        runStatementOrThrow(query, u"select BH from deB where ID=?"_s, {quotaId});
-        if (!query.next())
+        const QVariant found = firstValueOrThrow(m_database, u"select BH from deB where ID=?"_s, {quotaId});
+        if (!found.isValid())
             throw DatabaseError("定额已不存在。");
-        const QString oldCode = query.value(0).toString();
+        const QString oldCode = found.toString();
+        QSqlQuery query(m_database);
         if (oldCode == newCode)
             return true;
         if (codeExists(m_database, newCode))

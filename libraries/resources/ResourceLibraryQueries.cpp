@@ -1,5 +1,6 @@
 #include "libraries/resources/ResourceLibraryQueries.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/LibrarySearch.h"
 
 #include <QSqlQuery>
@@ -28,12 +29,12 @@ BoundStatement differingPrices(const QString &keyword)
 std::optional<QString> codeContaining(const QSqlDatabase &library, const QString &keyword, const QString &text,
                                       QString *error)
 {
-    QSqlQuery query(library);
-    if (!runStatement(query,
-                      u"select DH from deRCJ where instr(LY, ?)>0 and DH like ? escape '\\' order by CJLB, PX limit 1"_s,
-                      {keyword, LibrarySearch::containsPattern(text)}, error))
+    const std::optional<QVariant> code =
+        firstValue(library, u"select DH from deRCJ where instr(LY, ?)>0 and DH like ? escape '\\' order by CJLB, PX limit 1"_s,
+                   {keyword, LibrarySearch::containsPattern(text)}, error);
+    if (!code)
         return std::nullopt;
-    return query.next() ? query.value(0).toString() : text;
+    return code->isValid() ? code->toString() : text;
 }
 
 } // namespace ResourceLibraryQueries

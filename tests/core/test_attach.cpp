@@ -1,5 +1,6 @@
 #include "core/data/AttachedDatabase.h"
 #include "core/data/AttachedWorkingCopy.h"
+#include "core/data/FirstValue.h"
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
@@ -44,8 +45,8 @@ protected:
 
     QString firstValue(const QString &sql)
     {
-        QSqlQuery query(m_db);
-        return query.exec(sql) && query.next() ? query.value(0).toString() : QStringLiteral("<error>");
+        const std::optional<QVariant> value = ::firstValue(m_db, sql, {}, nullptr);
+        return value ? value->toString() : QStringLiteral("<error>");
     }
 
     QTemporaryDir m_dir;

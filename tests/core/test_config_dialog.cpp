@@ -8,6 +8,7 @@
 #include "costing/designer/ReportDesignerWindow.h"
 #include "costing/reports/TemplateFormat.h"
 
+#include "RecordingPrompter.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 
@@ -45,6 +46,7 @@ private slots:
     {
         m_saved = std::make_tuple(AppPath, HelpFileName, UseProvince, UseCity, PriceDecimals, AmountDecimals, AutoSave);
         m_dir = std::make_unique<QTemporaryDir>();
+        m_prompter = RecordingPrompter();
         AppPath = m_dir->path() + u"/"_s;
         HelpFileName = m_dir->filePath(u"help"_s);
         QVERIFY(makeDatabase(m_dir->filePath(u"sys.db"_s), {
@@ -81,7 +83,7 @@ private slots:
 
     void loadsDefaultsWithoutAFile()
     {
-        TfrmConfig dialog(m_sys);
+        TfrmConfig dialog(m_sys, m_prompter);
         dialog.LoadSettings();
         QCOMPARE(combo(dialog, "cbSYSF")->currentText(), u"河南省"_s);
         QCOMPARE(provinces(dialog), QStringList({u"河南省"_s, u"湖北省"_s}));
@@ -110,7 +112,7 @@ private slots:
     {
         // The vertical set is not shipped: the shipped one takes its place.
         QVERIFY(writeFile(AppPath + u"config.ini"_s, "[综合设置]\nDefSBCLK=库二\nWSJE=1\n[预览打印]\ndyBBMB=A4坚向模板\n"));
-        TfrmConfig dialog(m_sys);
+        TfrmConfig dialog(m_sys, m_prompter);
         dialog.LoadSettings();
         QCOMPARE(spin(dialog, "neWSJE")->value(), 1);
         QCOMPARE(combo(dialog, "cbdyBBMB")->currentText(), u"A4横向模板"_s);
@@ -149,7 +151,7 @@ private slots:
     void anUnknownProvinceLeavesBothBoxesEmptyAndOkWritesThem()
     {
         QVERIFY(writeFile(AppPath + u"config.ini"_s, "[综合设置]\nSYSF=西藏\n"));
-        TfrmConfig dialog(m_sys);
+        TfrmConfig dialog(m_sys, m_prompter);
         dialog.LoadSettings();
         QCOMPARE(combo(dialog, "cbSYSF")->currentIndex(), -1);
         QCOMPARE(combo(dialog, "cbSYCS")->count(), 0);
@@ -164,7 +166,7 @@ private slots:
     {
         const QByteArray before = "[综合设置]\nWSJG=3\n";
         QVERIFY(writeFile(AppPath + u"config.ini"_s, before));
-        TfrmConfig dialog(m_sys);
+        TfrmConfig dialog(m_sys, m_prompter);
         dialog.LoadSettings();
         QTableView *reports = view(dialog, "ehBGBH");
         reports->setCurrentIndex(reports->model()->index(2, 0));
@@ -185,7 +187,7 @@ private slots:
 
     void changedFormulasAreMarkedAndADoubleClickRestoresThem()
     {
-        TfrmConfig dialog(m_sys);
+        TfrmConfig dialog(m_sys, m_prompter);
         dialog.LoadSettings();
         QTableView *grid = view(dialog, "ehZSTZ");
         const QModelIndex changed = grid->model()->index(0, 3);
@@ -203,7 +205,7 @@ private slots:
 
     void theAdjustTitleTurnsEveryLineToTheOppositeOfTheFirst()
     {
-        TfrmConfig dialog(m_sys);
+        TfrmConfig dialog(m_sys, m_prompter);
         dialog.LoadSettings();
         QTableView *grid = view(dialog, "ehZSTZ");
         emit grid->horizontalHeader()->sectionClicked(1);
@@ -216,7 +218,7 @@ private slots:
     void withAProjectTheOptionComesFromAndGoesToItsSubProject()
     {
         QVERIFY(writeFile(AppPath + u"config.ini"_s, "[材机设置]\ncjFJPB=1\n"));
-        TfrmConfig dialog(m_sys);
+        TfrmConfig dialog(m_sys, m_prompter);
         dialog.HasItem = true;
         dialog.GCID = 7;
         dialog.setProjectConnection(m_project);
@@ -263,17 +265,16 @@ private slots:
 
     void doubleClickOnAMissingTemplateOffersToStartANewOne()
     {
-        TfrmConfig dialog(m_sys);
+        TfrmConfig dialog(m_sys, m_prompter);
         dialog.LoadSettings();
         QTableView *reports = view(dialog, "ehBGBH");
-        QString text;
-        answerNextQuestion(QMessageBox::No, &text);
+        m_prompter.answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes};
         emit reports->doubleClicked(reports->model()->index(0, 0));
-        QVERIFY2(text.contains(u"封面"_s), qPrintable(text));
+        QCOMPARE(m_prompter.questions, QStringList{u"报表模板［封面］不存在，是否新建？"_s});
         QVERIFY(dialog.findChild<designer::ReportDesignerWindow *>() == nullptr);
 
-        answerNextQuestion(QMessageBox::Yes, &text);
         emit reports->doubleClicked(reports->model()->index(0, 0));
+        QCOMPARE(m_prompter.questions.size(), 2);
         auto *window = dialog.findChild<designer::ReportDesignerWindow *>();
         QVERIFY(window);
         const QString path = AppPath + u"Report/A4横向模板/技改工程/封面.rmf"_s;
@@ -293,7 +294,7 @@ private slots:
                                     "kova-report version=1\nband kind=title height=20\n"
                                     "  memo name=Title x=0 y=0 w=100 h=10 text=\"[GCMC]\"\n"));
         QVERIFY(writeFileAtomically(folder + u"主材明细表.rmf"_s, "kova-report version=1\nband kind=title\n"));
-        TfrmConfig dialog(m_sys);
+        TfrmConfig dialog(m_sys, m_prompter);
         dialog.LoadSettings();
         QTableView *reports = view(dialog, "ehBGBH");
         emit reports->doubleClicked(reports->model()->index(1, 0));
@@ -311,7 +312,7 @@ private slots:
     void aCatalogueNameThatIsAPathOpensNothing()
     {
         QSqlQuery(m_sys).exec(u"update glBGBH set MC='../../封面' where ID=1"_s);
-        TfrmConfig dialog(m_sys);
+        TfrmConfig dialog(m_sys, m_prompter);
         dialog.LoadSettings();
         const QString text = messageAfterDoubleClick(dialog, 0);
         QVERIFY2(text.contains(u"../../封面"_s), qPrintable(text));
@@ -325,7 +326,7 @@ private slots:
         const QString folder = AppPath + u"Report/A4横向模板/技改工程/"_s;
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writeFileAtomically(folder + u"其他费用表.rmf"_s, "kova-report version=1\nband kind=title height=20\n"));
-        TfrmConfig dialog(m_sys);
+        TfrmConfig dialog(m_sys, m_prompter);
         dialog.HasItem = true;
         dialog.GCID = 7;
         dialog.setProjectConnection(m_project);
@@ -336,7 +337,7 @@ private slots:
 
     void missingHelpIsExplained()
     {
-        TfrmConfig dialog(m_sys);
+        TfrmConfig dialog(m_sys, m_prompter);
         dialog.LoadSettings();
         QString text;
         QString caption;
@@ -377,18 +378,6 @@ private:
         return text;
     }
 
-    static void answerNextQuestion(QMessageBox::StandardButton answer, QString *text)
-    {
-        text->clear();
-        QTimer::singleShot(0, [answer, text] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box == nullptr)
-                return;
-            *text = box->text();
-            box->button(answer)->click();
-        });
-    }
-
     static void closeNextMessage(QString *text, QString *caption)
     {
         text->clear();
@@ -408,6 +397,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QSqlDatabase m_sys;
     QSqlDatabase m_project;
+    RecordingPrompter m_prompter;
     std::tuple<QString, QString, QString, QString, int, int, bool> m_saved;
 };
 

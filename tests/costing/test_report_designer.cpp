@@ -9,18 +9,17 @@
 #include "costing/reports/TemplateFormat.h"
 #include "core/data/SafeFileWrite.h"
 
+#include "RecordingPrompter.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QAbstractButton>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace designer;
 using namespace reports;
@@ -57,15 +56,6 @@ QList<PreparedObject> objectsNamed(const PreparedReport &report, const QString &
     return objects;
 }
 
-// Answers the next question box with that button.
-void answerNextQuestion(QMessageBox::StandardButton answer)
-{
-    QTimer::singleShot(0, [answer] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-            box->button(answer)->click();
-    });
-}
-
 } // namespace
 
 class ReportDesignerTest : public QObject
@@ -75,6 +65,7 @@ class ReportDesignerTest : public QObject
 private slots:
     void init()
     {
+        m_prompter = RecordingPrompter();
         QVERIFY(m_folder.isValid());
         m_path = m_folder.filePath(QStringLiteral("分部分项明细表.rmf"));
         QVERIFY(writeFileAtomically(m_path, DetailTemplate));
@@ -82,7 +73,7 @@ private slots:
 
     void movedMemoWithNewTextShowsInTheReportPreparedFromTheSavedFile()
     {
-        ReportDesignerWindow window;
+        ReportDesignerWindow window(m_prompter);
         QVERIFY(openShown(window));
 
         DesignerCanvas *canvas = window.canvas();
@@ -125,7 +116,7 @@ private slots:
 
     void arrowKeysMoveShiftArrowsResizeAndUndoTakesBothBack()
     {
-        ReportDesignerWindow window;
+        ReportDesignerWindow window(m_prompter);
         QVERIFY(openShown(window));
         DesignerCanvas *canvas = window.canvas();
         QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->memoRect(QStringLiteral("fyJE1")).center().toPoint());
@@ -141,7 +132,7 @@ private slots:
 
     void draggingTheCornerHandleResizesAndTheLowerEdgeSetsTheBandHeight()
     {
-        ReportDesignerWindow window;
+        ReportDesignerWindow window(m_prompter);
         QVERIFY(openShown(window));
         DesignerCanvas *canvas = window.canvas();
         const double scale = DesignerCanvas::PixelsPerMillimetre;
@@ -166,7 +157,7 @@ private slots:
 
     void copyCutAndPasteGoThroughTheClipboard()
     {
-        ReportDesignerWindow window;
+        ReportDesignerWindow window(m_prompter);
         QVERIFY(openShown(window));
         DesignerModel *model = window.model();
         model->select({QStringLiteral("XH")});
@@ -189,7 +180,7 @@ private slots:
 
     void aTextStillBeingTypedIsSavedWithTheTemplate()
     {
-        ReportDesignerWindow window;
+        ReportDesignerWindow window(m_prompter);
         QString error;
         QVERIFY(window.openFile(m_path, &error));
         window.model()->select({QStringLiteral("h1")});
@@ -202,7 +193,7 @@ private slots:
 
     void previewPreparesTheTemplateOnSampleRows()
     {
-        ReportDesignerWindow window;
+        ReportDesignerWindow window(m_prompter);
         QString error;
         QVERIFY(window.openFile(m_path, &error));
         action(&window, QStringLiteral("预览"))->trigger();
@@ -216,7 +207,7 @@ private slots:
 
     void previewPreparesTheTemplateOnRowsGivenToIt()
     {
-        ReportDesignerWindow window;
+        ReportDesignerWindow window(m_prompter);
         QString error;
         QVERIFY(window.openFile(m_path, &error));
         ReportRows rows;
@@ -237,7 +228,7 @@ private slots:
 
     void fieldsAreOfferedOnceAndInsertedAsReferences()
     {
-        ReportDesignerWindow window;
+        ReportDesignerWindow window(m_prompter);
         QVERIFY(openShown(window));
         ReportRows rows;
         rows.columns = QStringList{QStringLiteral("XH"), QStringLiteral("GCMC")};
@@ -260,7 +251,7 @@ private slots:
 
     void closingWithUnsavedChangesAsksFirst()
     {
-        auto *window = new ReportDesignerWindow;
+        auto *window = new ReportDesignerWindow(m_prompter);
         window->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<ReportDesignerWindow> alive(window);
         QString error;
@@ -269,10 +260,10 @@ private slots:
         window->model()->select({QStringLiteral("XH")});
         QVERIFY(window->model()->moveSelection(5, 0));
 
-        answerNextQuestion(QMessageBox::Cancel);
+        m_prompter.answers = {UserPrompter::Answer::Cancel, UserPrompter::Answer::No};
         window->close();
         QVERIFY(alive);
-        answerNextQuestion(QMessageBox::Discard);
+        QCOMPARE(m_prompter.questions, QStringList{QStringLiteral("报表模板已修改，是否保存？")});
         window->close();
         QTRY_VERIFY(!alive);
         QVERIFY(loadTemplateFile(m_path).report == parseTemplate(DetailTemplate, m_path).report);
@@ -280,7 +271,7 @@ private slots:
 
     void ctrlClickChoosesSeveralAndAlignsThem()
     {
-        ReportDesignerWindow window;
+        ReportDesignerWindow window(m_prompter);
         QVERIFY(openShown(window));
         DesignerCanvas *canvas = window.canvas();
         QAction *alignRight = action(&window, QStringLiteral("右对齐"));
@@ -296,7 +287,7 @@ private slots:
     void aBrokenTemplateIsNotOpenedAndNamesWhereItIsWrong()
     {
         QVERIFY(writeFileAtomically(m_path, "kova-report version=1\nband kind=nonsense height=5\n"));
-        ReportDesignerWindow window;
+        ReportDesignerWindow window(m_prompter);
         QString error;
         QVERIFY(!window.openFile(m_path, &error));
         QVERIFY2(error.contains(QStringLiteral("分部分项明细表.rmf:2:")), qPrintable(error));
@@ -316,6 +307,7 @@ private:
 
     QTemporaryDir m_folder;
     QString m_path;
+    RecordingPrompter m_prompter;
 };
 
 QTEST_MAIN(ReportDesignerTest)

@@ -3,7 +3,9 @@
 #include "workbench/engine/ParameterPropagation.h"
 
 #include "core/data/AttachedWorkingCopy.h"
+#include "core/data/FirstValue.h"
 #include "core/data/SqlTransaction.h"
+#include "core/formula/DisplayFormats.h"
 #include "core/data/uDM.h"
 
 #include <QFileInfo>
@@ -22,11 +24,6 @@ QVariantList toValues(const QList<int> &numbers)
     for (int number : numbers)
         values.append(number);
     return values;
-}
-
-int boundedIndex(const QStringList &items, const QString &value)
-{
-    return static_cast<int>(std::max<qsizetype>(items.indexOf(value), 0));
 }
 
 } // namespace
@@ -299,9 +296,8 @@ bool ParameterPropagation::setMaterialDivisionFlags()
 
 QString ParameterPropagation::quotaBookFile(const QString &keyword)
 {
-    QSqlQuery query(m_project);
-    exec(query, QStringLiteral("select LJ from sys.glDEBB where GJZ=? limit 1"), {keyword});
-    return query.next() ? TDM::XDToZD(query.value(0).toString()) : QString();
+    const QVariant file = firstValueOrThrow(m_project, QStringLiteral("select LJ from sys.glDEBB where GJZ=? limit 1"), {keyword});
+    return file.isValid() ? TDM::XDToZD(file.toString()) : QString();
 }
 
 bool ParameterPropagation::importQuotaAdjustments()

@@ -2,6 +2,7 @@
 #include "workbench/engine/ParameterPropagation.h"
 
 #include "core/data/uDM.h"
+#include "core/formula/DisplayFormats.h"
 
 #include <QSqlQuery>
 
@@ -14,11 +15,6 @@ namespace {
 
 const QString Times = QStringLiteral("×");
 const QString SupervisionFactor = QStringLiteral("×1.1");
-
-int boundedIndex(const QStringList &items, const QString &value)
-{
-    return static_cast<int>(std::max<qsizetype>(items.indexOf(value), 0));
-}
 
 // A null formula stays null; otherwise edit is applied to its text.
 QVariant editFormula(const QVariant &formula, const std::function<QString(const QString &)> &edit)

@@ -1,5 +1,6 @@
 #include "workbench/project/ProjectDocument.h"
 
+#include "core/data/FirstValue.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
@@ -95,18 +96,18 @@ bool ProjectDocument::createNewProject(const QString &projectName, QString *erro
 
 bool ProjectDocument::insertFirstSubProject(QString *error)
 {
-    QSqlQuery query(m_database);
-    if (!runStatement(query, QStringLiteral("select max(ID) from sys.glXMGL where ZLID<>FLID"), {}, error))
+    const std::optional<QVariant> lastRegistered =
+        firstValue(m_database, QStringLiteral("select max(ID) from sys.glXMGL where ZLID<>FLID"), {}, error);
+    if (!lastRegistered)
         return false;
-    const QVariant lastRegistered = query.next() ? query.value(0) : QVariant();
-    query.finish();
-    if (!lastRegistered.isNull()) {
+    QSqlQuery query(m_database);
+    if (!lastRegistered->isNull()) {
         return runStatement(query,
                    QStringLiteral("insert into JBXX(GCPC,GCMC,GCBH,YSLX,GCXZ,GCLX,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,"
                                   "SHR,SHZH,BZR,BZZH,BZRQ,SBCLK,PX,WJBB1) "
                                   "select GCPC,'技改工程','',YSLX,GCXZ,GCLX,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,"
                                   "SHR,SHZH,?,BZZH,?,SBCLK,1,? from sys.glXMGL where ID=?"),
-                   {CurUserName, now(), AppVersion, lastRegistered}, error);
+                   {CurUserName, now(), AppVersion, *lastRegistered}, error);
     }
     return runStatement(query,
                QStringLiteral("insert into JBXX(GCMC,YSLX,GCLX,BZR,BZRQ,SBCLK,PX,WJBB1) "

@@ -3,6 +3,7 @@
 #include "workbench/quantity/uGCL.h"
 
 #include "core/data/uDM.h"
+#include "core/formula/DisplayFormats.h"
 #include "core/gridkit/GridKit.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "workbench/engine/PageDispatch.h"
@@ -23,11 +24,6 @@ namespace {
 
 enum ResultColumn { ResultXH, ResultBZYJ, ResultXMMC, ResultDW, ResultSL, ResultSBJG, ResultZCJG, ResultDEJJ, ResultQZGZ, ResultHJ_SB, ResultHJ_ZC,
                     ResultHJ_FYJE, ResultHJ_QZGZ };
-
-QString decimalsFormat(int decimals)
-{
-    return decimals == 0 ? u"0;;  "_s : u"0."_s + QString(decimals, QLatin1Char('0')) + u";;  "_s;
-}
 
 } // namespace
 
@@ -75,8 +71,8 @@ void TfrmGCL::showResults()
     Tag = 0;
 
     if (mt_YSB == nullptr) {
-        const QString price = decimalsFormat(PriceDecimals);
-        const QString amount = decimalsFormat(AmountDecimals);
+        const QString price = blankZeroFormat(PriceDecimals);
+        const QString amount = blankZeroFormat(AmountDecimals);
         const QString part = FXMC == 1 ? u"检修"_s : ZLB == 1 ? u"建筑"_s : ZLB == 3 ? u"拆除"_s : u"安装"_s;
         mt_YSB = new GridTreeModel(
             m_db,
