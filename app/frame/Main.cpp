@@ -4,6 +4,7 @@
 #include "core/frame/FileAssociation.h"
 #include "core/data/FirstValue.h"
 #include "app/frame/FrameTabBar.h"
+#include "costing/pages/CostPageForms.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 
@@ -54,6 +55,9 @@ TfrmMain::TfrmMain(QWidget *parent)
     , m_mdiArea(new QMdiArea(this))
 {
     frmMain = this;
+    frameServices = this;
+    // The project windows opened here show the cost pages of the folder above them.
+    registerCostPageForms();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QGuiApplication::applicationDisplayName());
     HelpFileName = AppPath + QStringLiteral("help");
@@ -86,6 +90,8 @@ TfrmMain::~TfrmMain()
 {
     if (frmMain == this)
         frmMain = nullptr;
+    if (frameServices == this)
+        frameServices = nullptr;
 }
 
 QLabel *TfrmMain::statusPanel(int number) const

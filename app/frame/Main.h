@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/frame/FrameServices.h"
 #include "core/frame/RecentProjects.h"
 #include "core/register/RegisterEntry.h"
 
@@ -24,7 +25,7 @@ struct OpenedProject;
 
 // The main window: an MDI frame with a tab strip of its children above them, menus, a toolbar,
 // a status bar, the recent-project list and the exit that writes the system database back.
-class TfrmMain : public QMainWindow
+class TfrmMain : public QMainWindow, public FrameServices
 {
     Q_OBJECT
 
@@ -42,11 +43,10 @@ public:
     // is open; fromManager carries the register row the project manager opens it from.
     bool NewItem();
     bool OpenItem(const QString &path, const std::optional<RegisterEntry> &fromManager = std::nullopt);
-    // Packs a working copy into a project file; "保存工程失败，请检查。" and false on failure.
-    bool SaveItemFile(const QString &file, const QString &workingCopy);
+    bool SaveItemFile(const QString &file, const QString &workingCopy) override;
     // Tab index of the project window holding the file path (any form of it), -1 when none.
     int FindItemWindow(const QString &path) const;
-    void setTabCaption(int tabId, const QString &caption);
+    void setTabCaption(int tabId, const QString &caption) override;
 
     // Children and their tabs. window must derive from FrameChild; it gets its tab's ID, and
     // its tab is added and selected.
@@ -61,7 +61,7 @@ public:
     bool hasProjectWindows() const;
 
     // Recent projects.
-    void AddRecentItem(const QString &path);
+    void AddRecentItem(const QString &path) override;
     const RecentProjects &recentProjects() const { return m_recent; }
 
     // Arrangements of the 窗口 menu.

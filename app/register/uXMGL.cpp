@@ -125,6 +125,7 @@ TfrmXMGL::TfrmXMGL(QWidget *parent)
     : QWidget(parent)
 {
     frmXMGL = this;
+    registerView = this;
     setObjectName(QStringLiteral("frmXMGL"));
     setWindowTitle(QStringLiteral("工程管理"));
     m_opener = [](const QString &path, const RegisterEntry &entry) {
@@ -156,6 +157,8 @@ TfrmXMGL::~TfrmXMGL()
 {
     if (frmXMGL == this)
         frmXMGL = nullptr;
+    if (registerView == this)
+        registerView = nullptr;
 }
 
 // The row opened last gets the focus and, when it is a project row, the mark.

@@ -2,6 +2,7 @@
 
 #include "core/frame/FrameChild.h"
 #include "core/register/ProjectRegister.h"
+#include "core/register/RegisterView.h"
 #include "core/register/RegisterEntry.h"
 
 #include <QWidget>
@@ -23,7 +24,7 @@ class QTreeView;
 // The project manager: the register of projects as a tree of projects and their sub-projects,
 // the work folders, the filter bar and the commands that order and open projects. At most one
 // exists, `frmXMGL`.
-class TfrmXMGL : public QWidget, public FrameChild
+class TfrmXMGL : public QWidget, public FrameChild, public RegisterView
 {
     Q_OBJECT
 
@@ -34,10 +35,8 @@ public:
     explicit TfrmXMGL(QWidget *parent = nullptr);
     ~TfrmXMGL() override;
 
-    // Reads the register again (filtered as the filter bar says) and keeps the focused row.
-    void RefreshRegister();
-    // Focuses the register row with this ZLID.
-    void LocateRegisterRow(const QString &zlid);
+    void RefreshRegister() override;
+    void LocateRegisterRow(const QString &zlid) override;
 
     bool closeForExit() override;
     QString helpTopic() const override;

@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
     {
         TfrmLogin login(convertSystemDatabase);
         if (login.exec() == QDialog::Accepted)
-            mainWindow = login.takeMainWindow();
+            mainWindow = std::make_unique<TfrmMain>();
     }
     int result = 0;
     if (mainWindow) {

@@ -1,6 +1,5 @@
 #include "core/accounts/uLogin.h"
 
-#include "app/frame/Main.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 
@@ -74,11 +73,6 @@ TfrmLogin::TfrmLogin(SystemConversion convertSystemDatabase, QWidget *parent)
 }
 
 TfrmLogin::~TfrmLogin() = default;
-
-std::unique_ptr<TfrmMain> TfrmLogin::takeMainWindow()
-{
-    return std::move(m_mainWindow);
-}
 
 // The dialog has no frame: its picture is the handle to drag it by.
 QWidget *TfrmLogin::createPicture()
@@ -204,7 +198,6 @@ void TfrmLogin::logIn(qint64 id, const QString &name)
     const ReleaseCheckResult check = checkRelease(*DM, AppVersion, m_convertSystemDatabase);
     if (!check.error.isEmpty())
         showMessage(check.error);
-    m_mainWindow = std::make_unique<TfrmMain>();
     accept();
 }
 

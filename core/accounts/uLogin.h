@@ -5,17 +5,14 @@
 #include <QDialog>
 #include <QPoint>
 
-#include <memory>
-
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TfrmMain;
 
 // The login dialog, the last step of the start: checks the user against the users table,
-// creates the first user of a new installation, brings the system database up to the running
-// release and creates the main window. Accepted after a successful login.
+// creates the first user of a new installation and brings the system database up to the running
+// release. Accepted after a successful login; the start-up then opens the main window.
 class TfrmLogin : public QDialog
 {
     Q_OBJECT
@@ -23,9 +20,6 @@ class TfrmLogin : public QDialog
 public:
     explicit TfrmLogin(SystemConversion convertSystemDatabase, QWidget *parent = nullptr);
     ~TfrmLogin() override;
-
-    // The main window created by the login; the caller owns it from here.
-    std::unique_ptr<TfrmMain> takeMainWindow();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -45,7 +39,6 @@ private:
     SystemConversion m_convertSystemDatabase;
     bool m_hasUsers = false;
     QPoint m_dragOffset;
-    std::unique_ptr<TfrmMain> m_mainWindow;
     QWidget *m_picture;
     QComboBox *cbYHM;
     QLineEdit *edMM;

@@ -4,6 +4,7 @@
 #include "costing/fees/uCKBL.h"
 #include "costing/fees/uQF.h"
 #include "costing/fees/uQTF.h"
+#include "costing/pages/CostPageForms.h"
 #include "costing/summary/uGCHZ.h"
 #include "core/data/uDM.h"
 #include "core/gridkit/GridKit.h"
@@ -378,6 +379,7 @@ void TestCostPages::projectWindowPutsTheFormsOnTheirPages()
     QVERIFY(m_project->program.addQuotaLibraries());
     QVERIFY(m_project->createProject(u"工程"_s));
     m_project->document.close();
+    registerCostPageForms();
     TfrmDGXM window;
     window.XMID = TabTag::Unregistered;
     window.JYLJ = m_project->workingCopy;

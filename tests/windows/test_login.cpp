@@ -1,4 +1,3 @@
-#include "app/frame/Main.h"
 #include "core/accounts/PasswordHash.h"
 #include "core/accounts/UserAccounts.h"
 #include "core/data/uDM.h"
@@ -59,7 +58,7 @@ class TestLogin : public QObject
     Q_OBJECT
 
 private slots:
-    void firstStartCreatesTheDefaultUserAndReachesTheMainWindow();
+    void firstStartCreatesTheDefaultUserAndLogsIn();
     void firstStartRefusesAnEmptyName();
     void login_data();
     void login();
@@ -70,7 +69,7 @@ private slots:
     void usersDialogDeletesWhenConfirmedAndShowsARefusal();
 };
 
-void TestLogin::firstStartCreatesTheDefaultUserAndReachesTheMainWindow()
+void TestLogin::firstStartCreatesTheDefaultUserAndLogsIn()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
@@ -88,8 +87,6 @@ void TestLogin::firstStartCreatesTheDefaultUserAndReachesTheMainWindow()
     QTest::mouseClick(login.findChild<QPushButton *>(u"btnOK"_s), Qt::LeftButton);
 
     QCOMPARE(login.result(), int(QDialog::Accepted));
-    const std::unique_ptr<TfrmMain> mainWindow = login.takeMainWindow();
-    QVERIFY(mainWindow != nullptr);
     QCOMPARE(CurUserName, u"王五"_s);
     const QStringList stored = storedPasswords(fixture.dm());
     QCOMPARE(stored.size(), 1);
@@ -123,34 +120,32 @@ void TestLogin::login_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("result");
-    QTest::addColumn<bool>("mainWindow");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("loggedInAs");
     QTest::addColumn<QString>("defaultUser");
     const int accepted = QDialog::Accepted;
     const int rejected = QDialog::Rejected;
-    QTest::newRow("right password") << u"Admin"_s << u"Pa55"_s << accepted << true << QStringList() << u"Admin"_s
+    QTest::newRow("right password") << u"Admin"_s << u"Pa55"_s << accepted << QStringList() << u"Admin"_s
                                     << u"Admin"_s;
-    QTest::newRow("name in another case") << u"aDmIn"_s << u"Pa55"_s << accepted << true << QStringList()
+    QTest::newRow("name in another case") << u"aDmIn"_s << u"Pa55"_s << accepted << QStringList()
                                           << u"aDmIn"_s << u"Admin"_s;
-    QTest::newRow("empty password of a user without one") << u"张三"_s << QString() << accepted << true
+    QTest::newRow("empty password of a user without one") << u"张三"_s << QString() << accepted
                                                            << QStringList() << u"张三"_s << u"张三"_s;
-    QTest::newRow("wrong password") << u"Admin"_s << u"pa55"_s << rejected << false << QStringList{u"密码不对。"_s}
+    QTest::newRow("wrong password") << u"Admin"_s << u"pa55"_s << rejected << QStringList{u"密码不对。"_s}
                                     << QString() << u"张三"_s;
-    QTest::newRow("unknown name") << u"Bob"_s << u"Pa55"_s << rejected << false
+    QTest::newRow("unknown name") << u"Bob"_s << u"Pa55"_s << rejected
                                   << QStringList{u"系统中无［Bob］用户名。"_s} << QString() << u"张三"_s;
-    QTest::newRow("empty name") << QString() << u"Pa55"_s << rejected << false
+    QTest::newRow("empty name") << QString() << u"Pa55"_s << rejected
                                 << QStringList{u"系统中无［］用户名。"_s} << QString() << u"张三"_s;
 }
 
-// Two users, the second the default: each attempt either reaches the main window with the
-// typed name as the current user or leaves the dialog open with a message.
+// Two users, the second the default: each attempt either logs in with the typed name as the
+// current user or leaves the dialog open with a message.
 void TestLogin::login()
 {
     QFETCH(QString, name);
     QFETCH(QString, password);
     QFETCH(int, result);
-    QFETCH(bool, mainWindow);
     QFETCH(QStringList, messages);
     QFETCH(QString, loggedInAs);
     QFETCH(QString, defaultUser);
@@ -166,7 +161,6 @@ void TestLogin::login()
     logIn(login, name, password);
 
     QCOMPARE(login.result(), result);
-    QCOMPARE(login.takeMainWindow() != nullptr, mainWindow);
     QCOMPARE(fixture.notifier().messages, messages);
     QCOMPARE(CurUserName, loggedInAs);
     const auto preselected = accounts.defaultUser();
@@ -186,7 +180,6 @@ void TestLogin::enterInThePasswordBoxPressesOk()
     QTest::keyClicks(password, u"Pa55"_s);
     QTest::keyClick(password, Qt::Key_Return);
     QCOMPARE(login.result(), int(QDialog::Accepted));
-    QVERIFY(login.takeMainWindow() != nullptr);
     QCOMPARE(CurUserName, u"Admin"_s);
 }
 
@@ -209,7 +202,6 @@ void TestLogin::failedConversionIsShownAndLoginGoesOn()
     QCOMPARE(conversions, 1);
     QCOMPARE(fixture.notifier().messages, QStringList{u"转换时出错，请检查！"_s});
     QCOMPARE(login.result(), int(QDialog::Accepted));
-    QVERIFY(login.takeMainWindow() != nullptr);
     QCOMPARE(readLines(dm.acSys(), u"select BBH from glVer"_s), QStringList{u"0.9.0.0"_s});
 }
 

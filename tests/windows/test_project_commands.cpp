@@ -4,9 +4,12 @@
 #include "core/frame/FrameTags.h"
 #include "core/settings/IniFile.h"
 #include "app/frame/Main.h"
+#include "app/register/uXMGL.h"
 #include "core/frame/ProjectOpening.h"
 #include "app/settings/uConfig.h"
 #include "core/data/uDM.h"
+#include "core/gridkit/GridTreeModel.h"
+#include "workbench/project/ProjectSaving.h"
 #include "workbench/project/uDGXM.h"
 
 #include "ProjectFiles.h"
@@ -129,6 +132,12 @@ void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
     QVERIFY(window != nullptr);
     QVERIFY(window->XMID > 0);
     QCOMPARE(window->findChild<QLineEdit *>(u"edGCMC"_s)->text(), u"城网改造"_s);
+    // The frame and the manager follow the save: the project's tab shows its name, and the
+    // manager lists the project with the row of its sub-project focused.
+    QCOMPARE(program.frame->tcMain()->tabText(program.frame->tcMain()->currentIndex()), u"城网改造"_s);
+    QVERIFY(frmXMGL != nullptr);
+    QCOMPARE(frmXMGL->registerModel()->value(frmXMGL->dtXMGL->currentIndex(), u"ZLID"_s).toString(),
+             ProjectSaving::subProjectCode(window->XMKey, window->GCID));
     const QString stored = TDM::GetSaveItemPath(file);
     QCOMPARE(systemValues(u"select XMLJ from glXMGL where ID=?"_s, {window->XMID}), QStringList{stored});
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -53,3 +54,12 @@ public:
     // Closes the form (posting what it still edits) and returns its change marks.
     virtual PageFormChanges close() = 0;
 };
+
+// Makes the form of one page on the given page widget.
+using PageFormFactory = std::function<std::unique_ptr<ProjectPageForm>(QWidget *parent)>;
+
+// The forms of the pages that folders above the project window provide (the cost pages),
+// registered at the start before a project window opens; a later registration replaces one.
+void registerPageForm(int page, PageFormFactory factory);
+// The registered form of a page; null when none is registered.
+std::unique_ptr<ProjectPageForm> createRegisteredPageForm(int page, QWidget *parent);

@@ -2,11 +2,6 @@
 
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
-#include "costing/fees/uQF.h"
-#include "costing/fees/uQTF.h"
-#include "costing/materials/uCJHZ.h"
-#include "costing/print/uPrint.h"
-#include "costing/summary/uGCHZ.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/quantity/uGCL.h"
 
@@ -53,17 +48,7 @@ TfrmDGXM::TfrmDGXM(QWidget *parent)
     , m_pageFormCreator([](int page, QWidget *card) -> std::unique_ptr<ProjectPageForm> {
         if (page >= PageJZGCL && page <= PageCCGCL)
             return std::make_unique<TfrmGCL>(card);
-        if (page == PageQFB)
-            return std::make_unique<TfrmQF>(card);
-        if (page == PageQTF)
-            return std::make_unique<TfrmQTF>(card);
-        if (page == PageGCHZ)
-            return std::make_unique<TfrmGCHZ>(card);
-        if (page == PageCJHZ)
-            return std::make_unique<TfrmCJHZ>(card);
-        if (page == PageYLDY)
-            return std::make_unique<TfrmPrint>(card);
-        return nullptr;
+        return createRegisteredPageForm(page, card);
     })
 {
     setObjectName(QStringLiteral("frmDGXM"));

@@ -1,7 +1,7 @@
 // The project window's basic-information page: loading it and what its kinds and name change.
 #include "workbench/project/uDGXM.h"
 
-#include "app/frame/Main.h"
+#include "core/frame/FrameServices.h"
 #include "core/data/uDM.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"
@@ -70,6 +70,6 @@ void TfrmDGXM::projectNameEdited(const QString &name)
 {
     if (QTreeWidgetItem *root = m_tvGCGL->topLevelItem(0))
         root->setText(0, name);
-    if (frmMain != nullptr)
-        frmMain->setTabCaption(TabID, name);
+    if (frameServices != nullptr)
+        frameServices->setTabCaption(TabID, name);
 }

@@ -1,12 +1,12 @@
 // The project window: saving, save-as and closing.
 #include "workbench/project/uDGXM.h"
 
-#include "app/frame/Main.h"
+#include "core/frame/FrameServices.h"
 #include "core/data/FileNames.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
-#include "app/register/uXMGL.h"
+#include "core/register/RegisterView.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"
 #include "workbench/project/ProjectSaving.h"
@@ -114,8 +114,8 @@ bool TfrmDGXM::saveNewProject()
     registerSavedFile(inside);
     if (XMID >= 1) {
         setWindowTitle(TDM::XDToZD(XMLJ));
-        if (frmMain != nullptr)
-            frmMain->AddRecentItem(XMLJ);
+        if (frameServices != nullptr)
+            frameServices->AddRecentItem(XMLJ);
     }
     DM->CloseWaite();
     return true;
@@ -146,8 +146,8 @@ void TfrmDGXM::registerSavedFile(bool inside)
 
 bool TfrmDGXM::packProject(const QString &file)
 {
-    if (frmMain != nullptr)
-        return frmMain->SaveItemFile(file, JYLJ);
+    if (frameServices != nullptr)
+        return frameServices->SaveItemFile(file, JYLJ);
     QString error;
     if (DM->EncDataFile(JYLJ, file, false, &error))
         return true;
@@ -189,10 +189,10 @@ bool TfrmDGXM::chooseProjectFile(const QString &title, QString proposed, bool ch
 
 void TfrmDGXM::refreshManager()
 {
-    if (frmXMGL == nullptr)
+    if (registerView == nullptr)
         return;
     if (widgetTag(this) == CommandTag::Batch) {
-        frmXMGL->RefreshRegister();
+        registerView->RefreshRegister();
         return;
     }
     const QString code = ProjectSaving::subProjectCode(XMKey, GCID);
@@ -201,14 +201,14 @@ void TfrmDGXM::refreshManager()
         DM->SaveSystemDatabaseIfChanged();
     else
         DM->ShowMessage(error);
-    frmXMGL->RefreshRegister();
-    frmXMGL->LocateRegisterRow(code);
+    registerView->RefreshRegister();
+    registerView->LocateRegisterRow(code);
 }
 
 void TfrmDGXM::showProjectName()
 {
-    if (frmMain != nullptr)
-        frmMain->setTabCaption(TabID, m_basicInfo->header().name.trimmed());
+    if (frameServices != nullptr)
+        frameServices->setTabCaption(TabID, m_basicInfo->header().name.trimmed());
 }
 
 bool TfrmDGXM::SaveProjectAs()
@@ -232,8 +232,8 @@ bool TfrmDGXM::SaveProjectAs()
     else
         DM->ShowMessage(error);
     setWindowTitle(TDM::XDToZD(XMLJ));
-    if (frmMain != nullptr)
-        frmMain->AddRecentItem(XMLJ);
+    if (frameServices != nullptr)
+        frameServices->AddRecentItem(XMLJ);
     showProjectName();
     return true;
 }
