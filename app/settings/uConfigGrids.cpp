@@ -28,14 +28,14 @@ enum ReportColumn { colMC, colSZ };
 // The "changed against standard" background, $9DFFFF.
 const QColor ChangedColour(0xFF, 0xFF, 0x9D);
 
-void prepareView(QTableView *view, GridTableModel *model)
+void prepareView(QTableView *view, GridTableModel *model, const QList<int> &columnWidths)
 {
-    view->setModel(model);
-    view->setHorizontalHeader(new TwoRowHeaderView(view));
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
-                          | QAbstractItemView::AnyKeyPressed);
+    bindGridView(view, model,
+                 {.twoRowHeader = true,
+                  .editTriggers = GridEditTriggers,
+                  .selectionMode = QAbstractItemView::SingleSelection,
+                  .selectRows = true,
+                  .columnWidths = columnWidths});
     view->verticalHeader()->setDefaultSectionSize(22);
     view->horizontalHeader()->setStretchLastSection(true);
 }
@@ -63,11 +63,7 @@ void TfrmConfig::setUpAdjustmentGrid()
         return {};
     });
     connect(m_adjustments, &GridTableModel::writeFailed, this, &TfrmConfig::showMessage);
-    prepareView(ehZSTZ, m_adjustments);
-    ehZSTZ->setItemDelegateForColumn(colTZ, new CheckBoxDelegate(ehZSTZ));
-    ehZSTZ->setColumnWidth(colLX, 60);
-    ehZSTZ->setColumnWidth(colTZ, 30);
-    ehZSTZ->setColumnWidth(colXM, 160);
+    prepareView(ehZSTZ, m_adjustments, {60, 30, 160});
     connect(ehZSTZ->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmConfig::ehZSTZTitleClick);
     connect(ehZSTZ, &QTableView::doubleClicked, this, &TfrmConfig::ehZSTZDblClick);
 }
@@ -79,9 +75,7 @@ void TfrmConfig::setUpReportGrid()
                                     GridColumn::check(QStringLiteral("SZ"), QStringLiteral("打印"))},
                                    QStringLiteral("glBGBH"), QStringLiteral("ID"), this);
     connect(m_reports, &GridTableModel::writeFailed, this, &TfrmConfig::showMessage);
-    prepareView(ehBGBH, m_reports);
-    ehBGBH->setItemDelegateForColumn(colSZ, new CheckBoxDelegate(ehBGBH));
-    ehBGBH->setColumnWidth(colMC, 320);
+    prepareView(ehBGBH, m_reports, {320});
     connect(ehBGBH, &QTableView::doubleClicked, this, &TfrmConfig::ehBGBHDblClick);
 }
 

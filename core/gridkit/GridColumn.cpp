@@ -121,6 +121,13 @@ GridColumn GridColumn::number(const QString &field, const QString &title, const 
     return column;
 }
 
+GridColumn GridColumn::code(const QString &field, const QString &title, bool editable)
+{
+    GridColumn column = text(field, title, editable);
+    column.capitals = true;
+    return column;
+}
+
 GridColumn GridColumn::check(const QString &field, const QString &title, bool editable)
 {
     GridColumn column = text(field, title, editable);

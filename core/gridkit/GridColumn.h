@@ -26,12 +26,14 @@ struct GridColumn {
     QString format;                // number display format, e.g. "0.00;;  "; empty shows the value as is
     bool editable = false;
     bool checkColumn = false;      // a 0/1 field shown as a check box
+    bool capitals = false;         // a code: the letters typed appear in capitals
     QList<std::pair<QVariant, QString>> lookup;  // stored value -> shown text; the pick list
     Qt::Alignment alignment = Qt::AlignVCenter | Qt::AlignLeft;
 
     static GridColumn text(const QString &field, const QString &title, bool editable = false);
     static GridColumn number(const QString &field, const QString &title, const QString &format,
                              bool editable = false);
+    static GridColumn code(const QString &field, const QString &title, bool editable = false);
     static GridColumn check(const QString &field, const QString &title, bool editable = true);
     static GridColumn lookupOf(const QString &field, const QString &title,
                                QList<std::pair<QVariant, QString>> items, bool editable = false);

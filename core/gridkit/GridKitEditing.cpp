@@ -105,11 +105,19 @@ EnterMovesToNextCell::EnterMovesToNextCell(QAbstractItemView *view, Rule rule)
 {
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
-    QList<QAbstractItemDelegate *> delegates = view->findChildren<QAbstractItemDelegate *>();
-    if (!delegates.contains(view->itemDelegate()))
-        delegates.append(view->itemDelegate());
+    watchDelegates();
+}
+
+// Delegates may be installed after this filter (when the view is bound to its model), so they
+// are looked for again whenever an editor opens.
+void EnterMovesToNextCell::watchDelegates()
+{
+    QList<QAbstractItemDelegate *> delegates = m_view->findChildren<QAbstractItemDelegate *>(Qt::FindDirectChildrenOnly);
+    if (!delegates.contains(m_view->itemDelegate()))
+        delegates.append(m_view->itemDelegate());
     for (QAbstractItemDelegate *delegate : delegates)
-        connect(delegate, &QAbstractItemDelegate::closeEditor, this, &EnterMovesToNextCell::editorClosed);
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, &EnterMovesToNextCell::editorClosed,
+                Qt::UniqueConnection);
 }
 
 bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
@@ -117,6 +125,7 @@ bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
     // Editors are children of the viewport; this filter, installed after the delegate's, sees
     // their keys first.
     if (watched == m_view->viewport() && event->type() == QEvent::ChildAdded) {
+        watchDelegates();
         filterAddedEditor(event, this);
         return false;
     }

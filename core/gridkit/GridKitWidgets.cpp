@@ -2,11 +2,14 @@
 
 #include "core/gridkit/GridKit.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTableView>
+#include <QTreeView>
 
 namespace {
 
@@ -180,4 +183,92 @@ bool CheckBoxDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
         return false;
     const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+namespace {
+
+const GridModel *gridModelBehind(const QAbstractItemModel *model)
+{
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(model))
+        model = proxy->sourceModel();
+    return qobject_cast<const GridModel *>(model);
+}
+
+// The view's one delegate of this kind, made on first use; the name marks it as the kit's.
+template <typename Delegate>
+Delegate *kitDelegate(QAbstractItemView *view, const QString &name)
+{
+    auto *delegate = view->findChild<Delegate *>(name, Qt::FindDirectChildrenOnly);
+    if (delegate == nullptr) {
+        delegate = new Delegate(view);
+        delegate->setObjectName(name);
+    }
+    return delegate;
+}
+
+bool isKitDelegate(const QAbstractItemDelegate *delegate)
+{
+    return delegate != nullptr && delegate->objectName().startsWith(u"gridKit");
+}
+
+QAbstractItemDelegate *delegateFor(QAbstractItemView *view, const GridColumn &column)
+{
+    if (column.checkColumn)
+        return kitDelegate<CheckBoxDelegate>(view, QStringLiteral("gridKitCheckBox"));
+    if (column.editable && !column.lookup.isEmpty())
+        return kitDelegate<PickListDelegate>(view, QStringLiteral("gridKitPickList"));
+    if (column.capitals)
+        return kitDelegate<UpperCaseDelegate>(view, QStringLiteral("gridKitCapitals"));
+    return nullptr;
+}
+
+void installDelegates(QAbstractItemView *view, const GridModel &model)
+{
+    for (int column = 0; column < model.columnCount(); ++column) {
+        const QAbstractItemDelegate *current = view->itemDelegateForColumn(column);
+        if (current == nullptr || isKitDelegate(current))
+            view->setItemDelegateForColumn(column, delegateFor(view, model.column(column)));
+    }
+}
+
+void installTwoRowHeader(QAbstractItemView *view)
+{
+    if (auto *table = qobject_cast<QTableView *>(view)) {
+        if (qobject_cast<TwoRowHeaderView *>(table->horizontalHeader()) == nullptr)
+            table->setHorizontalHeader(new TwoRowHeaderView(table));
+    } else if (auto *tree = qobject_cast<QTreeView *>(view)) {
+        if (qobject_cast<TwoRowHeaderView *>(tree->header()) == nullptr)
+            tree->setHeader(new TwoRowHeaderView(tree));
+    }
+}
+
+void setColumnWidths(QAbstractItemView *view, const QList<int> &widths)
+{
+    for (int column = 0; column < widths.size(); ++column) {
+        if (widths.at(column) <= 0)
+            continue;
+        if (auto *table = qobject_cast<QTableView *>(view))
+            table->setColumnWidth(column, widths.at(column));
+        else if (auto *tree = qobject_cast<QTreeView *>(view))
+            tree->setColumnWidth(column, widths.at(column));
+    }
+}
+
+} // namespace
+
+void bindGridView(QAbstractItemView *view, QAbstractItemModel *model, const GridViewSetup &setup)
+{
+    if (setup.twoRowHeader)
+        installTwoRowHeader(view);
+    if (view->model() != model)
+        view->setModel(model);
+    if (const GridModel *grid = gridModelBehind(model))
+        installDelegates(view, *grid);
+    if (setup.editTriggers)
+        view->setEditTriggers(*setup.editTriggers);
+    if (setup.selectionMode)
+        view->setSelectionMode(*setup.selectionMode);
+    if (setup.selectRows)
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    setColumnWidths(view, setup.columnWidths);
 }

@@ -2,10 +2,13 @@
 
 // The widget half of the grid kit (see GridKit.h for the models).
 
+#include <QAbstractItemView>
 #include <QHeaderView>
+#include <QList>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // A horizontal header whose titles "A|B" draw group A over sub-title B; neighbouring sections
@@ -61,7 +64,6 @@ protected:
                      const QModelIndex &index) override;
 };
 
-class QAbstractItemView;
 class QTreeView;
 
 // Edits a code column in upper case: every letter typed appears capitalised.
@@ -98,6 +100,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void watchDelegates();
     void editorClosed();
     void move();
 
@@ -130,3 +133,25 @@ private:
     QTreeView *m_view;
     QTreeView *m_frozen;
 };
+
+// The edit triggers of an editable grid: a typed key, F2 or a click on the selected cell.
+inline constexpr QAbstractItemView::EditTriggers GridEditTriggers =
+    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked;
+
+// What binding a grid view sets besides its model and delegates; what is left unset stays as
+// the view has it.
+struct GridViewSetup {
+    // Draws "A|B" titles; it replaces the header, so connect to the header after binding.
+    bool twoRowHeader = false;
+    std::optional<QAbstractItemView::EditTriggers> editTriggers = std::nullopt;
+    std::optional<QAbstractItemView::SelectionMode> selectionMode = std::nullopt;
+    bool selectRows = false;
+    QList<int> columnWidths = {}; // in column order; 0 keeps the column's width
+};
+
+// Binds a view to its model and installs the delegates the column specs ask for: a check box
+// on check columns, a combo box on editable pick-list columns, capitals on code columns. The
+// model may be a proxy that keeps the columns of the grid model behind it. Bound again (to a
+// new model, or after the proxy got its source), the view keeps one delegate of each kind;
+// a delegate the window installed itself on a column stays.
+void bindGridView(QAbstractItemView *view, QAbstractItemModel *model, const GridViewSetup &setup = {});

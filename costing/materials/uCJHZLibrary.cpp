@@ -151,10 +151,7 @@ void TfrmCJHZ::createLowerModels(ListPage &page)
             return QString(u"标准："_s + model->value(index, u"bzGX"_s).toString() + u"\n提示：双击则还原成标准。"_s);
         return {};
     });
-    page.adjustments->setModel(model);
-    page.adjustments->setItemDelegateForColumn(0, new CheckBoxDelegate(page.adjustments));
-    page.adjustments->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-                                      | QAbstractItemView::SelectedClicked);
+    bindGridView(page.adjustments, model, {.editTriggers = GridEditTriggers});
     connect(model, &GridModel::writeFailed, this, &TfrmCJHZ::showMessage);
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this, &page](const QModelIndex &topLeft) { adjustmentEdited(page, topLeft); });

@@ -144,10 +144,7 @@ void TfrmCJHZ::createListModels(ListPage &page)
     });
     model->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editListCell(index, value); });
     model->setRoleHook([model](const QModelIndex &index, int role) { return listCellRole(model, index, role); });
-    page.tree->setModel(model);
-    auto *picks = new PickListDelegate(page.tree);
-    page.tree->setItemDelegateForColumn(model->columnOf(u"YSFL"_s), picks);
-    page.tree->setItemDelegateForColumn(model->columnOf(u"LY"_s), picks);
+    bindGridView(page.tree, model);
     page.tree->setItemDelegateForColumn(model->columnOf(u"DH"_s),
                                         new CodeLookupDelegate(page.tree, [this, &page](const QString &typed) {
                                             dtZCHZDHChange(page, typed);

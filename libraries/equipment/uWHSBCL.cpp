@@ -87,16 +87,12 @@ void TfrmWHSBCL::createControls()
 
     ehSBCL = new EquipmentLibraryView(this);
     ehSBCL->setObjectName(u"ehSBCL"_s);
-    ehSBCL->setModel(m_proxy);
+    bindGridView(ehSBCL, m_proxy);
     m_proxy->setSortRole(GridRole::RawValueRole);
     ehSBCL->horizontalHeader()->setSectionsClickable(true);
     ehSBCL->horizontalHeader()->setSortIndicatorShown(true);
     ehSBCL->setWordWrap(false);
     ehSBCL->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto *picks = new PickListDelegate(ehSBCL);
-    ehSBCL->setItemDelegateForColumn(4, new CheckBoxDelegate(ehSBCL));
-    ehSBCL->setItemDelegateForColumn(8, picks);
-    ehSBCL->setItemDelegateForColumn(10, picks);
     new EnterMovesToNextCell(ehSBCL, [this](const QModelIndex &current) { return nextCellAfterEnter(current); });
 
     auto *layout = new QVBoxLayout(this);
@@ -191,6 +187,7 @@ void TfrmWHSBCL::showLibrary()
         return role == Qt::BackgroundRole && index.column() == price ? QVariant(PriceTint) : QVariant();
     });
     m_proxy->setSourceModel(model);
+    bindGridView(ehSBCL, m_proxy);
     delete m_model;
     m_model = model;
     setFilterBoxes(All, All);

@@ -35,7 +35,7 @@ class QuotaGridModel : public GridTableModel
 public:
     QuotaGridModel(const QSqlDatabase &database, QuotaBookEdits &edits)
         : GridTableModel(database,
-                         {GridColumn::text(u"BH"_s, u"编号"_s, true), GridColumn::text(u"XM"_s, u"项目"_s, true),
+                         {GridColumn::code(u"BH"_s, u"编号"_s, true), GridColumn::text(u"XM"_s, u"项目"_s, true),
                           GridColumn::text(u"DW"_s, u"单位"_s, true),
                           GridColumn::number(u"JJ"_s, u"基价"_s, u"0.00;;  "_s),
                           GridColumn::number(u"RG"_s, u"人工费"_s, u"0.00;;  "_s),
@@ -124,7 +124,6 @@ void TfrmWHDE::buildControls()
     ehWHDE->setSelectionBehavior(QAbstractItemView::SelectRows);
     ehWHDE->setSelectionMode(QAbstractItemView::SingleSelection);
     ehWHDE->setWordWrap(false);
-    ehWHDE->setItemDelegateForColumn(0, new UpperCaseDelegate(ehWHDE));
     ehWHDE->verticalHeader()->hide();
     pcBottom = new QTabWidget(this);
     mmDEZS = new QPlainTextEdit(this);
@@ -261,10 +260,8 @@ void TfrmWHDE::showBook()
     quotas->setRoleHook([this](const QModelIndex &cell, int role) { return markNonStandard(cell, role); });
     connect(quotas.get(), &GridModel::writeFailed, this, &TfrmWHDE::showError);
     dtZJMC->setModel(m_chapters.get());
-    ehWHDE->setModel(quotas.get());
+    bindGridView(ehWHDE, quotas.get(), {.columnWidths = {70, 370, 65, 68, 68, 68, 68}});
     m_quotas = std::move(quotas);
-    for (const auto &[column, width] : {std::pair{0, 70}, {1, 370}, {2, 65}, {3, 68}, {4, 68}, {5, 68}, {6, 68}})
-        ehWHDE->setColumnWidth(column, width);
     connect(dtZJMC->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmWHDE::chapterChanged);
     connect(ehWHDE->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmWHDE::quotaChanged);
     if (!m_chapters->select(QuotaBookEdits::chapters().sql))

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -160,6 +161,70 @@ private slots:
         QCOMPARE(editor->text(), u"JD7-12"_s);
         QTest::keyClick(editor, Qt::Key_Tab);
         QCOMPARE(model.index(0, 0).data().toString(), u"JD7-12"_s);
+    }
+
+    void bindingInstallsTheDelegatesOfTheSpecsAndEditsWriteThroughThem()
+    {
+        GridTableModel model(m_db,
+                             {GridColumn::code(u"MC"_s, u"编号"_s, true),
+                              GridColumn::lookupOf(u"LX"_s, u"类型"_s, {{1, u"主材"_s}, {2, u"设备"_s}}, true),
+                              GridColumn::check(u"SZ"_s, u"打印"_s)},
+                             u"T"_s);
+        QVERIFY(model.select(u"select * from T"_s));
+        QTableView view;
+        // Made before the delegates exist, as windows do; Enter must still move on from them.
+        new EnterMovesToNextCell(&view);
+        bindGridView(&view, &model, {.twoRowHeader = true, .columnWidths = {0, 90}});
+        QVERIFY(qobject_cast<UpperCaseDelegate *>(view.itemDelegateForColumn(0)) != nullptr);
+        QVERIFY(qobject_cast<PickListDelegate *>(view.itemDelegateForColumn(1)) != nullptr);
+        QVERIFY(qobject_cast<CheckBoxDelegate *>(view.itemDelegateForColumn(2)) != nullptr);
+        QVERIFY(qobject_cast<TwoRowHeaderView *>(view.horizontalHeader()) != nullptr);
+        QCOMPARE(view.columnWidth(1), 90);
+        view.resize(400, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        view.setCurrentIndex(model.index(0, 0));
+        view.edit(model.index(0, 0));
+        auto *line = view.viewport()->findChild<QLineEdit *>();
+        QVERIFY(line != nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, u"jd7"_s);
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(stored(u"MC"_s).toString(), u"JD7"_s);
+
+        // Enter went on to the pick list and opened its combo box.
+        QTRY_COMPARE(view.currentIndex(), model.index(0, 1));
+        QComboBox *combo = nullptr;
+        QTRY_VERIFY((combo = view.viewport()->findChild<QComboBox *>()) != nullptr);
+        combo->setCurrentIndex(0);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QTRY_COMPARE(stored(u"LX"_s).toInt(), 1);
+
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(0, 2)).center());
+        QCOMPARE(stored(u"SZ"_s).toInt(), 1);
+    }
+
+    void bindingThroughAProxyAgainKeepsOneDelegateOfEachKindAndTheWindowsOwn()
+    {
+        QSortFilterProxyModel proxy;
+        QTableView view;
+        bindGridView(&view, &proxy);   // no source yet: nothing to install
+        QCOMPARE(view.itemDelegateForColumn(2), nullptr);
+        view.setItemDelegateForColumn(0, new QStyledItemDelegate(&view));
+        QAbstractItemDelegate *windowsOwn = view.itemDelegateForColumn(0);
+
+        proxy.setSourceModel(m_model.get());
+        bindGridView(&view, &proxy);
+        QAbstractItemDelegate *check = view.itemDelegateForColumn(2);
+        QVERIFY(qobject_cast<CheckBoxDelegate *>(check) != nullptr);
+        QVERIFY(qobject_cast<PickListDelegate *>(view.itemDelegateForColumn(1)) != nullptr);
+        QCOMPARE(view.itemDelegateForColumn(0), windowsOwn);
+
+        const qsizetype delegates = view.findChildren<QAbstractItemDelegate *>().size();
+        bindGridView(&view, &proxy);
+        QCOMPARE(view.itemDelegateForColumn(2), check);
+        QCOMPARE(view.findChildren<QAbstractItemDelegate *>().size(), delegates);
     }
 
     void enterMovesToTheNextEditableCell()

@@ -63,7 +63,7 @@ SheetGridModel *TfrmGCL::createTabModel(QTreeView *view, QList<GridColumn> colum
 {
     auto *model = new SheetGridModel(m_db, std::move(columns), table, {u"ID"_s, {}, {}}, this);
     model->setEditableRule([model](const QModelIndex &index) { return model->column(index.column()).editable; });
-    view->setModel(model);
+    bindGridView(view, model);
     return model;
 }
 

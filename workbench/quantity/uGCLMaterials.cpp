@@ -59,8 +59,6 @@ QWidget *TfrmGCL::createMaterialTab()
         return current.siblingAtColumn(current.column() + 1);
     });
     ehXMZS->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ehXMZS->setItemDelegateForColumn(ItemYSFL, new PickListDelegate(ehXMZS));
-    ehXMZS->setItemDelegateForColumn(ItemLY, new PickListDelegate(ehXMZS));
     MenuItem4 = new QAction(ehXMZS);
     MenuItem5 = new QAction(ehXMZS);
     MenuItem6 = new QAction(ehXMZS);

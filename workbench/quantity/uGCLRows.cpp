@@ -53,7 +53,6 @@ QWidget *TfrmGCL::createQuotaPane()
     dtDE->setUniformRowHeights(true);
     dtDE->setHeader(new TwoRowHeaderView(dtDE));
     dtDE->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    dtDE->setItemDelegateForColumn(ColBH, new UpperCaseDelegate(dtDE));
     createRowCommands(pane, bar);
     new EnterMovesToNextCell(dtDE, [this](const QModelIndex &current) { return nextCellOnEnter(current); });
 
@@ -73,7 +72,7 @@ void TfrmGCL::createQuotaModel()
 {
     const QString amount = amountFormat(AmountDecimals);
     qrDE = new SheetGridModel(m_db,
-                              {GridColumn::text(Fields[ColBH], u"编号"_s), GridColumn::text(Fields[ColXM], u"项目"_s),
+                              {GridColumn::code(Fields[ColBH], u"编号"_s), GridColumn::text(Fields[ColXM], u"项目"_s),
                                GridColumn::text(Fields[ColDW], u"单位"_s), GridColumn::text(Fields[ColJSS], u"计算式"_s),
                                GridColumn::number(Fields[ColSL], u"数量"_s, u"0.000;;  "_s),
                                GridColumn::number(Fields[ColJJ], u"单价"_s, u"0.00;;  "_s),
@@ -100,7 +99,7 @@ void TfrmGCL::createQuotaModel()
     });
     qrDE->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editQuotaCell(index, value); });
     qrDE->setRoleHook([this](const QModelIndex &index, int role) { return quotaCellRole(index, role); });
-    dtDE->setModel(qrDE);
+    bindGridView(dtDE, qrDE);
     sizeQuotaColumns();
     m_frozen = new FrozenFirstColumn(dtDE);
     dtDE->viewport()->installEventFilter(this);
