@@ -2,6 +2,7 @@
 // next editable cell and a first column that stays in place.
 #include "core/gridkit/GridKitWidgets.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -11,6 +12,8 @@
 #include <QTreeView>
 
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 QWidget *UpperCaseDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                          const QModelIndex &index) const
@@ -26,6 +29,32 @@ QWidget *UpperCaseDelegate::createEditor(QWidget *parent, const QStyleOptionView
             line->setCursorPosition(cursor);
         });
     }
+    return editor;
+}
+
+ButtonLineDelegate::ButtonLineDelegate(const QString &buttonHint, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_buttonHint(buttonHint)
+{
+}
+
+QWidget *ButtonLineDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (line == nullptr)
+        return editor;
+    QAction *button = line->addAction(line->style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                      QLineEdit::TrailingPosition);
+    button->setObjectName(u"cellButton"_s);
+    button->setToolTip(m_buttonHint);
+    auto *self = const_cast<ButtonLineDelegate *>(this);
+    connect(button, &QAction::triggered, self, [self, line] {
+        emit self->commitData(line);
+        emit self->closeEditor(line, QAbstractItemDelegate::NoHint);
+        emit self->buttonClicked();
+    });
     return editor;
 }
 
@@ -163,7 +192,15 @@ void EnterMovesToNextCell::move()
     if (!target.isValid())
         return;
     m_view->setCurrentIndex(target);
-    m_view->edit(target);
+    editVisibleCell(m_view, target);
+}
+
+void editVisibleCell(QAbstractItemView *view, const QModelIndex &index)
+{
+    const auto *frozen = view->findChild<FrozenFirstColumn *>(QString(), Qt::FindDirectChildrenOnly);
+    QAbstractItemView *editing = frozen != nullptr && index.column() == 0 ? frozen->frozenView() : view;
+    editing->setFocus();
+    editing->edit(index);
 }
 
 FrozenFirstColumn::FrozenFirstColumn(QTreeView *view)
@@ -221,9 +258,30 @@ bool FrozenFirstColumn::eventFilter(QObject *watched, QEvent *event)
     // to the main view's Enter handling.
     if (watched == m_view && event->type() == QEvent::KeyPress && !isEnter(event)) {
         const QWidget *focus = QApplication::focusWidget();
-        return focus != nullptr && (focus == m_frozen || m_frozen->isAncestorOf(focus));
+        if (focus != nullptr && (focus == m_frozen || m_frozen->isAncestorOf(focus)))
+            return true;
+        // The main view's editor of a first-column cell would open beneath the frozen view.
+        if (m_view->currentIndex().column() == 0 && startsEdit(static_cast<QKeyEvent *>(event))) {
+            m_frozen->setFocus();
+            QCoreApplication::sendEvent(m_frozen, event);
+            return true;
+        }
     }
     return false;
+}
+
+// The key opens the current cell's editor by the view's edit triggers.
+bool FrozenFirstColumn::startsEdit(const QKeyEvent *key) const
+{
+    if (!(m_view->model()->flags(m_view->currentIndex()) & Qt::ItemIsEditable))
+        return false;
+    const QAbstractItemView::EditTriggers triggers = m_view->editTriggers();
+    if (key->key() == Qt::Key_F2)
+        return triggers.testFlag(QAbstractItemView::EditKeyPressed);
+    const QString text = key->text();
+    const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return typed && triggers.testFlag(QAbstractItemView::AnyKeyPressed);
 }
 
 void FrozenFirstColumn::refresh()

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -64,6 +65,7 @@ protected:
                      const QModelIndex &index) override;
 };
 
+class QKeyEvent;
 class QTreeView;
 
 // Edits a code column in upper case: every letter typed appears capitalised.
@@ -77,6 +79,25 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+};
+
+// Edits a column in a line whose button at its end commits the text, closes the editor and
+// reports the click (a formula cell's button opens the formula editor).
+class ButtonLineDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    ButtonLineDelegate(const QString &buttonHint, QObject *parent);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+
+signals:
+    void buttonClicked();
+
+private:
+    QString m_buttonHint;
 };
 
 // The cell after this one that can be edited: on in the row, then the rows below in the order a
@@ -109,8 +130,14 @@ private:
     bool m_moveAfterClose = false; // Enter was pressed in an editor
 };
 
+// Opens the editor of a cell where it can be seen: a first-column cell of a view with a frozen
+// first column in the frozen view, which covers the main view's one; the view editing takes the
+// focus.
+void editVisibleCell(QAbstractItemView *view, const QModelIndex &index);
+
 // Keeps the first column of a tree view in place while the others scroll sideways: a second
-// view over the same model and selection shows only that column on top of the first.
+// view over the same model and selection shows only that column on top of the first. Keys that
+// start an edit on the first column are handed to the second view, so that its editor shows.
 class FrozenFirstColumn : public QObject
 {
     Q_OBJECT
@@ -129,6 +156,7 @@ protected:
 private:
     void copyExpanded(const QModelIndex &parent);
     void place();
+    bool startsEdit(const QKeyEvent *key) const;
 
     QTreeView *m_view;
     QTreeView *m_frozen;
@@ -155,3 +183,32 @@ struct GridViewSetup {
 // new model, or after the proxy got its source), the view keeps one delegate of each kind;
 // a delegate the window installed itself on a column stays.
 void bindGridView(QAbstractItemView *view, QAbstractItemModel *model, const GridViewSetup &setup = {});
+
+// Whole rows selected by the mouse in a tree view: a press of the left button on a row and a drag
+// select the rows from that one to the one under the pointer; a press in the top-left corner (the
+// first 25 pixels of the header) selects every row. A view drawn over part of the view (a frozen
+// column) shares the behaviour when it is named as well.
+class RowRangeSelection : public QObject
+{
+    Q_OBJECT
+
+public:
+    using SelectAll = std::function<void()>;
+
+    // Selecting all expands the tree and selects its rows unless told otherwise.
+    explicit RowRangeSelection(QTreeView *view, QTreeView *overlay = nullptr, SelectAll selectAll = {});
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watch(QTreeView *view);
+    QTreeView *viewOf(const QObject *viewport) const;
+    QModelIndex rowAt(const QTreeView *view, QPoint position) const;
+    void selectRange(const QModelIndex &to);
+
+    QTreeView *m_view;
+    QTreeView *m_overlay;
+    SelectAll m_selectAll;
+    QPersistentModelIndex m_anchor;
+};

@@ -38,6 +38,9 @@ public:
     // Reads again with the statement of the last select.
     bool reselect();
     QString lastError() const { return m_lastError; }
+    // The statement of the last select and its bound values.
+    const QString &statement() const { return m_sql; }
+    const QVariantList &statementValues() const { return m_values; }
 
     void setRoleHook(GridRoleHook hook) { m_hook = std::move(hook); }
     const GridColumn &column(int column) const { return m_columns.at(column); }

@@ -110,6 +110,7 @@ QWidget *TfrmCJHZ::createListPage(ListPage &page)
     page.tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     page.tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                | QAbstractItemView::AnyKeyPressed);
+    new RowRangeSelection(page.tree);
     auto *layout = new QVBoxLayout(upper);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(createListBar(page, upper));

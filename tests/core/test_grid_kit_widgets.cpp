@@ -3,8 +3,10 @@
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDMWidgets.h"
 
+#include "MouseGestures.h"
 #include "TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -320,6 +322,100 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(view.currentIndex(), model.index(1, 1));
         QCOMPARE(commits, QStringList{u"ab"_s});
+    }
+
+    // F2 or a typed key on the first column, and an edit opened by the program, show their editor
+    // in the frozen view that covers that column; other columns edit in the main view.
+    void firstColumnEditorsOpenInTheFrozenView_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("F2") << int(Qt::Key_F2) << QString();
+        QTest::addRow("typed") << int(Qt::Key_A) << u"a"_s;
+        QTest::addRow("by the program") << 0 << QString();
+    }
+    void firstColumnEditorsOpenInTheFrozenView()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QStandardItemModel model(2, 3);
+        QTreeView view;
+        view.setModel(&model);
+        view.setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        QTreeView *frozen = (new FrozenFirstColumn(&view))->frozenView();
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        view.setCurrentIndex(model.index(1, 0));
+        view.setFocus();
+        if (key != 0)
+            QTest::keyClick(&view, Qt::Key(key), Qt::NoModifier);
+        else
+            editVisibleCell(&view, model.index(1, 0));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor != nullptr);
+        QCOMPARE(editor->parentWidget(), frozen->viewport());
+        QCOMPARE(editor->text(), text);
+        QCOMPARE(view.viewport()->findChild<QLineEdit *>(), nullptr);
+
+        QTest::keyClick(editor, Qt::Key_Escape);
+        editVisibleCell(&view, model.index(1, 2));
+        QCOMPARE(QApplication::focusWidget()->parentWidget(), view.viewport());
+    }
+
+    // The button at the end of the line posts the text, closes the editor and says it was clicked.
+    void aCellButtonCommitsClosesAndReports()
+    {
+        QStandardItemModel model(1, 2);
+        QTreeView view;
+        view.setModel(&model);
+        auto *delegate = new ButtonLineDelegate(u"编辑"_s, &view);
+        view.setItemDelegateForColumn(1, delegate);
+        int clicks = 0;
+        connect(delegate, &ButtonLineDelegate::buttonClicked, this, [&clicks] { ++clicks; });
+        view.show();
+        view.edit(model.index(0, 1));
+        auto *editor = view.viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor != nullptr);
+        editor->setText(u"2*3"_s);
+        auto *button = editor->findChild<QAction *>(u"cellButton"_s);
+        QVERIFY(button != nullptr);
+        QCOMPARE(button->toolTip(), u"编辑"_s);
+        button->trigger();
+        QCOMPARE(model.index(0, 1).data().toString(), u"2*3"_s);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(clicks, 1);
+    }
+
+    // A drag selects whole rows in the order shown, upwards as well; a press in the header's
+    // top-left corner expands the tree and selects every row, elsewhere in the header it does not.
+    void aDragSelectsWholeRowsAndTheCornerSelectsAll()
+    {
+        QStandardItemModel model(4, 3);
+        model.setItem(0, 0, new QStandardItem(u"甲"_s));
+        model.item(0, 0)->appendRow({new QStandardItem(u"子"_s), new QStandardItem, new QStandardItem});
+        QTreeView view;
+        view.setModel(&model);
+        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        new RowRangeSelection(&view);
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.expandAll();
+        const QModelIndex child = model.index(0, 0, model.index(0, 0));
+        dragWithLeftButton(view.viewport(), view.visualRect(model.index(2, 1)).center(),
+                           view.visualRect(child).center());
+        const QModelIndexList rows = view.selectionModel()->selectedRows();
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows.contains(child) && rows.contains(model.index(1, 0)) && rows.contains(model.index(2, 0)));
+
+        view.clearSelection();
+        view.collapseAll();
+        QTest::mouseClick(view.header()->viewport(), Qt::LeftButton, {}, QPoint(60, 5));
+        QCOMPARE(view.selectionModel()->selectedRows().size(), 0);
+        QTest::mouseClick(view.header()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(view.isExpanded(model.index(0, 0)));
+        QCOMPARE(view.selectionModel()->selectedRows().size(), 5);
     }
 
     // The sheet makes its frozen column after the page is on screen.

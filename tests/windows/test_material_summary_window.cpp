@@ -4,10 +4,12 @@
 #include "costing/materials/uCJHZ.h"
 #include "core/gridkit/GridKit.h"
 
+#include "MouseGestures.h"
 #include "QuantitySheetFixture.h"
 #include "SaveDialogDriver.h"
 #include "TestSupport.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
@@ -337,6 +339,39 @@ private slots:
         QCOMPARE(dialogs.questions, QStringList{u"已有文件［材料.xlsx］，是否进行覆盖？"_s});
         QCOMPARE(left.nameBox, u"材料.xlsx"_s);
         QCOMPARE(readFile(folder + u"/材料.xlsx"_s), QByteArray("earlier export"));
+    }
+
+    // On both lists a drag over rows selects them whole and the top-left corner selects all;
+    // the delete command then works on the selection.
+    void listRowsSelectedByADragAndAllByTheCorner()
+    {
+        exec(u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,DH,MC,DW,SL,SCJG,HFPX,PX) "
+             "values(7,2,33,'00501','HF010101','ZC-2','钢管','m',5,20,3,2)"_s);
+        open(0);
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        const QModelIndex first = indexOf(list, u"DH"_s, u"ZC-1"_s);
+        const QModelIndex second = indexOf(list, u"DH"_s, u"ZC-2"_s);
+        dragWithLeftButton(list->viewport(), list->visualRect(first.siblingAtColumn(2)).center(),
+                           list->visualRect(second.siblingAtColumn(4)).center());
+        QCOMPARE(list->selectionModel()->selectedRows(), (QModelIndexList{first, second}));
+        RecordingPrompter &prompter = m_project->program.prompter();
+        prompter.answers = {UserPrompter::Answer::No};
+        m_form->findChild<QAction *>(u"btDeleteZC"_s)->trigger();
+        QCOMPARE(prompter.questions, QStringList{u"确实要删除选择的主材吗？"_s});
+
+        for (const QString &name : {u"dtZCHZ"_s, u"dtSBHZ"_s}) {
+            m_form->findChild<QTabWidget *>(u"pcCJHZ"_s)->setCurrentIndex(name == u"dtZCHZ"_s ? TfrmCJHZ::PageZCHZ
+                                                                                               : TfrmCJHZ::PageSBHZ);
+            auto *view = m_form->findChild<QTreeView *>(name);
+            view->clearSelection();
+            view->collapseAll();
+            QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            int shown = 0;
+            for (QModelIndex row = view->model()->index(0, 0); row.isValid(); row = view->indexBelow(row))
+                ++shown;
+            QVERIFY2(shown > 1, qPrintable(name));
+            QCOMPARE(view->selectionModel()->selectedRows().size(), shown);
+        }
     }
 
 private:

@@ -8,7 +8,7 @@
 #include "workbench/quantity/uJSS.h"
 #include "workbench/quantity/uTZDE.h"
 
-#include "QuantitySheetFixture.h"
+#include "QuantitySheetWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,46 +37,13 @@ QStringList sheetCodes(const QSqlDatabase &db, const QString &leaf)
 
 } // namespace
 
-class TestQuantitySheetWindow : public QObject
+class TestQuantitySheetWindow : public QObject, protected QuantitySheetWindow
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_project = std::make_unique<OpenProjectFixture>();
-        ProgramFolderFixture &program = m_project->program;
-        m_files = std::make_unique<QuantityLibraryFiles>(program.dm());
-        RCJLibFile = m_files->resources();
-        QCOMPARE(statementError(program.dm().acSys(), u"delete from glDEBB"_s), QString());
-        QCOMPARE(statementError(program.dm().acSys(),
-                                u"insert into glDEBB(BB,LJ,GJZ) values('2010技改定额',?,'10技改'),('缺少的定额',?,'10检修'),"
-                                "('其他定额',?,'10其他')"_s,
-                                {m_files->book(), QString(m_files->folder() + u"/缺少.bde"_s), m_files->otherBook()}),
-                 QString());
-        m_db = m_project->document.connection();
-        QVERIFY(addSampleDivisions(m_db, 7));
-        m_sheet = std::make_unique<TfrmGCL>();
-        m_sheet->resize(1000, 700);
-        m_sheet->show();
-        PageFormInput input;
-        input.connection = m_db;
-        input.page = 2;
-        input.GCID = u"7"_s;
-        input.JYLJ = m_project->workingCopy;
-        input.SBCLK = u"无"_s;
-        m_sheet->load(input);
-    }
-
-    void cleanup()
-    {
-        if (m_sheet)
-            m_sheet->close();
-        m_sheet.reset();
-        m_db = {};
-        m_files.reset();
-        m_project.reset();
-    }
+    void init() { openSheet(); }
+    void cleanup() { closeSheet(); }
 
     void setUpNamesTheMissingEquipmentLibraryAndOpensTheBook()
     {
@@ -109,7 +76,7 @@ private slots:
 
         // Ctrl+I inserts a blank row with the chapter prefix typed; "7-12" takes the letters JD.
         grid->findChild<QAction *>(u"N15"_s)->trigger();
-        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+        QLineEdit *editor = cellEditor();
         QVERIFY(editor != nullptr);
         QCOMPARE(editor->text(), u"JD1-"_s);
         editor->setText(u"7-12"_s);
@@ -269,7 +236,7 @@ private slots:
         m_sheet->findChild<QCheckBox *>(u"ckAutoGotoDEK"_s)->setChecked(true);
         chooseDivision(u"1.1"_s);
         command(u"N15"_s)->trigger();
-        auto *editor = grid()->viewport()->findChild<QLineEdit *>();
+        QLineEdit *editor = cellEditor();
         QVERIFY(editor != nullptr);
         editor->setText(u"7-1"_s);
         auto *list = m_sheet->findChild<QTableView *>(u"ehBZDE"_s);
@@ -370,7 +337,8 @@ private slots:
 
     // A code typed into the code cell's editor and ended with Enter reloads the grid while the
     // edit commits; the move that follows lands on the formula of the same row, edited. The code
-    // column is drawn by the frozen view on top of the grid, so a click there edits in that view.
+    // column is drawn by the frozen view on top of the grid, so a click there and typing edit in
+    // that view.
     void aCodeTypedAndEnteredMovesToTheFormula_data()
     {
         QTest::addColumn<bool>("clicked");
@@ -401,19 +369,22 @@ private slots:
         const QModelIndex cell = grid()->currentIndex().siblingAtColumn(TfrmGCL::ColBH);
         const int id = gridModel()->value(cell, u"ID"_s).toInt();
         if (clicked) {
-            QTreeView *frozen = m_sheet->findChild<FrozenFirstColumn *>()->frozenView();
-            QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(cell).center());
+            QTreeView *frozen = frozenColumn();
+            QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(cell).center());
         } else {
             grid()->setCurrentIndex(cell);
             grid()->setFocus();
         }
         QCOMPARE(grid()->currentIndex(), cell);
-        // The first key opens the editor, unless the double click did, and the editor takes the rest.
+        // The first key opens the editor and the editor takes the rest.
         for (const QChar key : typed)
             QTest::keyClicks(QApplication::focusWidget(), QString(key));
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         QVERIFY(editor != nullptr);
         QCOMPARE(editor->text(), typed.toUpper());
+        // Typed on the grid too, the text shows over the frozen column, not beneath it.
+        QCOMPARE(editor->parentWidget(), frozenColumn()->viewport());
+        QCOMPARE(m_sheet->childAt(editor->mapTo(m_sheet.get(), editor->rect().center())), editor);
         QTest::keyClick(editor, Qt::Key_Return);
 
         QTRY_COMPARE(grid()->currentIndex().column(), int(TfrmGCL::ColJSS));
@@ -658,31 +629,6 @@ private slots:
     }
 
 private:
-    QTreeView *grid() const { return m_sheet->findChild<QTreeView *>(u"dtDE"_s); }
-    QAction *command(const QString &name) const { return m_sheet->findChild<QAction *>(name); }
-
-    // Chooses the division with this number in the tree; the grid shows it as its first row.
-    void chooseDivision(const QString &number)
-    {
-        auto *tree = m_sheet->findChild<QTreeView *>(u"dtXMHF"_s);
-        for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i)) {
-            if (i.data().toString() == number) {
-                tree->setCurrentIndex(i);
-                grid()->setCurrentIndex(grid()->model()->index(0, 0));
-                return;
-            }
-        }
-        QFAIL("no such division");
-    }
-
-    // Puts the quota in this row of the library list into the sheet by a double click.
-    void takeFromList(int row)
-    {
-        auto *list = m_sheet->findChild<QTableView *>(u"ehBZDE"_s);
-        list->setCurrentIndex(list->model()->index(row, 0));
-        QMetaObject::invokeMethod(list, "doubleClicked", Q_ARG(QModelIndex, list->currentIndex()));
-    }
-
     // Enters a code into the current row's code cell, as its editor does when the edit ends.
     void typeCode(const QString &code)
     {
@@ -705,7 +651,6 @@ private:
         QCOMPARE(row.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
     }
 
-    GridTreeModel *gridModel() const { return static_cast<GridTreeModel *>(grid()->model()); }
     QTreeView *tabGrid(int tab, const QString &name) const
     {
         m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->setCurrentIndex(tab);
@@ -734,10 +679,6 @@ private:
         grid()->setCurrentIndex(gridModel()->indexOfValue(u"BH"_s, u"JD7-12"_s));
     }
 
-    std::unique_ptr<OpenProjectFixture> m_project;
-    std::unique_ptr<QuantityLibraryFiles> m_files;
-    std::unique_ptr<TfrmGCL> m_sheet;
-    QSqlDatabase m_db;
 };
 
 QTEST_MAIN(TestQuantitySheetWindow)

@@ -8,7 +8,9 @@
 #include "workbench/quantity/SheetGridModel.h"
 #include "core/data/SheetStatements.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -27,12 +29,20 @@ namespace {
 
 const QString SettingsSection = u"综合设置"_s;
 
-QToolButton *toolButton(QWidget *parent, const QString &text, const QString &objectName)
+QToolButton *toolButton(QWidget *parent, QAction *action, const QString &objectName)
 {
     auto *button = new QToolButton(parent);
-    button->setText(text);
+    button->setDefaultAction(action);
     button->setObjectName(objectName);
     return button;
+}
+
+QAction *treeCommand(QWidget *tree, const QString &text, const QString &objectName)
+{
+    auto *action = new QAction(text, tree);
+    action->setObjectName(objectName);
+    tree->addAction(action);
+    return action;
 }
 
 } // namespace
@@ -69,23 +79,26 @@ QWidget *TfrmGCL::createDivisionPane()
 {
     auto *pane = new QWidget(this);
     auto *bar = new QHBoxLayout;
-    btAddItem = toolButton(pane, u"添加项目"_s, u"RzToolButton3"_s);
-    btDeleteItem = toolButton(pane, u"删除项目"_s, u"RzToolButton12"_s);
-    auto *expand = toolButton(pane, u"全部展开"_s, u"RzToolButton13"_s);
-    auto *collapse = toolButton(pane, u"全部折叠"_s, u"RzToolButton14"_s);
-    ckShowDEXM = new QCheckBox(u"显有定额的项目"_s, pane);
-    ckShowDEXM->setObjectName(u"ckShowDEXM"_s);
-    for (QWidget *w : std::initializer_list<QWidget *>{btAddItem, btDeleteItem, expand, collapse})
-        bar->addWidget(w);
-    bar->addStretch();
-
     dtXMHF = new QTreeView(pane);
     dtXMHF->setObjectName(u"dtXMHF"_s);
     dtXMHF->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    connect(btAddItem, &QToolButton::clicked, this, &TfrmGCL::N1Click);
-    connect(btDeleteItem, &QToolButton::clicked, this, &TfrmGCL::N2Click);
-    connect(expand, &QToolButton::clicked, dtXMHF, &QTreeView::expandAll);
-    connect(collapse, &QToolButton::clicked, dtXMHF, &QTreeView::collapseAll);
+    // The popup menu and the tool buttons run the same commands.
+    dtXMHF->setContextMenuPolicy(Qt::ActionsContextMenu);
+    N1 = treeCommand(dtXMHF, u"添加项目"_s, u"N1"_s);
+    N2 = treeCommand(dtXMHF, u"删除项目"_s, u"N2"_s);
+    QAction *N13 = treeCommand(dtXMHF, u"全部展开"_s, u"N13"_s);
+    QAction *N14 = treeCommand(dtXMHF, u"全部折叠"_s, u"N14"_s);
+    const std::pair<QAction *, QString> buttons[] = {
+        {N1, u"RzToolButton3"_s}, {N2, u"RzToolButton12"_s}, {N13, u"RzToolButton13"_s}, {N14, u"RzToolButton14"_s}};
+    for (const auto &[action, name] : buttons)
+        bar->addWidget(toolButton(pane, action, name));
+    bar->addStretch();
+    ckShowDEXM = new QCheckBox(u"显有定额的项目"_s, pane);
+    ckShowDEXM->setObjectName(u"ckShowDEXM"_s);
+    connect(N1, &QAction::triggered, this, &TfrmGCL::N1Click);
+    connect(N2, &QAction::triggered, this, &TfrmGCL::N2Click);
+    connect(N13, &QAction::triggered, dtXMHF, &QTreeView::expandAll);
+    connect(N14, &QAction::triggered, dtXMHF, &QTreeView::collapseAll);
     connect(ckShowDEXM, &QCheckBox::clicked, this, &TfrmGCL::ckShowDEXMClick);
 
     auto *layout = new QVBoxLayout(pane);
@@ -147,6 +160,7 @@ void TfrmGCL::createModels()
     divisions->setEditHandler([this, divisions](const QModelIndex &index, const QVariant &value) {
         renameDivision(divisions->value(index, u"ID"_s).toInt(), value.toString());
     });
+    divisions->setRoleHook([this](const QModelIndex &index, int role) { return divisionCellRole(index, role); });
     qrXMHF = divisions;
     dtXMHF->setModel(qrXMHF);
     connect(dtXMHF->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmGCL::dtXMHFChangeNode);
@@ -265,6 +279,17 @@ void TfrmGCL::ckShowDEXMClick()
     selectDivision(current);
 }
 
+// A division holding rows of this sheet is marked; a division that is not a leaf has the colour
+// of its level.
+QVariant TfrmGCL::divisionCellRole(const QModelIndex &index, int role) const
+{
+    if (role == Qt::DecorationRole && index.column() == 0)
+        return storedFlag(qrXMHF->value(index, u"HFSJ"_s)) ? QColor(Qt::darkGreen) : QColor(Qt::lightGray);
+    if (role == Qt::BackgroundRole && !storedFlag(qrXMHF->value(index, u"HFDC"_s)))
+        return QBrush(divisionLevelColour(qrXMHF->value(index, u"SJLB"_s).toInt()));
+    return {};
+}
+
 int TfrmGCL::currentDivisionId() const
 {
     return qrXMHF == nullptr ? 0 : qrXMHF->value(dtXMHF->currentIndex(), u"ID"_s).toInt();
@@ -289,8 +314,8 @@ void TfrmGCL::dtXMHFChangeNode()
     DivisionRow row;
     const bool found = m_tree->read(currentDivisionId(), &row);
     const QModelIndex index = dtXMHF->currentIndex();
-    btAddItem->setEnabled(found && row.HFTJ);
-    btDeleteItem->setEnabled(found && row.HFTJ && index.row() > 0);
+    N1->setEnabled(found && row.HFTJ);
+    N2->setEnabled(found && row.HFTJ && index.row() > 0);
     loadGrid();
 }
 

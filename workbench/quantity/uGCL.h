@@ -25,6 +25,7 @@ class GridTreeModel;
 class SheetGridModel;
 class QCheckBox;
 class QHBoxLayout;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -106,6 +107,7 @@ private:
     void ckShowDEXMClick();
     void dtXMHFChangeNode();
     int currentDivisionId() const;
+    QVariant divisionCellRole(const QModelIndex &index, int role) const;
     void selectDivision(int id);
     void N1Click();
     void N2Click();
@@ -128,9 +130,11 @@ private:
     void N8Click();
     void N9Click();
     void moveRow(bool up);
+    void dtDEDblClick(const QModelIndex &index);
     void afterRowsChanged(const RowOutcome &outcome, int rowId, int column);
     QList<int> selectedQuotaRows() const;
     void updateRowCommands();
+    bool enterStartsEdit();
     QModelIndex nextCellOnEnter(const QModelIndex &current);
     QVariant quotaCellRole(const QModelIndex &index, int role) const;
     bool unknownCode(const QModelIndex &index) const;
@@ -144,6 +148,8 @@ private:
     void listQuotas(const BoundStatement &statement, bool search);
     void dtDEBHChange(const QString &typed);
     bool returnToLibraryList();
+    bool searchBoxEvent(QLineEdit *box, QEvent *event);
+    bool libraryListKey(const QKeyEvent *key);
     void beTXBHSearch();
     void beTXXMButtonClick();
     // True when the quota went in.
@@ -212,13 +218,15 @@ private:
     CodePrefix m_prefix;
     QString m_rememberedChapter;
     bool m_searching = false;
+    // The library list shows the quotas whose code holds the text typed in the code cell.
+    bool m_listFilteredByCode = false;
     bool m_loaded = false;
 
     QTreeView *dtXMHF = nullptr;
     GridTreeModel *qrXMHF = nullptr;
     QCheckBox *ckShowDEXM = nullptr;
-    QToolButton *btAddItem = nullptr;
-    QToolButton *btDeleteItem = nullptr;
+    QAction *N1 = nullptr;
+    QAction *N2 = nullptr;
 
     QTreeView *dtDE = nullptr;
     SheetGridModel *qrDE = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/data/UserPrompter.h"
 #include "core/data/uDM.h"
+#include "core/gridkit/GridKitWidgets.h"
 #include "workbench/pickers/uTHDE.h"
 #include "workbench/quantity/SheetGridModel.h"
 #include "core/data/SheetStatements.h"
@@ -88,19 +89,33 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     connect(N9, &QAction::triggered, this, &TfrmGCL::N9Click);
     connect(N18, &QAction::triggered, this, &TfrmGCL::N18Click);
     connect(tbCKJG, &QAction::triggered, this, &TfrmGCL::tbCKJGClick);
-    // A double click on the prices or amounts of a priced row adjusts it.
-    connect(dtDE, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
-        const bool cost = index.column() == ColJJ || index.column() == ColHJ || index.column() == ColRG ||
-                          index.column() == ColCL || index.column() == ColJX;
-        if (cost && qrDE->value(index, u"SJLB"_s).toInt() == 33 && !storedFlag(qrDE->value(index, u"YCFY"_s)))
-            N18Click();
-    });
+    connect(dtDE, &QTreeView::doubleClicked, this, &TfrmGCL::dtDEDblClick);
     connect(N21, &QAction::triggered, this, [this] {
         dtDE->expandAll();
+        if (m_frozen != nullptr)
+            m_frozen->refresh();
         dtDE->selectAll();
     });
     connect(acMoveUp, &QAction::triggered, this, [this] { moveRow(true); });
     connect(acMoveDown, &QAction::triggered, this, [this] { moveRow(false); });
+}
+
+// A double click on a quota row: the code restores it from the book, the name replaces its quota,
+// the quantity and cost columns adjust it. A lump-sum row has no quota to restore, replace or
+// adjust.
+void TfrmGCL::dtDEDblClick(const QModelIndex &index)
+{
+    if (qrDE->value(index, u"SJLB"_s).toInt() != 33 || storedFlag(qrDE->value(index, u"YCFY"_s)))
+        return;
+    QAction *command = nullptr;
+    if (index.column() == ColBH)
+        command = N9;
+    else if (index.column() == ColXM)
+        command = N8;
+    else if (index.column() >= ColSL && index.column() <= ColJX)
+        command = N18;
+    if (command != nullptr && command->isEnabled())
+        command->trigger();
 }
 
 // The selected quota rows in the order they were selected; the current one when at most one

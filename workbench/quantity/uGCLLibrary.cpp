@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -100,6 +101,8 @@ QWidget *TfrmGCL::createChapterTab()
     ehBZDE->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ehBZDE->verticalHeader()->hide();
     ehBZDE->installEventFilter(this);
+    beTXBH->installEventFilter(this);
+    beTXXM->installEventFilter(this);
     rmZSNR = new QPlainTextEdit(pnDEZS);
     rmZSNR->setObjectName(u"rmZSNR"_s);
     rmZSNR->setReadOnly(true);
@@ -221,6 +224,7 @@ void TfrmGCL::listQuotas(const BoundStatement &statement, bool search)
     if (!qrBZDE->select(statement.sql, statement.values))
         showMessage(qrBZDE->lastError());
     m_searching = search;
+    m_listFilteredByCode = false;
     ehBZDE->resizeColumnsToContents();
     if (qrBZDE->rowCount() > 0)
         ehBZDE->setCurrentIndex(qrBZDE->index(0, 0));
@@ -307,9 +311,63 @@ bool TfrmGCL::eventFilter(QObject *watched, QEvent *event)
             connect(editor, &QLineEdit::textChanged, this, &TfrmGCL::dtDEBHChange, Qt::UniqueConnection);
         return false;
     }
+    if (watched == beTXBH || watched == beTXXM)
+        return searchBoxEvent(static_cast<QLineEdit *>(watched), event);
+    if (watched == dtDE && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        return (key == Qt::Key_Return || key == Qt::Key_Enter) && enterStartsEdit();
+    }
     if (watched != ehBZDE || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
-    const QString text = static_cast<QKeyEvent *>(event)->text();
+    return libraryListKey(static_cast<QKeyEvent *>(event));
+}
+
+// Entering a search box clears the other; a double click on the code box shows the list's
+// statement, on the word box it lists the whole book; Tab goes from the word box to the list.
+bool TfrmGCL::searchBoxEvent(QLineEdit *box, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            (box == beTXBH ? beTXXM : beTXBH)->clear();
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (box == beTXBH) {
+            QStringList values;
+            for (const QVariant &value : qrBZDE->statementValues())
+                values.append(value.toString());
+            showMessage(values.isEmpty() ? qrBZDE->statement() : qrBZDE->statement() + u"\n"_s + values.join(u", "_s));
+        } else {
+            beTXXM->clear();
+            listQuotas(LibrarySearch::quotas(), true);
+        }
+        return true;
+    }
+    const bool tab = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab;
+    if (box == beTXXM && tab) {
+        ehBZDE->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+// In the library list Tab goes back to an emptied word box, Enter moves one quota on, and a
+// digit, "." or "-" puts the quota into the sheet with that key typed into its formula.
+bool TfrmGCL::libraryListKey(const QKeyEvent *key)
+{
+    if (key->key() == Qt::Key_Tab) {
+        beTXXM->clear();
+        beTXXM->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        const int next = ehBZDE->currentIndex().row() + 1;
+        if (next < qrBZDE->rowCount())
+            ehBZDE->setCurrentIndex(qrBZDE->index(next, 0));
+        return true;
+    }
+    const QString text = key->text();
     if (text.size() != 1 || !(text.at(0).isDigit() || text == u"."_s || text == u"-"_s))
         return false;
     // The key typed goes on into the formula cell; Enter there comes back to the list.
@@ -326,6 +384,7 @@ void TfrmGCL::dtDEBHChange(const QString &typed)
         return;
     const QString code = typed.trimmed();
     listQuotas(code.isEmpty() ? LibrarySearch::quotas() : QuotaLibrary::quotasWithCodeContaining(code), true);
+    m_listFilteredByCode = !code.isEmpty();
 }
 
 // After a quota went in from a key typed in the list, the list takes the cursor one quota on.

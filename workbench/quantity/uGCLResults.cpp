@@ -49,8 +49,8 @@ void TfrmGCL::showResults()
 {
     for (QAction *action : {N15, N17, N16, N24, N5, N6, N8, N9, N18, N25, acMoveUp, acMoveDown})
         action->setEnabled(false);
-    btAddItem->setEnabled(false);
-    btDeleteItem->setEnabled(false);
+    N1->setEnabled(false);
+    N2->setEnabled(false);
     dtXMHF->setEnabled(false);
     m_upperStack->setCurrentWidget(ehYSB);
     tbCKJG->setText(u"恢复编辑"_s);
@@ -113,7 +113,6 @@ void TfrmGCL::showResults()
 
 void TfrmGCL::hideResults()
 {
-    btAddItem->setEnabled(true);
     dtXMHF->setEnabled(true);
     m_upperStack->setCurrentIndex(0);
     tbCKJG->setText(u"查阅结果"_s);

@@ -7,6 +7,7 @@
 #include "core/data/SheetStatements.h"
 #include "workbench/quantity/uJSS.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -48,11 +49,15 @@ QWidget *TfrmGCL::createQuotaPane()
     auto *bar = new QHBoxLayout;
     dtDE = new QTreeView(pane);
     dtDE->setObjectName(u"dtDE"_s);
-    dtDE->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                          QAbstractItemView::AnyKeyPressed);
+    // A double click is a row command here, so editing starts from the keyboard.
+    dtDE->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    dtDE->setToolTip(u"输入内容、按F2或回车开始编辑，编辑中回车移到下一格。\n双击编号：还原；双击项目：替换；双击数量至机械费：调整定额。"_s);
     dtDE->setUniformRowHeights(true);
     dtDE->setHeader(new TwoRowHeaderView(dtDE));
     dtDE->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto *formula = new ButtonLineDelegate(u"编辑计算式"_s, dtDE);
+    dtDE->setItemDelegateForColumn(ColJSS, formula);
+    connect(formula, &ButtonLineDelegate::buttonClicked, this, &TfrmGCL::N25Click, Qt::QueuedConnection);
     createRowCommands(pane, bar);
     new EnterMovesToNextCell(dtDE, [this](const QModelIndex &current) { return nextCellOnEnter(current); });
 
@@ -104,6 +109,10 @@ void TfrmGCL::createQuotaModel()
     m_frozen = new FrozenFirstColumn(dtDE);
     dtDE->viewport()->installEventFilter(this);
     m_frozen->frozenView()->viewport()->installEventFilter(this);
+    new RowRangeSelection(dtDE, m_frozen->frozenView(), [this] { N21->trigger(); });
+    // Seen before the grid's Enter handling, which moves on from an open editor.
+    dtDE->installEventFilter(this);
+    connect(m_frozen->frozenView(), &QTreeView::doubleClicked, this, &TfrmGCL::dtDEDblClick);
     connect(dtDE->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         updateRowCommands();
         if (pcDEFS->isVisible() && pcDEFS->currentIndex() == TabZMCJ)
@@ -193,6 +202,9 @@ void TfrmGCL::showOutcome(const RowOutcome &outcome)
     if (outcome.ok)
         Tag = 7;
     if (outcome.message == u"无此定额编号！"_s) {
+        // The library list filtered by the typed code already shows what the book holds.
+        if (m_listFilteredByCode && qrBZDE->rowCount() > 0)
+            return;
         // Said briefly, in the wait window, so that typing goes on.
         DM->ShowWaite(outcome.message);
         QTimer::singleShot(500, this, [] { DM->CloseWaite(); });
@@ -227,8 +239,7 @@ void TfrmGCL::N15Click(bool lumpSum, bool atEnd)
     if (!outcome.ok)
         return;
     requeryGrid(outcome.rowId, lumpSum ? ColXM : ColBH);
-    dtDE->setFocus();
-    dtDE->edit(dtDE->currentIndex());
+    editVisibleCell(dtDE, dtDE->currentIndex());
 }
 
 void TfrmGCL::N25Click()
@@ -248,13 +259,32 @@ void TfrmGCL::N25Click()
     requeryGrid(id, ColJSS);
 }
 
+// Enter on an editable cell without an open editor starts editing it.
+bool TfrmGCL::enterStartsEdit()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus != dtDE && focus != m_frozen->frozenView())
+        return false;
+    const QModelIndex current = dtDE->currentIndex();
+    if (!(qrDE->flags(current) & Qt::ItemIsEditable))
+        return false;
+    editVisibleCell(dtDE, current);
+    return true;
+}
+
 // Enter in the grid: back to the library list after a quota went in from a key typed there;
-// from the code to the formula; from the formula or remark to the next row
-// of the same division, else (after a priced row) onto a new blank row of the division.
+// from a quantity to the next row's quantity; from the code to the formula; from the formula or
+// remark to the next row of the same division, else (after a priced row) onto a new blank row of
+// the division.
 QModelIndex TfrmGCL::nextCellOnEnter(const QModelIndex &current)
 {
     if (returnToLibraryList())
         return current;
+    if (current.column() == ColSL) {
+        const QModelIndex below = dtDE->indexBelow(current.siblingAtColumn(0));
+        if (below.isValid())
+            return below.siblingAtColumn(ColSL);
+    }
     if (qrDE->value(current, u"SJLB"_s).toInt() != 33)
         return {};
     if (current.column() == ColBH)

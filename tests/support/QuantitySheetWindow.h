@@ -1,0 +1,107 @@
+#pragma once
+
+// Window tests of the quantity sheet: a sheet of the sample divisions shown over a project working
+// copy with the test books attached, and the steps a user takes on it. Header only: the logic
+// tests' support library has no windows.
+#include "core/gridkit/GridKitWidgets.h"
+#include "workbench/quantity/uGCL.h"
+
+#include "QuantitySheetFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+class QuantitySheetWindow
+{
+protected:
+    // The installation sheet of sub-project 7 with three versions: the test book, a missing
+    // book and the book of another version.
+    void openSheet()
+    {
+        m_project = std::make_unique<OpenProjectFixture>();
+        ProgramFolderFixture &program = m_project->program;
+        m_files = std::make_unique<QuantityLibraryFiles>(program.dm());
+        RCJLibFile = m_files->resources();
+        QCOMPARE(statementError(program.dm().acSys(), QStringLiteral("delete from glDEBB")), QString());
+        QCOMPARE(statementError(program.dm().acSys(),
+                                QStringLiteral("insert into glDEBB(BB,LJ,GJZ) values('2010技改定额',?,'10技改'),"
+                                               "('缺少的定额',?,'10检修'),('其他定额',?,'10其他')"),
+                                {m_files->book(), QString(m_files->folder() + QStringLiteral("/缺少.bde")),
+                                 m_files->otherBook()}),
+                 QString());
+        m_db = m_project->document.connection();
+        QVERIFY(addSampleDivisions(m_db, 7));
+        m_sheet = std::make_unique<TfrmGCL>();
+        m_sheet->resize(1000, 700);
+        m_sheet->show();
+        PageFormInput input;
+        input.connection = m_db;
+        input.page = 2;
+        input.GCID = QStringLiteral("7");
+        input.JYLJ = m_project->workingCopy;
+        input.SBCLK = QStringLiteral("无");
+        m_sheet->load(input);
+    }
+
+    void closeSheet()
+    {
+        if (m_sheet)
+            m_sheet->close();
+        m_sheet.reset();
+        m_db = {};
+        m_files.reset();
+        m_project.reset();
+    }
+
+    QTreeView *grid() const { return m_sheet->findChild<QTreeView *>(QStringLiteral("dtDE")); }
+    GridTreeModel *gridModel() const { return static_cast<GridTreeModel *>(grid()->model()); }
+    QTreeView *divisionTree() const { return m_sheet->findChild<QTreeView *>(QStringLiteral("dtXMHF")); }
+    QTableView *libraryList() const { return m_sheet->findChild<QTableView *>(QStringLiteral("ehBZDE")); }
+    QAction *command(const QString &name) const { return m_sheet->findChild<QAction *>(name); }
+    QTreeView *frozenColumn() const { return m_sheet->findChild<FrozenFirstColumn *>()->frozenView(); }
+
+    // The line editor open in the grid: in the frozen code column or in the grid itself.
+    QLineEdit *cellEditor() const
+    {
+        for (const QTreeView *view : {frozenColumn(), grid()}) {
+            for (auto *line : view->viewport()->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (line->isVisible())
+                    return line;
+            }
+        }
+        return nullptr;
+    }
+
+    // Chooses the division with this number in the tree; the grid shows it as its first row.
+    void chooseDivision(const QString &number)
+    {
+        QTreeView *tree = divisionTree();
+        for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i)) {
+            if (i.data().toString() == number) {
+                tree->setCurrentIndex(i);
+                grid()->setCurrentIndex(grid()->model()->index(0, 0));
+                return;
+            }
+        }
+        QFAIL("no such division");
+    }
+
+    // Puts the quota in this row of the library list into the sheet by a double click.
+    void takeFromList(int row)
+    {
+        QTableView *list = libraryList();
+        list->setCurrentIndex(list->model()->index(row, 0));
+        QMetaObject::invokeMethod(list, "doubleClicked", Q_ARG(QModelIndex, list->currentIndex()));
+    }
+
+    std::unique_ptr<OpenProjectFixture> m_project;
+    std::unique_ptr<QuantityLibraryFiles> m_files;
+    std::unique_ptr<TfrmGCL> m_sheet;
+    QSqlDatabase m_db;
+};
