@@ -7,17 +7,23 @@
 #include <QString>
 #include <QStringList>
 
-// The read side of an Excel import on the caller's connection: one sheet copied into the
-// scratch table temReadXLS (ID in reading order, XH the sheet row number, one text column per
-// sheet column named by its letters; empty cells are null), the columns' titles with their
-// roles, and the kind's scheme file. The table is a temporary one: it lives with the
-// connection and never reaches the caller's file.
+#include <memory>
+
+class ScopedTemporaryPath;
+
+// The read side of an Excel import: one sheet copied into the scratch table temReadXLS (ID in
+// reading order, XH the sheet row number, one text column per sheet column named by its
+// letters; empty cells are null), the columns' titles with their roles, and the kind's scheme
+// file. The table lies in a scratch database of its own, a file in the scratch folder filled on
+// the background job and removed with the table, so it never reaches the caller's file; the
+// window reads it through scratch(), the import attaches the file to the target connection.
 class ExcelImportSession
 {
 public:
     static inline const QString tableName = QStringLiteral("temReadXLS");
 
-    ExcelImportSession(QSqlDatabase connection, ImportKind kind, QString schemeFolder);
+    // target: the connection that holds what the import writes into.
+    ExcelImportSession(QSqlDatabase target, ImportKind kind, QString schemeFolder, QString scratchFolder);
     ~ExcelImportSession();
     ExcelImportSession(const ExcelImportSession &) = delete;
     ExcelImportSession &operator=(const ExcelImportSession &) = delete;
@@ -27,12 +33,19 @@ public:
     bool hasScheme() const;
 
     // Replaces the scratch table by the rows of the sheet at 0-based index of the workbook at
-    // path, streamed in batches inside one transaction, and gives every column the title of no
-    // role; false with the reason, and no table then (a cancelled read leaves none either).
+    // path, read on the background job (its progress shown, its cancel honoured besides
+    // read.progress) and streamed in batches inside one transaction, and gives every column the
+    // title of no role; false with the reason, and no table then (a cancelled read leaves none
+    // either, read.cancelled set).
     bool load(const QString &path, int index, ExcelSheetRead &read, QString *error);
-    // Drops the scratch table when there is one.
+    // Removes the scratch table and its file when there is one.
     void dropTable();
     bool hasTable() const { return !m_letters.isEmpty(); }
+    // The connection on the scratch database, for reading the rows; closed without a table.
+    QSqlDatabase scratch() const;
+    // The scratch database file, for attaching it where the import writes; empty without a table.
+    QString scratchPath() const;
+    const QSqlDatabase &target() const { return m_target; }
 
     // The roles from the scheme file: each line naming a sheet column becomes its title, and the
     // rows above the first data row go. False with a message when the file's last line is no row
@@ -53,11 +66,14 @@ public:
     bool deleteRows(const QList<qint64> &ids, QString *error);
 
 private:
-    bool createTable(QString *error);
+    bool openScratch(QString *error);
 
-    QSqlDatabase m_connection;
+    QSqlDatabase m_target;
     ImportKind m_kind;
     QString m_schemeFolder;
+    QString m_scratchFolder;
+    QString m_scratchConnection;
+    std::unique_ptr<ScopedTemporaryPath> m_scratchFile;
     QStringList m_letters;
     QStringList m_titles;
 };

@@ -3,22 +3,20 @@
 #include "core/data/DatabaseFailure.h"
 #include "core/data/UserPrompter.h"
 #include "core/data/uDM.h"
-#include "core/frame/uJDT.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "costing/excelimport/XlsReaderProcess.h"
 #include "workbench/pickers/uGZB.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
@@ -47,6 +45,7 @@ QString unreadFormulasText(const QStringList &cells)
 TfrmReadXLS::TfrmReadXLS(QSqlDatabase connection, UserPrompter &prompter, UserNotifier &notifier, QWidget *parent)
     : QDialog(parent),
       SchemeFolder(AppPath),
+      ScratchFolder(AppPath + u"temp"_s),
       StartFolder(UserDataPath),
       XlsReader(QCoreApplication::applicationDirPath() + u'/' + QLatin1StringView(xlsReaderFileName)),
       ehReadXLS(new QTableView(this)),
@@ -74,7 +73,14 @@ TfrmReadXLS::TfrmReadXLS(QSqlDatabase connection, UserPrompter &prompter, UserNo
 
 TfrmReadXLS::~TfrmReadXLS()
 {
-    m_model->clear();
+    releaseRows();
+}
+
+void TfrmReadXLS::releaseRows()
+{
+    // A cleared model keeps a query of the scratch connection's driver, which goes with the
+    // scratch table; a null query keeps nothing of it.
+    m_model->setQuery(QSqlQuery());
 }
 
 void TfrmReadXLS::buildLayout()
@@ -125,7 +131,7 @@ void TfrmReadXLS::buildLayout()
 void TfrmReadXLS::InitImportKind()
 {
     m_session = std::make_unique<ExcelImportSession>(m_connection, ::ImportKind{ImportKind, DataKind, MatchMode},
-                                                     SchemeFolder);
+                                                     SchemeFolder, ScratchFolder);
     QString caption = u"读入Excel数据"_s;
     if (ImportKind == 1)
         caption += u" - 工程量［"_s + ParentName + u"］"_s;
@@ -156,7 +162,7 @@ bool TfrmReadXLS::OpenWorkbook(const QString &path)
     if (!m_session)
         InitImportKind();
     RzBB_Save->setEnabled(true);
-    m_model->clear();
+    releaseRows();
     m_session->dropTable();
     const std::optional<int> chosen = pickSheet(path);
     if (!chosen || !loadSheet(path, *chosen))
@@ -190,37 +196,8 @@ bool TfrmReadXLS::loadSheet(const QString &path, int index)
 {
     ExcelSheetRead read;
     read.xlsReader = XlsReader;
-    // The progress window appears only when the read takes a while, and its cancel stops it.
-    QPointer<TfrmJDT> progress;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 shownAt = -1;
-    read.progress = [&](qint64 done, qint64 total) {
-        if (clock.elapsed() < 500 || clock.elapsed() - shownAt < 100)
-            return true;
-        if (!progress) {
-            if (shownAt >= 0)
-                return false; // the window was closed
-            progress = new TfrmJDT(this);
-            progress->Label1->setText(u"正在读取Excel工作表，请稍等..."_s);
-            progress->allowCancel();
-            progress->setWindowModality(Qt::ApplicationModal);
-            progress->show();
-        }
-        shownAt = clock.elapsed();
-        const double share = total > 0 ? std::min(1.0, double(done) / double(total)) : 0.0;
-        progress->setTotalParts(1000);
-        progress->setPartsComplete(static_cast<int>(share * 1000));
-        QCoreApplication::processEvents();
-        // The window may have been closed meanwhile, which cancels too.
-        const TfrmJDT *window = progress.data();
-        return window != nullptr && !window->cancelled();
-    };
     QString error;
-    const bool loaded = m_session->load(path, index, read, &error);
-    if (progress)
-        progress->close();
-    if (!loaded) {
+    if (!m_session->load(path, index, read, &error)) {
         if (!read.cancelled)
             m_notifier.showMessage(error, hintCaption);
         return false;
@@ -244,7 +221,7 @@ void TfrmReadXLS::readRoles()
 void TfrmReadXLS::requery()
 {
     const QString rows = u"select * from "_s + ExcelImportSession::tableName + u" order by ID"_s;
-    m_model->setQuery(rows, m_connection);
+    m_model->setQuery(rows, m_session->scratch());
     if (m_model->lastError().isValid())
         m_notifier.showMessage(databaseFailureText(m_model->lastError(), rows), hintCaption);
     while (m_model->canFetchMore())
@@ -337,7 +314,7 @@ void TfrmReadXLS::MenuItem1Click()
 
 void TfrmReadXLS::done(int result)
 {
-    m_model->clear();
+    releaseRows();
     if (m_session)
         m_session->dropTable();
     QDialog::done(result);

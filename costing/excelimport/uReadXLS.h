@@ -18,8 +18,8 @@ class QTableView;
 class UserNotifier;
 class UserPrompter;
 
-// The Excel import window: reads one sheet of a workbook into temReadXLS on the caller's
-// connection, shows it, lets the user give columns a role by clicking their titles, delete rows
+// The Excel import window: reads one sheet of a workbook into the scratch table temReadXLS,
+// shows it, lets the user give columns a role by clicking their titles, delete rows
 // and save the roles as the kind's scheme. The caller sets the kind fields, calls
 // InitImportKind, shows the window and clicks "打开Excel" for the user.
 class TfrmReadXLS : public QDialog
@@ -35,6 +35,7 @@ public:
     int MatchMode = 1;
     QString ParentName;
     QString SchemeFolder; // where the scheme files lie: the program folder
+    QString ScratchFolder; // where the sheet is read into a scratch database: the program's "temp"
     QString StartFolder;  // where the open dialog starts: the per-user folder
     QString XlsReader;    // the helper that reads ".xls" workbooks: beside the executable
 
@@ -72,6 +73,7 @@ protected:
 private:
     void buildLayout();
     void requery();
+    void releaseRows();
     void showTitles();
     void titleClicked(int section);
     std::optional<int> pickSheet(const QString &path);

@@ -37,12 +37,16 @@ protected:
 
     std::unique_ptr<ExcelImportSession> session(ImportKind kind = {1, 0, 1})
     {
-        return std::make_unique<ExcelImportSession>(m_connection, kind, m_folder.path());
+        return std::make_unique<ExcelImportSession>(m_connection, kind, m_folder.path(), m_folder.path());
     }
 
-    QStringList column(const QString &sql)
+    static QStringList column(const ExcelImportSession &import, const QString &sql)
     {
-        QSqlQuery query(m_connection);
+        return column(import.scratch(), sql);
+    }
+    static QStringList column(const QSqlDatabase &connection, const QString &sql)
+    {
+        QSqlQuery query(connection);
         EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
         QStringList values;
         while (query.next())
@@ -80,6 +84,12 @@ protected:
         return import.load(path, 0, read, error);
     }
 
+    // The files in the test's folder, the scratch database (a hidden file) among them.
+    QStringList files() const
+    {
+        return QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
     QTemporaryDir m_folder;
     QSqlDatabase m_connection;
 };
@@ -91,15 +101,15 @@ TEST_F(ExcelImportSessionTest, CopiesTheSheetWithItsRowNumbersAndNullForEmptyCel
     auto import = session();
     QString error;
     ASSERT_TRUE(load(*import, quantities(), &error)) << error.toStdString();
-    EXPECT_EQ(column(u"select ID from temReadXLS order by ID"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
-    EXPECT_EQ(column(u"select XH from temReadXLS order by ID"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
-    EXPECT_EQ(column(u"select C from temReadXLS order by ID"_s),
+    EXPECT_EQ(column(*import, u"select ID from temReadXLS order by ID"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+    EXPECT_EQ(column(*import, u"select XH from temReadXLS order by ID"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+    EXPECT_EQ(column(*import, u"select C from temReadXLS order by ID"_s),
               (QStringList{u"<null>"_s, u"<null>"_s, u"单位"_s, u"基"_s, u"<null>"_s}));
     EXPECT_EQ(import->titles(), (QStringList{u"A|↓"_s, u"B|↓"_s, u"C|↓"_s, u"D|↓"_s}));
 
     import->detectRoles();
     EXPECT_EQ(import->titles(), (QStringList{u"A|编号↓"_s, u"B|项目↓"_s, u"C|单位↓"_s, u"D|数量↓"_s}));
-    EXPECT_EQ(column(u"select count(*) from temReadXLS"_s), QStringList{u"5"_s});
+    EXPECT_EQ(column(*import, u"select count(*) from temReadXLS"_s), QStringList{u"5"_s});
 }
 
 TEST_F(ExcelImportSessionTest, ASheetWideEnoughForColumnsNamedLikeSqlWordsIsReadInBatches)
@@ -116,7 +126,7 @@ TEST_F(ExcelImportSessionTest, ASheetWideEnoughForColumnsNamedLikeSqlWordsIsRead
     auto import = session();
     QString error;
     ASSERT_TRUE(load(*import, rows, &error)) << error.toStdString();
-    QSqlQuery query(m_connection);
+    QSqlQuery query(import->scratch());
     ASSERT_TRUE(query.exec(u"select * from temReadXLS"_s));
     const QSqlRecord record = query.record();
     query.finish();
@@ -125,10 +135,10 @@ TEST_F(ExcelImportSessionTest, ASheetWideEnoughForColumnsNamedLikeSqlWordsIsRead
     EXPECT_EQ(record.fieldName(28), u"AA"_s);
     EXPECT_EQ(record.fieldName(46), u"AS"_s);
     EXPECT_EQ(import->letters().last(), u"IC"_s);
-    EXPECT_EQ(column(u"select \"AS\" from temReadXLS where XH in (1, 150) order by ID"_s),
+    EXPECT_EQ(column(*import, u"select \"AS\" from temReadXLS where XH in (1, 150) order by ID"_s),
               (QStringList{u"1-45"_s, u"150-45"_s}));
-    EXPECT_EQ(column(u"select \"BY\" from temReadXLS where XH=137"_s), QStringList{u"137-77"_s});
-    EXPECT_EQ(column(u"select count(*) from temReadXLS"_s), QStringList{u"150"_s});
+    EXPECT_EQ(column(*import, u"select \"BY\" from temReadXLS where XH=137"_s), QStringList{u"137-77"_s});
+    EXPECT_EQ(column(*import, u"select count(*) from temReadXLS"_s), QStringList{u"150"_s});
 
     rows.first() << u"ID"_s;
     EXPECT_FALSE(load(*import, rows, &error));
@@ -160,7 +170,8 @@ TEST_F(ExcelImportSessionTest, ACancelledReadLeavesNoScratchTable)
     int calls = 0;
     EXPECT_FALSE(load(*import, rows, &error, [&calls](qint64, qint64) { return ++calls < 100; }));
     EXPECT_FALSE(import->hasTable());
-    EXPECT_TRUE(column(u"select name from sqlite_temp_master"_s).isEmpty());
+    EXPECT_FALSE(import->scratch().isOpen());
+    EXPECT_EQ(files(), (QStringList{u"project.db"_s, u"sheet.xlsx"_s}));
 }
 
 TEST_F(ExcelImportSessionTest, LoadingAgainReplacesTheTableAndClosingDropsIt)
@@ -170,12 +181,11 @@ TEST_F(ExcelImportSessionTest, LoadingAgainReplacesTheTableAndClosingDropsIt)
         QString error;
         ASSERT_TRUE(load(*import, quantities(), &error));
         ASSERT_TRUE(load(*import, {{u"价格"_s}}, &error)) << error.toStdString();
-        EXPECT_EQ(column(u"select A from temReadXLS"_s), QStringList{u"价格"_s});
+        EXPECT_EQ(column(*import, u"select A from temReadXLS"_s), QStringList{u"价格"_s});
         EXPECT_EQ(import->titles(), QStringList{u"A|↓"_s});
     }
-    QSqlQuery query(m_connection);
-    EXPECT_FALSE(query.exec(u"select * from temReadXLS"_s));
-    EXPECT_TRUE(column(u"select name from sqlite_master"_s).isEmpty()); // the project file never held it
+    EXPECT_TRUE(column(m_connection, u"select name from sqlite_master"_s).isEmpty()); // the project file never held it
+    EXPECT_EQ(files(), (QStringList{u"project.db"_s, u"sheet.xlsx"_s}));
 }
 
 TEST_F(ExcelImportSessionTest, ASavedSchemeDropsTheHeaderRowsAndRestoresTheRolesNextTime)
@@ -199,7 +209,7 @@ TEST_F(ExcelImportSessionTest, ASavedSchemeDropsTheHeaderRowsAndRestoresTheRoles
     ASSERT_TRUE(load(*next, quantities(), &message));
     ASSERT_TRUE(next->applyScheme(&message)) << message.toStdString();
     EXPECT_EQ(next->titles(), (QStringList{u"A|编号↓"_s, u"B|项目↓"_s, u"C|↓"_s, u"D|数量↓"_s}));
-    EXPECT_EQ(column(u"select XH from temReadXLS order by ID"_s), (QStringList{u"4"_s, u"5"_s}));
+    EXPECT_EQ(column(*next, u"select XH from temReadXLS order by ID"_s), (QStringList{u"4"_s, u"5"_s}));
 }
 
 TEST_F(ExcelImportSessionTest, SchemeLinesForMissingColumnsAreIgnoredAndABadLastLineKeepsTheRows)
@@ -211,7 +221,7 @@ TEST_F(ExcelImportSessionTest, SchemeLinesForMissingColumnsAreIgnoredAndABadLast
     EXPECT_FALSE(import->applyScheme(&message));
     EXPECT_FALSE(message.isEmpty());
     EXPECT_EQ(import->titles(), (QStringList{u"A|↓"_s, u"B|项目↓"_s, u"C|单价↓"_s, u"D|↓"_s}));
-    EXPECT_EQ(column(u"select count(*) from temReadXLS"_s), QStringList{u"5"_s});
+    EXPECT_EQ(column(*import, u"select count(*) from temReadXLS"_s), QStringList{u"5"_s});
 }
 
 TEST_F(ExcelImportSessionTest, SavingWithNoRowsLeftIsRefused)
@@ -234,7 +244,7 @@ TEST_F(ExcelImportSessionTest, DeletesAWholeLargeSelection)
     for (qint64 id = 2; id <= 1201; ++id)
         ids << id;
     ASSERT_TRUE(import->deleteRows(ids, &error)) << error.toStdString();
-    EXPECT_EQ(column(u"select XH from temReadXLS"_s), QStringList{u"1"_s});
+    EXPECT_EQ(column(*import, u"select XH from temReadXLS"_s), QStringList{u"1"_s});
 }
 
 TEST_F(ExcelImportSessionTest, CellTextReachesTheTableAsAValueNeverAsSql)
@@ -242,5 +252,5 @@ TEST_F(ExcelImportSessionTest, CellTextReachesTheTableAsAValueNeverAsSql)
     auto import = session();
     QString error;
     ASSERT_TRUE(load(*import, {{u"x'); drop table temReadXLS; --"_s}}, &error)) << error.toStdString();
-    EXPECT_EQ(column(u"select A from temReadXLS"_s), QStringList{u"x'); drop table temReadXLS; --"_s});
+    EXPECT_EQ(column(*import, u"select A from temReadXLS"_s), QStringList{u"x'); drop table temReadXLS; --"_s});
 }

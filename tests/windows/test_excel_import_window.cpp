@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -40,6 +41,7 @@ private:
     RecordingPrompter m_prompter;
     RecordingNotifier m_notifier;
     QStringList m_listedSheets;
+    ProgressWindowRunner m_jobRunner;
 
     std::unique_ptr<TfrmReadXLS> window(std::optional<int> sheetChoice)
     {
@@ -47,6 +49,7 @@ private:
         form->ImportKind = 1;
         form->ParentName = u"架空线路"_s;
         form->SchemeFolder = m_folder->path();
+        form->ScratchFolder = m_folder->path();
         form->StartFolder = m_folder->path();
         form->XlsReader = QStringLiteral(KOVA_PROGRAM_DIR "/kova-xlsread");
         form->chooseSheet = [this, sheetChoice](const QStringList &names) {
@@ -80,10 +83,10 @@ private:
         return result;
     }
 
+    // The scratch database is a hidden file of the scratch folder.
     bool scratchTableExists()
     {
-        QSqlQuery query(m_connection);
-        return query.exec(u"select count(*) from temReadXLS"_s);
+        return !QDir(m_folder->path()).entryList({u".temReadXLS*"_s}, QDir::Files | QDir::Hidden).isEmpty();
     }
 
     static void clickTitle(TfrmReadXLS &form, int section, bool roleLine)
@@ -107,10 +110,12 @@ private slots:
         m_prompter = {};
         m_notifier = {};
         m_listedSheets.clear();
+        setJobRunner(&m_jobRunner);
     }
 
     void cleanup()
     {
+        setJobRunner(nullptr);
         m_connection = {};
         closeSqliteConnection(u"excel-window"_s);
         m_folder.reset();

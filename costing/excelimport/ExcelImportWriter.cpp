@@ -1,0 +1,369 @@
+#include "costing/excelimport/ExcelImportWriter.h"
+
+#include "core/data/AttachedDatabase.h"
+#include "core/data/SheetStatements.h"
+#include "core/data/SqlStatement.h"
+#include "costing/excelimport/ColumnRoles.h"
+#include "costing/excelimport/ExcelImportSession.h"
+#include "workbench/quantity/QuotaRows.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The rows being imported: a copy of the scratch table on the target connection, cleaned there,
+// so that the window keeps its rows whatever the import does.
+const QString Rows = u"temp.ImportRows"_s;
+const QString Chosen = u"temp.ImportChosen"_s;
+const QString ScratchAlias = u"xlsimport"_s;
+
+// How a role's column becomes the value of its target column.
+enum class Value { Text, Number, Flag };
+
+struct RoleTarget {
+    QString role;
+    QString column;
+    Value value = Value::Text;
+};
+using RoleTargets = QList<RoleTarget>;
+
+const RoleTargets &quantityTargets()
+{
+    static const RoleTargets targets = {
+        {u"编号"_s, u"BH"_s},           {u"项目"_s, u"XM"_s},           {u"单位"_s, u"DW"_s},
+        {u"数量"_s, u"SL"_s, Value::Number}, {u"单价"_s, u"JJ"_s, Value::Number}, {u"人工"_s, u"RG"_s, Value::Number},
+        {u"材料"_s, u"CL"_s, Value::Number}, {u"机械"_s, u"JX"_s, Value::Number}, {u"备注"_s, u"BeiZhu"_s}};
+    return targets;
+}
+
+// Library rows (kind 5) and main-material or equipment rows (kind 6) share their columns but
+// for the quantity (kind 6), the equipment flag (kind 5) and the remark (kind 6).
+RoleTargets listTargets(int kind)
+{
+    RoleTargets targets = {{u"编号"_s, u"DH"_s}, {u"名称"_s, u"MC"_s}, {u"规格"_s, u"GG"_s}, {u"单位"_s, u"DW"_s}};
+    if (kind == 6)
+        targets << RoleTarget{u"数量"_s, u"SL"_s, Value::Number};
+    targets << RoleTargets{{u"价格"_s, u"SCJG"_s, Value::Number},  {u"单重"_s, u"DZ"_s, Value::Number},
+                           {u"包装系数"_s, u"BZXS"_s, Value::Number}, {u"运输分类"_s, u"YSFL"_s},
+                           {u"损耗(%)"_s, u"XHXS"_s, Value::Number}};
+    if (kind == 5)
+        targets << RoleTarget{u"设备"_s, u"SB"_s, Value::Flag};
+    targets << RoleTargets{{u"供给方"_s, u"LY"_s}, {u"总类"_s, u"ZL"_s}, {u"CLYT"_s, u"CLYT"_s},
+                           {u"Ini"_s, u"Ini"_s},    {u"ppbz"_s, u"ppbz"_s, Value::Number}};
+    if (kind == 6)
+        targets << RoleTarget{u"备注"_s, u"BeiZhu"_s};
+    return targets;
+}
+
+// The roles of the targets that have a column, in the targets' order.
+struct ChosenColumns {
+    QStringList targets;
+    QStringList values;
+};
+
+QString field(const QString &letters)
+{
+    return u"b."_s + quotedIdentifier(letters);
+}
+
+ChosenColumns chooseColumns(const RoleTargets &targets, const QHash<QString, QString> &roles)
+{
+    ChosenColumns chosen;
+    for (const RoleTarget &target : targets) {
+        const QString letters = roles.value(target.role);
+        if (letters.isEmpty())
+            continue;
+        chosen.targets << target.column;
+        switch (target.value) {
+        case Value::Text: chosen.values << field(letters); break;
+        case Value::Number: chosen.values << u"cdbl("_s + field(letters) + u')'; break;
+        case Value::Flag: chosen.values << u"case when "_s + field(letters) + u" in ('True','-1') then -1 else 0 end"_s; break;
+        }
+    }
+    return chosen;
+}
+
+QString joinedAfterComma(const QStringList &items)
+{
+    return items.isEmpty() ? QString() : u',' + items.join(u',');
+}
+
+// Cleaning of the rows to import: rows without a text, or without a number, go; a number
+// column that holds no number reads 0.
+void dropEmpty(SheetStatements &sql, const QString &letters)
+{
+    const QString column = quotedIdentifier(letters);
+    sql.exec(u"delete from %1 where %2 is null or %2=''"_s.arg(Rows, column));
+}
+
+void dropNonNumeric(SheetStatements &sql, const QString &letters)
+{
+    sql.exec(u"delete from %1 where not isnumeric(%2)"_s.arg(Rows, quotedIdentifier(letters)));
+}
+
+void zeroNonNumeric(SheetStatements &sql, const QString &letters)
+{
+    sql.exec(u"update %1 set %2='0' where not isnumeric(%2)"_s.arg(Rows, quotedIdentifier(letters)));
+}
+
+// Copies the scratch table's rows (only the chosen ones when there are several) for cleaning.
+void copyRows(SheetStatements &sql, const QList<qint64> &selectedIds)
+{
+    sql.exec(u"drop table if exists %1"_s.arg(Rows));
+    sql.exec(u"create table %1 as select * from %2.%3"_s.arg(Rows, ScratchAlias, ExcelImportSession::tableName));
+    if (selectedIds.size() < 2)
+        return;
+    sql.exec(u"drop table if exists %1"_s.arg(Chosen));
+    sql.exec(u"create table %1(ID INTEGER PRIMARY KEY)"_s.arg(Chosen));
+    // In slices, so that a selection of a whole large sheet stays within the placeholder limit.
+    constexpr qsizetype slice = 500;
+    for (qsizetype start = 0; start < selectedIds.size(); start += slice) {
+        QVariantList values;
+        for (qint64 id : selectedIds.mid(start, slice))
+            values << id;
+        sql.exec(u"insert or ignore into %1(ID) values%2"_s.arg(Chosen, QStringList(values.size(), u"(?)"_s).join(u',')),
+                 values);
+    }
+    sql.exec(u"delete from %1 where ID not in (select ID from %2)"_s.arg(Rows, Chosen));
+    sql.exec(u"drop table %1"_s.arg(Chosen));
+}
+
+qint64 lastOrder(SheetStatements &sql, const QString &table, const QString &condition, const QVariantList &values)
+{
+    return sql.value(u"select coalesce(max(PX),0) from %1 where %2"_s.arg(table, condition), values).toLongLong();
+}
+
+qint64 firstNewOrder(SheetStatements &sql, const QString &table, const QString &condition, QVariantList values,
+                     qint64 last)
+{
+    values << last;
+    return sql.value(u"select coalesce(min(PX),1) from %1 where %2 and PX>?"_s.arg(table, condition), values)
+        .toLongLong();
+}
+
+bool tableExists(SheetStatements &sql, const QString &table)
+{
+    return sql.value(u"select count(*) from pragma_table_list where name=? and schema<>'temp'"_s, {table}).toInt() > 0;
+}
+
+// The formula text of each new row: its quantity, or, in a unit that starts with a number
+// ("100m"), the quantity in base units over that number.
+void writeFormulas(SheetStatements &sql, const QString &newRows, const QVariantList &values)
+{
+    const auto rows = sql.rows(u"select ID,SL,DW from GCL where "_s + newRows, values);
+    for (const QVariantList &row : rows)
+        sql.exec(u"update GCL set JSS=? where ID=?"_s,
+                 {QuotaRows::quantityFormula(row.at(1).toDouble(), unitDivisor(row.at(2).toString())), row.at(0)});
+}
+
+// Quantities (kind 1): new quota rows after the sheet's last, priced from the book where the
+// code is one of its quotas, with their components from the library rows of the version.
+qint64 writeQuantities(SheetStatements &sql, const ExcelImportTarget &target, const QHash<QString, QString> &roles)
+{
+    for (const QString &role : {u"编号"_s, u"项目"_s, u"单位"_s})
+        if (roles.contains(role))
+            dropEmpty(sql, roles.value(role));
+    if (roles.contains(u"数量"_s))
+        dropNonNumeric(sql, roles.value(u"数量"_s));
+    for (const QString &role : {u"单价"_s, u"人工"_s, u"材料"_s, u"机械"_s})
+        if (roles.contains(role))
+            zeroNonNumeric(sql, roles.value(role));
+
+    const QString condition = u"GCID=? and ZLB=? and SJLB=33"_s;
+    const QVariantList sheet = {target.GCID, target.ZLB};
+    const qint64 last = lastOrder(sql, u"GCL"_s, condition, sheet);
+    const ChosenColumns chosen = chooseColumns(quantityTargets(), roles);
+    sql.exec(u"insert into GCL(GCID,ZLB,FLID,HFPX,SJLB%1,PX) select ?,?,?,?,33%2,b.ID+? from %3 b order by b.ID"_s
+                 .arg(joinedAfterComma(chosen.targets), joinedAfterComma(chosen.values), Rows),
+             {target.GCID, target.ZLB, target.ParentID, target.HFPX, last});
+    const QString newRows = condition + u" and PX>?"_s;
+    const QVariantList newValues = {target.GCID, target.ZLB, last};
+    sql.exec(u"update GCL set ZLID=printf('%05d',ID),HJ=round(SL*JJ+0.0000000001,?),bzJJ=JJ,bzRG=RG,bzCL=CL,bzJX=JX "
+             "where "_s + newRows,
+             QVariantList{target.amountDecimals} + newValues);
+    if (tableExists(sql, u"deB"_s))
+        sql.exec(u"update GCL as a set bzJJ=b.bzJJ,bzRG=b.bzRG,bzCL=b.bzCL,bzJX=b.bzJX from deB b "
+                 "where a.GCID=? and a.ZLB=? and a.SJLB=33 and a.PX>? and a.BH=b.BH"_s,
+                 newValues);
+    if (tableExists(sql, u"deRCJF"_s) && tableExists(sql, u"deRCJ"_s))
+        sql.exec(u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB,LY,BeiZhu,BZ,DEPX,PX,bzDWYL) "
+                 "select d.GCID,d.ID,a.DH,b.MC,b.GG,b.DW,a.DWYL,b.JG,b.SCJG,b.CJLB,b.LY,b.BeiZhu,a.BZ,d.PX,a.PX,a.bzDWYL "
+                 "from GCL d,deRCJF a,deRCJ b where a.BH=d.BH and instr(b.LY,?)>0 and a.DH=b.DH "
+                 "and d.GCID=? and d.ZLB=? and d.SJLB=33 and d.PX>? order by d.PX,b.CJLB,a.PX"_s,
+                 QVariantList{target.GJZ} + newValues);
+    writeFormulas(sql, newRows, newValues);
+    return firstNewOrder(sql, u"GCL"_s, condition, sheet, last);
+}
+
+// The table whose market prices kinds 2, 3, 4 and 7 write, and the condition (on alias a)
+// that picks the rows of the target.
+struct PriceTable {
+    QString table;
+    QString condition;
+    QVariantList values;
+};
+
+PriceTable priceTable(const ImportKind &kind, const ExcelImportTarget &target)
+{
+    switch (kind.kind) {
+    case 2: return {u"ZCSB"_s, u"a.GCID=? and a.ZLB=? and a.SJLB=?"_s, {target.GCID, target.ZLB, kind.dataKind}};
+    case 3: return {u"pCLJX"_s, u"a.CJLB=? and a.GCID=? and a.ZLB=?"_s, {kind.dataKind, target.GCID, target.ZLB}};
+    case 4: return {u"SCB"_s, u"1"_s, {}};
+    default: return {u"deRCJ"_s, u"1"_s, {}};
+    }
+}
+
+// The first required role of the match mode without a column; empty when all have one.
+QString missingPriceRole(const ImportKind &kind, const QHash<QString, QString> &roles)
+{
+    const QStringList required = kind.matchMode == 2 ? QStringList{u"编号"_s, u"价格"_s}
+                                                     : QStringList{u"名称"_s, u"规格"_s, u"单位"_s, u"价格"_s};
+    for (const QString &role : required)
+        if (!roles.contains(role))
+            return role;
+    return {};
+}
+
+void writePrices(SheetStatements &sql, const ImportKind &kind, const PriceTable &target,
+                 const QHash<QString, QString> &roles)
+{
+    const QString price = quotedIdentifier(roles.value(u"价格"_s));
+    // Rows without a price, with one that is no number or with 0 go.
+    sql.exec(u"delete from %1 where (case when isnumeric(%2) then cdbl(%2) else 0 end)=0"_s.arg(Rows, price));
+    QString match;
+    if (kind.matchMode == 2) {
+        dropEmpty(sql, roles.value(u"编号"_s));
+        match = u"a.DH=%1"_s.arg(field(roles.value(u"编号"_s)));
+    } else {
+        dropEmpty(sql, roles.value(u"名称"_s));
+        dropEmpty(sql, roles.value(u"单位"_s));
+        // A missing specification equals an empty one.
+        match = u"a.MC=%1 and coalesce(a.GG,'')=coalesce(%2,'') and a.DW=%3"_s.arg(
+            field(roles.value(u"名称"_s)), field(roles.value(u"规格"_s)), field(roles.value(u"单位"_s)));
+    }
+    sql.exec(u"update %1 as a set SCJG=cdbl(b.%2) from %3 b where %4 and %5"_s.arg(target.table, price, Rows,
+                                                                                 target.condition, match),
+             target.values);
+}
+
+// Kind 3: the amounts of the page's rows at both prices, their differences, and a new total row.
+void recomputePriceList(SheetStatements &sql, const ImportKind &kind, const ExcelImportTarget &target)
+{
+    const QString condition = u"CJLB=? and GCID=? and ZLB=?"_s;
+    const QVariantList rows = {kind.dataKind, target.GCID, target.ZLB};
+    const int total = kind.dataKind * 10 + 9;
+    sql.exec(u"update pCLJX set HJG=round(SL*JG+0.0000000001,?),HSCJG=round(SL*SCJG+0.0000000001,?) where "_s
+                 + condition,
+             QVariantList{target.amountDecimals, target.amountDecimals} + rows);
+    sql.exec(u"update pCLJX set JDJ=round(SCJG-JG,?),JHJ=round(HSCJG-HJG,?) where "_s + condition,
+             QVariantList{target.priceDecimals, target.amountDecimals} + rows);
+    sql.exec(u"delete from pCLJX where GCID=? and ZLB=? and CJLB=?"_s, {target.GCID, target.ZLB, total});
+    sql.exec(u"insert into pCLJX(GCID,ZLB,MC,HJG,HSCJG,JHJ,CJLB) "
+             "select ?,?,'合计',coalesce(sum(HJG),0),coalesce(sum(HSCJG),0),coalesce(sum(JHJ),0),? from pCLJX where "_s
+                 + condition,
+             QVariantList{target.GCID, target.ZLB, total} + rows);
+}
+
+// Kinds 5 and 6: cleaning of the list columns; header rows whose unit reads 单位 go.
+void cleanListRows(SheetStatements &sql, const QHash<QString, QString> &roles)
+{
+    for (const QString &role : {u"名称"_s, u"单位"_s})
+        if (roles.contains(role))
+            dropEmpty(sql, roles.value(role));
+    for (const QString &role : {u"数量"_s, u"价格"_s, u"单重"_s, u"包装系数"_s, u"损耗(%)"_s, u"ppbz"_s})
+        if (roles.contains(role))
+            zeroNonNumeric(sql, roles.value(role));
+    if (roles.contains(u"单位"_s))
+        sql.exec(u"delete from %1 where %2='单位'"_s.arg(Rows, quotedIdentifier(roles.value(u"单位"_s))));
+}
+
+// Kind 5: new library rows after the library's last; the former last PX.
+qint64 writeLibraryRows(SheetStatements &sql, const QHash<QString, QString> &roles)
+{
+    cleanListRows(sql, roles);
+    const qint64 last = lastOrder(sql, u"SCB"_s, u"1"_s, {});
+    const ChosenColumns chosen = chooseColumns(listTargets(5), roles);
+    sql.exec(u"insert into SCB(%1PX) select %2b.ID+? from %3 b order by b.ID"_s.arg(
+                 chosen.targets.isEmpty() ? QString() : chosen.targets.join(u',') + u',',
+                 chosen.values.isEmpty() ? QString() : chosen.values.join(u',') + u',', Rows),
+             {last});
+    return last;
+}
+
+// Kind 6: new main-material (33) or equipment (43) rows of one division after that kind's last.
+qint64 writeListRows(SheetStatements &sql, const ImportKind &kind, const ExcelImportTarget &target,
+                     const QHash<QString, QString> &roles)
+{
+    cleanListRows(sql, roles);
+    const QString condition = u"GCID=? and ZLB=? and SJLB=?"_s;
+    const QVariantList list = {target.GCID, target.ZLB, kind.dataKind};
+    const qint64 last = lastOrder(sql, u"ZCSB"_s, condition, list);
+    const ChosenColumns chosen = chooseColumns(listTargets(6), roles);
+    sql.exec(u"insert into ZCSB(GCID,ZLB,FLID,HFPX,SJLB%1,PX) select ?,?,?,?,?%2,b.ID+? from %3 b order by b.ID"_s
+                 .arg(joinedAfterComma(chosen.targets), joinedAfterComma(chosen.values), Rows),
+             {target.GCID, target.ZLB, target.ParentID, target.HFPX, kind.dataKind, last});
+    sql.exec(u"update ZCSB set ZLID=printf('%05d',ID) where "_s + condition + u" and PX>?"_s,
+             list + QVariantList{last});
+    return firstNewOrder(sql, u"ZCSB"_s, condition, list, last);
+}
+
+qint64 writeByKind(SheetStatements &sql, const ImportKind &kind, const ExcelImportTarget &target,
+                   const QHash<QString, QString> &roles)
+{
+    switch (kind.kind) {
+    case 1: return writeQuantities(sql, target, roles);
+    case 5: return writeLibraryRows(sql, roles);
+    case 6: return writeListRows(sql, kind, target, roles);
+    default: break;
+    }
+    writePrices(sql, kind, priceTable(kind, target), roles);
+    if (kind.kind == 3)
+        recomputePriceList(sql, kind, target);
+    return 0;
+}
+
+} // namespace
+
+QHash<QString, QString> columnsByRole(const QStringList &letters, const QStringList &titles)
+{
+    QHash<QString, QString> roles;
+    for (qsizetype column = 0; column < letters.size() && column < titles.size(); ++column) {
+        const QString role = roleOfTitle(titles.at(column));
+        if (!role.isEmpty())
+            roles.insert(role, letters.at(column));
+    }
+    return roles;
+}
+
+ExcelImportOutcome writeExcelImport(const ExcelImportSession &session, const ExcelImportTarget &target,
+                                    const QList<qint64> &selectedIds)
+{
+    ExcelImportOutcome outcome;
+    const ImportKind &kind = session.kind();
+    if (kind.kind < 1 || kind.kind > 7 || !session.hasTable())
+        return outcome;
+    const QHash<QString, QString> roles = columnsByRole(session.letters(), session.titles());
+    const bool priceKind = kind.kind == 2 || kind.kind == 3 || kind.kind == 4 || kind.kind == 7;
+    if (const QString missing = priceKind ? missingPriceRole(kind, roles) : QString(); !missing.isEmpty()) {
+        outcome.refused = true;
+        outcome.message = u"请选择［"_s + missing + u"］列。"_s;
+        return outcome;
+    }
+    // Attached outside the transaction, which then writes the target as one unit.
+    const AttachedDatabase scratch(session.target(), session.scratchPath(), ScratchAlias);
+    if (!scratch.attached()) {
+        outcome.message = scratch.error();
+        return outcome;
+    }
+    outcome.written = runInTransaction(
+        session.target(),
+        [&](SheetStatements &sql) {
+            copyRows(sql, selectedIds);
+            outcome.position = writeByKind(sql, kind, target, roles);
+            sql.exec(u"drop table %1"_s.arg(Rows));
+        },
+        &outcome.message);
+    return outcome;
+}

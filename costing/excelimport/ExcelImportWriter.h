@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class ExcelImportSession;
+
+// Where the rows of an Excel import go, as the caller sets it: the sub-project and sheet kind
+// (kinds 1, 2, 3, 6), the division code and order written into new rows (kinds 1, 6) and the
+// keyword of the quota version whose components new quota rows take (kind 1).
+struct ExcelImportTarget {
+    QString GCID;
+    int ZLB = 0;
+    QString ParentID;
+    int HFPX = 0;
+    QString GJZ;
+    int amountDecimals = 0;
+    int priceDecimals = 2;
+};
+
+// What an import did. A refused import (a required role without a column) wrote nothing and
+// leaves the window as it was; a failed one wrote nothing either and says why.
+struct ExcelImportOutcome {
+    bool written = false;
+    bool refused = false;
+    QString message;
+    // Kinds 1 and 6: the order PX of the first new row; kind 5: the library's former last PX.
+    qint64 position = 0;
+};
+
+// The role of each sheet column from its title; when two columns have the same role, the later
+// one counts. Keys are role words, values column letters.
+QHash<QString, QString> columnsByRole(const QStringList &letters, const QStringList &titles);
+
+// Writes the rows of the session's scratch table into the target connection of the session
+// by its import kind, in one transaction: only the rows with these IDs when more than one is
+// given. The scratch table itself is left as it was.
+ExcelImportOutcome writeExcelImport(const ExcelImportSession &session, const ExcelImportTarget &target,
+                                    const QList<qint64> &selectedIds);
