@@ -1,5 +1,5 @@
 #include "core/settings/IniFile.h"
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 #include "app/startup/ProgramFolder.h"
 #include "app/startup/QtTranslations.h"
 #include "app/startup/SingleInstance.h"

@@ -1,6 +1,6 @@
 #include "core/accounts/uLogin.h"
 
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 

@@ -1,6 +1,6 @@
 #include "core/settings/IniFile.h"
 #include "core/data/SqliteConnection.h"
-#include "core/settings/uConfig.h"
+#include "app/settings/uConfig.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/data/SafeFileWrite.h"

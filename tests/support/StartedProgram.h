@@ -3,8 +3,8 @@
 // A started program with its main window shown offscreen, for window tests that go through the
 // frame's own commands.
 #include "core/data/uDM.h"
-#include "core/frame/FrameTabBar.h"
-#include "core/frame/Main.h"
+#include "app/frame/FrameTabBar.h"
+#include "app/frame/Main.h"
 #include "workbench/project/uDGXM.h"
 
 #include "TestSupport.h"

@@ -1,4 +1,4 @@
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 #include "core/accounts/PasswordHash.h"
 #include "core/accounts/UserAccounts.h"
 #include "core/data/uDM.h"

@@ -1,11 +1,11 @@
 // The frame's project commands end to end: a new project saved into the work folder, closed,
 // opened again from the recent list, and the offer of a working copy left unsaved.
-#include "core/frame/FrameTabBar.h"
+#include "app/frame/FrameTabBar.h"
 #include "core/frame/FrameTags.h"
 #include "core/settings/IniFile.h"
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 #include "core/frame/ProjectOpening.h"
-#include "core/settings/uConfig.h"
+#include "app/settings/uConfig.h"
 #include "core/data/uDM.h"
 #include "workbench/project/uDGXM.h"
 

@@ -1,9 +1,9 @@
-#include "core/frame/FrameTabBar.h"
+#include "app/frame/FrameTabBar.h"
 #include "core/frame/FrameTags.h"
 #include "core/gridkit/GridKit.h"
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 #include "core/data/uDM.h"
-#include "core/register/uXMGL.h"
+#include "app/register/uXMGL.h"
 
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/uDGXM.h"

@@ -1,7 +1,7 @@
 // The project window's basic-information page: loading it and what its kinds and name change.
 #include "workbench/project/uDGXM.h"
 
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 #include "core/data/uDM.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"

@@ -1,12 +1,12 @@
 // The project window: saving, save-as and closing.
 #include "workbench/project/uDGXM.h"
 
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 #include "core/data/FileNames.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
-#include "core/register/uXMGL.h"
+#include "app/register/uXMGL.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"
 #include "workbench/project/ProjectSaving.h"

@@ -1,7 +1,7 @@
 #include "core/frame/FrameChild.h"
-#include "core/frame/FrameTabBar.h"
+#include "app/frame/FrameTabBar.h"
 #include "core/frame/FrameTags.h"
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 #include "core/data/uDMWidgets.h"
 
 #include <QCloseEvent>

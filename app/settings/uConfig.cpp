@@ -1,4 +1,4 @@
-#include "core/settings/uConfig.h"
+#include "app/settings/uConfig.h"
 
 #include "core/gridkit/GridKit.h"
 #include "core/settings/IniFile.h"

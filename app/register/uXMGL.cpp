@@ -1,7 +1,7 @@
-#include "core/register/uXMGL.h"
+#include "app/register/uXMGL.h"
 
 #include "core/gridkit/GridKit.h"
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 #include "core/data/uDM.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/uDGXM.h"

@@ -1,5 +1,5 @@
 // The settings dialog's grids: adjustment lines and the report catalogue.
-#include "core/settings/uConfig.h"
+#include "app/settings/uConfig.h"
 
 #include "core/data/FileNames.h"
 #include "core/data/SqlStatement.h"

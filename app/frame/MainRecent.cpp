@@ -1,4 +1,4 @@
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 
 #include <QAction>
 #include <QMenu>

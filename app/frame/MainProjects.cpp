@@ -1,10 +1,10 @@
-#include "core/frame/FrameTabBar.h"
+#include "app/frame/FrameTabBar.h"
 #include "core/frame/FrameTags.h"
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 #include "core/frame/ProjectOpening.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
-#include "core/register/uXMGL.h"
+#include "app/register/uXMGL.h"
 #include "workbench/project/uDGXM.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "core/frame/FrameTabBar.h"
+#include "app/frame/FrameTabBar.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

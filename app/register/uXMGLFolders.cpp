@@ -1,8 +1,8 @@
-#include "core/register/uXMGL.h"
+#include "app/register/uXMGL.h"
 
 #include "core/gridkit/GridKit.h"
 #include "core/data/uDM.h"
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 #include "core/frame/uJDT.h"
 
 #include <QDesktopServices>

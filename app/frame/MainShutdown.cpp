@@ -1,8 +1,8 @@
 #include "core/settings/ConfigSettings.h"
 #include "core/frame/FrameChild.h"
-#include "core/frame/FrameTabBar.h"
+#include "app/frame/FrameTabBar.h"
 #include "core/settings/IniFile.h"
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/uDM.h"
 

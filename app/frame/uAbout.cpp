@@ -1,4 +1,4 @@
-#include "core/frame/uAbout.h"
+#include "app/frame/uAbout.h"
 
 #include "core/data/uDM.h"
 

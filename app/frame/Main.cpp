@@ -1,9 +1,9 @@
-#include "core/frame/Main.h"
+#include "app/frame/Main.h"
 
 #include "core/settings/ConfigSettings.h"
 #include "core/frame/FileAssociation.h"
 #include "core/data/FirstValue.h"
-#include "core/frame/FrameTabBar.h"
+#include "app/frame/FrameTabBar.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 

@@ -1,4 +1,4 @@
-#include "core/register/uXMGL.h"
+#include "app/register/uXMGL.h"
 
 #include "core/gridkit/GridKit.h"
 #include "core/data/uDM.h"
