@@ -75,6 +75,12 @@ QString WidgetPrompter::chooseFileToOpen(const QString &title, const QString &fo
     return QFileDialog::getOpenFileName(dialogParent(), title, folder, filter);
 }
 
+QStringList WidgetPrompter::chooseFilesToOpen(const QString &title, const QString &folder, const QString &filter)
+{
+    const WaitWindowAside aside(m_notifier.waitWindow());
+    return QFileDialog::getOpenFileNames(dialogParent(), title, folder, filter);
+}
+
 QString WidgetPrompter::chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
                                          Overwrite overwrite)
 {

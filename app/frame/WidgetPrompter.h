@@ -16,6 +16,7 @@ public:
     bool askYesNo(const QString &question) override;
     Answer askYesNoCancel(const QString &question) override;
     QString chooseFileToOpen(const QString &title, const QString &folder, const QString &filter) override;
+    QStringList chooseFilesToOpen(const QString &title, const QString &folder, const QString &filter) override;
     QString chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
                              Overwrite overwrite) override;
     QString chooseFolder(const QString &title, const QString &folder) override;

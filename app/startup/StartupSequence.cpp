@@ -1,6 +1,7 @@
 #include "app/startup/StartupSequence.h"
 
 #include "core/data/SafeFileWrite.h"
+#include "core/store/StagingFolder.h"
 #include "core/data/TemporaryFileRecord.h"
 #include "core/data/uDM.h"
 
@@ -190,6 +191,7 @@ void StartupSequence::removeInterruptedSaves()
     const QStringList ownFolders = {m_appPath, m_userDataPath};
     for (const QString &folder : ownFolders)
         ScopedTemporaryPath::removeLeftoversBelow(folder);
+    StagingFolder::removeLeftovers();
     const QString record = m_userDataPath + TemporaryFilesRecordName;
     TemporaryFileRecord::removeRecordedFiles(record);
     m_temporaryFiles = std::make_unique<TemporaryFileRecord>(record, ownFolders);

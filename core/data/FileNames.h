@@ -22,4 +22,7 @@ QString filterExtension(const QString &filter);
 // is for an empty extension.
 QString withExtension(const QString &path, const QString &extension);
 
+// The absolute, canonical form of a path, also for one that does not exist yet.
+QString canonicalPath(const QString &path);
+
 } // namespace FileNames

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The questions the program puts to the user: yes/no, yes/no/cancel, a file to open, a file to
 // save, a folder. The windows install dialogs, tests a recorder. A chosen path is empty when the
@@ -20,6 +21,8 @@ public:
     // Cancel is the default, and the answer when the question is closed.
     virtual Answer askYesNoCancel(const QString &question) = 0;
     virtual QString chooseFileToOpen(const QString &title, const QString &folder, const QString &filter) = 0;
+    // Several files to open at once; empty when the user cancelled.
+    virtual QStringList chooseFilesToOpen(const QString &title, const QString &folder, const QString &filter) = 0;
     virtual QString chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
                                      Overwrite overwrite) = 0;
     virtual QString chooseFolder(const QString &title, const QString &folder) = 0;

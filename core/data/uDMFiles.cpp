@@ -1,5 +1,6 @@
 #include "core/data/uDM.h"
 
+#include "core/data/FileNames.h"
 #include "core/formula/Rounding.h"
 
 #include <QCoreApplication>
@@ -16,17 +17,6 @@ const QString CurrentFolder = QStringLiteral("./");
 QString withForwardSlashes(QString path)
 {
     return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
-// The absolute, canonical form of a path, also for one that does not exist yet.
-QString canonicalPath(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + QLatin1Char('/') + info.fileName();
 }
 
 } // namespace
@@ -81,8 +71,8 @@ QString TDM::GetSaveItemPath(const QString &path)
 {
     if (path.isEmpty() || path.startsWith(CurrentFolder) || path.startsWith(CurrentFolderDos))
         return path;
-    const QString absolute = canonicalPath(path);
-    const QString root = canonicalPath(AppPath) + QLatin1Char('/');
+    const QString absolute = FileNames::canonicalPath(path);
+    const QString root = FileNames::canonicalPath(AppPath) + QLatin1Char('/');
     if (absolute.startsWith(root))
         return CurrentFolder + absolute.mid(root.size());
     return path;
@@ -127,7 +117,7 @@ bool TDM::AppRunExe(const QString &program, const QStringList &arguments)
 QString TDM::GetFileVerSion(const QString &file)
 {
     const QString self = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    if (!self.isEmpty() && canonicalPath(file) == canonicalPath(self))
+    if (!self.isEmpty() && FileNames::canonicalPath(file) == FileNames::canonicalPath(self))
         return QStringLiteral(KOVA_VERSION);
     return QStringLiteral("1.0.0.0");
 }

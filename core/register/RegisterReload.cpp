@@ -1,4 +1,5 @@
 #include "core/register/ProjectRegister.h"
+#include "core/register/RegisterRows.h"
 
 #include "core/data/FirstValue.h"
 #include "core/data/AttachedWorkingCopy.h"
@@ -13,53 +14,14 @@
 
 namespace {
 
-// The JBXX columns the register copies under the same names.
-const QString CopiedColumns = QStringLiteral(
-    "GCPC,GCMC,GCBH,YSLX,GCXZ,GCZJ,GCLX,GCMS,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,SHR,SHZH,BZR,BZZH,BZRQ,SBCLK,WJBB1,WJBB2");
-constexpr int CopiedCount = 22;
+using RegisterRows::ItemFile;
 const QString ReloadAlias = QStringLiteral("reload_item");
 
-// One JBXX row: its ID, order and the copied columns.
-struct ItemRow {
-    int id = 0;
-    QVariant px;
-    QVariantList values;
-};
-
-// A project file as read: its stored path, header row and sub-project rows.
-struct ItemFile {
-    QString storedPath;
-    ItemRow header;
-    QList<ItemRow> subProjects;
-};
-
-// Reads the JBXX rows of a project file through its working copy, attached while it is read;
-// false when the file holds no header row or cannot be read.
+// Reads the JBXX rows of a project file through its working copy, attached while it is read.
 bool readRows(const TDM &dm, const QString &file, ItemFile *item)
 {
     const AttachedWorkingCopy copy(dm, dm.acSys(), file, ReloadAlias);
-    if (!copy.attached())
-        return false;
-    QSqlQuery query(dm.acSys());
-    query.setForwardOnly(true);
-    const QString sql =
-        QStringLiteral("select XM,ID,PX,%1 from %2.JBXX order by XM desc,PX,ID").arg(CopiedColumns, ReloadAlias);
-    QString error;
-    if (!runStatement(query, sql, {}, &error))
-        return false;
-    bool haveHeader = false;
-    while (query.next()) {
-        ItemRow row{query.value(1).toInt(), query.value(2), {}};
-        for (int i = 0; i < CopiedCount; ++i)
-            row.values.append(query.value(3 + i));
-        if (query.value(0).toInt() == 0) {
-            item->subProjects.append(row);
-        } else if (!haveHeader) {
-            item->header = row;
-            haveHeader = true;
-        }
-    }
-    return haveHeader;
+    return copy.attached() && RegisterRows::readItemFile(dm.acSys(), ReloadAlias + QLatin1Char('.'), item);
 }
 
 // The project files directly in the folder, in name order.
@@ -94,29 +56,6 @@ QList<ItemFile> readFolder(TDM &dm, const QString &folder, const ReloadProgress 
     return items;
 }
 
-// Inserts one project's rows with order px: the project row under a provisional key first,
-// then keyed by its new ID, then the sub-project rows under that key.
-bool insertProject(QSqlQuery &query, const ItemFile &item, int px, QString *error)
-{
-    static const QString insert = QStringLiteral("insert into glXMGL(ZLID,FLID,PX,FXPX,XMLJ,%1) values(%2)")
-                                      .arg(CopiedColumns, placeholderList(5 + CopiedCount));
-    const auto insertRow = [&](const QString &zlid, const QString &flid, const ItemRow &row, const QString &path) {
-        return runStatement(query, insert, QVariantList{zlid, flid, px, row.px, path} + row.values, error);
-    };
-    const QString provisional = QString::number(px);
-    if (!insertRow(provisional, provisional, item.header, item.storedPath))
-        return false;
-    const QVariant id = query.lastInsertId();
-    const QString key = ProjectRegister::projectKey(id.toInt());
-    if (!runStatement(query, QStringLiteral("update glXMGL set ZLID=?,FLID=? where ID=?"), {key, key, id}, error))
-        return false;
-    for (const ItemRow &row : item.subProjects) {
-        if (!insertRow(ProjectRegister::subProjectKey(key, row.id), key, row, QString()))
-            return false;
-    }
-    return true;
-}
-
 // Replaces the register and makes the folder the default one, all in one transaction.
 bool writeRegister(TDM &dm, const QList<ItemFile> &items, int folderId, QString *error)
 {
@@ -127,7 +66,7 @@ bool writeRegister(TDM &dm, const QList<ItemFile> &items, int folderId, QString 
             || !runStatement(query, QStringLiteral("delete from glXMGL"), {}, error))
             return false;
         for (qsizetype n = 0; n < items.size(); ++n) {
-            if (!insertProject(query, items.at(n), static_cast<int>(n + 1), error))
+            if (!RegisterRows::insertProject(query, items.at(n), static_cast<int>(n + 1), error))
                 return false;
         }
         return true;

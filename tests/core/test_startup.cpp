@@ -296,4 +296,20 @@ TEST_F(StartupTest, LeftoversOfPackBacksAndExportsGoAtTheNextStart)
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
+TEST_F(StartupTest, StagingFoldersOfStoppedCommandsGoAtTheNextStart)
+{
+    ASSERT_FALSE(start().has_value());
+    const QString staging = AppPath + QStringLiteral("temp/staging-Ab12Cd/");
+    ASSERT_TRUE(writeFile(staging + QStringLiteral("a.kova"), "x"));
+    ASSERT_TRUE(writeFile(staging + QStringLiteral("00/info.ini"), "x"));
+    // What other commands keep in the temporary folder is theirs.
+    const QString attachment = AppPath + QStringLiteral("temp/说明.docx");
+    ASSERT_TRUE(writeFile(attachment, "x"));
+
+    ASSERT_FALSE(start().has_value());
+
+    EXPECT_FALSE(QFileInfo::exists(staging));
+    EXPECT_TRUE(QFileInfo::exists(attachment));
+}
+
 } // namespace

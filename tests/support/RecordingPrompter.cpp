@@ -18,6 +18,16 @@ QString RecordingPrompter::chooseFileToOpen(const QString &title, const QString 
     return choose({title, folder, filter});
 }
 
+QStringList RecordingPrompter::chooseFilesToOpen(const QString &title, const QString &folder, const QString &filter)
+{
+    if (!fileLists.isEmpty()) {
+        dialogs.append({title, folder, filter});
+        return fileLists.takeFirst();
+    }
+    const QString chosen = choose({title, folder, filter});
+    return chosen.isEmpty() ? QStringList() : QStringList{chosen};
+}
+
 QString RecordingPrompter::chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
                                             Overwrite)
 {

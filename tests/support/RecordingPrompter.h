@@ -22,6 +22,8 @@ public:
     bool askYesNo(const QString &question) override;
     Answer askYesNoCancel(const QString &question) override;
     QString chooseFileToOpen(const QString &title, const QString &folder, const QString &filter) override;
+    // The next of fileLists, else the one path chooseFileToOpen would give (none when empty).
+    QStringList chooseFilesToOpen(const QString &title, const QString &folder, const QString &filter) override;
     QString chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
                              Overwrite overwrite) override;
     QString chooseFolder(const QString &title, const QString &folder) override;
@@ -29,6 +31,7 @@ public:
     QList<Answer> answers;
     Answer standingAnswer = Answer::Yes;
     QStringList paths;
+    QList<QStringList> fileLists;
     QString standingPath;
 
     QStringList questions;

@@ -1,6 +1,7 @@
 #include "workbench/project/ProjectDocument.h"
 
 #include "core/data/FirstValue.h"
+#include "core/data/ProjectTables.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
@@ -14,13 +15,6 @@
 namespace {
 
 std::atomic<int> connectionCounter{0};
-
-// Every table that holds rows of a sub-project besides its JBXX row.
-const QStringList SubProjectTables = {
-    QStringLiteral("GCCS"), QStringLiteral("GCFJ"), QStringLiteral("GCL"),   QStringLiteral("ZCSB"),
-    QStringLiteral("ZMCJ"), QStringLiteral("DETZ"), QStringLiteral("ZSTZ"),  QStringLiteral("QFB"),
-    QStringLiteral("QTF"),  QStringLiteral("BZJC"), QStringLiteral("GCBL"),  QStringLiteral("pYSB"),
-    QStringLiteral("pCLJX"), QStringLiteral("pZCSB"), QStringLiteral("pHZQF"), QStringLiteral("HZB")};
 
 // The register columns whose earlier values are offered as suggestions.
 const QStringList SuggestionColumns = {

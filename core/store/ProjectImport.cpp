@@ -1,0 +1,124 @@
+#include "core/store/ProjectPackages.h"
+
+#include "core/data/FileNames.h"
+#include "core/data/SqlStatement.h"
+#include "core/data/uDM.h"
+#include "core/jobs/BackgroundJob.h"
+#include "core/store/ImportRegistration.h"
+#include "core/store/StoreFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace {
+
+using ImportRegistration::Imported;
+
+QString defaultFolder()
+{
+    return FileNames::canonicalPath(TDM::XDToZD(DefWorkPath));
+}
+
+// Copies a project file into the default work folder under a free name and reads its rows
+// there; false (nothing left behind) when it is no project file.
+bool copyIntoWorkFolder(const TDM &dm, const QString &file, Imported *imported, QString *error)
+{
+    imported->file = TDM::GetOnlyFile(QDir(defaultFolder()).filePath(QFileInfo(file).fileName()));
+    RegisterRows::ItemFile rows;
+    if (!StoreFiles::readProjectRows(dm, file, &rows, error))
+        return false;
+    if (imported->item.header.values.isEmpty())
+        imported->item = rows;
+    return StoreFiles::copyFile(file, imported->file, error);
+}
+
+// What an import says when it left something out.
+StoreOutcome importOutcome(const QStringList &problems)
+{
+    if (problems.isEmpty())
+        return {true, {}, {}, 0};
+    return {true, QStringLiteral("以下内容未导入：\n") + problems.join(QLatin1Char('\n')), {}, 0};
+}
+
+} // namespace
+
+namespace ProjectPackages {
+
+StoreOutcome PackageImport::importChosen()
+{
+    QSqlQuery query(m_dm.acSys());
+    QString error;
+    QList<int> chosen;
+    QSet<QString> chosenRows;
+    if (!runStatement(query, QStringLiteral("select PX,ZLID,FLID from tmpDRXM where SZ<>0 order by PX,FXPX"), {}, &error))
+        return {false, QStringLiteral("导入工程失败：") + error, {}, 0};
+    while (query.next()) {
+        chosenRows.insert(query.value(1).toString());
+        if (query.value(1) == query.value(2))
+            chosen.append(query.value(0).toInt());
+    }
+    query.finish();
+    const int m = ImportRegistration::nextOrder(m_dm, &error);
+    if (chosen.isEmpty() || m == 0)
+        return {error.isEmpty(), error, {}, 0};
+    QList<Imported> copied;
+    QStringList problems = m_refused;
+    const auto work = [&](JobContext &job, QString *) {
+        for (qsizetype n = 0; n < chosen.size() && !job.isCancelled(); ++n) {
+            const int p = chosen.at(n);
+            const ItemInfo::IndexedProject &project = m_projects.at(p - 1);
+            Imported imported{project.item, {}, m + p};
+            const QString key = QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'));
+            imported.item.subProjects.removeIf([&](const RegisterRows::ItemRow &row) {
+                return !chosenRows.contains(key + QStringLiteral("%1").arg(row.id, 3, 10, QLatin1Char('0')));
+            });
+            QString why;
+            if (copyIntoWorkFolder(m_dm, QDir(m_folders.at(p - 1)).filePath(project.fileName), &imported, &why))
+                copied.append(imported);
+            else
+                problems.append(why);
+            job.reportProgress(n + 1, chosen.size());
+        }
+        return true;
+    };
+    runJob(QStringLiteral("正在导入工程，请稍候..."), work, &error);
+    ImportRegistration::registerAll(m_dm, copied, &problems);
+    return importOutcome(problems);
+}
+
+QString fileImportRefusal(const QStringList &files)
+{
+    if (files.isEmpty() || FileNames::canonicalPath(QFileInfo(files.first()).absolutePath()) != defaultFolder())
+        return {};
+    return QStringLiteral("不能纳入当前目录［%1］下项目。").arg(defaultFolder());
+}
+
+StoreOutcome importProjectFiles(TDM &dm, const QStringList &files)
+{
+    QString error;
+    const int m = ImportRegistration::nextOrder(dm, &error);
+    if (m == 0)
+        return {false, QStringLiteral("导入工程文件失败：") + error, {}, 0};
+    QList<Imported> copied;
+    QStringList problems;
+    const auto work = [&](JobContext &job, QString *) {
+        for (qsizetype n = 0; n < files.size() && !job.isCancelled(); ++n) {
+            Imported imported{{}, {}, m + static_cast<int>(n)};
+            QString why;
+            if (copyIntoWorkFolder(dm, files.at(n), &imported, &why))
+                copied.append(imported);
+            else
+                problems.append(why);
+            job.reportProgress(n + 1, files.size());
+        }
+        return true;
+    };
+    runJob(QStringLiteral("共有%1个项目，正在导入...").arg(files.size()), work, &error);
+    ImportRegistration::registerAll(dm, copied, &problems);
+    return importOutcome(problems);
+}
+
+} // namespace ProjectPackages

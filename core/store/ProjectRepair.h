@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+class TDM;
+
+// Converting project files saved by another program version, and repairing a project file by
+// extracting its database and packing it again.
+namespace ProjectRepair {
+
+// A registered project last saved by another version.
+struct ConversionRow {
+    QString number; // GCBH
+    QString name;   // GCMC
+    QString storedPath;
+};
+
+// The registered projects whose last-saving version differs from the running program's, in
+// register order.
+QList<ConversionRow> conversionList(const QSqlDatabase &system, QString *error);
+
+// Converts the rows numbered first to last (1-based, both included) in turn; nothing when
+// first is above last.
+// False with the reason when a conversion failed; the files converted before it stay so.
+bool convertRange(TDM &dm, const QList<ConversionRow> &rows, int first, int last, QString *error);
+// The same for chosen files.
+bool convertFiles(TDM &dm, const QStringList &files, QString *error);
+
+enum class RepairOutcome { Missing, Failed, Repaired };
+// Extracts the file's database and packs it back into the same file, through a temporary
+// file and a rename, so a failure leaves the file as it was.
+RepairOutcome repairProjectFile(const TDM &dm, const QString &file, QString *reason = nullptr);
+// The message of an outcome.
+QString repairMessage(RepairOutcome outcome);
+
+} // namespace ProjectRepair

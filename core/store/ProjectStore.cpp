@@ -1,0 +1,229 @@
+#include "core/store/ProjectStore.h"
+
+#include "core/data/FileNames.h"
+#include "core/data/SqlStatement.h"
+#include "core/data/SqlTransaction.h"
+#include "core/data/uDM.h"
+#include "core/jobs/BackgroundJob.h"
+#include "core/register/ProjectRegister.h"
+#include "core/store/ItemInfo.h"
+#include "core/store/PackageArchive.h"
+#include "core/store/StagingFolder.h"
+#include "core/store/StoreArchiving.h"
+#include "core/store/StoreFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace {
+
+// A project to take off the register with its file.
+struct Removal {
+    int id = 0;
+    QString key;
+    QString name;
+    QString file;
+};
+
+QVariantList variants(const QList<int> &ids)
+{
+    QVariantList values;
+    for (int id : ids)
+        values.append(id);
+    return values;
+}
+
+StoreOutcome failed(const QString &text)
+{
+    return {false, text, {}, 0};
+}
+
+// Takes the projects off the register in one transaction and saves the system database.
+bool unregister(TDM &dm, const QList<Removal> &removals, QString *error)
+{
+    QVariantList keys;
+    for (const Removal &removal : removals)
+        keys.append(removal.key);
+    const bool done = runInTransaction(dm.acSys(), [&] {
+        QSqlQuery query(dm.acSys());
+        return runStatement(query, QStringLiteral("delete from glXMGL where FLID in (%1)").arg(placeholderList(keys.size())),
+                            keys, error);
+    }, error);
+    if (done)
+        dm.SaveSystemDatabaseIfChanged();
+    return done;
+}
+
+// Archives the whole projects into the recycle bin, then takes them off the register and
+// removes their files.
+StoreOutcome removeProjects(TDM &dm, const QList<Removal> &removals, const QString &archiveName)
+{
+    StagingFolder staging;
+    QList<int> ids;
+    for (const Removal &removal : removals)
+        ids.append(removal.id);
+    QString error;
+    if (!staging.isValid() || !ItemInfo::SaveItemInfo(dm.acSys(), ids, true, staging.filePath(ItemInfo::FileName), &error))
+        return failed(QStringLiteral("删除工程失败：") + error);
+    QStringList files;
+    for (const Removal &removal : removals)
+        files.append(removal.file);
+    const QString archive = StoreArchiving::recycleBinPath(archiveName);
+    if (!StoreArchiving::archiveFiles(staging, files, archive, QStringLiteral("正在删除工程，请稍候..."), &error))
+        return failed(QStringLiteral("删除工程失败：") + error);
+    if (!unregister(dm, removals, &error)) {
+        QFile::remove(archive);
+        return failed(QStringLiteral("删除工程失败：") + error);
+    }
+    for (const Removal &removal : removals)
+        QFile::remove(removal.file);
+    return {true, {}, archive, 0};
+}
+
+// Removes the chosen sub-projects from the file and the register; the recycle bin receives the
+// file as it was and the index of the removed sub-projects.
+StoreOutcome removeSubProjects(TDM &dm, const StoreProject &project, const QList<int> &chosen)
+{
+    StagingFolder staging;
+    QString error;
+    if (!staging.isValid()
+        || !ItemInfo::SaveItemInfo(dm.acSys(), chosen, false, staging.filePath(ItemInfo::FileName), &error))
+        return failed(QStringLiteral("删除工程失败：") + error);
+    QList<int> jbxxIds;
+    for (const StoreProject::SubProject &sub : project.subProjects) {
+        if (chosen.contains(sub.registerId))
+            jbxxIds.append(sub.jbxxId);
+    }
+    const QString archive =
+        StoreArchiving::recycleBinPath(ProjectStore::deletionArchiveName(project.name, QDate::currentDate()));
+    double total = 0;
+    const auto work = [&](JobContext &, QString *reason) {
+        const QString copy = StoreFiles::editedWorkingCopy(dm, project.file, [&](const QSqlDatabase &database, QString *why) {
+            return StoreFiles::removeSubProjects(database, jbxxIds, &total, why);
+        }, reason);
+        if (copy.isEmpty())
+            return false;
+        const bool archived = StoreArchiving::archiveStaged(staging, {project.file}, archive, reason);
+        if (archived && dm.EncDataFile(copy, project.file, true, reason))
+            return true;
+        QFile::remove(copy);
+        if (archived)
+            QFile::remove(archive);
+        return false;
+    };
+    if (runJob(QStringLiteral("正在删除工程，请稍候..."), work, &error) != JobStatus::Succeeded)
+        return failed(QStringLiteral("删除工程失败：") + error);
+    const bool registered = runInTransaction(dm.acSys(), [&] {
+        QSqlQuery query(dm.acSys());
+        return runStatement(query, QStringLiteral("delete from glXMGL where ID in (%1)").arg(placeholderList(chosen.size())),
+                            variants(chosen), &error)
+            && runStatement(query, QStringLiteral("update glXMGL set GCZJ=? where ID=?"), {total, project.id}, &error);
+    }, &error);
+    if (!registered)
+        return failed(QStringLiteral("删除工程失败：") + error);
+    dm.SaveSystemDatabaseIfChanged();
+    return {true, {}, archive, 0};
+}
+
+QString openRefusal(const QString &name)
+{
+    return QStringLiteral("工程［%1］正在打开，不能删除。").arg(name);
+}
+
+// The marked projects in register order.
+QList<Removal> markedProjects(TDM &dm, QString *error)
+{
+    QList<Removal> marked;
+    QSqlQuery query(dm.acSys());
+    if (!runStatement(query, QStringLiteral("select ID,ZLID,GCMC,XMLJ from glXMGL where ZLID=FLID and SZ<>0 order by PX"),
+                      {}, error))
+        return marked;
+    while (query.next())
+        marked.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
+                       TDM::XDToZD(query.value(3).toString())});
+    return marked;
+}
+
+} // namespace
+
+namespace ProjectStore {
+
+std::optional<StoreProject> projectOfRow(const QSqlDatabase &system, int registerId, QString *error)
+{
+    QSqlQuery query(system);
+    if (!runStatement(query,
+                      QStringLiteral("select p.ID,p.ZLID,p.GCMC,p.GCBH,p.XMLJ from glXMGL r join glXMGL p "
+                                     "on p.ZLID=r.FLID and p.FLID=p.ZLID where r.ID=?"),
+                      {registerId}, error)
+        || !query.next())
+        return std::nullopt;
+    StoreProject project{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
+                         query.value(3).toString(), query.value(4).toString(),
+                         TDM::XDToZD(query.value(4).toString()), {}};
+    if (!runStatement(query, QStringLiteral("select ID,ZLID,GCMC,GCLX from glXMGL where FLID=? and ZLID<>FLID order by FXPX"),
+                      {project.key}, error))
+        return std::nullopt;
+    while (query.next())
+        project.subProjects.append({query.value(0).toInt(), ProjectRegister::jbxxIdOfKey(query.value(1).toString()),
+                                    query.value(2).toString() + QLatin1Char('-') + query.value(3).toString()});
+    return project;
+}
+
+QString recycleBinFolder()
+{
+    return AppPath + QStringLiteral("回收站/");
+}
+
+QString deletionArchiveName(const QString &projectName, const QDate &day)
+{
+    return QStringLiteral("删除工程 %1-%2-ZIROVU.rar").arg(projectName, day.toString(QStringLiteral("yyyyMMdd")));
+}
+
+QString selectionArchiveName(const QString &firstName, int count, const QDate &day)
+{
+    return QStringLiteral("删除工程 %1%2(%3个工程)-%4-ZIROVU.rar")
+        .arg(firstName, count > 1 ? QStringLiteral(" 等") : QString(), QString::number(count),
+             day.toString(QStringLiteral("yyyyMMdd")));
+}
+
+QString tidyArchiveName(const QString &folderName, int count, const QDate &day)
+{
+    return QStringLiteral("整理目录［%1］(%2个工程)-%3-ZIROVU.rar")
+        .arg(folderName, QString::number(count), day.toString(QStringLiteral("yyyyMMdd")));
+}
+
+StoreOutcome deleteProject(TDM &dm, const StoreProject &project, const QList<int> &chosen, const OpenCheck &isOpen)
+{
+    if (chosen.isEmpty() && !project.subProjects.isEmpty())
+        return failed(QStringLiteral("请选择要删除的工程或分项。"));
+    if (isOpen && isOpen(project.file))
+        return failed(openRefusal(project.name));
+    if (chosen.size() < project.subProjects.size())
+        return removeSubProjects(dm, project, chosen);
+    return removeProjects(dm, {{project.id, project.key, project.name, project.file}},
+                          deletionArchiveName(project.name, QDate::currentDate()));
+}
+
+QString deleteMarkedQuestion(TDM &dm)
+{
+    QString error;
+    return markedProjects(dm, &error).isEmpty() ? QString() : QStringLiteral("确实要删除选择的工程吗？");
+}
+
+StoreOutcome deleteMarkedProjects(TDM &dm, const OpenCheck &isOpen)
+{
+    QString error;
+    const QList<Removal> marked = markedProjects(dm, &error);
+    if (marked.isEmpty())
+        return failed(error);
+    for (const Removal &removal : marked) {
+        if (isOpen && isOpen(removal.file))
+            return failed(openRefusal(removal.name));
+    }
+    return removeProjects(dm, marked,
+                          selectionArchiveName(marked.first().name, static_cast<int>(marked.size()), QDate::currentDate()));
+}
+
+} // namespace ProjectStore

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/register/RegisterRows.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+class TDM;
+
+// File steps the store's commands share; each works on any thread, on connections of its own.
+namespace StoreFiles {
+
+// Reads the JBXX rows of a project file through a working copy that is removed afterwards;
+// false with the reason when the file is no project container or holds no header row.
+bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile *item, QString *error);
+
+// A working copy of a project file changed by edit in one transaction; the copy's path, or ""
+// with the reason (the copy removed) when any step failed.
+using Edit = std::function<bool(const QSqlDatabase &database, QString *error)>;
+QString editedWorkingCopy(const TDM &dm, const QString &file, const Edit &edit, QString *error);
+
+// Removes the JBXX rows of the sub-projects and their rows in every sub-project table, then
+// writes the sum of the remaining sub-projects' GCZJ into the header row, and into total.
+bool removeSubProjects(const QSqlDatabase &database, const QList<int> &jbxxIds, double *total, QString *error);
+
+// Copies a file to a new path (never over an existing file); false with the reason.
+bool copyFile(const QString &from, const QString &to, QString *error);
+
+} // namespace StoreFiles

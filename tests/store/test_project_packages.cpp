@@ -1,0 +1,285 @@
+#include "StoreTestFixture.h"
+
+#include "core/data/FileNames.h"
+#include "core/store/PackageArchive.h"
+#include "core/store/ProjectPackages.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One entry of an archive a test makes; a link when link is given.
+struct Entry {
+    QByteArray name;
+    QByteArray data;
+    QByteArray link = {};
+};
+
+// Writes the entries as a zip or 7z archive at path, names exactly as given.
+bool makeArchive(const QString &path, const QList<Entry> &entries, bool sevenZip = false)
+{
+    archive *writer = archive_write_new();
+    if (sevenZip)
+        archive_write_set_format_7zip(writer);
+    else
+        archive_write_set_format_zip(writer);
+    bool ok = archive_write_open_filename(writer, QFile::encodeName(path).constData()) == ARCHIVE_OK;
+    for (const Entry &item : entries) {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, item.name.constData());
+        archive_entry_set_perm(entry, 0644);
+        if (item.link.isEmpty()) {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_size(entry, item.data.size());
+        } else {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, item.link.constData());
+        }
+        ok = ok && archive_write_header(writer, entry) == ARCHIVE_OK
+            && (item.data.isEmpty() || archive_write_data(writer, item.data.constData(), item.data.size()) == item.data.size());
+        archive_entry_free(entry);
+    }
+    ok = archive_write_close(writer) == ARCHIVE_OK && ok;
+    archive_write_free(writer);
+    return ok;
+}
+
+// An index naming one project file with the sub-project numbers given.
+QByteArray indexOf(const QString &file, const QString &name, const QStringList &subIds)
+{
+    QString text = u"[工程001]\nGCPC=一批\nGCMC=%1\nGCBH=B-1\nYSLX=预算\nGCZJ=12.5\nXMLJ=%2\n"_s.arg(name, file);
+    for (qsizetype i = 0; i < subIds.size(); ++i) {
+        const QString nn = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        text += u"ZLID%1=%2\nGCMC%1=%3分项%1\nGCZJ%1=%4\n"_s.arg(nn, subIds.at(i), name, QString::number(i + 5));
+    }
+    return text.toUtf8();
+}
+
+class ProjectPackagesTest : public StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        outside.setAutoRemove(true);
+    }
+
+    // The bytes of a project file made outside the work folder.
+    QByteArray projectBytes(const QString &name)
+    {
+        const QString file = outside.filePath(name + u".kova"_s);
+        EXPECT_TRUE(makeProjectFile(dm(), file, {{1, true, name, {}, {}, {}, 0}, {2, false, name + u"一"_s, {}, {}, {}, 1}}));
+        return readFile(file);
+    }
+
+    QStringList workFiles() const { return QDir(workFolder()).entryList({u"*"_s}, QDir::Files, QDir::Name); }
+
+    QTemporaryDir outside;
+};
+
+TEST_F(ProjectPackagesTest, ThePackageNameFollowsTheChosenOne)
+{
+    const QDate day(2026, 12, 13);
+    const QString longName(60, u'长');
+    EXPECT_EQ(ProjectPackages::proposedName({{1, u"甲"_s, {}}}, day), u"甲-20261213.rar"_s);
+    EXPECT_EQ(ProjectPackages::proposedName({{1, u"甲"_s, {}}, {2, u"乙"_s, {}}}, day), u"甲等(2个工程)-20261213.rar"_s);
+    EXPECT_EQ(ProjectPackages::proposedName({{1, longName, {}}}, day), longName.left(50) + u"...-20261213.rar"_s);
+
+    const QList<std::pair<QString, QString>> paths = {
+        {u"/d/甲-20261213.rar"_s, u"/d/甲-20261213-ZIROVU.rar"_s},
+        {u"/d/甲"_s, u"/d/甲-ZIROVU.rar"_s},
+        {u"/d/甲.RAR"_s, u"/d/甲-ZIROVU.rar"_s},
+        {u"/d/x.rar/甲"_s, u"/d/x.rar/甲-ZIROVU.rar"_s},
+        {u"/d/甲-ZIROVU.rar"_s, u"/d/甲-ZIROVU.rar"_s},
+    };
+    for (const auto &[chosen, expected] : paths)
+        EXPECT_EQ(ProjectPackages::packagePath(chosen), expected) << chosen.toStdString();
+}
+
+TEST_F(ProjectPackagesTest, AnExportedPackageImportsBackBesideTheOriginals)
+{
+    makeProject(u"a.kova"_s, u"甲"_s, {100, 200});
+    makeProject(u"b.kova"_s, u"乙"_s, {50});
+    registerWorkFolder();
+    exec(u"update glXMGL set SZ=1 where ZLID=FLID"_s);
+    QString error;
+    const QList<ProjectPackages::MarkedProject> marked = ProjectPackages::markedProjects(dm().acSys(), &error);
+    const QString package = outside.filePath(u"两个-ZIROVU.rar"_s);
+
+    const StoreOutcome exported = ProjectPackages::exportPackage(dm(), marked, package);
+    ASSERT_TRUE(exported.done) << exported.message.toStdString();
+    EXPECT_EQ(contentOf(package).files, (QStringList{u"a.kova"_s, u"b.kova"_s, u"info.ini"_s}));
+
+    const QString registerBefore = rows(u"select max(ID) from glXMGL"_s).value(0);
+    ProjectPackages::PackageImport import(dm());
+    ASSERT_TRUE(import.stage({package}, &error)) << error.toStdString();
+    EXPECT_EQ(import.stagedCount(), 2);
+    const StoreOutcome imported = import.importChosen();
+
+    ASSERT_TRUE(imported.done) << imported.message.toStdString();
+    EXPECT_EQ(imported.message, QString());
+    EXPECT_EQ(workFiles(), (QStringList{u"a-01.kova"_s, u"a.kova"_s, u"b-01.kova"_s, u"b.kova"_s}));
+    // m is 3: the imported projects take 3+1 and 3+2.
+    const QStringList added = rows(u"select ZLID,FLID,PX,FXPX,GCMC,GCZJ,XMLJ,SZ from glXMGL where ID>? order by PX,FXPX"_s,
+                                   {registerBefore});
+    ASSERT_EQ(added.size(), 5);
+    const QString a = added.at(0).section(u'|', 0, 0);
+    EXPECT_EQ(added.at(0), a + u'|' + a + u"|4|0|甲|0|./工程文件/a-01.kova|1"_s);
+    EXPECT_EQ(added.at(1), a + u"002|"_s + a + u"|4|1|甲2|100||0"_s);
+    EXPECT_EQ(added.at(2), a + u"003|"_s + a + u"|4|2|甲3|200||0"_s);
+    EXPECT_EQ(a, ProjectRegister::projectKey(rows(u"select ID from glXMGL where ZLID=?"_s, {a}).value(0).toInt()));
+    EXPECT_EQ(rows(u"select count(*) from glXMGL where SZ<>0"_s), QStringList{u"1"_s});
+    EXPECT_EQ(stagingFolders().size(), 1); // the import's own, gone with it
+}
+
+TEST_F(ProjectPackagesTest, TwoPackagesAreNumberedAcrossAndSubProjectsFollowTheirProject)
+{
+    const QString first = outside.filePath(u"一-ZIROVU.rar"_s);
+    const QString second = outside.filePath(u"二-ZIROVU.zip"_s);
+    ASSERT_TRUE(makeArchive(first, {{"a.kova", projectBytes(u"a"_s)}, {"info.ini", indexOf(u"a.kova"_s, u"甲"_s, {u"002"_s})}}));
+    ASSERT_TRUE(makeArchive(second, {{"b.kova", projectBytes(u"b"_s)},
+                                     {"info.ini", indexOf(u"b.kova"_s, u"乙"_s, {u"002"_s, u"007"_s})}}));
+    const QString skipped = outside.filePath(u"无标记.rar"_s);
+    ASSERT_TRUE(QFile::copy(first, skipped));
+
+    ProjectPackages::PackageImport import(dm());
+    QString error;
+    ASSERT_TRUE(import.stage({first, skipped, second}, &error)) << error.toStdString();
+    EXPECT_EQ(rows(u"select ZLID,FLID,PX,FXPX,GCMC,SZ from tmpDRXM order by ID"_s),
+              (QStringList{u"00001|00001|1|0|甲|1"_s, u"00001002|00001|1|1|甲分项01|1"_s, u"00002|00002|2|0|乙|1"_s,
+                           u"00002002|00002|2|1|乙分项01|1"_s, u"00002007|00002|2|2|乙分项02|1"_s}));
+    EXPECT_TRUE(rows(u"select XMLJ from tmpDRXM where ZLID='00002'"_s).value(0).endsWith(u"/02/b.kova"_s));
+
+    exec(u"update tmpDRXM set SZ=0 where ZLID='00002'"_s);
+    ASSERT_TRUE(import.followProjectChoice(&error));
+    EXPECT_EQ(rows(u"select ZLID from tmpDRXM where SZ<>0 order by ID"_s), (QStringList{u"00001"_s, u"00001002"_s}));
+    exec(u"update tmpDRXM set SZ=1 where ZLID=FLID"_s);
+    ASSERT_TRUE(import.followProjectChoice(&error));
+    EXPECT_EQ(rows(u"select count(*) from tmpDRXM where SZ=0"_s), QStringList{u"0"_s});
+}
+
+TEST_F(ProjectPackagesTest, AnIndexWithoutItsFirstSectionStagesNothing)
+{
+    const QString package = outside.filePath(u"缺-ZIROVU.rar"_s);
+    QByteArray index = indexOf(u"a.kova"_s, u"甲"_s, {});
+    index.replace("工程001", "工程002");
+    ASSERT_TRUE(makeArchive(package, {{"a.kova", projectBytes(u"a"_s)}, {"info.ini", index}}));
+    ProjectPackages::PackageImport import(dm());
+    QString error;
+    ASSERT_TRUE(import.stage({package}, &error));
+    EXPECT_EQ(import.stagedCount(), 0);
+    EXPECT_TRUE(import.importChosen().done);
+    EXPECT_EQ(workFiles(), QStringList());
+}
+
+TEST_F(ProjectPackagesTest, ASevenZipPackageImports)
+{
+    const QString package = outside.filePath(u"七-ZIROVU.rar"_s);
+    ASSERT_TRUE(makeArchive(package, {{"a.kova", projectBytes(u"a"_s)}, {"info.ini", indexOf(u"a.kova"_s, u"甲"_s, {u"002"_s})}},
+                            true));
+    ProjectPackages::PackageImport import(dm());
+    QString error;
+    ASSERT_TRUE(import.stage({package}, &error));
+    ASSERT_TRUE(import.importChosen().done);
+    EXPECT_EQ(rows(u"select ZLID,GCMC,GCZJ,GCPC,GCBH from glXMGL order by FXPX"_s),
+              (QStringList{u"00001|甲|12.5|一批|B-1"_s, u"00001002|甲分项01|5||"_s}));
+}
+
+struct HostileCase {
+    const char *name;
+    QList<Entry> entries;
+};
+
+TEST_F(ProjectPackagesTest, HostilePackagesWriteNothingOutsideAndRegisterNothing)
+{
+    const QByteArray project = projectBytes(u"a"_s);
+    const QByteArray index = indexOf(u"a.kova"_s, u"甲"_s, {u"002"_s});
+    const QByteArray absolute = QFile::encodeName(outside.filePath(u"abs.kova"_s));
+    const QList<HostileCase> cases = {
+        {"parent folder", {{"../a.kova", project}, {"info.ini", index}}},
+        {"absolute path", {{absolute, project}, {"info.ini", indexOf(QString::fromUtf8(absolute), u"甲"_s, {})}}},
+        {"sub-folder", {{"sub/a.kova", project}, {"info.ini", indexOf(u"sub/a.kova"_s, u"甲"_s, {})}}},
+        {"link", {{"a.kova", {}, QFile::encodeName(outside.filePath(u"a.kova"_s))}, {"info.ini", index}}},
+        {"index naming another folder", {{"a.kova", project}, {"info.ini", indexOf(u"../00/a.kova"_s, u"甲"_s, {})}}},
+        {"index naming no project file", {{"a.kova", project}, {"info.ini", indexOf(u"info.ini"_s, u"甲"_s, {})}}},
+        {"sub-project key breaking the register", {{"a.kova", project}, {"info.ini", indexOf(u"a.kova"_s, u"甲"_s, {u"1' or '1"_s})}}},
+        {"not a project", {{"a.kova", "plain text"}, {"info.ini", index}}},
+    };
+    for (const HostileCase &hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        const QString package = outside.filePath(u"恶意-ZIROVU.rar"_s);
+        QFile::remove(package);
+        ASSERT_TRUE(makeArchive(package, hostile.entries));
+        const QStringList outsideBefore = QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList tempBefore = QDir(AppPath + u"temp"_s).entryList(QDir::Files);
+
+        ProjectPackages::PackageImport import(dm());
+        QString error;
+        ASSERT_TRUE(import.stage({package}, &error));
+        const StoreOutcome outcome = import.importChosen();
+
+        EXPECT_FALSE(outcome.message.isEmpty() && import.refused().isEmpty());
+        EXPECT_EQ(rows(u"select count(*) from glXMGL"_s), QStringList{u"0"_s});
+        EXPECT_EQ(workFiles(), QStringList());
+        EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideBefore);
+        EXPECT_EQ(QDir(AppPath + u"temp"_s).entryList(QDir::Files), tempBefore);
+        EXPECT_FALSE(QFileInfo::exists(AppPath + u"a.kova"_s));
+    }
+}
+
+TEST_F(ProjectPackagesTest, ExtractionStopsAtItsLimitsAndLeavesNothing)
+{
+    const QString bomb = outside.filePath(u"bomb.zip"_s);
+    ASSERT_TRUE(makeArchive(bomb, {{"a.kova", QByteArray(4 << 20, '\0')}, {"b.kova", QByteArray(4 << 20, '\0')}}));
+    QTemporaryDir folder;
+    struct LimitCase {
+        const char *name;
+        PackageArchive::Limits limits;
+    };
+    const QList<LimitCase> cases = {
+        {"one file too large", {1 << 20, qint64(1) << 30, 100, qint64(64) << 20}},
+        {"all files too large", {qint64(1) << 30, 6 << 20, 100, qint64(64) << 20}},
+        {"inflating too far", {qint64(1) << 30, qint64(1) << 30, 100, 1 << 20}},
+    };
+    for (const LimitCase &limit : cases) {
+        SCOPED_TRACE(limit.name);
+        const PackageArchive::Extraction extraction = PackageArchive::extract(bomb, folder.path(), limit.limits);
+        EXPECT_FALSE(extraction.opened);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    }
+    EXPECT_TRUE(PackageArchive::extract(bomb, folder.path()).opened);
+}
+
+TEST_F(ProjectPackagesTest, ImportedFilesGoAfterTheRegisterWithFreeNames)
+{
+    makeProject(u"a.kova"_s, u"甲"_s, {100});
+    registerWorkFolder();
+    exec(u"update glXMGL set PX=4"_s);
+    EXPECT_EQ(ProjectPackages::fileImportRefusal({workFolder() + u"a.kova"_s}),
+              u"不能纳入当前目录［"_s + FileNames::canonicalPath(workFolder()) + u"］下项目。"_s);
+
+    const QStringList files = {outside.filePath(u"a.kova"_s), outside.filePath(u"坏.kova"_s), outside.filePath(u"b.kova"_s),
+                               outside.filePath(u"c.kova"_s)};
+    projectBytes(u"a"_s);
+    projectBytes(u"b"_s);
+    projectBytes(u"c"_s);
+    ASSERT_TRUE(writeFile(files.at(1), "damaged"));
+    EXPECT_EQ(ProjectPackages::fileImportRefusal(files), QString());
+
+    const StoreOutcome outcome = ProjectPackages::importProjectFiles(dm(), files);
+
+    EXPECT_TRUE(outcome.message.contains(u"坏.kova"_s)) << outcome.message.toStdString();
+    EXPECT_EQ(rows(u"select PX,GCMC,XMLJ,SZ from glXMGL where ZLID=FLID order by PX"_s),
+              (QStringList{u"4|甲|./工程文件/a.kova|0"_s, u"5|a|./工程文件/a-01.kova|1"_s, u"7|b|./工程文件/b.kova|0"_s,
+                           u"8|c|./工程文件/c.kova|0"_s}));
+    EXPECT_EQ(workFiles(), (QStringList{u"a-01.kova"_s, u"a.kova"_s, u"b.kova"_s, u"c.kova"_s}));
+    EXPECT_TRUE(QFileInfo::exists(files.at(0)));
+}
+
+} // namespace

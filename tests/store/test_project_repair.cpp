@@ -1,0 +1,86 @@
+#include "StoreTestFixture.h"
+
+#include "core/store/ProjectRepair.h"
+
+#include <QFileInfo>
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ProjectRepairTest : public StoreTest
+{
+protected:
+    void setReleases()
+    {
+        ASSERT_EQ(statementError(dm().acSoftInfo(), u"delete from Ver"_s), QString());
+        const QList<QVariantList> releases = {{1, u"0.9.0.0"_s, QString()}, {2, u"0.9.5.0"_s, u"1"_s}, {3, AppVersion, QString()}};
+        for (const QVariantList &release : releases)
+            ASSERT_EQ(statementError(dm().acSoftInfo(), u"insert into Ver(ID,BBH,GXNR) values(?,?,?)"_s, release), QString());
+    }
+};
+
+TEST_F(ProjectRepairTest, ConvertingNumbersTwoToThreeConvertsExactlyThose)
+{
+    setReleases();
+    for (const QString &name : {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s})
+        ASSERT_TRUE(makeProjectFile(dm(), workFolder() + name + u".kova"_s,
+                                    {{1, true, name, {}, {}, {}, 0, u"0.9.0.0"_s}, {2, false, name + u'1', {}, {}, {}, 1, u"0.9.0.0"_s}}));
+    registerWorkFolder();
+    QString error;
+    const QList<ProjectRepair::ConversionRow> list = ProjectRepair::conversionList(dm().acSys(), &error);
+    ASSERT_EQ(list.size(), 5);
+
+    struct RangeCase {
+        const char *name;
+        int first;
+        int last;
+        QStringList converted;
+    };
+    const QList<RangeCase> cases = {{"start above end", 3, 2, {}}, {"two to three", 2, 3, {u"b"_s, u"c"_s}}};
+    for (const RangeCase &range : cases) {
+        SCOPED_TRACE(range.name);
+        ASSERT_TRUE(ProjectRepair::convertRange(dm(), list, range.first, range.last, &error)) << error.toStdString();
+        EXPECT_EQ(rows(u"select GCMC from glXMGL where ZLID=FLID and WJBB2=? order by PX"_s, {AppVersion}), range.converted);
+    }
+    EXPECT_EQ(linesInFile(dm(), workFolder() + u"b.kova"_s, u"select WJBB2 from JBXX where XM<>0"_s), QStringList{AppVersion});
+    EXPECT_EQ(linesInFile(dm(), workFolder() + u"d.kova"_s, u"select WJBB2 from JBXX where XM<>0"_s), QStringList{u"0.9.0.0"_s});
+    EXPECT_EQ(ProjectRepair::conversionList(dm().acSys(), &error).size(), 3);
+}
+
+TEST_F(ProjectRepairTest, RepairRepacksAGoodFileAndLeavesABadOneAsItWas)
+{
+    const QString good = workFolder() + u"a.kova"_s;
+    ASSERT_TRUE(makeProjectFile(dm(), good, {{1, true, u"甲"_s, {}, {}, {}, 0}}));
+    const QString bad = workFolder() + u"b.kova"_s;
+    ASSERT_TRUE(writeFile(bad, "damaged container"));
+
+    struct RepairCase {
+        const char *name;
+        QString file;
+        ProjectRepair::RepairOutcome outcome;
+        QString message;
+    };
+    const QList<RepairCase> cases = {
+        {"missing path", workFolder() + u"无.kova"_s, ProjectRepair::RepairOutcome::Missing, u"项目文件不存在。"_s},
+        {"empty path", QString(), ProjectRepair::RepairOutcome::Missing, u"项目文件不存在。"_s},
+        {"damaged file", bad, ProjectRepair::RepairOutcome::Failed, u"修复失败。"_s},
+        {"good file", good, ProjectRepair::RepairOutcome::Repaired, u"修复成功。"_s},
+    };
+    for (const RepairCase &repair : cases) {
+        SCOPED_TRACE(repair.name);
+        const ProjectRepair::RepairOutcome outcome = ProjectRepair::repairProjectFile(dm(), repair.file);
+        EXPECT_EQ(outcome, repair.outcome);
+        EXPECT_EQ(ProjectRepair::repairMessage(outcome), repair.message);
+    }
+    EXPECT_EQ(readFile(bad), QByteArray("damaged container"));
+    EXPECT_FALSE(QFileInfo::exists(workFolder() + u"无.kova"_s));
+    EXPECT_EQ(linesInFile(dm(), good, u"select GCMC from JBXX"_s), QStringList{u"甲"_s});
+    EXPECT_EQ(QDir(UserDataPath).entryList({u"temp_*.lsdt"_s}).filter(u"temp_GL"_s).size()
+                  + QDir(UserDataPath).entryList({u"temp_*.lsdt"_s}).filter(u"temp_XX"_s).size(),
+              QDir(UserDataPath).entryList({u"temp_*.lsdt"_s}).size());
+}
+
+} // namespace
