@@ -155,8 +155,8 @@ bool ReportSession::previewSeveral(const QList<CatalogueReport> &reports, QStrin
     return true;
 }
 
-// Prepares one report for one sub-project and adds its pages, named, after those kept so far.
-// The pages go through their stream, so that each report keeps its own page count.
+// Prepares one report for one sub-project and moves its pages, named, after those kept so far;
+// each report keeps its own page count.
 bool ReportSession::keep(const CatalogueReport &report, int gcid, const QString &sheetName, const QString &pageName,
                          reports::PreparedReport &merged, QString *error)
 {
@@ -164,7 +164,8 @@ bool ReportSession::keep(const CatalogueReport &report, int gcid, const QString 
     if (!prepare(report, gcid, sheetName, pages, error))
         return false;
     addPageNames(pageName, pages);
-    return pages.pageCount() == 0 || merged.appendStream(pages.toStream(), error);
+    merged.appendPages(std::move(pages));
+    return true;
 }
 
 void ReportSession::addPageNames(const QString &name, reports::PreparedReport &pages)

@@ -251,6 +251,24 @@ bool PreparedReport::appendStream(const QByteArray &stream, QString *error)
     return true;
 }
 
+void PreparedReport::appendPages(PreparedReport &&other)
+{
+    for (PreparedPage &page : other.pages) {
+        for (PreparedObject &object : page.objects) {
+            if (object.text.contains(u'['))
+                object.text = replaceTotalPages(object.text, other.tag);
+        }
+    }
+    if (pages.isEmpty()) {
+        pages = std::move(other.pages);
+    } else {
+        pages.reserve(pages.size() + other.pages.size());
+        for (PreparedPage &page : other.pages)
+            pages.append(std::move(page));
+    }
+    other.pages.clear();
+}
+
 bool PreparedReport::saveFile(const QString &path, QString *error) const
 {
     if (writeFileAtomically(path, toStream()))

@@ -77,6 +77,9 @@ public:
     bool loadStream(const QByteArray &stream, QString *error);
     // Adds the stream's pages after the present ones; on failure nothing is added.
     bool appendStream(const QByteArray &stream, QString *error);
+    // Moves the pages of another report after the present ones, as its stream would add them:
+    // its total-pages placeholders answered with its own tag. The other report is left empty.
+    void appendPages(PreparedReport &&other);
 
     bool saveFile(const QString &path, QString *error) const;
     bool loadFile(const QString &path, QString *error);

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QImage>
 
+#include <deque>
+
 namespace reports {
 
 namespace {
@@ -13,30 +15,59 @@ namespace {
 const QString PageNumberName = QStringLiteral("_PageNo");
 const QString TotalPagesName = QStringLiteral("_wkt_TotalPages");
 
-// The height in millimetres that a text needs at a width. Without a GUI application (no fonts
-// can be measured) it is estimated from full-width characters of the point size.
-double textHeight(const FontSpec &spec, const QString &text, double width, bool wordWrap)
+constexpr double MillimetresPerPoint = 25.4 / 72;
+
+// The height in millimetres that texts need at a width, each font of the report set up once.
+// Without a GUI application (no fonts can be measured) it is estimated from full-width
+// characters of the point size.
+class TextMeasure
 {
-    constexpr double MillimetresPerPoint = 25.4 / 72;
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+public:
+    TextMeasure() : m_canMeasure(qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    {
+        if (!m_canMeasure)
+            return;
+        m_device = QImage(1, 1, QImage::Format_Mono);
+        m_device.setDotsPerMeterX(qRound(72 / 0.0254));
+        m_device.setDotsPerMeterY(qRound(72 / 0.0254));
+    }
+
+    double height(const FontSpec &spec, const QString &text, double width, bool wordWrap)
+    {
+        if (!m_canMeasure)
+            return estimatedHeight(spec, text, width, wordWrap);
+        const QRectF bounds(0, 0, width / MillimetresPerPoint, 1e6);
+        const int flags = wordWrap ? Qt::TextWordWrap : 0;
+        return metricsOf(spec).boundingRect(bounds, flags, text).height() * MillimetresPerPoint;
+    }
+
+private:
+    static double estimatedHeight(const FontSpec &spec, const QString &text, double width, bool wordWrap)
+    {
         const double charWidth = spec.pointSize * MillimetresPerPoint;
         double lines = 0;
         for (const QString &line : text.split(u'\n'))
             lines += wordWrap ? std::max(1.0, std::ceil(static_cast<double>(line.size()) * charWidth / width)) : 1.0;
         return lines * charWidth * 1.2;
     }
-    QFont font(spec.family);
-    font.setPointSizeF(spec.pointSize);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    QImage device(1, 1, QImage::Format_Mono);
-    device.setDotsPerMeterX(qRound(72 / 0.0254));
-    device.setDotsPerMeterY(qRound(72 / 0.0254));
-    const QFontMetricsF metrics(font, &device);
-    const QRectF bounds(0, 0, width / MillimetresPerPoint, 1e6);
-    const int flags = wordWrap ? Qt::TextWordWrap : 0;
-    return metrics.boundingRect(bounds, flags, text).height() * MillimetresPerPoint;
-}
+
+    const QFontMetricsF &metricsOf(const FontSpec &spec)
+    {
+        for (const auto &[known, metrics] : m_metrics) {
+            if (known == spec)
+                return metrics;
+        }
+        QFont font(spec.family);
+        font.setPointSizeF(spec.pointSize);
+        font.setBold(spec.bold);
+        font.setItalic(spec.italic);
+        return m_metrics.emplace_back(spec, QFontMetricsF(font, &m_device)).second;
+    }
+
+    bool m_canMeasure;
+    QImage m_device;
+    std::deque<std::pair<FontSpec, QFontMetricsF>> m_metrics;
+};
 
 class PageBuilder
 {
@@ -85,48 +116,61 @@ private:
     {
         if (const ReportBand *footer = m_template.band(BandKind::Footer)) {
             m_cursor = m_area.bottom() - m_footerHeight;
-            placeAt(footer, nullptr, footer->height);
+            placeAt(footer, resolveBand(footer, nullptr), footer->height);
         }
+        // A long report holds many pages: each keeps no room beyond its objects.
+        m_result.pages.last().objects.squeeze();
     }
 
     void placeBand(const ReportBand *band, const QVariantList *row)
     {
         if (!band)
             return;
-        const double height = bandHeight(band, row);
+        QList<PreparedObject> objects = resolveBand(band, row);
+        const double height = bandHeight(band, objects);
         if (m_pageHasBody && m_cursor + height > m_area.bottom() - m_footerHeight + 1e-9) {
             finishPage();
             startPage();
             if (band->kind == BandKind::MasterData)
                 placeBand(m_template.band(BandKind::ColumnHeader), nullptr);
+            // The texts of the new page: its page number.
+            objects = resolveBand(band, row);
         }
-        placeAt(band, row, height);
+        placeAt(band, std::move(objects), height);
         // Headers alone do not hold a page: a band too tall for any page still gets one.
         m_pageHasBody = m_pageHasBody || band->kind != BandKind::ColumnHeader;
     }
 
-    double bandHeight(const ReportBand *band, const QVariantList *row) const
+    // The band's memos with their texts, one object each.
+    QList<PreparedObject> resolveBand(const ReportBand *band, const QVariantList *row) const
     {
-        if (!band)
-            return 0;
+        QList<PreparedObject> objects;
+        objects.reserve(band->memos.size());
+        for (const ReportMemo &memo : band->memos)
+            objects.append(resolve(memo, row));
+        return objects;
+    }
+
+    double bandHeight(const ReportBand *band, const QList<PreparedObject> &objects)
+    {
         double height = band->height;
-        for (const ReportMemo &memo : band->memos) {
+        for (qsizetype i = 0; i < band->memos.size(); ++i) {
+            const ReportMemo &memo = band->memos[i];
             if (!memo.stretch)
                 continue;
             const double width = memo.rect.width() - 2 * MemoPadding;
-            const double needed = textHeight(memo.font, resolve(memo, row).text, width, memo.wordWrap) + 2 * MemoPadding;
+            const double needed = m_measure.height(memo.font, objects[i].text, width, memo.wordWrap) + 2 * MemoPadding;
             height = std::max(height, memo.rect.top() + std::max(needed, memo.rect.height()));
         }
         return height;
     }
 
-    void placeAt(const ReportBand *band, const QVariantList *row, double height)
+    void placeAt(const ReportBand *band, QList<PreparedObject> objects, double height)
     {
-        if (!band)
-            return;
         const double grown = height - band->height;
-        for (const ReportMemo &memo : band->memos) {
-            PreparedObject object = resolve(memo, row);
+        for (qsizetype i = 0; i < band->memos.size(); ++i) {
+            const ReportMemo &memo = band->memos[i];
+            PreparedObject &object = objects[i];
             object.band = band->kind;
             object.rect = memo.rect.translated(m_area.left(), m_cursor);
             if (memo.stretch)
@@ -142,7 +186,11 @@ private:
         const QString key = memo.name.toLower();
         const auto previousText = m_lastText.constFind(key);
         const bool repeated = previousText != m_lastText.cend() && *previousText == object.text;
-        m_lastText.insert(key, object.text);
+        // A text repeated down a column is kept once.
+        if (repeated)
+            object.text = *previousText;
+        else
+            m_lastText.insert(key, object.text);
         if (memo.mergeRepeated && repeated) {
             PreparedObject &above = objects[m_lastMerged.value(key)];
             if (qFuzzyCompare(above.rect.bottom() + 1, object.rect.top() + 1)) {
@@ -233,6 +281,7 @@ private:
     bool m_pageHasBody = false;
     QHash<QString, qsizetype> m_lastMerged;
     QHash<QString, QString> m_lastText;
+    TextMeasure m_measure;
 };
 
 } // namespace

@@ -153,6 +153,33 @@ TEST(PreparedPages, EachReportKeepsItsOwnTotalWhenMerged)
     EXPECT_EQ(merged.displayText(merged.pages[2].objects[0]), u"共1页"_s);
 }
 
+// Pages moved from one report into another read as the moved report's stream would add them:
+// its placeholders answered with its own tag, whatever case they are written in.
+TEST(PreparedPages, MovedPagesReadAsTheirStreamWouldAddThem)
+{
+    const auto twoPageReport = [] {
+        PreparedReport report = sampleReport();
+        report.pages[0].objects.append(memo(u"P"_s, u"第1页 共[_WKT_TOTALPAGES]页"_s));
+        report.pages[1].objects.append(memo(u"P"_s, u"共[_wkt_TotalPages]页，[_wkt_TotalPage]"_s));
+        report.setTagToPageCount();
+        return report;
+    };
+    for (const bool intoEmpty : {true, false}) {
+        PreparedReport viaStream;
+        PreparedReport moved;
+        if (!intoEmpty) {
+            viaStream.pages = sampleReport().pages;
+            moved.pages = sampleReport().pages;
+        }
+        ASSERT_TRUE(viaStream.appendStream(twoPageReport().toStream(), nullptr));
+        PreparedReport other = twoPageReport();
+        moved.appendPages(std::move(other));
+        EXPECT_EQ(moved.pages, viaStream.pages) << intoEmpty;
+        EXPECT_EQ(moved.pages.last().objects.last().text, u"共2页，[_wkt_TotalPage]"_s);
+        EXPECT_EQ(other.pageCount(), 0);
+    }
+}
+
 TEST(PreparedPages, MarksTheLastPageAsTheEndOfAWorksheet)
 {
     PreparedReport report;

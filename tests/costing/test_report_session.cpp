@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -335,6 +336,52 @@ TEST_F(ReportSessionTest, MergedPreviewRunsSubProjectBySubProject)
     names.removeIf([](const QString &name) { return name.contains(u"表三甲 2"_s); });
     EXPECT_EQ(names, (QStringList{u"报表封面"_s, u"01表一 1"_s, u"01表一 2"_s, u"01表一 3"_s, u"01表三甲 1"_s,
                                   u"01表三甲 3"_s, u"02表三甲 1"_s, u"02表三甲 3"_s}));
+}
+
+// A report of more pages than a page stream may hold is shown whole, each page numbered of
+// the report's own count.
+TEST_F(ReportSessionTest, ReportOfMorePagesThanAStreamHoldsIsShownWhole)
+{
+    // One row of 24 mm per page of 60 mm (40 mm inside the margins, less the footer).
+    writeTemplate(Budget.name, QByteArray(SmallBudget).replace("master-data height=8", "master-data height=24"));
+    const int rows = static_cast<int>(reports::PreparedReport::MaxStreamPages) + 1;
+    exec(u"with recursive n(i) as (select 1 union all select i+1 from n where i<?) "
+         "insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XMMC,HJ_FYJE,HFPX,PX) "
+         "select 7,2,33,'L'||i,'HF02','行'||i,i,99,i from n"_s,
+         {rows});
+    ReportSession session(db, system(), settings());
+    QString error;
+    ASSERT_TRUE(session.choose(Budget, &error)) << error.toStdString();
+    const int count = session.pages().pageCount();
+    EXPECT_GT(count, rows);
+    EXPECT_EQ(texts(session.pages(), count - 1, u"Name"_s), QStringList(u"行%1"_s.arg(rows)));
+    EXPECT_EQ(texts(session.pages(), count - 1, u"PageNo"_s), QStringList(u"第%1页 共%1页"_s.arg(count)));
+}
+
+// The merged preview of the shipped reports for two sub-projects holds exactly what its own
+// page stream holds: moved into the preview, the pages lost nothing and gained nothing.
+TEST_F(ReportSessionTest, MergedShippedPagesReadBackFromTheirStreamUnchanged)
+{
+    ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
+    addSecondSubProject();
+    ReportSessionSettings s = shippedSettings();
+    s.gcids = {u"7"_s, u"8"_s};
+    ReportSession session(db, system(), s);
+    QString error;
+    const std::optional<QList<CatalogueReport>> listed = session.loadList(&error);
+    ASSERT_TRUE(listed) << error.toStdString();
+    ASSERT_TRUE(session.previewSeveral(*listed, &error)) << error.toStdString();
+    ASSERT_GT(session.pages().pageCount(), 2);
+    reports::PreparedReport readBack;
+    ASSERT_TRUE(readBack.loadStream(session.pages().toStream(), &error)) << error.toStdString();
+    EXPECT_EQ(readBack.pages, session.pages().pages);
+    // The first sub-project's detail budget is numbered of its own count.
+    const QStringList names = session.pageNames();
+    const auto count = std::count_if(names.cbegin(), names.cend(),
+                                     [](const QString &name) { return name.startsWith(u"01表三甲"_s); });
+    const int last = static_cast<int>(names.lastIndexOf(QRegularExpression(u"^01表三甲"_s)));
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(texts(session.pages(), last, u"PageNo"_s), QStringList(u"第%1页 共%1页"_s.arg(count)));
 }
 
 // A name longer than its cell in the shipped detail budget wraps: its row grows, and every cell
