@@ -196,6 +196,24 @@ TEST_F(StatisticsWorkbookTest, TwoBatchesGiveFiveSheetsWithEachProjectsOwnFigure
     EXPECT_EQ(number(otherFees, u"AW6"_s), 9);
 }
 
+// The register may count more sub-projects than the file has computed rows for; merging over
+// the register's count would run into the next project and the total row.
+TEST_F(StatisticsWorkbookTest, ProjectCellsMergeOverTheRowsTheProjectHasOnTheSheet)
+{
+    addFourProjects();
+    register_(u"P103"_s, u"P1"_s, u"批次一"_s, u"新站"_s, {}, false, 3, u"变电站"_s);
+    addProject(u"P5"_s, u"批次一"_s, u"工程丙"_s, true, {{2, u"戊线"_s, u"架空线路"_s}},
+               {u"insert into HZB(GCID,SJLB,HJ) values(2,91,40)"_s});
+    const Workbook workbook = writeAndRead(u"统计"_s);
+    const WorkbookSheet *costs = workbook.sheet(u"工程统计表_1"_s);
+    ASSERT_NE(costs, nullptr);
+    EXPECT_TRUE(costs->mergedRanges.contains(u"A4:A5"_s));
+    EXPECT_FALSE(costs->mergedRanges.contains(u"A4:A6"_s));
+    EXPECT_EQ(costs->cells.value(u"C6"_s).value, u"工程丙"_s);
+    EXPECT_EQ(number(*costs, u"A6"_s), 2);
+    EXPECT_EQ(number(*costs, u"E7"_s), 160);
+}
+
 TEST_F(StatisticsWorkbookTest, MaterialSheetGroupsByKindAndSupplyWithTotals)
 {
     addFourProjects();
