@@ -42,8 +42,6 @@ public:
     // is open; fromManager carries the register row the project manager opens it from.
     bool NewItem();
     bool OpenItem(const QString &path, const std::optional<RegisterEntry> &fromManager = std::nullopt);
-    // Packs a working copy into a project file; "保存工程失败，请检查。" and false on failure.
-    bool SaveItemFile(const QString &file, const QString &workingCopy);
     // Tab index of the project window holding the file path (any form of it), -1 when none.
     int FindItemWindow(const QString &path) const;
     void setTabCaption(int tabId, const QString &caption);
