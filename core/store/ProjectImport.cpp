@@ -62,8 +62,10 @@ StoreOutcome PackageImport::importChosen()
     }
     query.finish();
     const int m = ImportRegistration::nextOrder(m_dm, &error);
-    if (chosen.isEmpty() || m == 0)
-        return {error.isEmpty(), error, {}, 0};
+    if (m == 0)
+        return {false, QStringLiteral("导入工程失败：") + error, {}, 0};
+    if (chosen.isEmpty())
+        return importOutcome(m_refused);
     QList<Imported> copied;
     QStringList problems = m_refused;
     const auto work = [&](JobContext &job, QString *) {
