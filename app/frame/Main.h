@@ -118,6 +118,8 @@ private:
     void showReleaseNotes();
     void showSettings();
     void showUsers();
+    void showRepairDialog();
+    void showConversionDialog();
     void showFeeTemplateEditor();
     void showOtherCostTemplateEditor();
     void showQuotaBookEditor();

@@ -54,6 +54,16 @@ public:
     void addFolder();
     void deleteFolder();
     void switchDefaultFolder();
+    void copyProject();
+    void deleteProject();
+    void deleteMarkedProjects();
+    void exportProjects();
+    void importPackages();
+    void importProjectFiles();
+    void tidyWorkFolder();
+    // Sorts the register by a column's values (the first click ascending, the second
+    // descending, the third back to register order); "选择" marks every project instead.
+    void sortByColumn(int column);
 
     // The window's parts, named as the commands and tests refer to them.
     QTreeView *dtXMGL;
@@ -72,6 +82,13 @@ public:
     QAction *actFilter;
     QAction *actMoveUp;
     QAction *actMoveDown;
+    QAction *actCopy;
+    QAction *actDelete;
+    QAction *actImport;
+    QAction *actExport;
+    QAction *actDeleteMarked;
+    QAction *actImportFiles;
+    QAction *actTidy;
     QAction *actSelectAll;
     QAction *actExpandAll;
     QAction *actCollapseAll;
@@ -91,6 +108,13 @@ private:
     void widenColumns();
     void showError(const QString &error) const;
 
+    // Store commands (uXMGLStore.cpp).
+    void createStoreActions(QToolBar *bar);
+    void enableCommands(bool any);
+    int focusedProjectId() const;
+    void showOutcome(const QString &message) const;
+    void locateMarkedProject();
+
     // Folder panel (uXMGLFolders.cpp).
     QWidget *createFolderPanel();
     void showFolders(bool visible);
@@ -109,6 +133,8 @@ private:
     GridTableModel *m_folders = nullptr;
     BoundStatement m_statement;
     bool m_selecting = false;
+    int m_sortColumn = -1;
+    bool m_sortDescending = false;
     Opener m_opener;
 };
 

@@ -104,6 +104,17 @@ QString registerSql()
     return SelectRegister + RegisterOrder;
 }
 
+BoundStatement sortedStatement(const BoundStatement &statement, const QString &field, bool descending)
+{
+    static const QStringList sortable = {QStringLiteral("GCBH"), QStringLiteral("GCMC"), QStringLiteral("GCLX"),
+                                         QStringLiteral("YSLX"), QStringLiteral("GCZJ"), QStringLiteral("BZDW"),
+                                         QStringLiteral("BZR"),  QStringLiteral("BZRQ"), QStringLiteral("GCPC")};
+    if (!sortable.contains(field) || !statement.sql.endsWith(RegisterOrder))
+        return statement;
+    const QString order = QStringLiteral(" order by a.%1%2,PX,FXPX").arg(field, descending ? QStringLiteral(" desc") : QString());
+    return {statement.sql.left(statement.sql.size() - RegisterOrder.size()) + order, statement.values};
+}
+
 QStringList filterKindTitles()
 {
     return {QStringLiteral("工程批次"), QStringLiteral("工程编号"), QStringLiteral("工程名称"),
