@@ -129,15 +129,14 @@ private slots:
         auto form = window(1);
         QCOMPARE(form->windowTitle(), u"读入Excel数据 - 工程量［架空线路］"_s);
         QVERIFY(!form->RzBB_Save->isEnabled());
+        QVERIFY(!form->RzBB_OK->isEnabled());
 
         QTest::mouseClick(form->RzBB_Open, Qt::LeftButton);
         QCOMPARE(m_prompter.dialogs.size(), 1);
         QCOMPARE(m_prompter.dialogs.first().title, u"打开Excel文件"_s);
         QCOMPARE(m_listedSheets, (QStringList{u"封面"_s, u"工程量"_s, u"说明"_s}));
         QVERIFY(form->RzBB_Save->isEnabled());
-        // Writing into the project is not there yet: the button says so rather than do nothing.
-        QVERIFY(!form->RzBB_OK->isEnabled());
-        QVERIFY(!form->RzBB_OK->toolTip().isEmpty());
+        QVERIFY(form->RzBB_OK->isEnabled());
         QVERIFY(form->ehReadXLS->isColumnHidden(0));
         QCOMPARE(titles(*form), (QStringList{u"行号"_s, u"A|编号↓"_s, u"B|项目↓"_s, u"C|单位↓"_s, u"D|数量↓"_s}));
         QCOMPARE(form->ehReadXLS->model()->rowCount(), 4);

@@ -2,6 +2,7 @@
 
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "costing/excelimport/uReadXLS.h"
 #include "costing/fees/uQF.h"
 #include "costing/fees/uQTF.h"
 #include "costing/materials/uCJHZ.h"
@@ -51,8 +52,11 @@ private:
 TfrmDGXM::TfrmDGXM(QWidget *parent)
     : QWidget(parent)
     , m_pageFormCreator([](int page, QWidget *card) -> std::unique_ptr<ProjectPageForm> {
-        if (page >= PageJZGCL && page <= PageCCGCL)
-            return std::make_unique<TfrmGCL>(card);
+        if (page >= PageJZGCL && page <= PageCCGCL) {
+            auto sheet = std::make_unique<TfrmGCL>(card);
+            sheet->openExcelImport = openQuantityExcelImport;
+            return sheet;
+        }
         if (page == PageQFB)
             return std::make_unique<TfrmQF>(card);
         if (page == PageQTF)

@@ -78,6 +78,23 @@ public:
 
     const CodePrefix &codePrefix() const { return m_prefix; }
 
+    // Opens the Excel import of quantities for this sheet ("读入Excel数据"); set by the project
+    // window, since the import lies above the sheet.
+    std::function<void(TfrmGCL &sheet)> openExcelImport;
+    // Where an Excel import of quantities writes: the current bottom division, or the division of
+    // the current quota row; nothing elsewhere.
+    struct ExcelImportPlace {
+        QString division;
+        QString divisionName;
+        int HFPX = 0;
+        QString versionKeyword;
+    };
+    std::optional<ExcelImportPlace> excelImportPlace() const;
+    QSqlDatabase connection() const { return m_db; }
+    // After an Excel import into division: the sheet is changed, the grid requeried on the first
+    // imported row (order firstOrder) and the division flags refreshed.
+    void excelRowsImported(qint64 firstOrder, const QString &division);
+
     // The equipment-material picker adds items to the division shown on the materials tab.
     qint64 subProjectId() const override { return GCID.toLongLong(); }
     qint64 currentQuotaOrder() const override;
@@ -120,6 +137,7 @@ private:
     void requeryGrid(int rowId, int column);
     void createRowCommands(QWidget *pane, QHBoxLayout *bar);
     void N15Click(bool lumpSum, bool atEnd);
+    void N12Click();
     void N25Click();
     void N16Click();
     void N24Click();

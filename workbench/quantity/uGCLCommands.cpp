@@ -59,10 +59,9 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     acMoveDown->setObjectName(u"RzToolButton9"_s);
     tbCKJG = new QAction(u"查阅结果"_s, pane);
     tbCKJG->setObjectName(u"tbCKJG"_s);
-    for (QAction *later : {N11, N12}) {
-        later->setEnabled(false);
-        later->setToolTip(u"后续版本提供"_s);
-    }
+    N11->setEnabled(false);
+    N11->setToolTip(u"后续版本提供"_s);
+    connect(N12, &QAction::triggered, this, &TfrmGCL::N12Click);
 
     // The row commands overflow into the bar's menu on a narrow page; the result view's switch
     // stays in sight at the right.
