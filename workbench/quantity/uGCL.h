@@ -254,6 +254,7 @@ private:
     QAction *acMoveUp = nullptr;
     QAction *acMoveDown = nullptr;
     QAction *N18 = nullptr;
+    QAction *N12 = nullptr;
     QAction *tbCKJG = nullptr;
     QWidget *m_quotaBar = nullptr;
     QTreeView *ehYSB = nullptr;
