@@ -1,5 +1,6 @@
 #include "costing/pages/CostPageForms.h"
 
+#include "costing/excelimport/uReadXLS.h"
 #include "costing/fees/uQF.h"
 #include "costing/fees/uQTF.h"
 #include "costing/materials/uCJHZ.h"
@@ -26,4 +27,5 @@ void registerCostPageForms()
     registerForm<TfrmQTF>(TfrmDGXM::PageQTF);
     registerForm<TfrmGCHZ>(TfrmDGXM::PageGCHZ);
     registerForm<TfrmPrint>(TfrmDGXM::PageYLDY);
+    registerQuantityExcelImport(openQuantityExcelImport);
 }
