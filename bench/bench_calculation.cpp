@@ -429,7 +429,7 @@ void measure(TDM &dm, const CalculationContext &context, bool profile)
         again.add(calculate(dm, context, PageDispatch::fullOrder(), false, false), floor);
         floor = floorTime(floorPath, sheetRows);
         editOneQuantity(db, context.gcid, random);
-        pageLeave.add(calculate(dm, context, PageDispatch::afterQuantityPage(EditedSheet, true, false), false, false),
+        pageLeave.add(calculate(dm, context, PageDispatch::afterQuantityPage(EditedSheet, true, false), round == 0, profile && round == 0),
                       floor);
     }
     std::printf("%d rounds, each figure against the floor measured just before it:\n", Rounds);
