@@ -7,8 +7,9 @@
 // recalculation, and print the min and median of each ratio (goal within 4 times). Last,
 // leaving the installation quantity page after editing one quantity, against the floor of that
 // sheet's rows (goal within 2 times). Comparing the medians of two runs (20,000 and 50,000)
-// gives the growth (goal within 2.6 times). With "--profile" after the count, the first run
-// also lists its costliest statements.
+// gives the growth (goal within 2.6 times). The first round also prints the steps of the page
+// leave; with "--profile" after the count, the first run and that page leave also list their
+// costliest statements.
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/PageDispatch.h"
