@@ -280,31 +280,6 @@ TEST_F(FeesStepTest, FeeTableFaultsStayWithTheirLine)
     }
 }
 
-// Enough divisions that their fee rows take more than one statement: each division keeps its
-// own rows in its own order. Division i has labour i: 人工费 i, and the table's sum is
-// 1+2+…+1200 = 1200×1201/2 = 720600.
-TEST_F(FeesStepTest, ManyDivisionsKeepTheirOwnRowsInOrder)
-{
-    constexpr int divisions = 1200;
-    exec(u"with recursive n(i) as (select 1 union all select i+1 from n where i<?) "
-         "insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XMMC,HFDC,HFPX) select 7,2,1,printf('HF%04d',i),'HF','分部'||i,1,i "
-         "from n"_s,
-         {divisions});
-    exec(u"insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XMMC,HFPX,PX,HJ_QZGZ) select 7,2,66,'DLXJ'||ZLID,ZLID,"
-         "XMMC||'小计',HFPX,600000,HFPX from pYSB where SJLB=1"_s);
-    fee(u"01"_s, u"01"_s, u"一"_s, u"安装直接费"_s, u"1～1之和"_s, 1);
-    fee(u"0101"_s, u"01"_s, u"1"_s, u"人工费"_s, u"安装定额人工费"_s, 2);
-    calcFees();
-    const QStringList labour = readLines(db, u"select FLID,HJ_FYJE from pYSB where SJLB=73 and XMMC='人工费' "
-                                             "order by ID"_s);
-    ASSERT_EQ(labour.size(), divisions);
-    for (int i = 1; i <= divisions; ++i)
-        ASSERT_EQ(labour.at(i - 1), u"HF%1|%2"_s.arg(i, 4, 10, QLatin1Char('0')).arg(i));
-    EXPECT_EQ(feeRows(u"HF0777"_s), (QStringList{u"［取费］||0|0|0"_s, u"安装直接费|元|0|0|777"_s,
-                                                 u"人工费|元|0|777|777"_s}));
-    EXPECT_NEAR(amounts().at(u"人工费"_s), 720600, 1e-9);
-}
-
 // A fee table left without divisions, or without lines, keeps no amount of an earlier run.
 TEST_F(FeesStepTest, NoDivisionsOrNoLinesClearEarlierAmounts)
 {

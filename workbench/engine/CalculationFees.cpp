@@ -4,20 +4,18 @@
 // table keeps each line's sum over the divisions.
 #include "workbench/engine/CalculationEngine.h"
 
+#include "core/data/DatabaseFailure.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/FormulaRange.h"
 #include "workbench/engine/FormulaTable.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <optional>
 
 namespace {
-
-// Bound values after which the pending divisions' fee rows are written: a statement stays well
-// within SQLite's limit of 32,766 for any fee table of fewer than 3,000 lines.
-constexpr qsizetype ValuesPerStatement = 12000;
 
 // What a fee table shows when it has no divisions to evaluate over.
 const QString clearAmounts = QStringLiteral("update QFB set FY=0,lsJJ=0 where GCID={g} and ZLB={z}");
@@ -63,7 +61,6 @@ public:
              {RowKind::FeeTitle, OrderBand::Fees, RowKind::DivisionSubtotal});
         for (const Division &division : divisions)
             evaluateDivision(division);
-        insertFeeRows();
         writeTotals();
     }
 
@@ -200,8 +197,8 @@ private:
     }
 
     // The division's fee rows in the budget table: every line of the table with the amount and
-    // base it has in this division (0 for a line that wrote none), written with those of the
-    // divisions before it, a batch of divisions a statement.
+    // base it has in this division (0 for a line that wrote none), through one statement
+    // prepared once for all divisions.
     void evaluateDivision(const Division &division)
     {
         m_table.reset();
@@ -214,31 +211,34 @@ private:
             m_totals[line.id] += line.values.constFirst().toDouble();
             m_lastDivision.insert(line.id, line.values);
         }
+        QVariantList values;
         for (const FormulaLine &line : m_table.lines()) {
             const QVariantList amounts = m_lastDivision.value(line.id, {0.0, 0.0});
-            m_pendingRows << m_pendingDivisions << division.code << division.order << line.id << amounts.at(0)
-                          << amounts.at(1);
+            values << line.id << amounts.at(0) << amounts.at(1);
         }
-        ++m_pendingDivisions;
-        if (m_pendingRows.size() >= ValuesPerStatement)
-            insertFeeRows();
+        values << division.code << RowKind::FeeTotal << RowKind::FeeLine << division.order << OrderBand::Fees;
+        insertFeeRows(values);
     }
 
-    // The pending divisions' rows, in their order and each in the table's.
-    void insertFeeRows()
+    void insertFeeRows(const QVariantList &values)
     {
-        if (m_pendingDivisions == 0)
-            return;
-        const qsizetype rows = m_pendingRows.size() / 6;
-        open(QStringLiteral("with v(K,FLID,HFPX,ID,FY,JJ) as (values ")
-                 + QStringList(rows, QStringLiteral("(?,?,?,?,?,?)")).join(u',')
-                 + QStringLiteral(") insert into pYSB(GCID,ZLID,FLID,BZYJ,XMMC,DW,SL,DEJJ,HJ_FYJE,ZLB,SJLB,HFPX,PX,"
-                                  "BeiZhu) select q.GCID,'QF'||q.ZLID,v.FLID,q.XH,q.XM,q.lsDW,q.lsSL,v.JJ,v.FY,q.ZLB,"
-                                  "(case when q.XM='合计' then ? else ? end),v.HFPX,?+q.PX,q.BeiZhu from QFB q join v "
-                                  "on v.ID=q.ID where q.GCID={g} and q.ZLB={z} order by v.K,q.PX,q.ID"),
-             m_pendingRows + QVariantList{RowKind::FeeTotal, RowKind::FeeLine, OrderBand::Fees});
-        m_pendingRows.clear();
-        m_pendingDivisions = 0;
+        const BoundStatement bound = m_engine.bind(
+            QStringLiteral("with v(ID,FY,JJ) as (values ")
+                + QStringList(m_table.lines().size(), QStringLiteral("(?,?,?)")).join(u',')
+                + QStringLiteral(") insert into pYSB(GCID,ZLID,FLID,BZYJ,XMMC,DW,SL,DEJJ,HJ_FYJE,ZLB,SJLB,HFPX,PX,"
+                                 "BeiZhu) select q.GCID,'QF'||q.ZLID,?,q.XH,q.XM,q.lsDW,q.lsSL,v.JJ,v.FY,q.ZLB,"
+                                 "(case when q.XM='合计' then ? else ? end),?,?+q.PX,q.BeiZhu from QFB q join v "
+                                 "on v.ID=q.ID where q.GCID={g} and q.ZLB={z} order by q.PX,q.ID"),
+            m_zlb, values);
+        if (!m_insertFeeRows) {
+            m_insertFeeRows.emplace(m_connection);
+            if (!m_insertFeeRows->prepare(bound.sql))
+                throw DatabaseError(databaseFailureText(m_insertFeeRows->lastError(), bound.sql).toStdString());
+        }
+        for (qsizetype i = 0; i < bound.values.size(); ++i)
+            m_insertFeeRows->bindValue(static_cast<int>(i), bound.values.at(i));
+        if (!m_insertFeeRows->exec())
+            throw DatabaseError(databaseFailureText(m_insertFeeRows->lastError(), bound.sql).toStdString());
     }
 
     // Each line's own sum over the divisions with its base in the last division, then the
@@ -268,8 +268,7 @@ private:
     std::optional<FormulaLine> m_direct;
     QHash<int, double> m_totals;
     QHash<int, QVariantList> m_lastDivision; // amount and base of each line written
-    QVariantList m_pendingRows; // K, FLID, HFPX, ID, FY, JJ of each line of the pending divisions
-    int m_pendingDivisions = 0;
+    std::optional<QSqlQuery> m_insertFeeRows;
 };
 
 } // namespace
