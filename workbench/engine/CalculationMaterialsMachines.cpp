@@ -75,9 +75,11 @@ QString mixParts(const QString &library)
 // whose market prices the parts read.
 void CalculationEngine::summariseMaterialsMachines(int zlb, const QString &library) const
 {
+    // The sheet's quota rows lead, so that only their components are visited, not the
+    // sub-project's.
     run(QStringLiteral("update ZMCJ set SL=round(ZMCJ.DWYL*b.SL+0.0000000001,4) from GCL b where ZMCJ.GCID={g} "
-                       "and b.GCID={g} and b.ZLB={z} and b.SJLB=? and b.ID=ZMCJ.DEID "
-                       "and ZMCJ.SL is not round(ZMCJ.DWYL*b.SL+0.0000000001,4)"),
+                       "and ZMCJ.DEID in (select ID from GCL where GCID={g} and ZLB={z} and SJLB=?) "
+                       "and b.ID=ZMCJ.DEID and ZMCJ.SL is not round(ZMCJ.DWYL*b.SL+0.0000000001,4)"),
         zlb, {RowKind::QuotaLine});
     run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB between 6 and 9"), zlb);
     // Only when the components fit the packed order, else (a rare project, or no components)
