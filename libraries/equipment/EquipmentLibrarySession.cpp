@@ -1,7 +1,7 @@
 #include "libraries/equipment/EquipmentLibrarySession.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -35,21 +35,23 @@ bool EquipmentLibrarySession::open(const QString &name, QString *error)
     if (!close(error))
         return false;
     QString reason;
-    if (!QFile::exists(libraryFile(name)) || !m_copy.open(libraryFile(name), &reason)) {
+    if (!m_copy.open(libraryFile(name), &reason)) {
         *error = u"连接主材版本【"_s + name + u"】失败，请检查。"_s;
         return false;
     }
-    m_name = name;
     return true;
 }
 
 bool EquipmentLibrarySession::close(QString *error)
 {
-    QString reason;
-    if (!m_copy.close(&reason)) {
-        *error = u"保存材料库【"_s + m_name + u"】失败："_s + reason;
-        return false;
-    }
-    m_name.clear();
-    return true;
+    const QString failed = u"保存材料库【"_s + name() + u"】失败："_s;
+    if (m_copy.close(error))
+        return true;
+    error->prepend(failed);
+    return false;
+}
+
+QString EquipmentLibrarySession::name() const
+{
+    return m_copy.isOpen() ? QFileInfo(m_copy.file()).completeBaseName() : QString();
 }

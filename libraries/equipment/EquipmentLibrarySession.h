@@ -31,11 +31,10 @@ public:
     bool close(QString *error);
 
     bool isOpen() const { return m_copy.isOpen(); }
-    const QString &name() const { return m_name; }
+    QString name() const;
     QSqlDatabase connection() const;
 
 private:
     QString m_folder;
-    QString m_name;
     WorkingCopySession m_copy;
 };

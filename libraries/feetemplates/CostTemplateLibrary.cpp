@@ -70,7 +70,7 @@ QString CostTemplateLibrary::fileOf(const QString &name) const
 
 bool CostTemplateLibrary::open(const QString &name, QString *error)
 {
-    if (isOpen() && name == m_name)
+    if (isOpen() && name == currentName())
         return true;
     if (!close(error))
         return false;
@@ -85,7 +85,6 @@ bool CostTemplateLibrary::open(const QString &name, QString *error)
         *error = QStringLiteral("连接模型【%1】失败，请检查。").arg(name);
         return false;
     }
-    m_name = name;
     return true;
 }
 
@@ -96,13 +95,16 @@ bool CostTemplateLibrary::save(QString *error) const
 
 bool CostTemplateLibrary::close(QString *error)
 {
-    QString reason;
-    if (!m_copy.close(&reason)) {
-        *error = QStringLiteral("保存模型【%1】失败：%2").arg(m_name, reason);
-        return false;
-    }
-    m_name.clear();
-    return true;
+    const QString failed = QStringLiteral("保存模型【%1】失败：").arg(currentName());
+    if (m_copy.close(error))
+        return true;
+    error->prepend(failed);
+    return false;
+}
+
+QString CostTemplateLibrary::currentName() const
+{
+    return isOpen() ? QFileInfo(m_copy.file()).completeBaseName() : QString();
 }
 
 QString CostTemplateLibrary::refusalOfName(const QString &name) const
@@ -137,7 +139,7 @@ bool CostTemplateLibrary::remove(const QString &name, QString *error)
         *error = QStringLiteral("不能删除［%1］%2。").arg(name, kindWord(m_kind));
         return false;
     }
-    if (isOpen() && name == m_name && !close(error))
+    if (isOpen() && name == currentName() && !close(error))
         return false;
     QFile file(fileOf(name));
     if (!file.remove()) {

@@ -37,7 +37,7 @@ public:
     // template open before then being closed.
     bool open(const QString &name, QString *error);
     bool isOpen() const { return m_copy.isOpen(); }
-    QString currentName() const { return m_name; }
+    QString currentName() const;
     QSqlDatabase connection() const { return m_copy.database(); }
     CostLineScope scope() const { return CostLineScope::templateFile(m_kind); }
     // Writes the open template into its file and keeps it open.
@@ -57,6 +57,5 @@ private:
 
     Kind m_kind;
     QString m_folder;
-    QString m_name;
     WorkingCopySession m_copy;
 };
