@@ -7,6 +7,7 @@
 #include "costing/print/uPrint.h"
 #include "costing/summary/uGCHZ.h"
 #include "workbench/project/uDGXM.h"
+#include "workbench/quantity/uGCL.h"
 
 namespace {
 
