@@ -129,6 +129,8 @@ private:
     void N6Click();
     void N8Click();
     void N9Click();
+    // "工程合并" (uGCLMerge.cpp).
+    void N11Click();
     void moveRow(bool up);
     void dtDEDblClick(const QModelIndex &index);
     void afterRowsChanged(const RowOutcome &outcome, int rowId, int column);

@@ -60,10 +60,8 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     acMoveDown->setObjectName(u"RzToolButton9"_s);
     tbCKJG = new QAction(u"查阅结果"_s, pane);
     tbCKJG->setObjectName(u"tbCKJG"_s);
-    for (QAction *later : {N11, N12}) {
-        later->setEnabled(false);
-        later->setToolTip(u"后续版本提供"_s);
-    }
+    N12->setEnabled(false);
+    N12->setToolTip(u"后续版本提供"_s);
 
     // The row commands overflow into the bar's menu on a narrow page; the result view's switch
     // stays in sight at the right.
@@ -87,6 +85,7 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     connect(N6, &QAction::triggered, this, &TfrmGCL::N6Click);
     connect(N8, &QAction::triggered, this, &TfrmGCL::N8Click);
     connect(N9, &QAction::triggered, this, &TfrmGCL::N9Click);
+    connect(N11, &QAction::triggered, this, &TfrmGCL::N11Click);
     connect(N18, &QAction::triggered, this, &TfrmGCL::N18Click);
     connect(tbCKJG, &QAction::triggered, this, &TfrmGCL::tbCKJGClick);
     connect(dtDE, &QTreeView::doubleClicked, this, &TfrmGCL::dtDEDblClick);
