@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/data/SqlStatement.h"
+#include "core/data/WorkingCopySession.h"
 #include "core/gridkit/GridTableModel.h"
-#include "libraries/quotabook/QuotaBookFile.h"
 
 #include <QDialog>
 
@@ -78,7 +78,7 @@ private:
     void findCode(const QString &text);
     void showAll();
 
-    QuotaBookFile m_library;
+    WorkingCopySession m_library;
     GridTreeModel *m_categories = nullptr;
     ResourceGridModel *m_resources = nullptr;
 };

@@ -45,6 +45,7 @@ private:
 
 TfrmDGXM::TfrmDGXM(QWidget *parent)
     : QWidget(parent)
+    , m_document(*DM)
     , m_pageFormCreator([](int page, QWidget *card) -> std::unique_ptr<ProjectPageForm> {
         if (page >= PageJZGCL && page <= PageCCGCL)
             return std::make_unique<TfrmGCL>(card);
