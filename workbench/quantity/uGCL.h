@@ -235,6 +235,7 @@ private:
     FrozenFirstColumn *m_frozen = nullptr;
     QAction *N15 = nullptr;
     QAction *N17 = nullptr;
+    QAction *N11 = nullptr;
     QAction *N25 = nullptr;
     QAction *N16 = nullptr;
     QAction *N24 = nullptr;
