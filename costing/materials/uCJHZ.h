@@ -13,6 +13,7 @@
 class AttachedWorkingCopy;
 class QAction;
 class GridTableModel;
+class MainMaterialBulk;
 class MainMaterialList;
 class PriceList;
 class QCheckBox;
@@ -77,6 +78,8 @@ private:
         QAction *remove = nullptr;
         QAction *up = nullptr;
         QAction *down = nullptr;
+        QAction *replace = nullptr;
+        QAction *restoreMenu = nullptr;
         QCheckBox *split = nullptr;
         QCheckBox *feeBase = nullptr;
         QCheckBox *autoFind = nullptr;
@@ -156,6 +159,21 @@ private:
     void MenuItem4Click();
     void moveItem(bool up);
     static QVariant listCellRole(const SheetGridModel *model, const QModelIndex &index, int role);
+
+    // Commands over the whole list or a selection (uCJHZCommands.cpp).
+    void createListCommands(ListPage &page, QToolBar *bar);
+    QAction *addUniformSetting(QWidget *view, const QString &caption, const QString &objectName, const QString &field,
+                               const QStringList &values);
+    void createRestoreCommands(ListPage &page, const QString &word, const QString &suffix);
+    void createExcelCommands(ListPage &page, QToolBar *bar, const QString &suffix);
+    QList<int> selectedItemIds(const ListPage &page) const;
+    MainMaterialBulk currentBulk() const;
+    void N17Click(int tag, const QString &caption);
+    void N11Click();
+    void listDoubleClicked(const QModelIndex &index);
+    void d1Click(const QString &field, const QString &value);
+    void N29Click();
+    void N32Click(int tag);
 
     // Library browser, adjustments and supply options (uCJHZLibrary.cpp).
     QWidget *createLowerPane(ListPage &page);

@@ -78,6 +78,7 @@ QWidget *TfrmCJHZ::createListBar(ListPage &page, QWidget *parent)
     page.remove = addCommand(page.tree, commands, u"删除当前"_s + word, u"btDelete"_s + suffix, QKeySequence(u"Ctrl+D"_s));
     page.up = addCommand(page.tree, commands, u"上移"_s, u"btUp"_s + suffix);
     page.down = addCommand(page.tree, commands, u"下移"_s, u"btDown"_s + suffix);
+    createListCommands(page, commands);
     page.split = new QCheckBox(u"分甲供乙供"_s, bar);
     page.split->setObjectName(page.itemKind == 33 ? u"ckJGYG"_s : u"ckJGYG2"_s);
     page.feeBase = new QCheckBox(u"甲供材计入取费"_s, bar);
@@ -156,6 +157,7 @@ void TfrmCJHZ::createListModels(ListPage &page)
     }
     connect(model, &GridModel::writeFailed, this, &TfrmCJHZ::showMessage);
     connect(page.tree->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmCJHZ::dtZCHZChangeNode);
+    connect(page.tree, &QTreeView::doubleClicked, this, &TfrmCJHZ::listDoubleClicked);
     new EnterMovesToNextCell(page.tree, [this, &page](const QModelIndex &current) { return nextListCell(page, current); });
     createLowerModels(page);
 }
@@ -244,6 +246,8 @@ void TfrmCJHZ::dtZCHZChangeNode()
     page.remove->setEnabled(item);
     page.up->setEnabled(item && index.row() > 0);
     page.down->setEnabled(item && index.row() + 1 < page.model->rowCount(index.parent()));
+    page.replace->setEnabled(item && m_library);
+    page.restoreMenu->setEnabled(m_library != nullptr);
 }
 
 void TfrmCJHZ::requeryList(int rowId, int column)

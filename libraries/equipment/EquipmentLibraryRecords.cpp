@@ -97,6 +97,11 @@ std::optional<qint64> insertCopy(const QSqlDatabase &db, std::optional<qint64> s
     }, error);
 }
 
+bool clearMarketPrices(const QSqlDatabase &db, QString *error)
+{
+    return runInTransaction(db, [&] { return run(db, u"update SCB set SCJG=0"_s, {}, error); }, error);
+}
+
 bool deleteRow(const QSqlDatabase &db, qint64 id, QString *error)
 {
     return runInTransaction(db, [&] {

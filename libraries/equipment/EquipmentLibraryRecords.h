@@ -44,6 +44,9 @@ bool setField(const QSqlDatabase &db, const QList<qint64> &ids, const QString &f
 bool tidyInitials(const QSqlDatabase &db, const std::function<void(int done, int total)> &progress,
                   QString *error);
 
+// Sets the market price SCJG of every row to 0.
+bool clearMarketPrices(const QSqlDatabase &db, QString *error);
+
 // The initials of a row: those of name, blank and model (规格), trimmed.
 QString initialsOf(const QString &name, const QString &model);
 

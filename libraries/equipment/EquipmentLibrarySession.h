@@ -22,6 +22,7 @@ public:
     // The names (without ".jgsc") of the library files in the folder, sorted.
     QStringList libraryNames() const;
     QString libraryFile(const QString &name) const;
+    const QString &folder() const { return m_folder; }
 
     // Packs the open library back, then opens name. False with a reason when the open library
     // cannot be packed (it stays open) or name cannot be opened (nothing is open then).
@@ -33,6 +34,8 @@ public:
     bool isOpen() const { return m_copy.isOpen(); }
     QString name() const;
     QSqlDatabase connection() const;
+    // The open library's working copy, for a job that reads it on a connection of its own.
+    const QString &workingCopy() const { return m_copy.workingCopy(); }
 
 private:
     QString m_folder;

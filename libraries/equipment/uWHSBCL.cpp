@@ -120,8 +120,10 @@ QAction *TfrmWHSBCL::addCommand(const QString &caption, void (TfrmWHSBCL::*slot)
     ehSBCL->addAction(action);
     if (slot)
         connect(action, &QAction::triggered, this, slot);
-    else
+    else {
         action->setEnabled(false);
+        action->setToolTip(u"后续版本提供"_s);
+    }
     return action;
 }
 
@@ -129,19 +131,23 @@ void TfrmWHSBCL::createMenu()
 {
     pmSBCL = new QMenu(this);
     pmSBCL->setObjectName(u"pmSBCL"_s);
+    pmSBCL->setToolTipsVisible(true);
     addCommand(u"插入"_s, &TfrmWHSBCL::insertBlankRow, QKeySequence(u"Ctrl+I"_s));
     addCommand(u"插入相同项"_s, &TfrmWHSBCL::insertCopiedRow);
     addCommand(u"删除"_s, &TfrmWHSBCL::deleteRow, QKeySequence(u"Ctrl+D"_s));
     pmSBCL->addSeparator();
     // The commands on library files and Excel come with their own step.
-    for (const QString &caption : {u"删除本期材料库"_s, u"导出材料库"_s, u"导入材料库"_s, u"生成新材料库-按照当前库"_s,
-                                   u"导出Excel"_s, u"导入Excel"_s})
+    addCommand(u"删除本期材料库"_s, &TfrmWHSBCL::deleteLibrary);
+    addCommand(u"导出材料库"_s, &TfrmWHSBCL::exportLibraryArchive);
+    for (const QString &caption : {u"导入材料库"_s, u"生成新材料库-按照当前库"_s})
         addCommand(caption, nullptr);
+    addCommand(u"导出Excel"_s, &TfrmWHSBCL::exportWorkbook);
+    addCommand(u"导入Excel"_s, nullptr);
     QMenu *prices = pmSBCL->addMenu(u"导入市场价"_s);
     prices->addAction(u"按（名称、规格、单位）对应"_s)->setEnabled(false);
     prices->addAction(u"按（编号）对应"_s)->setEnabled(false);
     prices->setEnabled(false);
-    addCommand(u"市场价格清零"_s, nullptr);
+    addCommand(u"市场价格清零"_s, &TfrmWHSBCL::clearMarketPrices);
     pmSBCL->addSeparator();
     addCommand(u"整理拼音助记符"_s, &TfrmWHSBCL::tidyInitials);
     addCommand(u"多选统一设置成当前值"_s, &TfrmWHSBCL::setSelectedToCurrentValue);

@@ -43,6 +43,12 @@ public:
     void deleteRow();
     void tidyInitials();
     void setSelectedToCurrentValue();
+    // "市场价格清零" and "导出Excel" (uWHSBCLFiles.cpp).
+    void clearMarketPrices();
+    void exportWorkbook();
+    // "删除本期材料库" and "导出材料库" (uWHSBCLFiles.cpp).
+    void deleteLibrary();
+    void exportLibraryArchive();
     // Moves the selected rows to the place of the row shown at targetRow.
     void moveSelectedRows(int targetRow);
     void search();
@@ -57,6 +63,9 @@ private:
     void createMenu();
     QAction *addCommand(const QString &caption, void (TfrmWHSBCL::*slot)(), const QKeySequence &shortcut = {});
     void fillLibraries();
+    bool packLibraryBack();
+    // Lists the library files again and opens name (the first library when it is gone).
+    void reopenLibraries(const QString &name);
     void chooseLibrary(const QString &name);
     void showLibrary();
     void refillCategories();

@@ -25,6 +25,25 @@ bool makeProjectFile(TDM &dm, const QString &file, const QList<TestItemRow> &row
     return failures.isEmpty() && dm.EncDataFile(copy, file, true);
 }
 
+bool changeProjectFile(TDM &dm, const QString &file, const QStringList &statements)
+{
+    const QString copy = dm.DecDataFile(file);
+    if (copy.isEmpty())
+        return false;
+    QStringList failures;
+    {
+        const OpenedDatabase project(copy);
+        for (const QString &statement : statements)
+            failures << statementError(project.connection(), statement);
+    }
+    failures.removeAll(QString());
+    if (!failures.isEmpty()) {
+        QFile::remove(copy);
+        return false;
+    }
+    return dm.EncDataFile(copy, file, true);
+}
+
 QStringList linesInFile(TDM &dm, const QString &file, const QString &sql)
 {
     const QString copy = dm.DecDataFile(file);

@@ -22,6 +22,10 @@ struct TestItemRow {
 // Packs the template with exactly these JBXX rows into file; false when any step fails.
 bool makeProjectFile(TDM &dm, const QString &file, const QList<TestItemRow> &rows);
 
+// Runs the statements, in order, on the database packed in file and packs it again; false
+// when any step fails.
+bool changeProjectFile(TDM &dm, const QString &file, const QStringList &statements);
+
 // What a statement reads from a packed database file, such as a project file, as the lines of
 // readLines; the working copy made for it is removed.
 QStringList linesInFile(TDM &dm, const QString &file, const QString &sql);

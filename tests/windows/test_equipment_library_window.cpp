@@ -3,9 +3,12 @@
 #include "core/data/uDM.h"
 #include "libraries/equipment/EquipmentLibrarySession.h"
 #include "libraries/equipment/uWHSBCL.h"
+#include "core/store/PackageArchive.h"
+#include "core/store/ProjectStore.h"
 
 #include "TestRows.h"
 #include "TestSupport.h"
+#include "WorkbookReadBack.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -44,6 +47,8 @@ private slots:
     void setsTheSelectedRowsToTheCurrentValue();
     void droppedRowsMoveBehindTheTargetWhenMovingDown();
     void tidiesInitials();
+    void exportsTheLibraryAndClearsItsPrices();
+    void deletesToTheRecycleBinAndExportsAnArchive();
     void titlesSortLocallyButTheModelColumn();
     void enterMovesByColumn();
     void aLibraryThatCannotBeSavedKeepsTheWindowOpen();
@@ -128,11 +133,13 @@ void TestEquipmentLibraryWindow::opensTheDefaultLibrary()
     QCOMPARE(window->cbZL->itemText(0), u"全部"_s);
     QCOMPARE(window->cbZL->itemText(1), u"导线"_s);
     QCOMPARE(window->cbFL->currentText(), u"全部"_s);
-    // The commands on library files and Excel are not here yet.
+    // The commands on library files and the Excel imports are not here yet.
     for (QAction *action : window->pmSBCL->actions()) {
-        const bool fileCommand = action->text().contains(u"材料库"_s) || action->text().contains(u"Excel"_s)
-                                 || action->text().contains(u"市场价"_s);
-        QCOMPARE(action->isEnabled(), !fileCommand);
+        const bool later = QStringList{u"导入材料库"_s, u"生成新材料库-按照当前库"_s, u"导入Excel"_s, u"导入市场价"_s}
+                               .contains(action->text());
+        QCOMPARE(action->isEnabled(), !later);
+        if (later && action->menu() == nullptr)
+            QCOMPARE(action->toolTip(), u"后续版本提供"_s);
     }
 }
 
@@ -281,6 +288,74 @@ void TestEquipmentLibraryWindow::tidiesInitials()
     QString error;
     QVERIFY(session.open(DefEquipLib, &error));
     QCOMPARE(readValue(session.connection(), u"select ZJF from SCB where DH='C0301'"_s).toString(), u"xsjyz XP-70"_s);
+}
+
+// "导出Excel" writes the grid's titles and rows to the chosen workbook; "市场价格清零" asks
+// first and sets every price to 0.
+void TestEquipmentLibraryWindow::exportsTheLibraryAndClearsItsPrices()
+{
+    addLibraries();
+    RecordingPrompter &prompter = fixture->prompter();
+    const QString target = fixture->documentsPath() + u"/库.xlsx"_s;
+    prompter.paths = {target};
+    trigger(u"导出Excel"_s);
+    QCOMPARE(prompter.dialogs.first().title, u"导出材料库"_s);
+    Workbook book;
+    QString error;
+    QVERIFY2(readWorkbook(target, book, &error), qPrintable(error));
+    QFile::remove(target);
+    QCOMPARE(book.sheets.size(), 1);
+    QCOMPARE(book.sheets.first().name, DefEquipLib);
+    QCOMPARE(book.sheets.first().cells.value(u"B1"_s).value, u"名称"_s);
+    QCOMPARE(book.sheets.first().cells.value(u"A2"_s).value, SampleCodes.first());
+    QVERIFY(book.sheets.first().cells.contains(u"A%1"_s.arg(SampleCodes.size() + 1)));
+    QVERIFY(!book.sheets.first().cells.contains(u"A%1"_s.arg(SampleCodes.size() + 2)));
+
+    prompter.answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes};
+    const auto prices = [this] {
+        return readValue(window->session().connection(), u"select count(*) from SCB where SCJG<>0"_s).toInt();
+    };
+    const int priced = prices();
+    QVERIFY(priced > 0);
+    trigger(u"市场价格清零"_s);
+    QCOMPARE(prices(), priced);
+    trigger(u"市场价格清零"_s);
+    QCOMPARE(prompter.questions.last(), u"确实要把当前库，所有材料市场价格清零吗？"_s);
+    QCOMPARE(prices(), 0);
+}
+
+// An edit reaches the exported archive; deleting asks, keeps the library on No, and on Yes puts
+// it, edit included, into the recycle bin and opens the other library.
+void TestEquipmentLibraryWindow::deletesToTheRecycleBinAndExportsAnArchive()
+{
+    addLibraries();
+    QVERIFY(statementError(window->session().connection(), u"update SCB set BeiZhu='改过' where DH='C0101'"_s).isEmpty());
+    RecordingPrompter &prompter = fixture->prompter();
+    const QString archive = fixture->documentsPath() + u"/库.rar"_s;
+    prompter.paths = {archive};
+    trigger(u"导出材料库"_s);
+    QCOMPARE(window->cbZCBB->currentText(), DefEquipLib);
+    const QString out = fixture->documentsPath() + u"/out/"_s;
+    QVERIFY(QDir().mkpath(out));
+    QCOMPARE(PackageArchive::extract(archive, out).files, QStringList{DefEquipLib + u".jgsc"_s});
+    QFile::remove(archive);
+    QDir(out).removeRecursively();
+
+    prompter.answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes};
+    trigger(u"删除本期材料库"_s);
+    QCOMPARE(prompter.questions.last(), u"确实要删除本期「"_s + DefEquipLib + u"」材料库？"_s);
+    QVERIFY(QFile::exists(folder() + DefEquipLib + u".jgsc"_s));
+    trigger(u"删除本期材料库"_s);
+    QVERIFY(!QFile::exists(folder() + DefEquipLib + u".jgsc"_s));
+    QCOMPARE(window->cbZCBB->count(), 1);
+    QCOMPARE(window->session().name(), u"A空库"_s);
+    const QString bin = ProjectStore::recycleBinFolder() + DefEquipLib + u".rar"_s;
+    QVERIFY(QDir().mkpath(out));
+    QCOMPARE(PackageArchive::extract(bin, out).files, QStringList{DefEquipLib + u".jgsc"_s});
+    EquipmentLibrarySession session(fixture->dm(), out);
+    QString error;
+    QVERIFY2(session.open(DefEquipLib, &error), qPrintable(error));
+    QCOMPARE(readValue(session.connection(), u"select BeiZhu from SCB where DH='C0101'"_s).toString(), u"改过"_s);
 }
 
 void TestEquipmentLibraryWindow::titlesSortLocallyButTheModelColumn()

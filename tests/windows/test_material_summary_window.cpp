@@ -3,6 +3,7 @@
 // the export, and what closing reports to the project window.
 #include "costing/excelimport/uReadXLS.h"
 #include "costing/materials/uCJHZ.h"
+#include "workbench/pickers/uTHZS.h"
 #include "core/gridkit/GridKit.h"
 
 #include "ExcelFixture.h"
@@ -20,6 +21,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -407,7 +412,108 @@ private slots:
         }
     }
 
+    // "删除数量为零的主材" asks first: No keeps the list, Yes deletes only the item whose quantity is
+    // exactly 0 and marks the sheet; "清除所有主材数量" keeps every row.
+    void bulkDeleteAndClear()
+    {
+        exec(u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,DH,MC,DW,SL,SCJG,HFPX,PX) "
+             "values(7,2,33,'00501','HF010102','ZC-2','钢管','m',0,20,4,2)"_s);
+        open(0);
+        RecordingPrompter &prompter = m_project->program.prompter();
+        prompter.answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes, UserPrompter::Answer::Yes};
+        QAction *zeroQuantity = submenuAction(u"mnBulkZC"_s, 1);
+        zeroQuantity->trigger();
+        QCOMPARE(itemCount(), 2);
+        zeroQuantity->trigger();
+        QCOMPARE(prompter.questions, (QStringList{u"确实要删除数量为零的主材吗？"_s, u"确实要删除数量为零的主材吗？"_s}));
+        QCOMPARE(readLines(m_db, u"select MC from ZCSB where SJLB=33"_s), QStringList{u"电缆"_s});
+        QCOMPARE(readValue(m_db, u"select HFSJ2 from ZCSB where ZLID='HF010102'"_s).toInt(), 0);
+        submenuAction(u"mnBulkZC"_s, 3)->trigger();
+        QCOMPARE(prompter.questions.last(), u"确实要清除所有主材数量吗？"_s);
+        QCOMPARE(readLines(m_db, u"select MC,SL from ZCSB where SJLB=33"_s), QStringList{u"电缆|0"_s});
+        QCOMPARE(closeForm().tag, 8);
+    }
+
+    // "乙供" from the supplier submenu reaches the selected items only, not the selected division;
+    // "多选统一设置成当前值" on a price of 120 asks and sets 120 into every selected item.
+    void uniformSettingsOnTheSelection()
+    {
+        exec(u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,DH,MC,DW,SL,SCJG,HFPX,PX) values"
+             "(7,2,33,'00501','HF010101','ZC-2','钢管','m',5,120,3,2),(7,2,33,'00502','HF010101','ZC-3','角钢','t',1,7,3,3)"_s);
+        open(0);
+        selectOnPipePrice();
+        submenuAction(u"mnSupplierZC"_s, 2)->trigger();
+        QCOMPARE(readLines(m_db, u"select MC,coalesce(LY,'-') from ZCSB where GCID=7 and LY='乙供' or ZLID='HF010101' order by ID"_s),
+                 (QStringList{u"110kV进线|-"_s, u"电缆|乙供"_s, u"钢管|乙供"_s}));
+        RecordingPrompter &prompter = m_project->program.prompter();
+        prompter.answers = {UserPrompter::Answer::Yes};
+        selectOnPipePrice();
+        m_form->findChild<QAction *>(u"mnSetCurrentZC"_s)->trigger();
+        QCOMPARE(prompter.questions.last(), u"是否把选中主材的「市场价格」按〖120〗全部替换？"_s);
+        QCOMPARE(readLines(m_db, u"select MC,SCJG from ZCSB where SJLB=33 order by PX"_s),
+                 (QStringList{u"电缆|120"_s, u"钢管|120"_s, u"角钢|7"_s}));
+        QCOMPARE(closeForm().tag, 8);
+    }
+
+    // Restoring by code takes the price and properties of the library row with the same code; the
+    // Excel imports are shown disabled with the reason.
+    void restoreByCodeFromTheLibrary()
+    {
+        exec(u"update ZCSB set DH='C0101' where SJLB=33"_s);
+        open(0);
+        submenuAction(u"mnRestoreZC"_s, 2)->trigger();
+        QCOMPARE(readLines(m_db, u"select MC,SCJG,YSFL,LY from ZCSB where SJLB=33"_s), QStringList{u"电缆|16800|线材|甲供"_s});
+        QCOMPARE(closeForm().tag, 8);
+        open(0);
+        for (const QString &name : {u"btImportPricesZC"_s, u"btReadExcelZC"_s}) {
+            auto *button = m_form->findChild<QToolButton *>(name);
+            QVERIFY2(button != nullptr && !button->isEnabled() && !button->toolTip().isEmpty(), qPrintable(name));
+        }
+    }
+
+    // Ctrl+H on an item opens the picker on its name; OK takes the chosen library row into it.
+    void replaceThroughThePicker()
+    {
+        open(0);
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        list->setFocus();
+        list->setCurrentIndex(indexOf(list, u"DH"_s, u"ZC-1"_s));
+        QString caption;
+        QTimer::singleShot(0, this, [&caption] {
+            auto *picker = qobject_cast<TfrmTHZS *>(QApplication::activeModalWidget());
+            QVERIFY(picker != nullptr);
+            caption = picker->windowTitle();
+            picker->ehSBCL->setCurrentIndex(picker->ehSBCL->model()->index(0, 0));
+            picker->RzBB_OK->click();
+        });
+        QTest::keyClick(list, Qt::Key_H, Qt::ControlModifier);
+        QCOMPARE(caption, u"替换主材［ZC-1］"_s);
+        QCOMPARE(readLines(m_db, u"select DH,MC,SL,SCJG from ZCSB where SJLB=33"_s),
+                 QStringList{u"C0101|钢芯铝绞线|100|16800"_s});
+        QCOMPARE(closeForm().tag, 8);
+    }
+
 private:
+    // The cursor on the price of 钢管, the selection its division, 电缆 and 钢管.
+    void selectOnPipePrice()
+    {
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        auto *model = qobject_cast<GridModel *>(list->model());
+        const QModelIndex pipe = indexOf(list, u"DH"_s, u"ZC-2"_s);
+        list->setCurrentIndex(pipe.siblingAtColumn(model->columnOf(u"SCJG"_s)));
+        for (const QModelIndex &row : {indexOf(list, u"ZLID"_s, u"HF010101"_s), indexOf(list, u"DH"_s, u"ZC-1"_s), pipe})
+            list->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QAction *submenuAction(const QString &menu, int position)
+    {
+        auto *found = m_form->findChild<QMenu *>(menu);
+        return found != nullptr ? found->actions().value(position) : nullptr;
+    }
+
+    int itemCount() { return readValue(m_db, u"select count(*) from ZCSB where SJLB=33"_s).toInt(); }
     void exec(const QString &sql) { QCOMPARE(statementError(m_db, sql), QString()); }
 
     void open(int projectKind, bool otherSheetsShown = true, const QString &library = u"样本库"_s)

@@ -10,6 +10,7 @@
 #include "workbench/quantity/uTZDE.h"
 
 #include "ExcelFixture.h"
+#include "ProjectFiles.h"
 #include "QuantitySheetWindow.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -157,7 +159,7 @@ private slots:
             {u"N15"_s, true, true},  {u"N17"_s, true, true},  {u"N25"_s, true, true},  {u"N16"_s, false, true},
             {u"N5"_s, false, true},  {u"N6"_s, false, false}, {u"N8"_s, false, true},  {u"N9"_s, false, true},
             {u"N24"_s, true, true},  {u"N21"_s, true, true},  {u"RzToolButton8"_s, false, false},
-            {u"RzToolButton9"_s, false, false}, {u"N18"_s, true, true}, {u"N11"_s, false, false},
+            {u"RzToolButton9"_s, false, false}, {u"N18"_s, true, true}, {u"N11"_s, true, true},
             {u"N12"_s, true, true}, {u"tbCKJG"_s, true, true},
         };
         for (const auto &c : cases)
@@ -166,7 +168,6 @@ private slots:
         QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s).size(), 1);
         for (const auto &c : cases)
             QVERIFY2(command(c.name)->isEnabled() == c.onQuota, qPrintable(c.name));
-        QCOMPARE(command(u"N11"_s)->toolTip(), u"后续版本提供"_s);
     }
 
     void rowsCopiedPastedMovedAndDeleted()
@@ -660,6 +661,37 @@ private slots:
                  (QStringList{u"main"_s, ProjectDocument::SystemAlias}));
         QCOMPARE(QDir(UserDataPath).entryList(QDir::Files).size(), before.size() - 2);
         m_sheet.reset();
+    }
+
+    // "工程合并" of a file with one sub-project asks no question: its installation rows under our
+    // leaf divisions come after ours with their lines, the cursor on the first merged row.
+    void mergeOfAOneSubProjectFile()
+    {
+        QCOMPARE(statementError(m_db, u"insert into JBXX(ID,XM,GCMC,GCLX) values(7,0,'技改工程','变电工程')"_s), QString());
+        const QString file = m_project->program.documentsPath() + u"/other.kova"_s;
+        QList<TestItemRow> rows(2);
+        rows[0] = {1, true, u"另一项目"_s, {}, {}, {}, 0};
+        rows[1] = {3, false, u"技改工程"_s, u"变电工程"_s, {}, {}, 1};
+        QVERIFY(makeProjectFile(m_project->program.dm(), file, rows));
+        QVERIFY(changeProjectFile(
+            m_project->program.dm(), file,
+            {u"insert into GCL(ID,GCID,ZLB,SJLB,FLID,BH,XM,SL,HJ,PX) values(11,3,2,33,'HF010102','JD1-1','合并的定额',2,20,1)"_s,
+             u"insert into ZMCJ(GCID,DEID,DH,MC,DWYL,PX) values(3,11,'R','人工',2,1)"_s}));
+        RecordingPrompter &prompter = m_project->program.prompter();
+        prompter.paths = {file};
+        chooseDivision(u"1.2"_s);
+        command(u"N11"_s)->trigger();
+        QFile::remove(file);
+        QCOMPARE(prompter.dialogs.size(), 1);
+        QCOMPARE(prompter.dialogs.first().title, u"选择要合并的工程文件"_s);
+        QCOMPARE(prompter.dialogs.first().filter, u"Ostrel技改检修工程文件(*.kova)"_s);
+        QVERIFY(prompter.questions.isEmpty());
+        QCOMPARE(readLines(m_db, u"select g.BH,g.FLID,z.DH from GCL g join ZMCJ z on z.DEID=g.ID where g.SJLB=33"_s),
+                 QStringList{u"JD1-1|HF010102|R"_s});
+        auto *grid = m_sheet->findChild<QTreeView *>(u"dtDE"_s);
+        QCOMPARE(grid->currentIndex().data().toString(), u"JD1-1"_s);
+        QCOMPARE(readValue(m_db, u"select HFSJ2 from GCL where ZLID='HF010102'"_s).toInt(), 1);
+        QCOMPARE(m_sheet->close().tag, 7);
     }
 
 private:

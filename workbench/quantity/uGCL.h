@@ -147,6 +147,8 @@ private:
     void N6Click();
     void N8Click();
     void N9Click();
+    // "工程合并" (uGCLMerge.cpp).
+    void N11Click();
     void moveRow(bool up);
     void dtDEDblClick(const QModelIndex &index);
     void afterRowsChanged(const RowOutcome &outcome, int rowId, int column);
@@ -251,6 +253,7 @@ private:
     FrozenFirstColumn *m_frozen = nullptr;
     QAction *N15 = nullptr;
     QAction *N17 = nullptr;
+    QAction *N11 = nullptr;
     QAction *N25 = nullptr;
     QAction *N16 = nullptr;
     QAction *N24 = nullptr;

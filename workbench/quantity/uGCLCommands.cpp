@@ -46,7 +46,7 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     N9 = addCommand(dtDE, u"还原"_s, u"N9"_s, QKeySequence(u"Ctrl+R"_s));
     N18 = addCommand(dtDE, u"调整定额"_s, u"N18"_s, QKeySequence(u"Ctrl+T"_s));
     N25 = addCommand(dtDE, u"编辑计算式"_s, u"N25"_s, QKeySequence(u"Ctrl+E"_s));
-    auto *N11 = addCommand(dtDE, u"工程合并"_s, u"N11"_s);
+    N11 = addCommand(dtDE, u"工程合并"_s, u"N11"_s);
     N12 = addCommand(dtDE, u"读入Excel数据"_s, u"N12"_s);
     // Select-all works by its shortcut; the menu does not list it.
     N21 = new QAction(u"全选"_s, dtDE);
@@ -60,8 +60,6 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     acMoveDown->setObjectName(u"RzToolButton9"_s);
     tbCKJG = new QAction(u"查阅结果"_s, pane);
     tbCKJG->setObjectName(u"tbCKJG"_s);
-    N11->setEnabled(false);
-    N11->setToolTip(u"后续版本提供"_s);
     connect(N12, &QAction::triggered, this, &TfrmGCL::N12Click);
 
     // The row commands overflow into the bar's menu on a narrow page; the result view's switch
@@ -86,6 +84,7 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     connect(N6, &QAction::triggered, this, &TfrmGCL::N6Click);
     connect(N8, &QAction::triggered, this, &TfrmGCL::N8Click);
     connect(N9, &QAction::triggered, this, &TfrmGCL::N9Click);
+    connect(N11, &QAction::triggered, this, &TfrmGCL::N11Click);
     connect(N18, &QAction::triggered, this, &TfrmGCL::N18Click);
     connect(tbCKJG, &QAction::triggered, this, &TfrmGCL::tbCKJGClick);
     connect(dtDE, &QTreeView::doubleClicked, this, &TfrmGCL::dtDEDblClick);
@@ -218,6 +217,7 @@ void TfrmGCL::updateRowCommands()
     for (QAction *action : {N16, N5, N8, N9})
         action->setEnabled(quota);
     N6->setEnabled(!m_clipboard.isEmpty() && (quota || leaf));
+    N11->setEnabled(true);
     acMoveUp->setEnabled(quota && current.row() > 0);
     acMoveDown->setEnabled(quota && current.row() + 1 < qrDE->rowCount(current.parent()));
 }

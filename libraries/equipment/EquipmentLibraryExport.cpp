@@ -1,0 +1,110 @@
+#include "libraries/equipment/EquipmentLibraryExport.h"
+
+#include "core/data/SqlStatement.h"
+#include "core/data/XlsxFile.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+#include <xlsxwriter.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int SheetNameLimit = 31;
+
+// Thrown out of the workbook's filling when the user stops the export: the unfinished
+// temporary file goes and the target stays as it was.
+struct ExportStopped {
+};
+
+struct SheetFormats {
+    lxw_format *title = nullptr;
+    lxw_format *wrapped = nullptr;
+    lxw_format *blank = nullptr;
+};
+
+SheetFormats addFormats(lxw_workbook *workbook)
+{
+    SheetFormats formats{workbook_add_format(workbook), workbook_add_format(workbook), workbook_add_format(workbook)};
+    format_set_num_format(formats.title, "@");
+    format_set_align(formats.title, LXW_ALIGN_CENTER);
+    for (lxw_format *format : {formats.title, formats.wrapped, formats.blank})
+        format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_text_wrap(formats.wrapped);
+    return formats;
+}
+
+lxw_worksheet *addSheet(lxw_workbook *workbook, const QList<GridColumn> &columns, const QString &library, int k,
+                        const SheetFormats &formats)
+{
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, EquipmentLibraryExport::sheetName(library, k).toUtf8().constData());
+    worksheet_set_row(sheet, 0, 15, nullptr);
+    for (lxw_col_t col = 0; col < lxw_col_t(columns.size()); ++col) {
+        const GridColumn &column = columns.at(int(col));
+        const bool wide = column.field == u"MC"_s || column.field == u"GG"_s || column.field == u"BeiZhu"_s;
+        worksheet_set_column(sheet, col, col, wide ? 24 : 10, nullptr);
+        worksheet_write_string(sheet, 0, col, column.title.toUtf8().constData(), formats.title);
+    }
+    return sheet;
+}
+
+void writeRows(lxw_workbook *workbook, QSqlQuery &query, const QList<GridColumn> &columns, const QString &library,
+               qint64 total, const JobProgress &progress)
+{
+    const SheetFormats formats = addFormats(workbook);
+    lxw_worksheet *sheet = nullptr;
+    qint64 done = 0;
+    while (query.next()) {
+        const auto row = lxw_row_t(done % EquipmentLibraryExport::RowsPerSheet);
+        if (row == 0)
+            sheet = addSheet(workbook, columns, library, int(done / EquipmentLibraryExport::RowsPerSheet) + 1, formats);
+        for (lxw_col_t col = 0; col < lxw_col_t(columns.size()); ++col) {
+            const GridColumn &column = columns.at(int(col));
+            const QString text = column.displayText(query.value(column.field));
+            if (text.trimmed().isEmpty())
+                worksheet_write_blank(sheet, row + 1, col, formats.blank);
+            else
+                worksheet_write_string(sheet, row + 1, col, text.toUtf8().constData(), formats.wrapped);
+        }
+        ++done;
+        if (progress && done % 500 == 0 && !progress(done, total))
+            throw ExportStopped();
+    }
+    if (sheet == nullptr)
+        addSheet(workbook, columns, library, 1, formats);
+}
+
+} // namespace
+
+QString EquipmentLibraryExport::sheetName(const QString &library, int k)
+{
+    static const QRegularExpression refused(u"[\\[\\]:*?/\\\\]"_s);
+    QString name = library;
+    name.replace(refused, u"_"_s);
+    const QString suffix = k > 1 ? u" "_s + QString::number(k) : QString();
+    return name.left(SheetNameLimit - int(suffix.size())) + suffix;
+}
+
+bool EquipmentLibraryExport::write(const QSqlDatabase &database, const QList<GridColumn> &columns,
+                                   const QString &library, const QString &path, const JobProgress &progress,
+                                   QString *error)
+{
+    QSqlQuery count(database);
+    if (!runStatement(count, {u"select count(*) from SCB"_s, {}}, error) || !count.next())
+        return false;
+    const qint64 total = count.value(0).toLongLong();
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!runStatement(query, {u"select * from SCB order by PX,ID"_s, {}}, error))
+        return false;
+    try {
+        return writeXlsxFile(
+            path, [&](lxw_workbook *workbook) { writeRows(workbook, query, columns, library, total, progress); },
+            error);
+    } catch (const ExportStopped &) {
+        *error = u"导出已取消。"_s;
+        return false;
+    }
+}

@@ -1,0 +1,94 @@
+// The files of the equipment-material libraries: typed names, copies, the recycle bin and the
+// exchange archives.
+#include "core/store/PackageArchive.h"
+#include "core/store/ProjectStore.h"
+#include "libraries/equipment/EquipmentLibraryFiles.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+namespace Files = EquipmentLibraryFiles;
+
+namespace {
+
+class EquipmentLibraryFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fixture.appPath() + u"设备材料库/"_s;
+        ASSERT_TRUE(writeFile(folder + u"甲.jgsc"_s, "library A"));
+    }
+
+    ProgramFolderFixture fixture;
+    QString folder;
+};
+
+TEST_F(EquipmentLibraryFilesTest, TypedNamesAreTrimmedPlainFileNames)
+{
+    const struct {
+        QString typed;
+        QString name;
+    } cases[] = {{u"  新库 2 "_s, u"新库 2"_s}, {u"   "_s, {}}, {u"../外面"_s, {}}, {u".."_s, {}}, {u"a\\b"_s, {}}};
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_EQ(Files::libraryName(c.typed, &error), c.name) << c.typed.toStdString();
+        EXPECT_EQ(error.isEmpty(), !c.name.isEmpty()) << c.typed.toStdString();
+    }
+}
+
+// A copy replaces a library of the same name; deleting puts the file into the recycle bin.
+TEST_F(EquipmentLibraryFilesTest, CopyAndRecycleBin)
+{
+    ASSERT_TRUE(writeFile(folder + u"乙.jgsc"_s, "old B"));
+    QString error;
+    ASSERT_TRUE(Files::copyLibrary(folder, u"甲"_s, u"乙"_s, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(folder + u"乙.jgsc"_s), "library A");
+    EXPECT_FALSE(Files::copyLibrary(folder, u"无"_s, u"丙"_s, &error));
+    EXPECT_FALSE(QFile::exists(folder + u"丙.jgsc"_s));
+
+    ASSERT_TRUE(Files::moveToRecycleBin(folder, u"甲"_s, &error)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + u"甲.jgsc"_s));
+    const QString archive = ProjectStore::recycleBinFolder() + u"甲.rar"_s;
+    ASSERT_TRUE(QFile::exists(archive));
+    const QString out = fixture.appPath() + u"out/"_s;
+    ASSERT_TRUE(QDir().mkpath(out));
+    const PackageArchive::Extraction back = PackageArchive::extract(archive, out);
+    EXPECT_EQ(back.files, QStringList{u"甲.jgsc"_s});
+    EXPECT_EQ(readFile(out + u"甲.jgsc"_s), "library A");
+}
+
+// An exported archive imports under another name; of two libraries in one archive the one listed
+// last is taken; an archive without any is refused and changes nothing.
+TEST_F(EquipmentLibraryFilesTest, ArchivesExchangeLibraries)
+{
+    const QString exported = fixture.documentsPath() + u"/甲.rar"_s;
+    QString error;
+    ASSERT_TRUE(Files::exportArchive(folder, u"甲"_s, exported, &error)) << error.toStdString();
+    ASSERT_TRUE(Files::importArchive(exported, folder, u"导入"_s, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(folder + u"导入.jgsc"_s), "library A");
+
+    const QString a = fixture.documentsPath() + u"/a.bin"_s;
+    const QString b = fixture.documentsPath() + u"/b.bin"_s;
+    ASSERT_TRUE(writeFile(a, "first"));
+    ASSERT_TRUE(writeFile(b, "second"));
+    const QString two = fixture.documentsPath() + u"/two.rar"_s;
+    ASSERT_TRUE(PackageArchive::write(two, {{u"x.jgsc"_s, a}, {u"说明.txt"_s, a}, {u"y.jgsc"_s, b}}, &error));
+    ASSERT_TRUE(Files::importArchive(two, folder, u"导入"_s, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(folder + u"导入.jgsc"_s), "second");
+
+    const QString none = fixture.documentsPath() + u"/none.rar"_s;
+    ASSERT_TRUE(PackageArchive::write(none, {{u"说明.txt"_s, a}}, &error));
+    EXPECT_FALSE(Files::importArchive(none, folder, u"导入"_s, &error));
+    EXPECT_EQ(error, u"［none.rar］中没有材料库文件（*.jgsc）。"_s);
+    EXPECT_EQ(readFile(folder + u"导入.jgsc"_s), "second");
+    EXPECT_EQ(QDir(fixture.appPath() + u"temp"_s).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+} // namespace
