@@ -1,11 +1,15 @@
 // The full calculation of a sub-project through the engine's step list, by default with 5,000
 // quota rows (the first argument sets another count): divisions, components, mixes and main
-// materials grow with the rows, the labour/material/machine library does not. Prints the time
-// of each step, for the first calculation (no earlier results) and for a recalculation, each
-// as a ratio to the floor: SQLite writing as many rows as the computed tables then hold, of
-// the same widths, once, in one transaction through its C API (goal within 10 times).
-// Comparing the totals of two runs (5,000 and 20,000) gives the growth (goal within 4.5 times).
-// With "--profile" after the count, each calculation also lists its costliest statements.
+// materials grow with the rows, the labour/material/machine library does not. The floor is
+// SQLite writing as many rows as the computed tables then hold, of the same widths, once, in
+// one transaction through its C API. A first run, apart, prints the time of each step; then
+// rounds alternate the floor with a first calculation (no earlier results) and with a
+// recalculation, and print the min and median of each ratio (goal within 4 times). Last,
+// leaving the installation quantity page after editing one quantity, against the floor of that
+// sheet's rows (goal within 2 times). Comparing the medians of two runs (20,000 and 50,000)
+// gives the growth (goal within 2.6 times). The first round also prints the steps of the page
+// leave; with "--profile" after the count, the first run and that page leave also list their
+// costliest statements.
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/PageDispatch.h"
@@ -27,6 +31,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,9 +40,14 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+constexpr int Rounds = 5;
+constexpr int EditedSheet = 2;
+
 // The computed tables whose rows the floor writes.
-const QStringList ComputedTables = {u"pYSB"_s, u"pCLJX"_s, u"pZCSB"_s, u"QFB"_s, u"pHZQF"_s,
-                                    u"BZJC"_s, u"QTF"_s,   u"GCBL"_s,  u"HZB"_s};
+const QStringList SheetTables = {u"pYSB"_s, u"pCLJX"_s, u"pZCSB"_s, u"QFB"_s, u"pHZQF"_s, u"BZJC"_s};
+const QStringList SubProjectTables = {u"QTF"_s, u"GCBL"_s, u"HZB"_s};
+// The tables whose rows are all the calculation's: emptied, the next run is a first calculation.
+const QStringList ResultTables = {u"pYSB"_s, u"pCLJX"_s, u"pZCSB"_s, u"pHZQF"_s, u"HZB"_s};
 
 QString stepName(const StepCall &call)
 {
@@ -82,11 +92,10 @@ void printCostliestStatements(int count)
     statementCosts.clear();
 }
 
-// Runs the full order as the project window runs a step list, printing each step's time (the
-// commit of the list counts in the total); returns the total in milliseconds.
-double calculate(TDM &dm, const CalculationContext &context, const char *title, bool profile)
+// Runs a step list as the project window does; returns its time in milliseconds (the commit
+// counts). With verbose, prints each step's time and, with profile, the costliest statements.
+double calculate(TDM &dm, const CalculationContext &context, const StepList &steps, bool verbose, bool profile)
 {
-    std::printf("%s\n", title);
     sqlite3 *handle = nativeHandle(context.connection);
     if (profile)
         sqlite3_trace_v2(handle, SQLITE_TRACE_PROFILE, recordStatement, nullptr);
@@ -95,14 +104,17 @@ double calculate(TDM &dm, const CalculationContext &context, const char *title, 
     total.start();
     step.start();
     QString error;
-    const bool ok = runCalculationSteps(dm, context, PageDispatch::fullOrder(), &error, [&](const StepCall &call) {
-        std::printf("  %-26s %10.2f ms\n", qPrintable(stepName(call)), static_cast<double>(step.nsecsElapsed()) / 1e6);
+    const bool ok = runCalculationSteps(dm, context, steps, &error, [&](const StepCall &call) {
+        if (verbose)
+            std::printf("  %-26s %10.2f ms\n", qPrintable(stepName(call)),
+                        static_cast<double>(step.nsecsElapsed()) / 1e6);
         step.restart();
     });
     if (!ok)
         stop(u"the calculation failed: "_s + error);
     const double ms = static_cast<double>(total.nsecsElapsed()) / 1e6;
-    std::printf("  %-26s %10.2f ms\n", "total", ms);
+    if (verbose)
+        std::printf("  %-26s %10.2f ms\n", "total", ms);
     if (profile) {
         sqlite3_trace_v2(handle, 0, nullptr, nullptr);
         printCostliestStatements(25);
@@ -110,18 +122,60 @@ double calculate(TDM &dm, const CalculationContext &context, const char *title, 
     return ms;
 }
 
-// How many rows each computed table holds for the sub-project.
-std::map<QString, int> computedRows(const QSqlDatabase &db, int gcid)
+// Ratios of a figure to the floor measured beside it, one a round.
+class Ratios
+{
+public:
+    explicit Ratios(const char *what) : m_what(what) {}
+
+    void add(double figure, double floor)
+    {
+        m_figures.push_back(figure);
+        m_ratios.push_back(figure / floor);
+    }
+
+    void print() const
+    {
+        std::printf("%-40s median %9.2f ms   ratio min %5.2fx median %5.2fx\n", m_what, median(m_figures),
+                    *std::min_element(m_ratios.begin(), m_ratios.end()), median(m_ratios));
+    }
+
+private:
+    static double median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        const std::size_t middle = values.size() / 2;
+        return values.size() % 2 == 1 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+    }
+
+    const char *m_what;
+    std::vector<double> m_figures;
+    std::vector<double> m_ratios;
+};
+
+int countRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        stop(query.lastError().text());
+    return query.value(0).toInt();
+}
+
+// How many rows each computed table holds for the sub-project; with a sheet kind, only that
+// sheet's rows of the per-sheet tables.
+std::map<QString, int> computedRows(const QSqlDatabase &db, int gcid, int zlb = 0)
 {
     std::map<QString, int> rows;
-    for (const QString &table : ComputedTables) {
-        QSqlQuery query(db);
-        query.prepare(u"select count(1) from "_s + table + u" where GCID=?"_s);
-        query.addBindValue(gcid);
-        if (!query.exec() || !query.next())
-            stop(query.lastError().text());
-        rows[table] = query.value(0).toInt();
+    for (const QString &table : SheetTables) {
+        rows[table] = zlb == 0 ? countRows(db, u"select count(1) from "_s + table + u" where GCID=?"_s, {gcid})
+                               : countRows(db, u"select count(1) from "_s + table + u" where GCID=? and ZLB=?"_s,
+                                           {gcid, zlb});
     }
+    for (const QString &table : SubProjectTables)
+        rows[table] = countRows(db, u"select count(1) from "_s + table + u" where GCID=?"_s, {gcid});
     return rows;
 }
 
@@ -168,6 +222,7 @@ void insertRows(sqlite3 *handle, const QString &table, int count)
 // database of their own, in one transaction; milliseconds.
 double floorTime(const QString &path, const std::map<QString, int> &rows)
 {
+    QFile::remove(path);
     sqlite3 *handle = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &handle) != SQLITE_OK)
         stop(u"cannot make the floor database"_s);
@@ -180,36 +235,68 @@ double floorTime(const QString &path, const std::map<QString, int> &rows)
     runScript(handle, u"commit"_s);
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     sqlite3_close(handle);
+    QFile::remove(path);
     return ms;
+}
+
+void clearResults(const QSqlDatabase &db, int gcid)
+{
+    for (const QString &table : ResultTables)
+        exec(db, u"delete from "_s + table + u" where GCID=?"_s, {gcid});
+}
+
+// One quantity of a random quota row of the edited sheet, changed as the quantity page saves it.
+void editOneQuantity(const QSqlDatabase &db, int gcid, std::mt19937 &random)
+{
+    const int rows = countRows(db, u"select count(1) from GCL where GCID=? and ZLB=? and SJLB=33"_s, {gcid, EditedSheet});
+    const int row = std::uniform_int_distribution<int>(0, rows - 1)(random);
+    exec(db, u"update GCL set SL=SL+0.25 where ID=(select ID from GCL where GCID=? and ZLB=? and SJLB=33 "
+             "order by ID limit 1 offset ?)"_s,
+         {gcid, EditedSheet, row});
+}
+
+void measure(TDM &dm, const CalculationContext &context, bool profile)
+{
+    const QSqlDatabase db = context.connection;
+    const QString floorPath = db.databaseName() + u".floor"_s;
+    std::printf("first run, apart: first calculation (no earlier results)\n");
+    calculate(dm, context, PageDispatch::fullOrder(), true, profile);
+    const std::map<QString, int> rows = computedRows(db, context.gcid);
+    std::printf("computed rows:");
+    for (const auto &[table, count] : rows)
+        std::printf(" %s %d", qPrintable(table), count);
+    std::printf("\n");
+    const std::map<QString, int> sheetRows = computedRows(db, context.gcid, EditedSheet);
+
+    Ratios first("first calculation");
+    Ratios again("recalculation");
+    Ratios pageLeave("leaving the quantity page after one edit");
+    std::mt19937 random(20261213);
+    for (int round = 0; round < Rounds; ++round) {
+        double floor = floorTime(floorPath, rows);
+        clearResults(db, context.gcid);
+        first.add(calculate(dm, context, PageDispatch::fullOrder(), false, false), floor);
+        floor = floorTime(floorPath, rows);
+        again.add(calculate(dm, context, PageDispatch::fullOrder(), false, false), floor);
+        floor = floorTime(floorPath, sheetRows);
+        editOneQuantity(db, context.gcid, random);
+        pageLeave.add(calculate(dm, context, PageDispatch::afterQuantityPage(EditedSheet, true, false), round == 0, profile && round == 0),
+                      floor);
+    }
+    std::printf("%d rounds, each figure against the floor measured just before it:\n", Rounds);
+    first.print();
+    again.print();
+    pageLeave.print();
+    std::printf("goals: the calculation within 4x its floor, the page leave within 2x the floor of its sheet\n");
 }
 
 int run(int quotaRows, bool profile)
 {
     OpenProjectFixture project;
     const GeneratedSubProject generated = generateSubProject(project, quotaRows);
-    const CalculationContext &context = generated.context;
-    const QSqlDatabase db = context.connection;
-    const int gcid = context.gcid;
-
     std::printf("sub-project of %d quota rows, %d divisions, %d main-material and equipment items\n", quotaRows,
                 generated.divisions, generated.mainMaterials);
-    TDM &dm = project.program.dm();
-    const double first = calculate(dm, context, "first calculation (no earlier results)", profile);
-    const double again = calculate(dm, context, "recalculation", profile);
-
-    const std::map<QString, int> rows = computedRows(db, gcid);
-    int written = 0;
-    std::printf("computed rows:");
-    for (const auto &[table, count] : rows) {
-        std::printf(" %s %d", qPrintable(table), count);
-        written += count;
-    }
-    const double floor = floorTime(db.databaseName() + u".floor"_s, rows);
-    std::printf("\nfloor: %d rows written once in one transaction through the C API: %.2f ms\n", written, floor);
-    std::printf("first calculation  %10.2f ms  %7.1fx the floor\n", first, first / floor);
-    std::printf("recalculation      %10.2f ms  %7.1fx the floor\n", again, again / floor);
-    std::printf("goals: both within 10x the floor; 20,000 rows within 4.5x the time of 5,000\n");
-    QFile::remove(db.databaseName() + u".floor"_s);
+    measure(project.program.dm(), generated.context, profile);
     return 0;
 }
 

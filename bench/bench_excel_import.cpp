@@ -1,12 +1,12 @@
 // Reads the chosen sheet of an ".xlsx" workbook of 200,000 rows (six columns: code, name, unit,
 // quantity, price, note) into the import's scratch database on the background job, against
 // inflating the same sheet with libzip and walking its cells with QXmlStreamReader, keeping
-// nothing. The two alternate, floor then figure, so that a change of the machine's load falls on
-// both; the first pair is shown apart from the minimum and median of the pairs after it.
+// nothing, the two timed in alternation.
 #include "costing/excelimport/ExcelImportSession.h"
 
+#include "Timing.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -14,14 +14,12 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
 constexpr int Rows = 200'000;
-constexpr int Pairs = 5; // after the first, shown apart
+constexpr int Pairs = 5; // after the first
 
 bool writeWorkbook(const QString &path)
 {
@@ -69,21 +67,6 @@ qint64 readBare(const QString &path)
     return values;
 }
 
-double milliseconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,32 +81,21 @@ int main(int argc, char **argv)
     QString error;
     bool loaded = true;
     qint64 values = 0;
-    QList<double> floors;
-    QList<double> figures;
-    for (int pair = 0; pair <= Pairs; ++pair) {
-        floors << milliseconds([&] { values = readBare(workbook); });
-        figures << milliseconds([&] {
-            ExcelImportSession session({}, ImportKind{1, 0, 1}, folder.path(), folder.path());
-            ExcelSheetRead read;
-            loaded = session.load(workbook, 1, read, &error) && loaded;
-            session.detectRoles();
-        });
-    }
+    PairedTimings timings;
+    for (int pair = 0; pair <= Pairs; ++pair)
+        timings.add([&] { values = readBare(workbook); },
+                    [&] {
+                        ExcelImportSession session({}, ImportKind{1, 0, 1}, folder.path(), folder.path());
+                        ExcelSheetRead read;
+                        loaded = session.load(workbook, 1, read, &error) && loaded;
+                        session.detectRoles();
+                    });
     if (!loaded) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     std::printf("sheet of %d rows (%lld values) from a workbook of %lld bytes\n", Rows, values,
                 QFile(workbook).size());
-    std::printf("first pair: bare %.0f ms, into the scratch table with roles %.0f ms\n", floors.first(),
-                figures.first());
-    floors.removeFirst();
-    figures.removeFirst();
-    const double floorMin = *std::min_element(floors.begin(), floors.end());
-    const double figureMin = *std::min_element(figures.begin(), figures.end());
-    std::printf("libzip + QXmlStreamReader bare:    min %.0f ms, median %.0f ms\n", floorMin, median(floors));
-    std::printf("into the scratch table with roles: min %.0f ms, median %.0f ms\n", figureMin, median(figures));
-    std::printf("ratio: min %.2f, median %.2f (%d pairs)\n", figureMin / floorMin, median(figures) / median(floors),
-                Pairs);
+    timings.print("libzip + QXmlStreamReader bare", "into the scratch table with roles");
     return 0;
 }

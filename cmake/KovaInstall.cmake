@@ -37,4 +37,4 @@ endforeach()
 # association is written only for a program that was not installed so.
 file(RELATIVE_PATH KOVA_DESKTOP_ENTRY_FROM_PROGRAM /${KOVA_INSTALL_PROGRAM_DIR}
   /${CMAKE_INSTALL_DATADIR}/applications/kova.desktop)
-target_compile_definitions(kova_logic PUBLIC KOVA_DESKTOP_ENTRY_FROM_PROGRAM="${KOVA_DESKTOP_ENTRY_FROM_PROGRAM}")
+target_compile_definitions(kova_core_logic PUBLIC KOVA_DESKTOP_ENTRY_FROM_PROGRAM="${KOVA_DESKTOP_ENTRY_FROM_PROGRAM}")

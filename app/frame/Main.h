@@ -43,7 +43,6 @@ public:
     // is open; fromManager carries the register row the project manager opens it from.
     bool NewItem();
     bool OpenItem(const QString &path, const std::optional<RegisterEntry> &fromManager = std::nullopt);
-    bool SaveItemFile(const QString &file, const QString &workingCopy) override;
     // Tab index of the project window holding the file path (any form of it), -1 when none.
     int FindItemWindow(const QString &path) const;
     void setTabCaption(int tabId, const QString &caption) override;
@@ -119,6 +118,8 @@ private:
     void showReleaseNotes();
     void showSettings();
     void showUsers();
+    void showRepairDialog();
+    void showConversionDialog();
     void showFeeTemplateEditor();
     void showOtherCostTemplateEditor();
     void showQuotaBookEditor();

@@ -3,10 +3,13 @@
 #include "core/frame/FrameTags.h"
 #include "app/frame/Main.h"
 #include "app/frame/uAbout.h"
+#include "app/register/uXMGL.h"
 #include "app/settings/uConfig.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/accounts/uUser.h"
+#include "core/store/uXFXM.h"
+#include "core/store/uZHXM.h"
 #include "libraries/equipment/uWHSBCL.h"
 #include "libraries/feetemplates/uWHQF.h"
 #include "libraries/quotabook/uWHDE.h"
@@ -82,7 +85,7 @@ void TfrmMain::createMenus()
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     addCommand(tools, QStringLiteral("系统计算器"), &TfrmMain::runCalculator);
     addCommand(tools, QStringLiteral("文件汇编"), &TfrmMain::openDocumentCollection);
-    addCommand(tools, QStringLiteral("修复工程文件"));
+    addCommand(tools, QStringLiteral("修复工程文件"), &TfrmMain::showRepairDialog);
 
     QMenu *maintenance = menuBar()->addMenu(QStringLiteral("数据维护(&D)"));
     addCommand(maintenance, QStringLiteral("维护设备材料库"), &TfrmMain::showEquipmentLibraryEditor);
@@ -94,7 +97,7 @@ void TfrmMain::createMenus()
     QMenu *system = menuBar()->addMenu(QStringLiteral("系统维护(&S)"));
     addCommand(system, QStringLiteral("参数设置"), &TfrmMain::showSettings);
     addCommand(system, QStringLiteral("用户管理"), &TfrmMain::showUsers);
-    addCommand(system, QStringLiteral("转换低版本工程"));
+    addCommand(system, QStringLiteral("转换低版本工程"), &TfrmMain::showConversionDialog);
 
     QMenu *window = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     connect(window->addAction(QStringLiteral("层叠窗口")), &QAction::triggered, m_mdiArea,
@@ -293,6 +296,29 @@ void TfrmMain::showSettings()
 void TfrmMain::showUsers()
 {
     TfrmUser dialog;
+    dialog.exec();
+}
+
+void TfrmMain::showRepairDialog()
+{
+    TfrmXFXM dialog;
+    dialog.exec();
+}
+
+// The conversion rewrites project files, so no project may be open but the manager.
+void TfrmMain::showConversionDialog()
+{
+    for (const QMdiSubWindow *child : m_mdiArea->subWindowList()) {
+        if (qobject_cast<TfrmXMGL *>(child->widget()) == nullptr) {
+            showInformation(QStringLiteral("请先关闭所有项目。"));
+            return;
+        }
+    }
+    TfrmZHXM dialog;
+    dialog.setRegisterReopen([] {
+        if (frmXMGL != nullptr)
+            frmXMGL->RefreshRegister();
+    });
     dialog.exec();
 }
 

@@ -37,15 +37,6 @@ void showMessages(const QStringList &messages)
 
 } // namespace
 
-bool TfrmMain::SaveItemFile(const QString &file, const QString &workingCopy)
-{
-    QString error;
-    if (DM->EncDataFile(workingCopy, file, false, &error))
-        return true;
-    DM->ShowMessage(QStringLiteral("保存工程失败，请检查。"));
-    return false;
-}
-
 // Windows are told apart by their project file, whatever form of its path each side holds.
 int TfrmMain::FindItemWindow(const QString &path) const
 {

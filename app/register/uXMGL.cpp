@@ -201,6 +201,7 @@ QToolBar *TfrmXMGL::createToolBar()
     actFolders = add(QStringLiteral("切换工作目录"), QStringLiteral("切换工作目录"), QStyle::SP_DirIcon);
     actFolders->setCheckable(true);
     connect(actFolders, &QAction::toggled, this, &TfrmXMGL::showFolders);
+    createStoreActions(bar);
     actFilter = add(QStringLiteral("筛选工程"), QStringLiteral("筛选工程"), QStyle::SP_FileDialogContentsView);
     actFilter->setCheckable(true);
     connect(actFilter, &QAction::toggled, this, &TfrmXMGL::showFilter);
@@ -247,6 +248,8 @@ void TfrmXMGL::createRegisterTree()
             DM->SaveSystemDatabaseIfChanged();
     });
     connect(m_register, &GridTreeModel::writeFailed, this, &TfrmXMGL::showError);
+    dtXMGL->header()->setSectionsClickable(true);
+    connect(dtXMGL->header(), &QHeaderView::sectionClicked, this, &TfrmXMGL::sortByColumn);
     connect(actExpandAll, &QAction::triggered, dtXMGL, &QTreeView::expandAll);
     connect(actCollapseAll, &QAction::triggered, dtXMGL, &QTreeView::collapseAll);
 }
@@ -295,6 +298,7 @@ void TfrmXMGL::openRegister(const BoundStatement &statement, const QVariant &foc
         showError(m_register->lastError());
     const bool any = m_register->rowCount() > 0;
     actFilter->setEnabled(any || actFilter->isChecked());
+    enableCommands(any);
     QModelIndex focus = m_register->indexOfKey(focusKey);
     if (!focus.isValid() && any)
         focus = m_register->index(0, 0);
@@ -310,7 +314,10 @@ void TfrmXMGL::openRegister(const BoundStatement &statement, const QVariant &foc
 void TfrmXMGL::RefreshRegister()
 {
     const QModelIndex current = dtXMGL->currentIndex();
-    openRegister(m_statement, current.isValid() ? m_register->value(current, QStringLiteral("ZLID")) : QVariant());
+    const BoundStatement statement = m_sortColumn < 0
+        ? m_statement
+        : ProjectRegister::sortedStatement(m_statement, m_register->column(m_sortColumn).field, m_sortDescending);
+    openRegister(statement, current.isValid() ? m_register->value(current, QStringLiteral("ZLID")) : QVariant());
 }
 
 void TfrmXMGL::LocateRegisterRow(const QString &zlid)
@@ -333,8 +340,10 @@ QModelIndex TfrmXMGL::projectIndexOf(const QModelIndex &index) const
 void TfrmXMGL::focusedRowChanged()
 {
     const QModelIndex project = projectIndexOf(dtXMGL->currentIndex());
-    actMoveUp->setEnabled(project.isValid() && project.row() > 0);
-    actMoveDown->setEnabled(project.isValid() && project.row() + 1 < m_register->rowCount());
+    // Moving swaps register order, which a sorted tree does not show.
+    const bool inOrder = m_sortColumn < 0;
+    actMoveUp->setEnabled(inOrder && project.isValid() && project.row() > 0);
+    actMoveDown->setEnabled(inOrder && project.isValid() && project.row() + 1 < m_register->rowCount());
 }
 
 // The selection and the marks follow each other: one selected row marks its project alone,
@@ -390,7 +399,14 @@ void TfrmXMGL::showPopup(const QPoint &position)
 {
     const bool any = m_register->rowCount() > 0;
     QMenu menu(this);
-    for (QAction *action : {actSelectAll, actExpandAll, actCollapseAll}) {
+    for (QAction *action : {actSelectAll, actDeleteMarked}) {
+        action->setEnabled(any);
+        menu.addAction(action);
+    }
+    menu.addAction(actImportFiles);
+    menu.addAction(actTidy);
+    menu.addSeparator();
+    for (QAction *action : {actExpandAll, actCollapseAll}) {
         action->setEnabled(any);
         menu.addAction(action);
     }

@@ -56,6 +56,16 @@ public:
     void addFolder();
     void deleteFolder();
     void switchDefaultFolder();
+    void copyProject();
+    void deleteProject();
+    void deleteMarkedProjects();
+    void exportProjects();
+    void importPackages();
+    void importProjectFiles();
+    void tidyWorkFolder();
+    // Sorts the register by a column's values (the first click ascending, the second
+    // descending, the third back to register order); "选择" marks every project instead.
+    void sortByColumn(int column);
 
     // The window's parts, named as the commands and tests refer to them.
     QTreeView *dtXMGL;
@@ -74,6 +84,13 @@ public:
     QAction *actFilter;
     QAction *actMoveUp;
     QAction *actMoveDown;
+    QAction *actCopy;
+    QAction *actDelete;
+    QAction *actImport;
+    QAction *actExport;
+    QAction *actDeleteMarked;
+    QAction *actImportFiles;
+    QAction *actTidy;
     QAction *actSelectAll;
     QAction *actExpandAll;
     QAction *actCollapseAll;
@@ -107,6 +124,13 @@ private:
     bool driveProjectWindow(const BatchProcessing::MarkedProject &project, BatchProcessing::Operation operation,
                             const QString &folder, QString *error);
 
+    // Store commands (uXMGLStore.cpp).
+    void createStoreActions(QToolBar *bar);
+    void enableCommands(bool any);
+    int focusedProjectId() const;
+    void showOutcome(const QString &message) const;
+    void locateMarkedProject();
+
     // Folder panel (uXMGLFolders.cpp).
     QWidget *createFolderPanel();
     void showFolders(bool visible);
@@ -125,6 +149,8 @@ private:
     GridTableModel *m_folders = nullptr;
     BoundStatement m_statement;
     bool m_selecting = false;
+    int m_sortColumn = -1;
+    bool m_sortDescending = false;
     Opener m_opener;
 };
 

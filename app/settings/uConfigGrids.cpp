@@ -2,7 +2,6 @@
 #include "app/settings/uConfig.h"
 
 #include "core/data/FileNames.h"
-#include "core/data/SqlStatement.h"
 #include "core/data/UserPrompter.h"
 #include "core/data/uDM.h"
 #include "costing/designer/ProjectPreviewData.h"
@@ -10,6 +9,7 @@
 #include "costing/print/ReportSession.h"
 #include "core/gridkit/GridKit.h"
 #include "core/gridkit/GridKitWidgets.h"
+#include "core/settings/SettingsTables.h"
 
 #include <QBrush>
 #include <QCheckBox>
@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QSqlQuery>
 #include <QTableView>
 
 namespace {
@@ -96,14 +95,8 @@ void TfrmConfig::cbFXMCChange()
 void TfrmConfig::ckdyDLQFClick()
 {
     const int row = ehBGBH->currentIndex().row();
-    QSqlQuery query(m_system);
     QString error;
-    if (!runStatement(query,
-                      QStringLiteral("update glBGBH set SZ=? where instr(GZBM,?)>0 or instr(GZBM,?)>0"
-                                     " or instr(GZBM,?)>0 or instr(GZBM,?)>0"),
-                      {ckdyDLQF->isChecked() ? 1 : 0, QStringLiteral("取费汇总表"), QStringLiteral("主材明细表"),
-                       QStringLiteral("设备明细表"), QStringLiteral("配件明细表")},
-                      &error))
+    if (!SettingsTables::setSummaryReportsPrinted(m_system, ckdyDLQF->isChecked(), &error))
         showMessage(error);
     if (!m_reports->reselect())
         showMessage(m_reports->lastError());
@@ -117,9 +110,8 @@ void TfrmConfig::ehZSTZTitleClick(int section)
     if (section != colTZ || m_adjustments->rowCount() == 0)
         return;
     const bool adjust = m_adjustments->value(0, QStringLiteral("TZ")).toInt() == 0;
-    QSqlQuery query(m_system);
     QString error;
-    if (!runStatement(query, QStringLiteral("update glZSTZ set TZ=?"), {adjust ? 1 : 0}, &error))
+    if (!SettingsTables::setEveryLineAdjusted(m_system, adjust, &error))
         showMessage(error);
     if (!m_adjustments->reselect())
         showMessage(m_adjustments->lastError());

@@ -21,8 +21,9 @@ sqlite3 *nativeHandle(const QSqlDatabase &database)
 QSqlDatabase openSqliteConnection(const QString &connectionName, const QString &path, QString *error)
 {
     closeSqliteConnection(connectionName);
-    // The driver would otherwise create an empty database in place of a missing file.
-    if (!QFileInfo(path).isFile()) {
+    // The driver would otherwise create an empty database in place of a missing file; ":memory:"
+    // asks for a private scratch database.
+    if (path != u":memory:" && !QFileInfo(path).isFile()) {
         *error = QStringLiteral("文件［%1］不存在").arg(path);
         return {};
     }

@@ -35,7 +35,7 @@ public:
     bool isCancelled() const;
     // A connection of the job's own on the database at path (connections belong to the thread
     // that opened them); closed and removed once the work has returned, so the work keeps no copy
-    // of it beyond that.
+    // of it beyond that. ":memory:" gives a scratch database of the work's own.
     QSqlDatabase openDatabase(const QString &path, QString *error);
 
 private:

@@ -2,9 +2,9 @@
 
 #include "core/data/SqlTransaction.h"
 #include "core/data/SqliteConnection.h"
+#include "core/data/WorkingCopySession.h"
 #include "core/data/uDM.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
@@ -76,20 +76,24 @@ bool runTogether(TDM &dm, const QList<BoundStatement> &statements, QString *erro
     return done;
 }
 
-// Sets the batch of one JBXX row in a database file of its own.
+// Sets the batch of the project row (jbxxId 0) or of one sub-project row.
+bool writeBatch(const QSqlDatabase &project, int jbxxId, const QVariant &batch, QString *error)
+{
+    QSqlQuery query(project);
+    return jbxxId == 0 ? runStatement(query, QStringLiteral("update JBXX set GCPC=? where XM<>0"), {batch}, error)
+                       : runStatement(query, QStringLiteral("update JBXX set GCPC=? where ID=? and XM=0"),
+                                      {batch, jbxxId}, error);
+}
+
+// The same in a database file of its own.
 bool writeBatchInto(const QString &database, int jbxxId, const QVariant &batch, QString *error)
 {
     static int counter = 0;
     const QString name = QStringLiteral("register_batch_%1").arg(++counter);
     bool done = false;
     {
-        QSqlDatabase connection = openSqliteConnection(name, database, error);
-        if (connection.isOpen()) {
-            QSqlQuery query(connection);
-            done = jbxxId == 0 ? runStatement(query, QStringLiteral("update JBXX set GCPC=? where XM<>0"), {batch}, error)
-                               : runStatement(query, QStringLiteral("update JBXX set GCPC=? where ID=? and XM=0"),
-                                     {batch, jbxxId}, error);
-        }
+        const QSqlDatabase connection = openSqliteConnection(name, database, error);
+        done = connection.isOpen() && writeBatch(connection, jbxxId, batch, error);
     }
     closeSqliteConnection(name);
     return done;
@@ -102,6 +106,17 @@ namespace ProjectRegister {
 QString registerSql()
 {
     return SelectRegister + RegisterOrder;
+}
+
+BoundStatement sortedStatement(const BoundStatement &statement, const QString &field, bool descending)
+{
+    static const QStringList sortable = {QStringLiteral("GCBH"), QStringLiteral("GCMC"), QStringLiteral("GCLX"),
+                                         QStringLiteral("YSLX"), QStringLiteral("GCZJ"), QStringLiteral("BZDW"),
+                                         QStringLiteral("BZR"),  QStringLiteral("BZRQ"), QStringLiteral("GCPC")};
+    if (!sortable.contains(field) || !statement.sql.endsWith(RegisterOrder))
+        return statement;
+    const QString order = QStringLiteral(" order by a.%1%2,PX,FXPX").arg(field, descending ? QStringLiteral(" desc") : QString());
+    return {statement.sql.left(statement.sql.size() - RegisterOrder.size()) + order, statement.values};
 }
 
 QStringList filterKindTitles()
@@ -199,16 +214,15 @@ bool swapProjects(TDM &dm, const QString &projectKey, const QString &otherKey, Q
 
 bool writeBatchToProject(TDM &dm, const QString &projectPath, int jbxxId, const QVariant &batch, QString *error)
 {
-    const QString file = TDM::XDToZD(projectPath);
-    const QString copy = dm.DecDataFile(file);
-    if (copy.isEmpty()) {
+    WorkingCopySession project(dm);
+    if (!project.open(projectPath, error)) {
         *error = QStringLiteral("工程文件［%1］无法读取").arg(projectPath);
         return false;
     }
-    if (!writeBatchInto(copy, jbxxId, batch, error) || !dm.EncDataFile(copy, file, true, error)) {
-        QFile::remove(copy);
+    const bool written = writeBatch(project.database(), jbxxId, batch, error) && project.save(error);
+    project.discard();
+    if (!written)
         return false;
-    }
     QSqlQuery query(dm.acSys());
     if (!runStatement(query, QStringLiteral("select JYLJ from glOpenList where XMLJ=?"), {projectPath}, error))
         return false;

@@ -75,6 +75,9 @@ QStringList filterKindTitles();
 // The register restricted by the filter, values bound; the whole register when the filter
 // has no value.
 BoundStatement filterStatement(const RegisterFilter &filter);
+// The statement (the register or a filter of it) with its rows ordered by one of the shown
+// columns first, then in register order; statement itself for any other field.
+BoundStatement sortedStatement(const BoundStatement &statement, const QString &field, bool descending);
 // The distinct non-empty values of the kind's column offered in its value box.
 QStringList filterChoices(const QSqlDatabase &database, RegisterFilterKind kind);
 

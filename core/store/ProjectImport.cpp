@@ -22,9 +22,10 @@ QString defaultFolder()
     return FileNames::canonicalPath(TDM::XDToZD(DefWorkPath));
 }
 
-// Copies a project file into the default work folder under a free name and reads its rows
-// there; false (nothing left behind) when it is no project file.
-bool copyIntoWorkFolder(const TDM &dm, const QString &file, Imported *imported, QString *error)
+// Puts a project file into the default work folder under a free name, checked as a project
+// container first, and reads its rows; false (nothing left behind) when it is no project file.
+// A file of the import's own staging folder is moved, a file the user chose is copied.
+bool putIntoWorkFolder(const TDM &dm, const QString &file, bool staged, Imported *imported, QString *error)
 {
     imported->file = TDM::GetOnlyFile(QDir(defaultFolder()).filePath(QFileInfo(file).fileName()));
     RegisterRows::ItemFile rows;
@@ -32,6 +33,8 @@ bool copyIntoWorkFolder(const TDM &dm, const QString &file, Imported *imported, 
         return false;
     if (imported->item.header.values.isEmpty())
         imported->item = rows;
+    if (staged && QFile::rename(file, imported->file))
+        return true;
     return StoreFiles::copyFile(file, imported->file, error);
 }
 
@@ -62,8 +65,10 @@ StoreOutcome PackageImport::importChosen()
     }
     query.finish();
     const int m = ImportRegistration::nextOrder(m_dm, &error);
-    if (chosen.isEmpty() || m == 0)
-        return {error.isEmpty(), error, {}, 0};
+    if (m == 0)
+        return {false, QStringLiteral("导入工程失败：") + error, {}, 0};
+    if (chosen.isEmpty())
+        return importOutcome(m_refused);
     QList<Imported> copied;
     QStringList problems = m_refused;
     const auto work = [&](JobContext &job, QString *) {
@@ -76,7 +81,7 @@ StoreOutcome PackageImport::importChosen()
                 return !chosenRows.contains(key + QStringLiteral("%1").arg(row.id, 3, 10, QLatin1Char('0')));
             });
             QString why;
-            if (copyIntoWorkFolder(m_dm, QDir(m_folders.at(p - 1)).filePath(project.fileName), &imported, &why))
+            if (putIntoWorkFolder(m_dm, QDir(m_folders.at(p - 1)).filePath(project.fileName), true, &imported, &why))
                 copied.append(imported);
             else
                 problems.append(why);
@@ -108,7 +113,7 @@ StoreOutcome importProjectFiles(TDM &dm, const QStringList &files)
         for (qsizetype n = 0; n < files.size() && !job.isCancelled(); ++n) {
             Imported imported{{}, {}, m + static_cast<int>(n)};
             QString why;
-            if (copyIntoWorkFolder(dm, files.at(n), &imported, &why))
+            if (putIntoWorkFolder(dm, files.at(n), false, &imported, &why))
                 copied.append(imported);
             else
                 problems.append(why);

@@ -195,6 +195,7 @@ void ExcelImportSession::dropTable()
 bool ExcelImportSession::load(const QString &path, int index, ExcelSheetRead &read, QString *error)
 {
     dropTable();
+    QDir().mkpath(m_scratchFolder);
     m_scratchFile = std::make_unique<ScopedTemporaryPath>(m_scratchFolder, tableName);
     if (!m_scratchFile->isValid()) {
         m_scratchFile.reset();

@@ -1,6 +1,7 @@
 #include "costing/excelimport/ExcelImportWriter.h"
 
 #include "core/data/AttachedDatabase.h"
+#include "core/data/DatabaseFailure.h"
 #include "core/data/SheetStatements.h"
 #include "core/data/SqlStatement.h"
 #include "costing/excelimport/ColumnRoles.h"
@@ -8,6 +9,8 @@
 #include "workbench/quantity/QuotaRows.h"
 
 #include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -148,19 +151,44 @@ bool tableExists(SheetStatements &sql, const QString &table)
     return sql.value(u"select count(*) from pragma_table_list where name=? and schema<>'temp'"_s, {table}).toInt() > 0;
 }
 
+// A row whose code is a quota of the book takes the book's standard values. The book's codes
+// carry no index, so they are looked up in a keyed copy rather than scanned for every row.
+void takeStandardValues(SheetStatements &sql, const QVariantList &newRows)
+{
+    const QString book = u"temp.ImportBook"_s;
+    sql.exec(u"drop table if exists %1"_s.arg(book));
+    sql.exec(u"create table %1(BH TEXT PRIMARY KEY,bzJJ,bzRG,bzCL,bzJX)"_s.arg(book));
+    sql.exec(u"insert or ignore into %1 select BH,bzJJ,bzRG,bzCL,bzJX from deB where BH is not null order by PX,ID"_s
+                 .arg(book));
+    sql.exec(u"update GCL as a set bzJJ=b.bzJJ,bzRG=b.bzRG,bzCL=b.bzCL,bzJX=b.bzJX from %1 b "
+             "where a.GCID=? and a.ZLB=? and a.SJLB=33 and a.PX>? and a.BH=b.BH"_s.arg(book),
+             newRows);
+    sql.exec(u"drop table %1"_s.arg(book));
+}
+
 // The formula text of each new row: its quantity, or, in a unit that starts with a number
 // ("100m"), the quantity in base units over that number.
-void writeFormulas(SheetStatements &sql, const QString &newRows, const QVariantList &values)
+void writeFormulas(SheetStatements &sql, const QSqlDatabase &database, const QString &newRows,
+                   const QVariantList &values)
 {
     const auto rows = sql.rows(u"select ID,SL,DW from GCL where "_s + newRows, values);
-    for (const QVariantList &row : rows)
-        sql.exec(u"update GCL set JSS=? where ID=?"_s,
-                 {QuotaRows::quantityFormula(row.at(1).toDouble(), unitDivisor(row.at(2).toString())), row.at(0)});
+    // One statement prepared for every row.
+    QSqlQuery update(database);
+    const QString text = u"update GCL set JSS=? where ID=?"_s;
+    if (!update.prepare(text))
+        throw DatabaseError(databaseFailureText(update.lastError(), text).toStdString());
+    for (const QVariantList &row : rows) {
+        update.bindValue(0, QuotaRows::quantityFormula(row.at(1).toDouble(), unitDivisor(row.at(2).toString())));
+        update.bindValue(1, row.at(0));
+        if (!update.exec())
+            throw DatabaseError(databaseFailureText(update.lastError(), text).toStdString());
+    }
 }
 
 // Quantities (kind 1): new quota rows after the sheet's last, priced from the book where the
 // code is one of its quotas, with their components from the library rows of the version.
-qint64 writeQuantities(SheetStatements &sql, const ExcelImportTarget &target, const QHash<QString, QString> &roles)
+qint64 writeQuantities(SheetStatements &sql, const QSqlDatabase &database, const ExcelImportTarget &target,
+                       const QHash<QString, QString> &roles)
 {
     for (const QString &role : {u"编号"_s, u"项目"_s, u"单位"_s})
         if (roles.contains(role))
@@ -184,16 +212,14 @@ qint64 writeQuantities(SheetStatements &sql, const ExcelImportTarget &target, co
              "where "_s + newRows,
              QVariantList{target.amountDecimals} + newValues);
     if (tableExists(sql, u"deB"_s))
-        sql.exec(u"update GCL as a set bzJJ=b.bzJJ,bzRG=b.bzRG,bzCL=b.bzCL,bzJX=b.bzJX from deB b "
-                 "where a.GCID=? and a.ZLB=? and a.SJLB=33 and a.PX>? and a.BH=b.BH"_s,
-                 newValues);
+        takeStandardValues(sql, newValues);
     if (tableExists(sql, u"deRCJF"_s) && tableExists(sql, u"deRCJ"_s))
         sql.exec(u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB,LY,BeiZhu,BZ,DEPX,PX,bzDWYL) "
                  "select d.GCID,d.ID,a.DH,b.MC,b.GG,b.DW,a.DWYL,b.JG,b.SCJG,b.CJLB,b.LY,b.BeiZhu,a.BZ,d.PX,a.PX,a.bzDWYL "
                  "from GCL d,deRCJF a,deRCJ b where a.BH=d.BH and instr(b.LY,?)>0 and a.DH=b.DH "
                  "and d.GCID=? and d.ZLB=? and d.SJLB=33 and d.PX>? order by d.PX,b.CJLB,a.PX"_s,
                  QVariantList{target.GJZ} + newValues);
-    writeFormulas(sql, newRows, newValues);
+    writeFormulas(sql, database, newRows, newValues);
     return firstNewOrder(sql, u"GCL"_s, condition, sheet, last);
 }
 
@@ -309,11 +335,11 @@ qint64 writeListRows(SheetStatements &sql, const ImportKind &kind, const ExcelIm
     return firstNewOrder(sql, u"ZCSB"_s, condition, list, last);
 }
 
-qint64 writeByKind(SheetStatements &sql, const ImportKind &kind, const ExcelImportTarget &target,
-                   const QHash<QString, QString> &roles)
+qint64 writeByKind(SheetStatements &sql, const QSqlDatabase &database, const ImportKind &kind,
+                   const ExcelImportTarget &target, const QHash<QString, QString> &roles)
 {
     switch (kind.kind) {
-    case 1: return writeQuantities(sql, target, roles);
+    case 1: return writeQuantities(sql, database, target, roles);
     case 5: return writeLibraryRows(sql, roles);
     case 6: return writeListRows(sql, kind, target, roles);
     default: break;
@@ -361,7 +387,7 @@ ExcelImportOutcome writeExcelImport(const ExcelImportSession &session, const Exc
         session.target(),
         [&](SheetStatements &sql) {
             copyRows(sql, selectedIds);
-            outcome.position = writeByKind(sql, kind, target, roles);
+            outcome.position = writeByKind(sql, session.target(), kind, target, roles);
             sql.exec(u"drop table %1"_s.arg(Rows));
         },
         &outcome.message);

@@ -6,6 +6,7 @@
 #include "core/gridkit/GridKitWidgets.h"
 #include "costing/excelimport/XlsReaderProcess.h"
 #include "workbench/pickers/uGZB.h"
+#include "workbench/quantity/uGCL.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -111,11 +113,10 @@ void TfrmReadXLS::buildLayout()
     connect(ehReadXLS->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmReadXLS::titleClicked);
 
     RzBB_Save->setEnabled(false);
-    // Writing the rows into the project is not provided yet.
     RzBB_OK->setEnabled(false);
-    RzBB_OK->setToolTip(u"读入工程的功能尚未提供"_s);
     connect(RzBB_Open, &QPushButton::clicked, this, &TfrmReadXLS::RzBB_OpenClick);
     connect(RzBB_Save, &QPushButton::clicked, this, &TfrmReadXLS::RzBB_SaveClick);
+    connect(RzBB_OK, &QPushButton::clicked, this, &TfrmReadXLS::RzBB_OKClick);
     connect(RzBB_Cancel, &QPushButton::clicked, this, &QDialog::close);
 
     auto *buttons = new QHBoxLayout;
@@ -132,7 +133,10 @@ void TfrmReadXLS::InitImportKind()
 {
     m_session = std::make_unique<ExcelImportSession>(m_connection, ::ImportKind{ImportKind, DataKind, MatchMode},
                                                      SchemeFolder, ScratchFolder);
-    QString caption = u"读入Excel数据"_s;
+    // The price imports keep the caption their caller gave the window.
+    QString caption = windowTitle().section(u"    引用方案："_s, 0, 0);
+    if (ImportKind == 1 || ImportKind == 5 || ImportKind == 6)
+        caption = u"读入Excel数据"_s;
     if (ImportKind == 1)
         caption += u" - 工程量［"_s + ParentName + u"］"_s;
     else if (ImportKind == 5)
@@ -162,6 +166,7 @@ bool TfrmReadXLS::OpenWorkbook(const QString &path)
     if (!m_session)
         InitImportKind();
     RzBB_Save->setEnabled(true);
+    RzBB_OK->setEnabled(true);
     releaseRows();
     m_session->dropTable();
     const std::optional<int> chosen = pickSheet(path);
@@ -291,6 +296,26 @@ void TfrmReadXLS::RzBB_SaveClick()
     m_notifier.showMessage(u"保存方案成功。"_s, hintCaption);
 }
 
+void TfrmReadXLS::RzBB_OKClick()
+{
+    if (!m_session || !m_session->hasTable())
+        return;
+    QList<qint64> ids;
+    const QModelIndexList selected = ehReadXLS->selectionModel()->selectedRows();
+    if (selected.size() > 1)
+        for (const QModelIndex &index : selected)
+            ids << m_model->record(index.row()).value(0).toLongLong();
+    const ExcelImportOutcome outcome = writeExcelImport(*m_session, Target, ids);
+    if (!outcome.written) {
+        if (!outcome.message.isEmpty())
+            m_notifier.showMessage(outcome.message, hintCaption);
+        return;
+    }
+    if (imported)
+        imported(outcome);
+    close();
+}
+
 void TfrmReadXLS::MenuItem1Click()
 {
     if (!m_session || !m_session->hasTable() || m_model->rowCount() == 0)
@@ -318,4 +343,42 @@ void TfrmReadXLS::done(int result)
     if (m_session)
         m_session->dropTable();
     QDialog::done(result);
+}
+
+TfrmReadXLS *createExcelImport(QWidget *owner, QSqlDatabase connection, int kind)
+{
+    auto *window = new TfrmReadXLS(std::move(connection), DM->prompter(), *DM->notifier(), owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->ImportKind = kind;
+    window->Target.amountDecimals = AmountDecimals;
+    window->Target.priceDecimals = PriceDecimals;
+    return window;
+}
+
+void startExcelImport(TfrmReadXLS &window)
+{
+    window.InitImportKind();
+    window.show();
+    window.RzBB_OpenClick();
+}
+
+void openQuantityExcelImport(TfrmGCL &sheet)
+{
+    const std::optional<TfrmGCL::ExcelImportPlace> place = sheet.excelImportPlace();
+    if (!place)
+        return;
+    TfrmReadXLS *window = createExcelImport(&sheet, sheet.connection(), 1);
+    window->ParentName = place->divisionName;
+    window->Target.GCID = sheet.GCID;
+    window->Target.ZLB = sheet.ZLB;
+    window->Target.ParentID = place->division;
+    window->Target.HFPX = place->HFPX;
+    window->Target.GJZ = place->versionKeyword;
+    const QPointer<TfrmGCL> target(&sheet);
+    const QString division = place->division;
+    window->imported = [target, division](const ExcelImportOutcome &outcome) {
+        if (target)
+            target->excelRowsImported(outcome.position, division);
+    };
+    startExcelImport(*window);
 }

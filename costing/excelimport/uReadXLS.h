@@ -1,6 +1,7 @@
 #pragma once
 
 #include "costing/excelimport/ExcelImportSession.h"
+#include "costing/excelimport/ExcelImportWriter.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -15,6 +16,7 @@ class QMenu;
 class QPushButton;
 class QSqlQueryModel;
 class QTableView;
+class TfrmGCL;
 class UserNotifier;
 class UserPrompter;
 
@@ -39,6 +41,12 @@ public:
     QString StartFolder;  // where the open dialog starts: the per-user folder
     QString XlsReader;    // the helper that reads ".xls" workbooks: beside the executable
 
+    // Where the rows go (kinds 1, 2, 3, 6: the sub-project and sheet kind; kinds 1 and 6 the
+    // division, its order and, for kind 1, the version keyword), and who hears of an import
+    // that was written, before the window closes.
+    ExcelImportTarget Target;
+    std::function<void(const ExcelImportOutcome &)> imported;
+
     // Lists the sheet names and returns the chosen index; nothing when the user closed the list.
     std::function<std::optional<int>(const QStringList &)> chooseSheet;
 
@@ -50,6 +58,9 @@ public:
     bool OpenWorkbook(const QString &path);
     // "保存方案".
     void RzBB_SaveClick();
+    // "确 定": writes the rows (only the selected ones when there are several) and closes; a
+    // refused or failed import says why and keeps the window as it was.
+    void RzBB_OKClick();
     // "删除": deletes the current row, or the selected rows after asking.
     void MenuItem1Click();
     // A role menu entry for the column whose title was clicked; empty removes the role.
@@ -89,3 +100,12 @@ private:
     int m_clickedColumn = -1;
     QPoint m_mousePoint;
 };
+
+// Creates the import window of the kind, owned by owner and freed when closed, on the connection
+// that holds its target; the caller sets its fields and then calls startExcelImport.
+TfrmReadXLS *createExcelImport(QWidget *owner, QSqlDatabase connection, int kind);
+// Sets the window up for its kind, shows it (not modal) and clicks "打开Excel" for the user.
+void startExcelImport(TfrmReadXLS &window);
+
+// "读入Excel数据" of the quantity sheet: quantities into the current division of the sheet.
+void openQuantityExcelImport(TfrmGCL &sheet);

@@ -1,6 +1,7 @@
 #include "costing/materials/MainMaterialList.h"
 
 #include "core/data/SheetStatements.h"
+#include "core/gridkit/GridModel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -168,6 +169,15 @@ void MainMaterialList::refreshFlagsOrThrow()
 bool MainMaterialList::refreshFlags(QString *error)
 {
     return runInTransaction(m_database, [&](SheetStatements &) { refreshFlagsOrThrow(); }, error);
+}
+
+bool MainMaterialList::setValue(int rowId, const QString &field, const QVariant &value, QString *error)
+{
+    if (const QString refused = checkValue(field, value); !refused.isEmpty()) {
+        *error = refused;
+        return false;
+    }
+    return writeGridField(m_database, u"ZCSB"_s, u"ID"_s, rowId, field, value, error);
 }
 
 QString MainMaterialList::checkValue(const QString &field, const QVariant &value)

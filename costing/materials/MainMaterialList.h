@@ -51,6 +51,9 @@ public:
     // top rows when the list has any item; clears it elsewhere.
     bool refreshFlags(QString *error);
 
+    // Writes a value typed into a column of a row; false with the reason, nothing written, when
+    // checkValue refuses it.
+    bool setValue(int rowId, const QString &field, const QVariant &value, QString *error);
     // Why a value cannot go into a column, or empty: packing and loss are at most 100.
     static QString checkValue(const QString &field, const QVariant &value);
 

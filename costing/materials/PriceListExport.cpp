@@ -1,15 +1,12 @@
 #include "costing/materials/PriceListExport.h"
 
-#include "core/data/SafeFileWrite.h"
+#include "core/data/XlsxFile.h"
 #include "core/formula/DisplayFormats.h"
 #include "costing/materials/PriceList.h"
 
-#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <xlsxwriter.h>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -39,10 +36,6 @@ const ExportColumn Columns[] = {
     {"BeiZhu", nullptr, "备注", Format::Text},
 };
 constexpr lxw_col_t ColumnCount = sizeof(Columns) / sizeof(Columns[0]);
-
-struct WorkbookCloser {
-    void operator()(lxw_workbook *workbook) const { workbook_close(workbook); }
-};
 
 // The cell formats of the sheet: per number format, plain and bold.
 class SheetFormats
@@ -131,35 +124,15 @@ bool exportPriceList(const QSqlDatabase &database, const PriceList &list, const 
     query.setForwardOnly(true);
     if (!runStatement(query, list.rowsStatement(), error))
         return false;
-    const QFileInfo target(path);
-    ScopedTemporaryPath temporary(target.absolutePath(), target.fileName());
-    if (!temporary.isValid()) {
-        *error = u"无法在［%1］中写入文件。"_s.arg(target.absolutePath());
-        return false;
-    }
-    {
-        std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(
-            workbook_new(QFile::encodeName(temporary.path()).constData()));
-        if (!workbook) {
-            *error = u"无法创建工作簿［%1］。"_s.arg(path);
-            return false;
-        }
-        lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), sheetName.toUtf8().constData());
-        const SheetFormats formats(workbook.get(), list.decimals());
-        writeTitles(sheet, formats);
-        lxw_row_t row = 2;
-        while (query.next())
-            writeRow(sheet, row++, query, query.value(u"CJLB"_s).toInt() == list.subtotalKind(), formats);
-        const lxw_error closed = workbook_close(workbook.release());
-        if (closed != LXW_NO_ERROR) {
-            *error = u"无法写入工作簿［%1］：%2"_s.arg(path, QString::fromUtf8(lxw_strerror(closed)));
-            return false;
-        }
-    }
-    if (!renameOver(temporary.path(), path)) {
-        *error = u"无法写入文件［%1］。"_s.arg(path);
-        return false;
-    }
-    temporary.release();
-    return true;
+    return writeXlsxFile(
+        path,
+        [&](lxw_workbook *workbook) {
+            lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
+            const SheetFormats formats(workbook, list.decimals());
+            writeTitles(sheet, formats);
+            lxw_row_t row = 2;
+            while (query.next())
+                writeRow(sheet, row++, query, query.value(u"CJLB"_s).toInt() == list.subtotalKind(), formats);
+        },
+        error);
 }

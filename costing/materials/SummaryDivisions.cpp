@@ -1,5 +1,7 @@
 #include "costing/materials/SummaryDivisions.h"
 
+#include "core/gridkit/GridModel.h"
+
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +31,11 @@ BoundStatement SummaryDivisions::topRowsStatement(bool listHasRows) const
 {
     return {u"select %1,? as HFSJ from ZCSB where GCID=? and SJLB=0 order by HFPX"_s.arg(TreeColumns),
             {listHasRows ? 1 : 0, m_gcid}};
+}
+
+bool SummaryDivisions::setValue(const QVariant &id, const QString &field, const QVariant &value, QString *error)
+{
+    return writeGridField(m_database, u"ZCSB"_s, u"ID"_s, id, field, value, error);
 }
 
 int SummaryDivisions::quantitySheetId(const QString &division, QString *error) const

@@ -25,6 +25,8 @@ public:
     DivisionChange addItem(const QString &division);
     // Deletes a repeatable item that holds no rows on any sheet and is not the first of its group.
     DivisionChange removeItem(const QString &division);
+    // Writes a value typed into a column of the division row id (its name or remark).
+    bool setValue(const QVariant &id, const QString &field, const QVariant &value, QString *error);
 
 private:
     int quantitySheetId(const QString &division, QString *error) const;

@@ -402,7 +402,7 @@ void TfrmCJHZ::editDivision(const QModelIndex &index, const QVariant &value)
     const QString field = qrXMHF->column(index.column()).field;
     const QVariant id = qrXMHF->value(index, u"ID"_s);
     QString error;
-    if (!writeGridField(m_db, u"ZCSB"_s, u"ID"_s, id, field, value, &error)) {
+    if (!SummaryDivisions(m_db, GCID.toInt()).setValue(id, field, value, &error)) {
         showMessage(error);
         return;
     }

@@ -263,14 +263,9 @@ void TfrmCJHZ::editListCell(const QModelIndex &index, const QVariant &value)
 {
     ListPage &page = listPage();
     const QString field = page.model->column(index.column()).field;
-    const QString refused = MainMaterialList::checkValue(field, value);
-    if (!refused.isEmpty()) {
-        showMessage(refused);
-        return;
-    }
     const int id = page.model->value(index, u"ID"_s).toInt();
     QString error;
-    if (!writeGridField(m_db, u"ZCSB"_s, u"ID"_s, id, field, value, &error)) {
+    if (!currentList().setValue(id, field, value, &error)) {
         showMessage(error);
         return;
     }

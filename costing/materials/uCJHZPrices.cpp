@@ -4,6 +4,7 @@
 #include "core/data/uDM.h"
 #include "core/formula/DisplayFormats.h"
 #include "core/gridkit/GridKitWidgets.h"
+#include "costing/excelimport/uReadXLS.h"
 #include "costing/materials/PriceList.h"
 #include "costing/materials/PriceListExport.h"
 #include "workbench/quantity/SheetGridModel.h"
@@ -11,7 +12,10 @@
 #include <QAction>
 #include <QDate>
 #include <QFont>
+#include <QMenu>
+#include <QPointer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -52,6 +56,13 @@ QWidget *TfrmCJHZ::createPricePage(int kind)
     auto *bar = new QToolBar(widget);
     QAction *restore = addCommand(page.grid, bar, u"恢复预算价"_s, u"btRestore"_s + suffix);
     restore->setToolTip(u"恢复市场价"_s);
+    QAction *importPrices = addCommand(page.grid, bar, u"导入市场价"_s, u"btImport"_s + suffix);
+    auto *importMenu = new QMenu(widget);
+    for (const auto &[caption, mode] : {std::pair{u"按（名称、规格、单位）对应"_s, 1}, std::pair{u"按（编号）对应"_s, 2}})
+        connect(importMenu->addAction(caption), &QAction::triggered, this,
+                [this, kind, mode, caption] { N5Click(kind, mode, caption); });
+    importPrices->setMenu(importMenu);
+    qobject_cast<QToolButton *>(bar->widgetForAction(importPrices))->setPopupMode(QToolButton::InstantPopup);
     QAction *exportList = addCommand(page.grid, bar, u"导出Excel"_s, u"btExport"_s + suffix);
     connect(restore, &QAction::triggered, this, [this, kind] { N3Click(kind); });
     connect(exportList, &QAction::triggered, this, [this, kind] { Excel1Click(kind); });
@@ -187,6 +198,36 @@ void TfrmCJHZ::N3Click(int kind)
     const QModelIndex at = page.model->indexOfKey(id);
     if (at.isValid())
         page.grid->setCurrentIndex(at.siblingAtColumn(index.column()));
+}
+
+void TfrmCJHZ::N5Click(int kind, int matchMode, const QString &itemCaption)
+{
+    if (pricePage(kind).model->rowCount() == 0)
+        return;
+    TfrmReadXLS *window = createExcelImport(this, m_db, 3);
+    window->setWindowTitle(u"导入市场价("_s + pageName(kind) + u")_"_s + itemCaption);
+    window->DataKind = kind;
+    window->MatchMode = matchMode;
+    window->Target.GCID = GCID;
+    window->Target.ZLB = ZLB.toInt();
+    const QPointer<TfrmCJHZ> summary(this);
+    window->imported = [summary, kind](const ExcelImportOutcome &) {
+        if (summary)
+            summary->pricesImported(kind);
+    };
+    startExcelImport(*window);
+}
+
+void TfrmCJHZ::pricesImported(int kind)
+{
+    markPrices(kind);
+    PricePage &page = pricePage(kind);
+    const QModelIndex current = page.grid->currentIndex();
+    const QVariant id = current.isValid() ? page.model->value(current, u"ID"_s) : QVariant();
+    page.model->reselect();
+    const QModelIndex at = page.model->indexOfKey(id);
+    if (at.isValid())
+        page.grid->setCurrentIndex(at.siblingAtColumn(current.column()));
 }
 
 void TfrmCJHZ::Excel1Click(int kind)

@@ -1,11 +1,13 @@
 #include "costing/pages/CostPageForms.h"
 
+#include "costing/excelimport/uReadXLS.h"
 #include "costing/fees/uQF.h"
 #include "costing/fees/uQTF.h"
 #include "costing/materials/uCJHZ.h"
 #include "costing/print/uPrint.h"
 #include "costing/summary/uGCHZ.h"
 #include "workbench/project/uDGXM.h"
+#include "workbench/quantity/uGCL.h"
 
 namespace {
 
@@ -26,4 +28,5 @@ void registerCostPageForms()
     registerForm<TfrmQTF>(TfrmDGXM::PageQTF);
     registerForm<TfrmGCHZ>(TfrmDGXM::PageGCHZ);
     registerForm<TfrmPrint>(TfrmDGXM::PageYLDY);
+    registerQuantityExcelImport(openQuantityExcelImport);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/data/WorkingCopySession.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -9,15 +11,13 @@ class TDM;
 // One equipment-material library open for editing at a time: its file (folder + name + ".jgsc")
 // is extracted into a working copy, a connection of its own is opened on the copy, and closing
 // packs the copy back into the file. A copy that cannot be packed is kept open, so that no edit
-// is lost and the save can be tried again.
+// is lost and the save can be tried again; the working-copy session says what happens to a
+// library still open when this goes.
 class EquipmentLibrarySession
 {
 public:
     // folder ends with "/".
     EquipmentLibrarySession(TDM &dm, QString folder);
-    ~EquipmentLibrarySession();
-    EquipmentLibrarySession(const EquipmentLibrarySession &) = delete;
-    EquipmentLibrarySession &operator=(const EquipmentLibrarySession &) = delete;
 
     // The names (without ".jgsc") of the library files in the folder, sorted.
     QStringList libraryNames() const;
@@ -30,18 +30,11 @@ public:
     // when the user cancelled), the library still open.
     bool close(QString *error);
 
-    bool isOpen() const { return !m_copy.isEmpty(); }
-    const QString &name() const { return m_name; }
+    bool isOpen() const { return m_copy.isOpen(); }
+    QString name() const;
     QSqlDatabase connection() const;
 
 private:
-    bool connect(QString *error);
-    // Packs on a background job, or in place where no progress window may be shown (on destruction).
-    bool packAndClose(bool onJob, QString *error);
-
-    TDM &m_dm;
     QString m_folder;
-    QString m_name;
-    QString m_copy;
-    QString m_connectionName;
+    WorkingCopySession m_copy;
 };

@@ -1,8 +1,6 @@
 #include "libraries/feetemplates/CostTemplateLibrary.h"
 
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
-#include "core/jobs/WorkingCopyPacking.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,17 +22,9 @@ QString kindWord(CostTemplateLibrary::Kind kind)
 } // namespace
 
 CostTemplateLibrary::CostTemplateLibrary(const TDM &dm, Kind kind)
-    : m_dm(dm)
-    , m_kind(kind)
-    , m_connectionName(QStringLiteral("costTemplate_%1").arg(reinterpret_cast<quintptr>(this)))
+    : m_kind(kind)
+    , m_copy(dm)
 {
-}
-
-CostTemplateLibrary::~CostTemplateLibrary()
-{
-    QString error;
-    packAndClose(false, &error);
-    closeConnection(); // a copy that could not be packed stays in the working folder
 }
 
 QString CostTemplateLibrary::folderOf(Kind kind, const QString &templateSet)
@@ -80,64 +70,41 @@ QString CostTemplateLibrary::fileOf(const QString &name) const
 
 bool CostTemplateLibrary::open(const QString &name, QString *error)
 {
-    if (isOpen() && name == m_name)
+    if (isOpen() && name == currentName())
         return true;
     if (!close(error))
         return false;
-    const QString failed = QStringLiteral("连接模型【%1】失败，请检查。").arg(name);
-    const QString copy = m_dm.DecDataFile(fileOf(name));
-    if (copy.isEmpty()) {
-        *error = failed;
-        return false;
-    }
     QString reason;
-    m_db = openSqliteConnection(m_connectionName, copy, &reason);
-    QSqlQuery probe(m_db);
-    if (!m_db.isOpen() || !probe.exec(QStringLiteral("select count(*) from ") + scope().tableName())) {
-        probe = QSqlQuery();
-        closeConnection();
-        QFile::remove(copy);
-        *error = failed;
+    bool opened = m_copy.open(fileOf(name), &reason);
+    if (opened) {
+        QSqlQuery probe(m_copy.database());
+        opened = probe.exec(QStringLiteral("select count(*) from ") + scope().tableName());
+    }
+    if (!opened) {
+        m_copy.discard();
+        *error = QStringLiteral("连接模型【%1】失败，请检查。").arg(name);
         return false;
     }
-    m_name = name;
-    m_workingCopy = copy;
     return true;
 }
 
 bool CostTemplateLibrary::save(QString *error) const
 {
-    return !isOpen() || m_dm.EncDataFile(m_workingCopy, fileOf(m_name), false, error);
+    return !isOpen() || m_copy.save(error);
 }
 
 bool CostTemplateLibrary::close(QString *error)
 {
-    return packAndClose(true, error);
-}
-
-bool CostTemplateLibrary::packAndClose(bool onJob, QString *error)
-{
-    if (!isOpen())
+    const QString failed = QStringLiteral("保存模型【%1】失败：").arg(currentName());
+    if (m_copy.close(error))
         return true;
-    closeConnection();
-    const QString file = fileOf(m_name);
-    const bool packed = onJob ? packWorkingCopyOnJob(m_dm, m_workingCopy, file, error)
-                              : m_dm.EncDataFile(m_workingCopy, file, true, error);
-    if (!packed) {
-        QString reason;
-        m_db = openSqliteConnection(m_connectionName, m_workingCopy, &reason);
-        *error = QStringLiteral("保存模型【%1】失败：%2").arg(m_name, *error);
-        return false;
-    }
-    m_workingCopy.clear();
-    m_name.clear();
-    return true;
+    error->prepend(failed);
+    return false;
 }
 
-void CostTemplateLibrary::closeConnection()
+QString CostTemplateLibrary::currentName() const
 {
-    m_db = QSqlDatabase();
-    closeSqliteConnection(m_connectionName);
+    return isOpen() ? QFileInfo(m_copy.file()).completeBaseName() : QString();
 }
 
 QString CostTemplateLibrary::refusalOfName(const QString &name) const
@@ -163,7 +130,7 @@ bool CostTemplateLibrary::copyOpen(const QString &newName, QString *error)
         return false;
     }
     // The copy is packed from the working copy, so that it holds the edits not yet saved.
-    return m_dm.EncDataFile(m_workingCopy, fileOf(name), false, error);
+    return m_copy.saveTo(fileOf(name), error);
 }
 
 bool CostTemplateLibrary::remove(const QString &name, QString *error)
@@ -172,7 +139,7 @@ bool CostTemplateLibrary::remove(const QString &name, QString *error)
         *error = QStringLiteral("不能删除［%1］%2。").arg(name, kindWord(m_kind));
         return false;
     }
-    if (isOpen() && name == m_name && !close(error))
+    if (isOpen() && name == currentName() && !close(error))
         return false;
     QFile file(fileOf(name));
     if (!file.remove()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/WorkingCopySession.h"
 #include "costing/fees/CostLines.h"
 
 #include <QSqlDatabase>
@@ -18,9 +19,6 @@ public:
     using Kind = CostLineScope::Table;
 
     CostTemplateLibrary(const TDM &dm, Kind kind);
-    ~CostTemplateLibrary();
-    CostTemplateLibrary(const CostTemplateLibrary &) = delete;
-    CostTemplateLibrary &operator=(const CostTemplateLibrary &) = delete;
 
     // The folder of a set's templates under the quota folder, with a trailing "/".
     static QString folderOf(Kind kind, const QString &templateSet);
@@ -38,9 +36,9 @@ public:
     // Packs the open template (when it is another) and opens name; false with the reason, the
     // template open before then being closed.
     bool open(const QString &name, QString *error);
-    bool isOpen() const { return !m_workingCopy.isEmpty(); }
-    QString currentName() const { return m_name; }
-    QSqlDatabase connection() const { return m_db; }
+    bool isOpen() const { return m_copy.isOpen(); }
+    QString currentName() const;
+    QSqlDatabase connection() const { return m_copy.database(); }
     CostLineScope scope() const { return CostLineScope::templateFile(m_kind); }
     // Writes the open template into its file and keeps it open.
     bool save(QString *error) const;
@@ -54,17 +52,10 @@ public:
     bool remove(const QString &name, QString *error);
 
 private:
-    // Packs on a background job, or in place where no progress window may be shown (on destruction).
-    bool packAndClose(bool onJob, QString *error);
     // Why a new name cannot be used, or "".
     QString refusalOfName(const QString &name) const;
-    void closeConnection();
 
-    const TDM &m_dm;
     Kind m_kind;
     QString m_folder;
-    QString m_name;
-    QString m_workingCopy;
-    QString m_connectionName;
-    QSqlDatabase m_db;
+    WorkingCopySession m_copy;
 };

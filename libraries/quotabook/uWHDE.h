@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/data/WorkingCopySession.h"
 #include "libraries/quotabook/BookComponents.h"
 #include "libraries/quotabook/QuotaBookEdits.h"
-#include "libraries/quotabook/QuotaBookFile.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -90,7 +90,7 @@ public:
     GridTreeModel *chapters() const { return m_chapters.get(); }
     GridTableModel *quotas() const { return m_quotas.get(); }
     GridTableModel *components() const { return m_componentRows.get(); }
-    const QuotaBookFile &book() const { return m_book; }
+    const WorkingCopySession &book() const { return m_book; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -136,7 +136,7 @@ private:
     void updateComponentCommands();
     QVariant markComponent(const QModelIndex &index, int role) const;
 
-    QuotaBookFile m_book;
+    WorkingCopySession m_book;
     std::unique_ptr<QuotaBookEdits> m_edits;
     std::unique_ptr<GridTreeModel> m_chapters;
     std::unique_ptr<GridTableModel> m_quotas;

@@ -3,6 +3,7 @@
 #include "core/data/uDM.h"
 #include "core/gridkit/GridTableModel.h"
 #include "core/gridkit/GridTreeModel.h"
+#include "costing/excelimport/uReadXLS.h"
 #include "libraries/resources/ResourceLibraryQueries.h"
 #include "core/data/LibrarySearch.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
@@ -72,6 +74,7 @@ TfrmWHRCJ::TfrmWHRCJ(QWidget *parent)
     , ehRCJ(new QTableView(this))
     , pmRCJ(new QMenu(this))
     , acFilterPrices(nullptr)
+    , acExcelPrices(nullptr)
     , m_library(*DM, u"resource-library-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     setWindowTitle(u"维护定额人材机库"_s);
@@ -129,11 +132,10 @@ void TfrmWHRCJ::createControls()
 
 void TfrmWHRCJ::createMenu()
 {
-    // Reading market prices from a workbook is not available in this editor yet.
     QMenu *excel = pmRCJ->addMenu(u"根据Excel文件更新市场价"_s);
-    excel->addAction(u"按(名称、规格、单位)相同更新"_s)->setEnabled(false);
-    excel->addAction(u"按(编号)相同更新"_s)->setEnabled(false);
-    excel->setEnabled(false);
+    excel->addAction(u"按(名称、规格、单位)相同更新"_s, this, [this] { importMarketPrices(1); });
+    excel->addAction(u"按(编号)相同更新"_s, this, [this] { importMarketPrices(2); });
+    acExcelPrices = excel->menuAction();
     acFilterPrices = pmRCJ->addAction(u"筛选预算价<>市场价材机"_s, this, &TfrmWHRCJ::filterDifferingPrices);
 }
 
@@ -257,8 +259,34 @@ void TfrmWHRCJ::allowChanges(bool allowed)
     const QString colour = allowed ? u"#FFAFB0"_s : u"#E7E7E7"_s;
     ehRCJ->setStyleSheet(u"QHeaderView::section { background-color: "_s + colour + u"; }"_s);
     acFilterPrices->setEnabled(allowed);
+    acExcelPrices->setEnabled(allowed);
     if (m_resources != nullptr)
         m_resources->allowChanges(allowed);
+}
+
+void TfrmWHRCJ::importMarketPrices(int matchMode)
+{
+    if (m_resources == nullptr)
+        return;
+    TfrmReadXLS *window = createExcelImport(this, m_library.database(), 7);
+    window->setWindowTitle(u"导入市场价_人材机"_s);
+    window->MatchMode = matchMode;
+    const QPointer<TfrmWHRCJ> editor(this);
+    window->imported = [editor](const ExcelImportOutcome &) {
+        if (editor)
+            editor->marketPricesImported();
+    };
+    startExcelImport(*window);
+}
+
+void TfrmWHRCJ::marketPricesImported()
+{
+    const QModelIndex current = ehRCJ->currentIndex();
+    const QVariant id = current.isValid() ? m_resources->value(current, u"ID"_s) : QVariant();
+    m_resources->reselect();
+    const int row = m_resources->rowOfKey(id);
+    if (row >= 0)
+        ehRCJ->setCurrentIndex(m_resources->index(row, std::max(current.column(), 0)));
 }
 
 bool TfrmWHRCJ::eventFilter(QObject *watched, QEvent *event)

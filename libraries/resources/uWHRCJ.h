@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/data/SqlStatement.h"
+#include "core/data/WorkingCopySession.h"
 #include "core/gridkit/GridTableModel.h"
-#include "libraries/quotabook/QuotaBookFile.h"
 
 #include <QDialog>
 
@@ -52,6 +52,7 @@ public:
     QTableView *ehRCJ;
     QMenu *pmRCJ;
     QAction *acFilterPrices;
+    QAction *acExcelPrices;
 
     bool isLibraryOpen() const { return m_library.isOpen(); }
     ResourceGridModel *resources() const { return m_resources; }
@@ -60,6 +61,9 @@ public:
     void search();
     void filterDifferingPrices();
     void allowChanges(bool allowed);
+    // "根据Excel文件更新市场价": market prices of the library from a workbook, matched by name,
+    // specification and unit (match mode 1) or by code (2).
+    void importMarketPrices(int matchMode);
 
     // Posts a pending edit and packs the library back; stays open when that fails.
     void done(int result) override;
@@ -70,6 +74,7 @@ protected:
 private:
     void createControls();
     void createMenu();
+    void marketPricesImported();
     void openLibrary();
     void fillVersions();
     QString keyword() const;
@@ -78,7 +83,7 @@ private:
     void findCode(const QString &text);
     void showAll();
 
-    QuotaBookFile m_library;
+    WorkingCopySession m_library;
     GridTreeModel *m_categories = nullptr;
     ResourceGridModel *m_resources = nullptr;
 };

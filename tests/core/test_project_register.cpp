@@ -170,6 +170,24 @@ TEST_F(RegisterFilterTest, FilterKeepsProjectsOrMatchingSubProjects)
     }
 }
 
+TEST_F(RegisterFilterTest, SortingOrdersProjectsAndTheirSubProjectsByTheColumn)
+{
+    const BoundStatement all{ProjectRegister::registerSql(), {}};
+    const auto keys = [&](const BoundStatement &statement) {
+        return readColumn(dm().acSys(), statement.sql, statement.values, u"ZLID"_s);
+    };
+    // Rows of equal value keep the register order; the tree lays them out under their projects.
+    EXPECT_EQ(keys(ProjectRegister::sortedStatement(all, u"GCMC"_s, true)),
+              (QStringList{u"00002"_s, u"00001002"_s, u"00002001"_s, u"00001001"_s, u"00001"_s}));
+    EXPECT_EQ(keys(ProjectRegister::sortedStatement(all, u"BZDW"_s, false)),
+              (QStringList{u"00001"_s, u"00002"_s, u"00001002"_s, u"00002001"_s, u"00001001"_s}));
+    // A field the grid does not sort by leaves the statement as it is.
+    EXPECT_EQ(ProjectRegister::sortedStatement(all, u"ID desc;"_s, false).sql, all.sql);
+    const BoundStatement filtered = ProjectRegister::filterStatement({RegisterFilterKind::Name, u"区"_s, {}, {}});
+    EXPECT_EQ(keys(ProjectRegister::sortedStatement(filtered, u"GCMC"_s, false)),
+              (QStringList{u"00001"_s, u"00001001"_s, u"00001002"_s, u"00002001"_s, u"00002"_s}));
+}
+
 TEST_F(RegisterFilterTest, ValueBoxOffersDistinctValuesOfTheKind)
 {
     EXPECT_EQ(ProjectRegister::filterChoices(dm().acSys(), RegisterFilterKind::EngineeringKind),

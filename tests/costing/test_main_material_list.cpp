@@ -153,6 +153,28 @@ TEST_F(MainMaterialListTest, ConfirmedBlankRowFlagsItsDivision)
               (QStringList{u"HF01"_s, u"HF99"_s, u"HF9901"_s, u"HF990101"_s}));
 }
 
+TEST_F(MainMaterialListTest, ATypedValueIsWrittenUnlessItIsRefused)
+{
+    const int id = idOf(u"B"_s);
+    const struct {
+        const char *field;
+        QVariant value;
+        bool written;
+        const char *stored;
+    } cases[] = {{"SL", 12.5, true, "12.5"}, {"BZXS", 100, true, "100"}, {"XHXS", 100.5, false, ""},
+                 {"MC", u"B改"_s, true, "B改"}};
+    for (const auto &c : cases) {
+        const QString field = QString::fromLatin1(c.field);
+        const QString before = readValue(db, u"select coalesce(%1,'') from ZCSB where ID=?"_s.arg(field), {id}).toString();
+        QString error;
+        EXPECT_EQ(list.setValue(id, field, c.value, &error), c.written) << c.field;
+        EXPECT_EQ(error.isEmpty(), c.written) << c.field;
+        EXPECT_EQ(readValue(db, u"select coalesce(%1,'') from ZCSB where ID=?"_s.arg(field), {id}).toString(),
+                  c.written ? QString::fromUtf8(c.stored) : before)
+            << c.field;
+    }
+}
+
 TEST(MainMaterialValues, PackingAndLossAtMostHundred)
 {
     EXPECT_TRUE(MainMaterialList::checkValue(u"BZXS"_s, 100).isEmpty());
@@ -200,6 +222,15 @@ TEST_F(MainMaterialListTest, DeleteDivision)
               (QStringList{u"HF010101|1.1|3"_s, u"HF010103|1.2|4"_s}));
     EXPECT_EQ(readLines(db, u"select ZLID,BH from GCL where SJLB between 0 and 9 and FLID='HF0101' order by HFPX"_s),
               (QStringList{u"HF010101|1.1"_s, u"HF010103|1.2"_s}));
+}
+
+TEST_F(MainMaterialListTest, ADivisionsNameAndRemarkAreWrittenToItsRow)
+{
+    const QVariant id = readValue(db, u"select ID from ZCSB where SJLB between 0 and 9 and ZLID='HF010102'"_s);
+    QString error;
+    ASSERT_TRUE(SummaryDivisions(db, 7).setValue(id, u"MC"_s, u"35kV出线改"_s, &error)) << error.toStdString();
+    ASSERT_TRUE(SummaryDivisions(db, 7).setValue(id, u"BeiZhu"_s, u"备注"_s, &error)) << error.toStdString();
+    EXPECT_EQ(readLines(db, u"select MC,BeiZhu from ZCSB where ID=?"_s, {id}), QStringList{u"35kV出线改|备注"_s});
 }
 
 TEST_F(MainMaterialListTest, DivisionTreeShowsFlaggedOnlyWhenAsked)

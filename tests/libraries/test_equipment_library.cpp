@@ -2,10 +2,10 @@
 // library, edits its working copy and packs it back.
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
-#include "core/jobs/BackgroundJob.h"
 #include "libraries/equipment/EquipmentLibraryRecords.h"
 #include "libraries/equipment/EquipmentLibrarySession.h"
 
+#include "CancellingJobRunner.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 
@@ -243,17 +243,6 @@ TEST_F(EquipmentRecordsTest, SearchesNamesAndInitialsForEveryWord)
     }
 }
 
-// Cancels every job as soon as its work reports progress, as a user pressing cancel would.
-class CancellingJobRunner : public JobRunner
-{
-public:
-    void runToEnd(BackgroundJob &job, const QString &) override
-    {
-        QObject::connect(&job, &BackgroundJob::progressed, &job, [&job] { job.cancel(); }, Qt::DirectConnection);
-        job.startAndWait();
-    }
-};
-
 // A program folder with the sample library, the session's library folder.
 class EquipmentSessionTest : public ::testing::Test
 {
@@ -338,10 +327,11 @@ TEST_F(EquipmentSessionTest, ACancelledPackLeavesTheFileAsItWasAndTheLibraryOpen
     EquipmentLibrarySession session(fixture.dm(), folder);
     ASSERT_TRUE(session.open(u"空库"_s, &error));
     ASSERT_TRUE(Records::insertBlank(session.connection(), std::nullopt, &error));
-    CancellingJobRunner runner;
-    setJobRunner(&runner);
-    const bool closed = session.close(&error);
-    setJobRunner(nullptr);
+    bool closed = true;
+    {
+        const CancellingJobRunner runner;
+        closed = session.close(&error);
+    }
 
     EXPECT_FALSE(closed);
     EXPECT_TRUE(error.startsWith(u"保存材料库【空库】失败：已取消写入文件"_s)) << error.toStdString();

@@ -1,6 +1,6 @@
 // The quota-book editor's logic over a small book made from the shipped structure.
 #include "libraries/quotabook/QuotaBookEdits.h"
-#include "libraries/quotabook/QuotaBookFile.h"
+#include "core/data/WorkingCopySession.h"
 
 #include "SchemaChecks.h"
 #include "TestRows.h"
@@ -215,7 +215,7 @@ TEST_F(QuotaBookEditsTest, TidyingWritesTheInitialsOfEveryName)
 }
 
 // A book of the program folder opened for editing and packed back.
-class QuotaBookFileTest : public ::testing::Test
+class QuotaBookSessionTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_folder.addQuotaLibraries()); }
@@ -239,9 +239,9 @@ protected:
     ProgramFolderFixture m_folder;
 };
 
-TEST_F(QuotaBookFileTest, EditsReachTheBookFileWhenItCloses)
+TEST_F(QuotaBookSessionTest, EditsReachTheBookFileWhenItCloses)
 {
-    QuotaBookFile book(m_folder.dm(), u"book-file-test"_s);
+    WorkingCopySession book(m_folder.dm(), u"book-file-test"_s);
     QString error;
     ASSERT_TRUE(book.open(u"./定额库/2010技改定额.bde"_s, &error)) << error.toStdString();
     QuotaBookEdits edits(book.database());
@@ -253,9 +253,9 @@ TEST_F(QuotaBookFileTest, EditsReachTheBookFileWhenItCloses)
     EXPECT_EQ(codeInPackedBook(1), u"JD1-99"_s);
 }
 
-TEST_F(QuotaBookFileTest, AFailedSaveKeepsTheEditsOpen)
+TEST_F(QuotaBookSessionTest, AFailedSaveKeepsTheEditsOpen)
 {
-    QuotaBookFile book(m_folder.dm(), u"book-file-test"_s);
+    WorkingCopySession book(m_folder.dm(), u"book-file-test"_s);
     QString error;
     ASSERT_TRUE(book.open(bookPath(), &error)) << error.toStdString();
     ASSERT_TRUE(QuotaBookEdits(book.database()).changeCode(1, u"JD1-99"_s, &error));
@@ -272,9 +272,9 @@ TEST_F(QuotaBookFileTest, AFailedSaveKeepsTheEditsOpen)
     EXPECT_EQ(codeInPackedBook(1), u"JD1-99"_s);
 }
 
-TEST_F(QuotaBookFileTest, AMissingBookIsReported)
+TEST_F(QuotaBookSessionTest, AMissingBookIsReported)
 {
-    QuotaBookFile book(m_folder.dm(), u"book-file-test"_s);
+    WorkingCopySession book(m_folder.dm(), u"book-file-test"_s);
     QString error;
     EXPECT_FALSE(book.open(u"./定额库/missing.bde"_s, &error));
     EXPECT_FALSE(error.isEmpty());

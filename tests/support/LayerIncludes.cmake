@@ -1,6 +1,6 @@
 # Keeps the include direction of the source folders: a folder includes only folders below it.
 #   cmake -DSOURCE_DIR=<tree> [-DALLOWED=<file>:<folder>,...] -P LayerIncludes.cmake
-# Ranks, lowest first: core; workbench; costing and libraries (siblings, which may include each other);
+# Ranks, lowest first: core; workbench; costing; libraries (the template editors use the fee lines);
 # app. ALLOWED names upward includes still waiting to be moved out; one that no longer occurs fails
 # too, so that the list only shrinks.
 
@@ -9,8 +9,8 @@ cmake_minimum_required(VERSION 3.25)
 set(RANK_core 0)
 set(RANK_workbench 1)
 set(RANK_costing 2)
-set(RANK_libraries 2)
-set(RANK_app 3)
+set(RANK_libraries 3)
+set(RANK_app 4)
 set(LAYERS core workbench costing libraries app)
 
 string(REPLACE "," ";" ALLOWED "${ALLOWED}")

@@ -3,6 +3,7 @@
 #include "core/data/uDM.h"
 
 OpenProjectFixture::OpenProjectFixture()
+    : document(program.dm())
 {
     if (!program.start())
         qFatal("test program: start-up stopped");

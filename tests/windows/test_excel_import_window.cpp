@@ -8,6 +8,7 @@
 #include "ExcelFixture.h"
 #include "XlsFixture.h"
 #include "RecordingPrompter.h"
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -129,15 +130,14 @@ private slots:
         auto form = window(1);
         QCOMPARE(form->windowTitle(), u"读入Excel数据 - 工程量［架空线路］"_s);
         QVERIFY(!form->RzBB_Save->isEnabled());
+        QVERIFY(!form->RzBB_OK->isEnabled());
 
         QTest::mouseClick(form->RzBB_Open, Qt::LeftButton);
         QCOMPARE(m_prompter.dialogs.size(), 1);
         QCOMPARE(m_prompter.dialogs.first().title, u"打开Excel文件"_s);
         QCOMPARE(m_listedSheets, (QStringList{u"封面"_s, u"工程量"_s, u"说明"_s}));
         QVERIFY(form->RzBB_Save->isEnabled());
-        // Writing into the project is not there yet: the button says so rather than do nothing.
-        QVERIFY(!form->RzBB_OK->isEnabled());
-        QVERIFY(!form->RzBB_OK->toolTip().isEmpty());
+        QVERIFY(form->RzBB_OK->isEnabled());
         QVERIFY(form->ehReadXLS->isColumnHidden(0));
         QCOMPARE(titles(*form), (QStringList{u"行号"_s, u"A|编号↓"_s, u"B|项目↓"_s, u"C|单位↓"_s, u"D|数量↓"_s}));
         QCOMPARE(form->ehReadXLS->model()->rowCount(), 4);
@@ -195,6 +195,51 @@ private slots:
         QCOMPARE(titles(*form), (QStringList{u"行号"_s, u"A|↓"_s, u"B|项目↓"_s, u"C|↓"_s, u"D|数量↓"_s}));
         QCOMPARE(form->ehReadXLS->model()->rowCount(), 2);
         QCOMPARE(form->ehReadXLS->model()->index(0, 1).data().toInt(), 3);
+    }
+
+    // Only the selected grid rows 5, 6 and 9 are imported; a missing role is named first and
+    // keeps the window with its rows.
+    void confirmingImportsTheSelectedRowsAndCloses()
+    {
+        QSqlQuery schema(m_connection);
+        QVERIFY(schema.exec(u"create table GCL(ID integer primary key,GCID,ZLB,SJLB,ZLID,FLID,HFPX,BH,XM,DW,JSS,"
+                             "SL real default 0,JJ real default 0,HJ real default 0,RG real default 0,"
+                             "CL real default 0,JX real default 0,bzJJ,bzRG,bzCL,bzJX,BeiZhu,PX)"_s));
+        QList<QStringList> rows = {{u"编号"_s, u"数量"_s}};
+        for (int row = 2; row <= 10; ++row)
+            rows << QStringList{u"A%1"_s.arg(row), QString::number(row)};
+        const QString path = m_folder->filePath(u"行.xlsx"_s);
+        QVERIFY(writeExcelFixture(path, {{u"工程量"_s, rows}}));
+        m_prompter.paths = {path};
+        auto form = window(0);
+        form->Target.GCID = u"7"_s;
+        form->Target.ZLB = 2;
+        std::optional<qint64> told;
+        form->imported = [&told](const ExcelImportOutcome &outcome) { told = outcome.position; };
+        form->RzBB_OpenClick();
+        for (int row : {4, 5, 8})
+            form->ehReadXLS->selectionModel()->select(form->ehReadXLS->model()->index(row, 1),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::mouseClick(form->RzBB_OK, Qt::LeftButton);
+        QVERIFY(!form->isVisible());
+        QVERIFY(told && *told == 5);
+        QCOMPARE(readLines(m_connection, u"select BH,SL,PX from GCL order by PX"_s),
+                 (QStringList{u"A5|5|5"_s, u"A6|6|6"_s, u"A9|9|9"_s}));
+        QVERIFY(!scratchTableExists());
+    }
+
+    void aMissingRoleIsNamedAndTheWindowStays()
+    {
+        m_prompter.paths = {workbook()};
+        auto form = window(1);
+        form->ImportKind = 7;
+        form->MatchMode = 2;
+        form->InitImportKind();
+        form->RzBB_OpenClick();
+        QTest::mouseClick(form->RzBB_OK, Qt::LeftButton);
+        QCOMPARE(m_notifier.messages, QStringList{u"请选择［价格］列。"_s});
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->ehReadXLS->model()->rowCount(), 4);
     }
 
     void closingTheSheetListCreatesNothing()

@@ -1,9 +1,11 @@
 // The material summary as a page form: set-up on the right tab and page, a market price and a
 // restore on the price lists, a library row taken into the main materials, the supply options,
 // the export, and what closing reports to the project window.
+#include "costing/excelimport/uReadXLS.h"
 #include "costing/materials/uCJHZ.h"
 #include "core/gridkit/GridKit.h"
 
+#include "ExcelFixture.h"
 #include "MouseGestures.h"
 #include "QuantitySheetFixture.h"
 #include "SaveDialogDriver.h"
@@ -11,6 +13,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -191,6 +196,34 @@ private slots:
         QCOMPARE(changes.changedZLB, u"2"_s);
         QCOMPARE(changes.tag, 0);
         QCOMPARE(readValue(m_db, u"select SCJG from ZMCJ"_s).toDouble(), 6.0);
+    }
+
+    // "导入市场价" by code opens the import on the materials page; its import reaches the list.
+    void marketPricesFromAWorkbook()
+    {
+        const QString workbook = m_project->program.appPath() + u"市场价.xlsx"_s;
+        QVERIFY(writeExcelFixture(workbook, {{u"价格"_s, {{u"编号"_s, u"市场价"_s}, {u"C01"_s, u"6.5"_s}}}}));
+        m_project->program.prompter().paths = {workbook};
+        open(0);
+        m_form->findChild<QTabWidget *>(u"pcCJHZ"_s)->setCurrentIndex(TfrmCJHZ::PageCLHZ);
+        auto *button = m_form->findChild<QToolButton *>(u"btImportCLHZ"_s);
+        QVERIFY(button != nullptr);
+        QAction *byCode = button->defaultAction()->menu()->actions().at(1);
+        QCOMPARE(byCode->text(), u"按（编号）对应"_s);
+        byCode->trigger();
+        auto *window = m_form->findChild<TfrmReadXLS *>();
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->windowTitle().section(u"    "_s, 0, 0), u"导入市场价(材料汇总)_按（编号）对应"_s);
+        QCOMPARE(window->ehReadXLS->model()->rowCount(), 2);
+        QTest::mouseClick(window->RzBB_OK, Qt::LeftButton);
+        QTRY_VERIFY(m_form->findChild<TfrmReadXLS *>() == nullptr);
+        // 20 × 6.5 = 130 at market price, 30 more than at the budget price of 5.
+        auto *grid = m_form->findChild<QTreeView *>(u"ehCLHZ"_s);
+        auto *model = qobject_cast<GridModel *>(grid->model());
+        QCOMPARE(model->value(indexOf(grid, u"MC"_s, u"钢材"_s), u"HSCJG"_s).toDouble(), 130.0);
+        QCOMPARE(model->value(indexOf(grid, u"CJLB"_s, 39), u"JHJ"_s).toDouble(), 30.0);
+        QCOMPARE(closeForm().changedZLB, u"2"_s);
+        QFile::remove(workbook);
     }
 
     // "恢复预算价" works on the machine list.

@@ -2,12 +2,14 @@
 // the library list, a version switch keeping the division, a missing book, closing.
 #include "core/gridkit/GridKit.h"
 #include "core/gridkit/GridKitWidgets.h"
+#include "costing/excelimport/uReadXLS.h"
 #include "workbench/pickers/uDERCJ.h"
 #include "workbench/pickers/uTHDE.h"
 #include "workbench/quantity/uGCL.h"
 #include "workbench/quantity/uJSS.h"
 #include "workbench/quantity/uTZDE.h"
 
+#include "ExcelFixture.h"
 #include "QuantitySheetWindow.h"
 
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTest>
@@ -96,6 +99,38 @@ private slots:
         QCOMPARE(changes.tag, 7);
     }
 
+    // "读入Excel数据" on a leaf division imports the workbook's rows into it, after the sheet's
+    // rows, and puts the grid on the first of them.
+    void quantitiesFromAWorkbook()
+    {
+        const QString workbook = m_project->program.appPath() + u"工程量.xlsx"_s;
+        QVERIFY(writeExcelFixture(workbook, {{u"工程量"_s,
+                                              {{u"编号"_s, u"项目名称"_s, u"单位"_s, u"数量"_s, u"单价"_s},
+                                               {u"JD1-1"_s, u"导入一"_s, u"基"_s, u"2"_s, u"10"_s},
+                                               {u"X-1"_s, u"导入二"_s, u"100m"_s, u"2.5"_s, u"40"_s}}}}));
+        m_project->program.prompter().paths = {workbook};
+        m_sheet->openExcelImport = openQuantityExcelImport;
+        auto *tree = m_sheet->findChild<QTreeView *>(u"dtXMHF"_s);
+        auto *grid = m_sheet->findChild<QTreeView *>(u"dtDE"_s);
+        for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i))
+            if (i.data().toString() == u"1.1"_s)
+                tree->setCurrentIndex(i);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        grid->findChild<QAction *>(u"N12"_s)->trigger();
+        auto *window = m_sheet->findChild<TfrmReadXLS *>();
+        QVERIFY(window != nullptr);
+        QVERIFY(window->windowTitle().startsWith(u"读入Excel数据 - 工程量［"_s));
+        QTest::mouseClick(window->RzBB_OK, Qt::LeftButton);
+        QTRY_VERIFY(m_sheet->findChild<TfrmReadXLS *>() == nullptr);
+        QCOMPARE(readLines(m_db, u"select BH,XM,JSS,SL,HJ,FLID from GCL where SJLB=33 order by PX"_s),
+                 (QStringList{u"JD1-1|导入一|2|2|20|HF010101"_s, u"X-1|导入二|(250)/100|2.5|100|HF010101"_s}));
+        auto *model = qobject_cast<GridModel *>(grid->model());
+        QCOMPARE(model->value(grid->currentIndex(), u"BH"_s).toString(), u"JD1-1"_s);
+        QCOMPARE(readValue(m_db, u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 1);
+        QCOMPARE(m_sheet->close().tag, 7);
+        QFile::remove(workbook);
+    }
+
     void theGridTakesMostOfTheSheet()
     {
         m_sheet->resize(1440, 900);
@@ -123,7 +158,7 @@ private slots:
             {u"N5"_s, false, true},  {u"N6"_s, false, false}, {u"N8"_s, false, true},  {u"N9"_s, false, true},
             {u"N24"_s, true, true},  {u"N21"_s, true, true},  {u"RzToolButton8"_s, false, false},
             {u"RzToolButton9"_s, false, false}, {u"N18"_s, true, true}, {u"N11"_s, false, false},
-            {u"N12"_s, false, false}, {u"tbCKJG"_s, true, true},
+            {u"N12"_s, true, true}, {u"tbCKJG"_s, true, true},
         };
         for (const auto &c : cases)
             QVERIFY2(command(c.name)->isEnabled() == c.onLeaf, qPrintable(c.name));
@@ -131,8 +166,7 @@ private slots:
         QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s).size(), 1);
         for (const auto &c : cases)
             QVERIFY2(command(c.name)->isEnabled() == c.onQuota, qPrintable(c.name));
-        for (const QString &later : {u"N11"_s, u"N12"_s})
-            QCOMPARE(command(later)->toolTip(), u"后续版本提供"_s);
+        QCOMPARE(command(u"N11"_s)->toolTip(), u"后续版本提供"_s);
     }
 
     void rowsCopiedPastedMovedAndDeleted()

@@ -309,7 +309,7 @@ private slots:
         insertAfterFirstQuota(window);
         window.cbDEBB->setCurrentIndex(1);
         window.ChangeBook(1);
-        QVERIFY(window.book().bookFile().endsWith(u"2010拆除定额.bde"_s));
+        QVERIFY(window.book().file().endsWith(u"2010拆除定额.bde"_s));
         QCOMPARE(packedRows(u"select BH from deB where BZ=0"_s), QStringList{u"JD1-1-1"_s});
         window.reject();
     }

@@ -5,8 +5,10 @@
 #include "core/frame/uJDT.h"
 #include "core/gridkit/GridTableModel.h"
 #include "core/gridkit/GridTreeModel.h"
+#include "costing/excelimport/uReadXLS.h"
 #include "libraries/resources/uWHRCJ.h"
 
+#include "ExcelFixture.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaProperty>
 #include <QPushButton>
 #include <QTableView>
@@ -42,6 +45,7 @@ private slots:
     void pricesAndRemarksAreEditedOnlyWhenAllowed();
     void aPendingEditIsSavedWhenTheWindowCloses();
     void filtersDifferingPrices();
+    void marketPricesFromAWorkbook();
     void aMissingLibraryIsReportedAndNothingIsPacked();
     void aFailedSaveKeepsTheWindowAndTheEdits();
     void closingPacksTheLibraryBehindTheProgressWindow();
@@ -287,6 +291,34 @@ void TestResourceLibraryWindow::filtersDifferingPrices()
     window->acFilterPrices->trigger();
     QVERIFY(codes().contains(u"C008"_s));
     QVERIFY(!codes().contains(u"C001"_s));
+}
+
+// "根据Excel文件更新市场价" by name, specification and unit, offered only while changes are
+// allowed; the imported price is in the list at once and in the library once it is packed.
+void TestResourceLibraryWindow::marketPricesFromAWorkbook()
+{
+    const QString workbook = fixture->appPath() + u"人材机市场价.xlsx"_s;
+    QVERIFY(writeExcelFixture(workbook, {{u"市场价"_s,
+                                          {{u"名称"_s, u"规格"_s, u"单位"_s, u"市场价"_s},
+                                           {u"圆钢"_s, u"Φ10以下"_s, u"kg"_s, u"4.8"_s},
+                                           {u"镀锌铁丝"_s, u"8#～12#"_s, u"t"_s, u"9"_s}}}}));
+    fixture->prompter().paths = {workbook};
+    window = std::make_unique<TfrmWHRCJ>();
+    window->show();
+    QVERIFY(!window->acExcelPrices->isEnabled());
+    window->ckYXXG->setChecked(true);
+    QVERIFY(window->acExcelPrices->isEnabled());
+    window->acExcelPrices->menu()->actions().at(0)->trigger();
+    auto *import = window->findChild<TfrmReadXLS *>();
+    QVERIFY(import != nullptr);
+    QCOMPARE(import->windowTitle().section(u"    "_s, 0, 0), u"导入市场价_人材机"_s);
+    QTest::mouseClick(import->RzBB_OK, Qt::LeftButton);
+    QTRY_VERIFY(window->findChild<TfrmReadXLS *>() == nullptr);
+    QCOMPARE(cell(u"C001"_s, u"SCJG"_s).data(Qt::EditRole).toDouble(), 4.8);
+    QTest::mouseClick(window->btnClose, Qt::LeftButton);
+    QCOMPARE(packedRows(u"select DH, SCJG from deRCJ where DH in ('C001','C002') order by DH"_s),
+             (QStringList{u"C001|4.8"_s, u"C002|6.8"_s}));
+    QFile::remove(workbook);
 }
 
 void TestResourceLibraryWindow::aMissingLibraryIsReportedAndNothingIsPacked()

@@ -211,6 +211,52 @@ TEST_F(MaterialsMachinesStepTest, MixWithoutPartsIsKeptAndNoMachineTotal)
                                     u"39||合计|||0|0|0|540|600|0|60"_s}));
 }
 
+// Groups are written in the order of their first rows by DEPX, PX and ID, parts of mixes after
+// every component; also where a row's place falls outside the usual ranges of DEPX and PX.
+TEST_F(MaterialsMachinesStepTest, WritesGroupsInTheOrderOfTheirFirstRows)
+{
+    const struct {
+        const char *what;
+        QString change;
+        QStringList codes;
+    } cases[] = {
+        {"as entered", u"select 1"_s, {u"M01"_s, u"M02"_s, u"J01"_s, u"M03"_s, u"C01"_s, u"C02"_s}},
+        {"PX puts the machine first", u"update ZMCJ set PX=10 where DH<>'J01'"_s,
+         {u"J01"_s, u"M01"_s, u"M02"_s, u"M03"_s, u"C01"_s, u"C02"_s}},
+        {"a negative DEPX", u"update ZMCJ set DEPX=-1 where DEID=1002"_s,
+         {u"M01"_s, u"M02"_s, u"M03"_s, u"J01"_s, u"C01"_s, u"C02"_s}},
+        {"a DEPX beyond a million", u"update ZMCJ set DEPX=5000000 where DEID=1001"_s,
+         {u"M01"_s, u"M02"_s, u"M03"_s, u"J01"_s, u"C01"_s, u"C02"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(u"delete from ZMCJ"_s);
+        exec(u"delete from pCLJX"_s);
+        addInstallationComponents();
+        exec(c.change);
+        ASSERT_TRUE(calc());
+        EXPECT_EQ(readLines(db, u"select DH from pCLJX where GCID=7 and ZLB=2 and CJLB in (3,5) order by ID"_s),
+                  c.codes);
+    }
+}
+
+// Mix rows of one code and quantity are split once and counted per row, each part rounded as
+// for one row: 1001 0.4*2.5=1 and 1002 0.25*4=1; 1002 0.00003*4=0.0001 and 1001 0.00004*2.5=0.0001.
+// 水泥 1*0.25 twice, 0.0001*0.25=0.000025 rounds to 0 twice: 0.5 (rounding the mixes' sum
+// 2.0002 would give 0.5001); 砂 1*1.1 twice and 0.00011 -> 0.0001 twice: 2.2002.
+// Amounts: 0.5*300=150, 0.5*320=160; 2.2002*60=132.012 -> 132.01, 2.2002*70=154.014 -> 154.01.
+TEST_F(MaterialsMachinesStepTest, SplitsMixRowsOfOneQuantityOnceAndCountsEachRow)
+{
+    add({1001, u"P001"_s, u"砂浆M5"_s, QVariant(), u"m3"_s, 0.4, 200, 210, 2});
+    add({1002, u"P001"_s, u"砂浆M5"_s, QVariant(), u"m3"_s, 0.25, 200, 210, 2});
+    add({1002, u"P001"_s, u"砂浆M5"_s, QVariant(), u"m3"_s, 0.00003, 200, 210, 2});
+    add({1001, u"P001"_s, u"砂浆M5"_s, QVariant(), u"m3"_s, 0.00004, 200, 210, 2});
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(rows(), (QStringList{u"3|C01|水泥|32.5|t|0.5|300|320|150|160|20|10"_s,
+                                   u"3|C02|砂||m3|2.2002|60|70|132.01|154.01|10|22"_s,
+                                   u"39||合计|||0|0|0|282.01|314.01|0|32"_s}));
+}
+
 TEST_F(MaterialsMachinesStepTest, LeavesOtherSheetsAndSubProjectsAlone)
 {
     addInstallationComponents();

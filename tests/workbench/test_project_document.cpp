@@ -133,7 +133,7 @@ TEST_F(ProjectDocumentTest, OrderStaysOneToNAfterAnyMixOfChanges)
     };
     for (const OrderCase &c : cases) {
         SCOPED_TRACE(c.name);
-        ProjectDocument fresh;
+        ProjectDocument fresh(fixture.dm());
         QString error;
         ASSERT_TRUE(fresh.open(fixture.projectTemplateCopy(), SysDBFile, &error)) << error.toStdString();
         ASSERT_TRUE(fresh.createNewProject(u"工程"_s, &error));
@@ -196,7 +196,7 @@ TEST_F(ProjectDocumentTest, TheLastSubProjectIsKept)
 
 TEST_F(ProjectDocumentTest, OpeningAMissingWorkingCopyFails)
 {
-    ProjectDocument missing;
+    ProjectDocument missing(fixture.dm());
     QString error;
     EXPECT_FALSE(missing.open(fixture.userDataPath() + u"nothing.lsdt"_s, SysDBFile, &error));
     EXPECT_FALSE(error.isEmpty());
@@ -213,7 +213,7 @@ TEST_F(ProjectDocumentTest, PathsWithQuotesOpenAndAttach)
     const QString system = odd + u"/s'ys.lsdt"_s;
     ASSERT_TRUE(QFile::copy(fixture.projectTemplateCopy(), copy));
     ASSERT_TRUE(QFile::copy(SysDBFile, system));
-    ProjectDocument quoted;
+    ProjectDocument quoted(fixture.dm());
     QString error;
     ASSERT_TRUE(quoted.open(copy, system, &error)) << error.toStdString();
     ASSERT_TRUE(quoted.createNewProject(u"O'Neil 工程"_s, &error)) << error.toStdString();
@@ -222,7 +222,7 @@ TEST_F(ProjectDocumentTest, PathsWithQuotesOpenAndAttach)
 
 TEST_F(ProjectDocumentTest, TwoOpenProjectsKeepTheirOwnConnections)
 {
-    ProjectDocument other;
+    ProjectDocument other(fixture.dm());
     QString error;
     ASSERT_TRUE(other.open(fixture.projectTemplateCopy(), SysDBFile, &error));
     ASSERT_TRUE(document.createNewProject(u"甲工程"_s, &error));

@@ -1,11 +1,16 @@
 // Saving a project: the header row, the register rows of a new and of a registered project,
-// the open-projects row and the work-folder test.
+// the open-projects row, the work-folder test, and the save of the file that they follow.
 #include "core/frame/FrameTags.h"
 #include "core/data/uDM.h"
 #include "workbench/project/ProjectDocument.h"
+#include "workbench/project/ProjectFileSave.h"
 #include "workbench/project/ProjectSaving.h"
 
 #include "OpenProjectTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +164,125 @@ TEST_F(ProjectSavingTest, OpenListEntryFollowsAndIsRemoved)
     EXPECT_EQ(openListRow(), QString::number(TabTag::Unregistered) + u"|/tmp/x.kova"_s);
     ASSERT_TRUE(ProjectSaving::removeOpenListEntry(fixture.dm().acSys(), workingCopy, &error));
     EXPECT_EQ(openListRow(), u"<none>"_s);
+}
+
+// Saving the working copy into the project file, the register following only a written file.
+class ProjectFileSaveTest : public ProjectSavingTest
+{
+protected:
+    QString projectName(const QString &file)
+    {
+        return readPackedLines(fixture.dm(), file, u"select GCMC from JBXX where XM<>0"_s).join(u',');
+    }
+    // A new project saved into the work folder and registered.
+    void saveRegistered()
+    {
+        ASSERT_TRUE(save.saveNew(place, workFile, true));
+        ASSERT_GE(place.xmid, 1);
+    }
+
+    const QString workFolder = u"./工程文件"_s;
+    const QString workFile = AppPath + u"工程文件/新线路.kova"_s;
+    ProjectPlace place{TabTag::NewProject, {}, {}, {}};
+    ProjectFileSave save{fixture.dm(), document.workingCopy()};
+};
+
+TEST_F(ProjectFileSaveTest, ANewProjectInTheWorkFolderIsWrittenAndRegistered)
+{
+    ASSERT_TRUE(save.saveNew(place, workFile, true));
+    EXPECT_EQ(projectName(workFile), u"新线路"_s);
+    EXPECT_EQ(place.file, u"./工程文件/新线路.kova"_s);
+    EXPECT_EQ(place.xmKey, u"%1"_s.arg(place.xmid, 5, 10, QLatin1Char('0')));
+    EXPECT_EQ(place.regPX, u"1"_s);
+    EXPECT_TRUE(save.registerChanged());
+    EXPECT_EQ(registerRows().size(), 3);
+    EXPECT_EQ(openListRow(), QString::number(place.xmid) + u"|./工程文件/新线路.kova");
+    EXPECT_TRUE(QFile::exists(workingCopy));
+}
+
+TEST_F(ProjectFileSaveTest, ANewProjectOutsideTheWorkFolderStaysOutsideTheRegister)
+{
+    QTemporaryDir outside;
+    const QString file = outside.filePath(u"外部.kova"_s);
+    ASSERT_TRUE(save.saveNew(place, file, false));
+    EXPECT_EQ(projectName(file), u"新线路"_s);
+    EXPECT_EQ(place.xmid, TabTag::Unregistered);
+    EXPECT_FALSE(save.registerChanged());
+    EXPECT_TRUE(registerRows().isEmpty());
+    EXPECT_EQ(openListRow(), QString::number(TabTag::Unregistered) + u"|"_s + file);
+}
+
+TEST_F(ProjectFileSaveTest, ARegisteredProjectsFileAndRowsFollowItsEdits)
+{
+    saveRegistered();
+    const ProjectPlace registered = place;
+    exec(u"update JBXX set GCMC='改名' where XM<>0"_s);
+    ASSERT_TRUE(save.save(place, workFolder));
+    EXPECT_EQ(projectName(workFile), u"改名"_s);
+    EXPECT_EQ(readLines(fixture.dm().acSys(), u"select GCMC from glXMGL where ZLID=FLID"_s), QStringList{u"改名"_s});
+    EXPECT_EQ(place.xmid, registered.xmid);
+    EXPECT_TRUE(save.registerChanged());
+}
+
+TEST_F(ProjectFileSaveTest, AFailedPackLeavesFileRegisterAndPlaceAsTheyWere)
+{
+    saveRegistered();
+    const QStringList rows = registerRows();
+    const QByteArray before = readFile(workFile);
+    const ProjectPlace registered = place;
+    exec(u"update JBXX set GCMC='改名' where XM<>0"_s);
+    // A folder where the file was: the packed project cannot take its place.
+    ASSERT_TRUE(QFile::remove(workFile));
+    ASSERT_TRUE(QDir().mkpath(workFile + u"/blocked"_s));
+    fixture.notifier().messages.clear();
+
+    EXPECT_FALSE(save.save(place, workFolder));
+    EXPECT_EQ(fixture.notifier().messages, QStringList{u"保存工程失败，请检查。"_s});
+    EXPECT_EQ(registerRows(), rows);
+    EXPECT_EQ(place.xmid, registered.xmid);
+    EXPECT_FALSE(save.registerChanged());
+    EXPECT_EQ(readValue(document.connection(), u"select GCMC from JBXX where XM<>0"_s).toString(), u"改名"_s);
+    ASSERT_TRUE(QDir(workFile).removeRecursively());
+    ASSERT_TRUE(writeFile(workFile, before));
+    ASSERT_TRUE(save.save(place, workFolder));
+    EXPECT_EQ(projectName(workFile), u"改名"_s);
+}
+
+TEST_F(ProjectFileSaveTest, AProjectWhoseRowLeftTheRegisterIsRegisteredAgainOnlyInTheWorkFolder)
+{
+    const struct {
+        const char *workFolder;
+        bool registered;
+    } cases[] = {{"./工程文件", true}, {"./别处", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.workFolder);
+        place = {TabTag::NewProject, {}, {}, {}};
+        saveRegistered();
+        const int first = place.xmid;
+        ASSERT_TRUE(fixture.dm().ExecSQL(fixture.dm().acSys(), u"delete from glXMGL"_s));
+        ASSERT_TRUE(save.save(place, QString::fromUtf8(c.workFolder)));
+        EXPECT_EQ(save.registerChanged(), c.registered);
+        EXPECT_EQ(place.xmid > first, c.registered);
+        EXPECT_EQ(registerRows().size(), c.registered ? 3 : 0);
+        EXPECT_EQ(place.xmid == TabTag::Unregistered, !c.registered);
+        EXPECT_EQ(openListRow(), QString::number(place.xmid) + u"|./工程文件/新线路.kova");
+    }
+}
+
+TEST_F(ProjectFileSaveTest, SavingAsWritesAnotherFileWhichTheProjectBelongsToOutsideTheRegister)
+{
+    saveRegistered();
+    const QStringList rows = registerRows();
+    QTemporaryDir outside;
+    const QString other = outside.filePath(u"副本.kova"_s);
+    exec(u"update JBXX set GCMC='副本' where XM<>0"_s);
+    ASSERT_TRUE(save.saveAs(place, other));
+    EXPECT_EQ(projectName(other), u"副本"_s);
+    EXPECT_EQ(projectName(workFile), u"新线路"_s);
+    EXPECT_EQ(place.xmid, TabTag::Unregistered);
+    EXPECT_EQ(place.file, other);
+    EXPECT_EQ(registerRows(), rows);
+    EXPECT_EQ(openListRow(), QString::number(TabTag::Unregistered) + u"|"_s + other);
 }
 
 TEST(WorkFolder, InsideMeansTheFolderOrBelowIt)

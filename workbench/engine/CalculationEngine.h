@@ -175,6 +175,7 @@ private:
 
     void insertDivisionRows(int zlb) const;
     void summariseMaterialsMachines(int zlb, const QString &library) const;
+    int insertGroups(int zlb, const QString &library, const QString &order, const QString &fits) const;
     void buildProjectCost() const;
     void buildSheetFees() const;
     void buildMainMaterials() const;

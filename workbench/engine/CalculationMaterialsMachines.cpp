@@ -18,21 +18,35 @@ constexpr int NewMachine = 9;
 
 const QString sheetRows = QStringLiteral("GCID={g} and ZLB={z}");
 
-// The components of the sheet's quota lines in their order (seq): mixes 6, materials 7,
+// A component's place in the sheet's order (DEPX, then PX, then ID) as one integer, so that a
+// group's place is the least of its rows' places without numbering the rows first: 20 bits of
+// DEPX, 12 of PX, 31 of ID. A row outside those ranges is left to the ranked order below.
+const QString packedOrder = QStringLiteral("a.DEPX*8796093022208+a.PX*2147483648+a.ID");
+const QString packedOrderFits = QStringLiteral(
+    "typeof(a.DEPX)='integer' and typeof(a.PX)='integer' and a.DEPX between 0 and 1048575 "
+    "and a.PX between 0 and 4095 and a.ID between 0 and 2147483647");
+const QString rankedOrder = QStringLiteral("row_number() over (order by a.DEPX,a.PX,a.ID)");
+
+// The components of the sheet's quota lines with their place (seq): mixes 6, materials 7,
 // machines 9.
-const QString componentRows = QStringLiteral(
-    "work as (select row_number() over (order by a.DEPX,a.PX,a.ID) as seq,a.DH,a.MC,a.GG,a.DW,a.SL,a.JG,a.SCJG,"
-    "a.CJLB+4 as CJLB,a.LY,a.BeiZhu,a.BZ from GCL b cross join ZMCJ a on b.ID=a.DEID where a.GCID={g} "
-    "and a.CJLB in (2,3,5) and b.GCID={g} and b.ZLB={z} and b.SJLB=?)");
+QString componentRows(const QString &order, const QString &fits)
+{
+    return QStringLiteral("work as (select %1 as seq,%2 as fits,a.DH,a.MC,a.GG,a.DW,a.SL,a.JG,a.SCJG,"
+                          "a.CJLB+4 as CJLB,a.LY,a.BeiZhu,a.BZ from GCL b cross join ZMCJ a on b.ID=a.DEID "
+                          "where a.GCID={g} and a.CJLB in (2,3,5) and b.GCID={g} and b.ZLB={z} and b.SJLB=?)")
+        .arg(order, fits);
+}
 
 // The parts of the sheet's mixes, read once per part from the library (one library row per
 // code, so that a code listed under several versions counts once); a part the user priced in
-// the previous summary keeps the market price of the first such row. Each mix row becomes its
-// parts, each the mix quantity times its share; parts follow all components, by mix and then
-// in the library's order.
+// the previous summary keeps the market price of the first such row. Mix rows of one code and
+// quantity are split once: each part is the mix quantity times its share, rounded as for one
+// row, times their count. A part's place is text, which sorts after every number: parts
+// follow all components, by their first mix row's place and then in the library's order.
 QString mixParts(const QString &library)
 {
     return QStringLiteral(
+               "mixes as (select min(seq) as seq,DH,SL,count(*) as n from work where CJLB=6 group by DH,SL),"
                "earlier as (select MC,ifnull(GG,'') as GG,DW,SCJG,min(ID) from pCLJX where GCID={g} and ZLB={z} "
                "and CJLB=? group by MC,ifnull(GG,''),DW),"
                "library as materialized (select row_number() over (partition by b.zDH order by b.rowid) as part,"
@@ -40,13 +54,15 @@ QString mixParts(const QString &library)
                "c.LY,c.BeiZhu,c.BZ from %1.dePJF b join %1.deRCJ c on "
                "c.ID=(select min(ID) from %1.deRCJ where DH=b.fDH) "
                "left join earlier o on o.MC=c.MC and o.GG=ifnull(c.GG,'') and o.DW=c.DW "
-               "where b.zDH in (select DH from work where CJLB=6)),"
+               "where b.zDH in (select DH from mixes)),")
+               .arg(library)
+        // Joined, not through arg(), which would take printf's "%01" for a marker.
+        + QStringLiteral(
                "items as (select seq,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ from work "
-               "where CJLB<>6 or not exists(select 1 from library l where l.zDH=work.DH) "
-               "union all select (select count(*) from work)+a.seq*(select max(part)+1 from library)+p.part,"
-               "p.DH,p.MC,p.GG,p.DW,round(a.SL*p.DWYL+0.0000000001,4),p.JG,p.SCJG,7,p.LY,p.BeiZhu,p.BZ "
-               "from work a join library p on p.zDH=a.DH where a.CJLB=6)")
-        .arg(library);
+               "where CJLB<>6 or DH not in (select zDH from library) "
+               "union all select printf('%019d%010d',m.seq,p.part),p.DH,p.MC,p.GG,p.DW,"
+               "m.n*round(m.SL*p.DWYL+0.0000000001,4),p.JG,p.SCJG,7,p.LY,p.BeiZhu,p.BZ "
+               "from mixes m join library p on p.zDH=m.DH)");
 }
 
 } // namespace
@@ -59,26 +75,17 @@ QString mixParts(const QString &library)
 // whose market prices the parts read.
 void CalculationEngine::summariseMaterialsMachines(int zlb, const QString &library) const
 {
+    // The sheet's quota rows lead, so that only their components are visited, not the
+    // sub-project's.
     run(QStringLiteral("update ZMCJ set SL=round(ZMCJ.DWYL*b.SL+0.0000000001,4) from GCL b where ZMCJ.GCID={g} "
-                       "and b.GCID={g} and b.ZLB={z} and b.SJLB=? and b.ID=ZMCJ.DEID "
-                       "and ZMCJ.SL is not round(ZMCJ.DWYL*b.SL+0.0000000001,4)"),
+                       "and ZMCJ.DEID in (select ID from GCL where GCID={g} and ZLB={z} and SJLB=?) "
+                       "and b.ID=ZMCJ.DEID and ZMCJ.SL is not round(ZMCJ.DWYL*b.SL+0.0000000001,4)"),
         zlb, {RowKind::QuotaLine});
     run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB between 6 and 9"), zlb);
-    const QString rows = library.isEmpty() ? QStringLiteral("items as (select * from work)") : mixParts(library);
-    QVariantList values{RowKind::QuotaLine};
-    if (!library.isEmpty())
-        values.append(RowKind::Material);
-    run(QStringLiteral("with ") + componentRows + QStringLiteral(",") + rows
-            + QStringLiteral(
-                ",grouped as (select min(seq) as seq,DH,MC,ifnull(GG,'') as GG,DW,sum(SL) as SL,JG,SCJG,"
-                "case when CJLB=9 then 9 else 7 end as kind,LY,BeiZhu,BZ from items "
-                "group by case when CJLB=9 then 9 else 7 end,MC,ifnull(GG,''),DW,JG),"
-                "priced as (select *,round(SL*JG+0.0000000001,{A}) as HJG,"
-                "round(SL*SCJG+0.0000000001,{A}) as HSCJG from grouped) "
-                "insert into pCLJX(GCID,ZLB,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ,HJG,HSCJG,JDJ,JHJ) "
-                "select {g},{z},DH,MC,GG,DW,SL,JG,SCJG,kind,LY,BeiZhu,BZ,HJG,HSCJG,round(SCJG-JG,{P}),"
-                "round(HSCJG-HJG,{A}) from priced order by seq"),
-        zlb, values);
+    // Only when the components fit the packed order, else (a rare project, or no components)
+    // numbered in their order first.
+    if (insertGroups(zlb, library, packedOrder, packedOrderFits) == 0)
+        insertGroups(zlb, library, rankedOrder, QStringLiteral("1"));
     run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB in (3,5,39,59)"), zlb);
     run(QStringLiteral("update pCLJX set CJLB=CJLB-4 where ") + sheetRows + QStringLiteral(" and CJLB in (?,?)"),
         zlb, {NewMaterial, NewMachine});
@@ -86,6 +93,29 @@ void CalculationEngine::summariseMaterialsMachines(int zlb, const QString &libra
                        "sum(HSCJG),sum(JHJ),CJLB*10+9 from pCLJX where GCID={g} and ZLB={z} and CJLB in (3,5) "
                        "group by CJLB order by CJLB"),
         zlb);
+}
+
+// One sort of the items into their groups, then the few groups in the order of their first
+// rows; none are written unless every component has its place under order. Returns how many.
+int CalculationEngine::insertGroups(int zlb, const QString &library, const QString &order, const QString &fits) const
+{
+    const QString rows = library.isEmpty() ? QStringLiteral("items as (select * from work)") : mixParts(library);
+    QVariantList values{RowKind::QuotaLine};
+    if (!library.isEmpty())
+        values.append(RowKind::Material);
+    return open(QStringLiteral("with ") + componentRows(order, fits) + QStringLiteral(",") + rows
+                    + QStringLiteral(
+                        ",grouped as (select min(seq) as seq,DH,MC,ifnull(GG,'') as GG,DW,sum(SL) as SL,JG,SCJG,"
+                        "case when CJLB=9 then 9 else 7 end as kind,LY,BeiZhu,BZ from items "
+                        "group by case when CJLB=9 then 9 else 7 end,MC,ifnull(GG,''),DW,JG),"
+                        "priced as (select *,round(SL*JG+0.0000000001,{A}) as HJG,"
+                        "round(SL*SCJG+0.0000000001,{A}) as HSCJG from grouped) "
+                        "insert into pCLJX(GCID,ZLB,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ,HJG,HSCJG,JDJ,JHJ) "
+                        "select {g},{z},DH,MC,GG,DW,SL,JG,SCJG,kind,LY,BeiZhu,BZ,HJG,HSCJG,round(SCJG-JG,{P}),"
+                        "round(HSCJG-HJG,{A}) from priced where not exists(select 1 from work where not fits) "
+                        "order by seq"),
+                zlb, values)
+        .numRowsAffected();
 }
 
 // Mixes are split unless the sub-project switches it off; their parts come from a working copy

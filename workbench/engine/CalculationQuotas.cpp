@@ -85,9 +85,9 @@ private:
             "round(SL*RG+0.0000000001,{A}),round(SL*CL+0.0000000001,{A}),round(SL*JX+0.0000000001,{A}),YCFY,{z},33,"
             "HFPX,N from (select ZLID,FLID,BH,XM,DW,"
             "coalesce(SL,0) as SL,coalesce(JJ,0) as JJ,coalesce(RG,0) as RG,coalesce(CL,0) as CL,"
-            "coalesce(JX,0) as JX,YCFY,HFPX,row_number() over (partition by FLID order by PX,ID) as N from GCL a "
-            "where GCID={g} and ZLB={z} and SJLB=33 and ZLID not like 'LS%' and exists(select 1 from GCL b "
-            "where b.GCID={g} and b.ZLID=a.FLID and (b.SJLB between 0 and 9) and b.HFDC<>0)) order by HFPX,N"_s);
+            "coalesce(JX,0) as JX,YCFY,HFPX,row_number() over (partition by FLID order by PX,ID) as N from GCL "
+            "where GCID={g} and ZLB={z} and SJLB=33 and ZLID not like 'LS%' and FLID in (select ZLID from GCL "
+            "where GCID={g} and (SJLB between 0 and 9) and HFDC<>0)) order by HFPX,N"_s);
     }
 
     // Lines with a condition outside the accepted grammar are reported once and take no part.
@@ -149,6 +149,7 @@ private:
         QSqlQuery divisions = open(u"select FLID,HFPX from pYSB where GCID={g} and ZLB={z} and SJLB=36 "
                                    "order by HFPX,FLID"_s);
         std::vector<AdjustmentAmounts> last;
+        QVariantList unapplied;
         bool evaluated = false;
         while (divisions.next()) {
             evaluated = true;
@@ -168,8 +169,9 @@ private:
                     insertAdjustmentRow(lines.at(i).id, division, order, amounts);
             }
             if (!applied)
-                run(u"update pYSB set ZLID='del' where GCID={g} and ZLB={z} and SJLB=36 and FLID=?"_s, {division});
+                unapplied.append(division);
         }
+        markUnapplied(unapplied);
         if (lines.isEmpty() || !evaluated)
             return;
         run(u"update DETZ set HJFY=0,RGFY=0,CLFY=0,JXFY=0 where GCID={g} and ZLB={z}"_s);
@@ -179,6 +181,19 @@ private:
                 run(u"update DETZ set HJFY=?,RGFY=?,CLFY=?,JXFY=? where ID=?"_s,
                     {amounts.at(0), amounts.at(1), amounts.at(2), amounts.at(3), lines.at(i).id});
             }
+        }
+    }
+
+    // The quota subtotals of divisions where no adjustment applies, marked for removal, a batch
+    // of divisions a statement.
+    void markUnapplied(const QVariantList &divisions) const
+    {
+        constexpr qsizetype batch = 500;
+        for (qsizetype first = 0; first < divisions.size(); first += batch) {
+            const QVariantList some = divisions.mid(first, batch);
+            run(u"update pYSB set ZLID='del' where GCID={g} and ZLB={z} and SJLB=36 and FLID in ("_s
+                    + placeholderList(some.size()) + u")"_s,
+                some);
         }
     }
 

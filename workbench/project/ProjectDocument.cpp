@@ -3,7 +3,6 @@
 #include "core/data/FirstValue.h"
 #include "core/data/ProjectTables.h"
 #include "core/data/SqlTransaction.h"
-#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include <QDateTime>
@@ -36,8 +35,8 @@ QString SubProjectRow::caption() const
     return shownName + QLatin1Char('-') + shownKind;
 }
 
-ProjectDocument::ProjectDocument()
-    : m_connectionName(QStringLiteral("acPub-%1").arg(++connectionCounter))
+ProjectDocument::ProjectDocument(const TDM &dm)
+    : m_copy(dm, QStringLiteral("acPub-%1").arg(++connectionCounter))
 {
 }
 
@@ -49,39 +48,37 @@ ProjectDocument::~ProjectDocument()
 bool ProjectDocument::open(const QString &workingCopy, const QString &systemDatabase, QString *error)
 {
     close();
-    m_database = openSqliteConnection(m_connectionName, workingCopy, error);
-    if (!m_database.isOpen()) {
-        close();
+    if (!m_copy.adopt({}, workingCopy, error))
         return false;
-    }
     // Attached once, outside any transaction, for the statements that read the register.
-    if (!TDM::AttachDatabase(m_database, systemDatabase, SystemAlias, error)) {
+    if (!TDM::AttachDatabase(connection(), systemDatabase, SystemAlias, error)) {
         close();
         return false;
     }
     return true;
 }
 
+// The working copy stays: the project window decides, with the open-projects list, whether it
+// is kept for later or removed.
 void ProjectDocument::close()
 {
-    m_database = QSqlDatabase();
-    closeSqliteConnection(m_connectionName);
+    m_copy.release();
 }
 
 bool ProjectDocument::isOpen() const
 {
-    return m_database.isOpen();
+    return m_copy.isOpen();
 }
 
 QSqlDatabase ProjectDocument::connection() const
 {
-    return m_database;
+    return m_copy.database();
 }
 
 bool ProjectDocument::createNewProject(const QString &projectName, QString *error)
 {
-    return runInTransaction(m_database, [&] {
-        QSqlQuery query(m_database);
+    return runInTransaction(connection(), [&] {
+        QSqlQuery query(connection());
         return runStatement(query, QStringLiteral("insert into JBXX(GCMC,YSLX,XM,PX) values(?,'预算',1,0)"),
                             {projectName}, error)
                && insertFirstSubProject(error);
@@ -91,10 +88,10 @@ bool ProjectDocument::createNewProject(const QString &projectName, QString *erro
 bool ProjectDocument::insertFirstSubProject(QString *error)
 {
     const std::optional<QVariant> lastRegistered =
-        firstValue(m_database, QStringLiteral("select max(ID) from sys.glXMGL where ZLID<>FLID"), {}, error);
+        firstValue(connection(), QStringLiteral("select max(ID) from sys.glXMGL where ZLID<>FLID"), {}, error);
     if (!lastRegistered)
         return false;
-    QSqlQuery query(m_database);
+    QSqlQuery query(connection());
     if (!lastRegistered->isNull()) {
         return runStatement(query,
                    QStringLiteral("insert into JBXX(GCPC,GCMC,GCBH,YSLX,GCXZ,GCLX,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,"
@@ -111,7 +108,7 @@ bool ProjectDocument::insertFirstSubProject(QString *error)
 
 QString ProjectDocument::projectName() const
 {
-    QSqlQuery query(m_database);
+    QSqlQuery query(connection());
     QString error;
     if (runStatement(query, QStringLiteral("select GCMC from JBXX where XM<>0 order by ID"), {}, &error) && query.next())
         return query.value(0).toString();
@@ -120,7 +117,7 @@ QString ProjectDocument::projectName() const
 
 QList<SubProjectRow> ProjectDocument::subProjects(QString *error) const
 {
-    QSqlQuery query(m_database);
+    QSqlQuery query(connection());
     QList<SubProjectRow> rows;
     if (!runStatement(query, QStringLiteral("select ID,GCMC,GCLX,PX from JBXX where XM=0 order by PX,ID"), {}, error))
         return rows;
@@ -133,8 +130,8 @@ QList<SubProjectRow> ProjectDocument::subProjects(QString *error) const
 std::optional<int> ProjectDocument::addSubProject(int sourceId, QString *error)
 {
     int id = 0;
-    const bool done = runInTransaction(m_database, [&] {
-        QSqlQuery query(m_database);
+    const bool done = runInTransaction(connection(), [&] {
+        QSqlQuery query(connection());
         if (!runStatement(query, QStringLiteral("select coalesce(max(PX),0)+1 from JBXX where XM=0"), {}, error)
             || !query.next())
             return false;
@@ -172,8 +169,8 @@ bool ProjectDocument::deleteSubProject(int id, QString *error)
         *error = QStringLiteral("不能删除，至少保留一个工程。");
         return false;
     }
-    return runInTransaction(m_database, [&] {
-        QSqlQuery query(m_database);
+    return runInTransaction(connection(), [&] {
+        QSqlQuery query(connection());
         bool ok = runStatement(query, QStringLiteral("delete from JBXX where ID=? and XM=0"), {id}, error);
         for (const QString &table : SubProjectTables)
             ok = ok && runStatement(query, QStringLiteral("delete from %1 where GCID=?").arg(table), {id}, error);
@@ -197,12 +194,12 @@ bool ProjectDocument::moveSubProject(int id, int offset, QString *error)
     if (to < 0 || to >= ids.size())
         return true;
     ids.move(from, to);
-    return runInTransaction(m_database, [&] { return renumber(ids, error); }, error);
+    return runInTransaction(connection(), [&] { return renumber(ids, error); }, error);
 }
 
 bool ProjectDocument::renumber(const QList<int> &ids, QString *error)
 {
-    QSqlQuery query(m_database);
+    QSqlQuery query(connection());
     for (qsizetype i = 0; i < ids.size(); ++i) {
         if (!runStatement(query, QStringLiteral("update JBXX set PX=? where ID=? and PX<>?"), {i + 1, ids.at(i), i + 1},
                  error))
@@ -218,7 +215,7 @@ QStringList ProjectDocument::registerValues(const QString &column, QString *erro
         *error = QStringLiteral("未知的列［%1］").arg(column);
         return values;
     }
-    QSqlQuery query(m_database);
+    QSqlQuery query(connection());
     // The column name comes from the fixed list above, never from input.
     if (!runStatement(query, QStringLiteral("select distinct %1 from sys.glXMGL where %1 is not null and %1<>'' order by 1")
                         .arg(column),
@@ -234,7 +231,7 @@ QStringList ProjectDocument::priceAdjustmentDocuments(const QString &province, Q
     QStringList documents{QString()};
     if (province.isEmpty())
         return documents;
-    QSqlQuery query(m_database);
+    QSqlQuery query(connection());
     // SF lists the provinces a document applies to, so the province is looked for in SF.
     if (!runStatement(query,
              QStringLiteral("select WJH from sys.glRGTZ where instr(SF,?)>0 group by WJH order by max(ID)"),

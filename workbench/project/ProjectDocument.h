@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/data/WorkingCopySession.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -23,8 +25,8 @@ struct SubProjectRow {
     QString caption() const;
 };
 
-// The open project: the connection to its working copy (with the system database's working
-// copy attached as "sys"), the first rows of a new project and the sub-projects with their
+// The open project: the session on its working copy (with the system database's working copy
+// attached as "sys" on its connection), the first rows of a new project and the sub-projects with their
 // order. Every change keeps the sub-projects' PX at 1..n in tree order and runs in one
 // transaction.
 class ProjectDocument
@@ -33,7 +35,7 @@ public:
     // Alias under which the system database is reachable on the project connection.
     static inline const QString SystemAlias = QStringLiteral("sys");
 
-    ProjectDocument();
+    explicit ProjectDocument(const TDM &dm);
     ~ProjectDocument();
     ProjectDocument(const ProjectDocument &) = delete;
     ProjectDocument &operator=(const ProjectDocument &) = delete;
@@ -41,9 +43,12 @@ public:
     // Opens the working copy under a connection name of its own and attaches the system
     // database; false with a reason, and nothing left open, on failure.
     bool open(const QString &workingCopy, const QString &systemDatabase, QString *error);
+    // Closes the connection; the working copy is left to the caller.
     void close();
     bool isOpen() const;
     QSqlDatabase connection() const;
+    // The working copy, packed into the project's file when it is saved.
+    const WorkingCopySession &workingCopy() const { return m_copy; }
 
     // Writes the header row (named projectName) and the first sub-project of a new project:
     // a copy of the most recently registered sub-project, or the defaults without one.
@@ -76,6 +81,5 @@ private:
     bool insertFirstSubProject(QString *error);
     bool renumber(const QList<int> &ids, QString *error);
 
-    QString m_connectionName;
-    QSqlDatabase m_database;
+    WorkingCopySession m_copy;
 };

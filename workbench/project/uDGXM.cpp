@@ -45,9 +45,13 @@ private:
 
 TfrmDGXM::TfrmDGXM(QWidget *parent)
     : QWidget(parent)
+    , m_document(*DM)
     , m_pageFormCreator([](int page, QWidget *card) -> std::unique_ptr<ProjectPageForm> {
-        if (page >= PageJZGCL && page <= PageCCGCL)
-            return std::make_unique<TfrmGCL>(card);
+        if (page >= PageJZGCL && page <= PageCCGCL) {
+            auto sheet = std::make_unique<TfrmGCL>(card);
+            sheet->openExcelImport = registeredQuantityExcelImport();
+            return sheet;
+        }
         return createRegisteredPageForm(page, card);
     })
 {

@@ -17,6 +17,8 @@
 #include <memory>
 
 class BasicInfoPage;
+class ProjectFileSave;
+struct ProjectPlace;
 struct PropagationInput;
 struct PropagationMarks;
 class QLabel;
@@ -139,10 +141,11 @@ private:
     // Saving (uDGXMSave.cpp).
     void updateHeaderRow();
     bool saveSubProject();
-    bool saveRegisteredProject();
+    ProjectPlace place() const;
+    void takePlace(const ProjectPlace &place, const ProjectFileSave &save);
+    bool saveProjectFile();
     bool saveNewProject();
-    void registerSavedFile(bool inside);
-    bool packProject(const QString &file);
+    void showSavedFile();
     QString proposedFile() const;
     bool chooseProjectFile(const QString &title, QString proposed, bool checkWorkFolder, QString *file,
                            bool *inside);

@@ -8,6 +8,7 @@
 #include "core/data/uDMWidgets.h"
 #include "core/register/RegisterView.h"
 #include "workbench/project/BasicInfoPage.h"
+#include "workbench/project/ProjectFileSave.h"
 #include "workbench/project/ProjectInfo.h"
 #include "workbench/project/ProjectSaving.h"
 
@@ -32,16 +33,26 @@ bool TfrmDGXM::SaveProject(int which)
     if (which == 1)
         return saveSubProject();
     updateHeaderRow();
-    bool saved = false;
-    if (XMID >= 1)
-        saved = saveRegisteredProject();
-    else if (XMID == TabTag::NewProject)
-        saved = saveNewProject();
-    else
-        saved = packProject(XMLJ);
+    const bool saved = XMID == TabTag::NewProject ? saveNewProject() : saveProjectFile();
     if (saved)
         showProjectName();
     return saved;
+}
+
+ProjectPlace TfrmDGXM::place() const
+{
+    return {XMID, XMLJ, XMKey, RegPX};
+}
+
+// Takes the project's place after a save, and shows the manager the register it changed.
+void TfrmDGXM::takePlace(const ProjectPlace &place, const ProjectFileSave &save)
+{
+    XMID = place.xmid;
+    XMLJ = place.file;
+    XMKey = place.xmKey;
+    RegPX = place.regPX;
+    if (save.registerChanged())
+        refreshManager();
 }
 
 // The header row sums and copies the sub-projects; the report page reads it.
@@ -75,28 +86,19 @@ bool TfrmDGXM::saveSubProject()
     return ok;
 }
 
-// The register follows the file: it is brought in step only once the pack succeeded. A project
-// whose row has left the register is registered again as a whole.
-bool TfrmDGXM::saveRegisteredProject()
+bool TfrmDGXM::saveProjectFile()
 {
-    DM->ShowWaite(WaitText);
-    const bool packed = packProject(XMLJ);
-    if (packed) {
-        QString error;
-        const RegisterUpdate update =
-            ProjectSaving::updateRegisteredProject(DM->acSys(), JYLJ, {XMID, XMKey, RegPX.toInt()}, &error);
-        if (update == RegisterUpdate::ProjectRowMissing) {
-            registerSavedFile(ProjectSaving::insideWorkFolder(XMLJ, DefWorkPath));
-        } else {
-            if (update == RegisterUpdate::Updated)
-                DM->SaveSystemDatabaseIfChanged();
-            else
-                DM->ShowMessage(error);
-            refreshManager();
-        }
-    }
-    DM->CloseWaite();
-    return packed;
+    const bool registered = XMID >= 1;
+    if (registered)
+        DM->ShowWaite(WaitText);
+    ProjectPlace saved = place();
+    ProjectFileSave save(*DM, m_document.workingCopy());
+    const bool written = save.save(saved, DefWorkPath);
+    if (written)
+        takePlace(saved, save);
+    if (registered)
+        DM->CloseWaite();
+    return written;
 }
 
 bool TfrmDGXM::saveNewProject()
@@ -106,53 +108,23 @@ bool TfrmDGXM::saveNewProject()
     if (!chooseProjectFile(QStringLiteral("保存工程"), proposedFile(), true, &file, &inside))
         return false;
     DM->ShowWaite(WaitText);
-    if (!packProject(file)) {
-        DM->CloseWaite();
-        return false;
-    }
-    XMLJ = TDM::GetSaveItemPath(file);
-    registerSavedFile(inside);
-    if (XMID >= 1) {
-        setWindowTitle(TDM::XDToZD(XMLJ));
-        if (frameServices != nullptr)
-            frameServices->AddRecentItem(XMLJ);
+    ProjectPlace saved = place();
+    ProjectFileSave save(*DM, m_document.workingCopy());
+    const bool written = save.saveNew(saved, file, inside);
+    if (written) {
+        takePlace(saved, save);
+        if (XMID >= 1)
+            showSavedFile();
     }
     DM->CloseWaite();
-    return true;
+    return written;
 }
 
-// Registers the saved file with all its rows when it lies in the work folder. Outside it, or
-// when the register refuses it, the project stays outside the register.
-void TfrmDGXM::registerSavedFile(bool inside)
+void TfrmDGXM::showSavedFile()
 {
-    QString error;
-    std::optional<Registration> registration;
-    if (inside && !(registration = ProjectSaving::registerNewProject(DM->acSys(), JYLJ, XMLJ, &error)))
-        DM->ShowMessage(error);
-    if (registration) {
-        XMID = registration->xmid;
-        XMKey = registration->xmKey;
-        RegPX = QString::number(registration->regPX);
-        refreshManager();
-    } else {
-        XMID = TabTag::Unregistered;
-        XMKey.clear();
-        RegPX.clear();
-        if (!ProjectSaving::updateOpenListEntry(DM->acSys(), JYLJ, XMID, XMLJ, &error))
-            DM->ShowMessage(error);
-    }
-    DM->SaveSystemDatabaseIfChanged();
-}
-
-bool TfrmDGXM::packProject(const QString &file)
-{
+    setWindowTitle(TDM::XDToZD(XMLJ));
     if (frameServices != nullptr)
-        return frameServices->SaveItemFile(file, JYLJ);
-    QString error;
-    if (DM->EncDataFile(JYLJ, file, false, &error))
-        return true;
-    DM->ShowMessage(QStringLiteral("保存工程失败，请检查。"));
-    return false;
+        frameServices->AddRecentItem(XMLJ);
 }
 
 // The project's name in the work folder, as a name the save dialog takes as one file.
@@ -220,20 +192,12 @@ bool TfrmDGXM::SaveProjectAs()
     QString error;
     if (!ProjectSaving::updateHeaderRow(acPub(), m_basicInfo->header(), false, &error))
         DM->ShowMessage(error);
-    if (!DM->EncDataFile(JYLJ, file, false, &error)) {
-        DM->ShowMessage(QStringLiteral("另存为工程失败，请检查。"));
+    ProjectPlace saved = place();
+    ProjectFileSave save(*DM, m_document.workingCopy());
+    if (!save.saveAs(saved, file))
         return false;
-    }
-    XMID = TabTag::Unregistered;
-    XMLJ = TDM::GetSaveItemPath(file);
-    // The working copy now belongs to the new file, also for an unsaved copy offered later.
-    if (ProjectSaving::updateOpenListEntry(DM->acSys(), JYLJ, XMID, XMLJ, &error))
-        DM->SaveSystemDatabaseIfChanged();
-    else
-        DM->ShowMessage(error);
-    setWindowTitle(TDM::XDToZD(XMLJ));
-    if (frameServices != nullptr)
-        frameServices->AddRecentItem(XMLJ);
+    takePlace(saved, save);
+    showSavedFile();
     showProjectName();
     return true;
 }

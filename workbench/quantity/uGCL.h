@@ -79,6 +79,23 @@ public:
 
     const CodePrefix &codePrefix() const { return m_prefix; }
 
+    // Opens the Excel import of quantities for this sheet ("读入Excel数据"); set by the project
+    // window from the registered one, since the import lies above the sheet.
+    std::function<void(TfrmGCL &sheet)> openExcelImport;
+    // Where an Excel import of quantities writes: the current bottom division, or the division of
+    // the current quota row; nothing elsewhere.
+    struct ExcelImportPlace {
+        QString division;
+        QString divisionName;
+        int HFPX = 0;
+        QString versionKeyword;
+    };
+    std::optional<ExcelImportPlace> excelImportPlace() const;
+    QSqlDatabase connection() const { return m_db; }
+    // After an Excel import into division: the sheet is changed, the grid requeried on the first
+    // imported row (order firstOrder) and the division flags refreshed.
+    void excelRowsImported(qint64 firstOrder, const QString &division);
+
     // The equipment-material picker adds items to the division shown on the materials tab.
     qint64 subProjectId() const override { return GCID.toLongLong(); }
     qint64 currentQuotaOrder() const override;
@@ -122,6 +139,7 @@ private:
     void requeryGrid(int rowId, int column);
     void createRowCommands(QWidget *pane, QHBoxLayout *bar);
     void N15Click(bool lumpSum, bool atEnd);
+    void N12Click();
     void N25Click();
     void N16Click();
     void N24Click();
@@ -244,6 +262,7 @@ private:
     QAction *acMoveUp = nullptr;
     QAction *acMoveDown = nullptr;
     QAction *N18 = nullptr;
+    QAction *N12 = nullptr;
     QAction *tbCKJG = nullptr;
     QWidget *m_quotaBar = nullptr;
     QTreeView *ehYSB = nullptr;
@@ -291,3 +310,8 @@ private:
     GridTreeModel *qrZJZS = nullptr;
     QPlainTextEdit *rmZJZS = nullptr;
 };
+
+// The Excel import of quantities that every quantity sheet opens; the import window, in a folder
+// above the sheet, registers it at the start.
+void registerQuantityExcelImport(std::function<void(TfrmGCL &sheet)> opener);
+const std::function<void(TfrmGCL &sheet)> &registeredQuantityExcelImport();

@@ -47,7 +47,7 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     N18 = addCommand(dtDE, u"调整定额"_s, u"N18"_s, QKeySequence(u"Ctrl+T"_s));
     N25 = addCommand(dtDE, u"编辑计算式"_s, u"N25"_s, QKeySequence(u"Ctrl+E"_s));
     auto *N11 = addCommand(dtDE, u"工程合并"_s, u"N11"_s);
-    auto *N12 = addCommand(dtDE, u"读入Excel数据"_s, u"N12"_s);
+    N12 = addCommand(dtDE, u"读入Excel数据"_s, u"N12"_s);
     // Select-all works by its shortcut; the menu does not list it.
     N21 = new QAction(u"全选"_s, dtDE);
     N21->setObjectName(u"N21"_s);
@@ -60,10 +60,9 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     acMoveDown->setObjectName(u"RzToolButton9"_s);
     tbCKJG = new QAction(u"查阅结果"_s, pane);
     tbCKJG->setObjectName(u"tbCKJG"_s);
-    for (QAction *later : {N11, N12}) {
-        later->setEnabled(false);
-        later->setToolTip(u"后续版本提供"_s);
-    }
+    N11->setEnabled(false);
+    N11->setToolTip(u"后续版本提供"_s);
+    connect(N12, &QAction::triggered, this, &TfrmGCL::N12Click);
 
     // The row commands overflow into the bar's menu on a narrow page; the result view's switch
     // stays in sight at the right.
@@ -214,7 +213,7 @@ void TfrmGCL::updateRowCommands()
     const QModelIndex current = dtDE->currentIndex();
     const bool quota = currentField(u"SJLB"_s).toInt() == 33;
     const bool leaf = !quota && storedFlag(currentField(u"HFDC"_s)) && qrDE->rowCount() > 0;
-    for (QAction *action : {N15, N17, N25, N18})
+    for (QAction *action : {N15, N17, N25, N18, N12})
         action->setEnabled(quota || leaf);
     for (QAction *action : {N16, N5, N8, N9})
         action->setEnabled(quota);

@@ -47,7 +47,7 @@ void TfrmGCL::tbCKJGClick()
 
 void TfrmGCL::showResults()
 {
-    for (QAction *action : {N15, N17, N16, N24, N5, N6, N8, N9, N18, N25, acMoveUp, acMoveDown})
+    for (QAction *action : {N15, N17, N16, N24, N5, N6, N8, N9, N18, N25, N12, acMoveUp, acMoveDown})
         action->setEnabled(false);
     N1->setEnabled(false);
     N2->setEnabled(false);

@@ -1,0 +1,132 @@
+// Exporting 20 projects of about 5 MB each as a package and importing it back, against
+// "zip -1" and "unzip" of the same files (goal within 1.5 times each). The project files hold
+// random attachment bytes, so they are as large packed as unpacked. Prints the times, the
+// ratios and how often each command reported its progress to the progress window's runner.
+#include "core/data/uDM.h"
+#include "core/jobs/BackgroundJob.h"
+#include "core/register/ProjectRegister.h"
+#include "core/store/ProjectPackages.h"
+
+#include "OpenProjectFixture.h"
+#include "ProjectFiles.h"
+#include "TestRows.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int Projects = 20;
+constexpr int AttachmentBytes = 5 << 20;
+
+[[noreturn]] void stop(const QString &what)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    std::exit(1);
+}
+
+// Counts the progress reports a job makes, as the progress window would show them.
+class CountingRunner : public JobRunner
+{
+public:
+    void runToEnd(BackgroundJob &job, const QString &) override
+    {
+        QObject::connect(&job, &BackgroundJob::progressed, &job, [this](qint64, qint64) { ++reports; });
+        job.startAndWait();
+    }
+    int reports = 0;
+};
+
+void makeProjects(TDM &dm, const QString &folder)
+{
+    for (int n = 1; n <= Projects; ++n) {
+        const QString name = u"工程%1"_s.arg(n, 2, 10, QLatin1Char('0'));
+        const QString file = folder + name + u".kova"_s;
+        if (!makeProjectFile(dm, file, {{1, true, name, {}, {}, {}, 0}, {2, false, name + u"一"_s, {}, {}, {}, 1}}))
+            stop(u"cannot make "_s + file);
+        const QString copy = dm.DecDataFile(file);
+        QByteArray bytes(AttachmentBytes, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        {
+            const OpenedDatabase project(copy);
+            if (!statementError(project.connection(), u"insert into GCFJ(GCID,FName,FCont) values(2,'x',?)"_s, {bytes}).isEmpty())
+                stop(u"cannot attach"_s);
+        }
+        if (!dm.EncDataFile(copy, file, true))
+            stop(u"cannot pack "_s + file);
+    }
+}
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+void runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        stop(program + u" failed"_s);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    ProgramFolderFixture fixture;
+    if (!fixture.start())
+        stop(u"start-up failed"_s);
+    DefWorkPath = u"./工程文件"_s;
+    TDM &dm = fixture.dm();
+    const QString work = AppPath + u"工程文件/"_s;
+    makeProjects(dm, work);
+    ProjectRegister::switchDefaultFolder(dm, readValue(dm.acSys(), u"select ID from glGZML where MR<>0"_s).toInt());
+    dm.ExecSQL(dm.acSys(), u"update glXMGL set SZ=1 where ZLID=FLID"_s);
+    QTemporaryDir out;
+    CountingRunner runner;
+    setJobRunner(&runner);
+
+    QString error;
+    const auto marked = ProjectPackages::markedProjects(dm.acSys(), &error);
+    const QString package = out.filePath(u"包-ZIROVU.rar"_s);
+    const double exportMs = timed([&] {
+        if (!ProjectPackages::exportPackage(dm, marked, package).done)
+            stop(u"export failed"_s);
+    });
+    const int exportReports = runner.reports;
+    QStringList files;
+    for (const QString &name : QDir(work).entryList({u"*.kova"_s}))
+        files.append(work + name);
+    const double zipMs = timed([&] { runTool(u"zip"_s, QStringList{u"-q"_s, u"-1"_s, u"-j"_s, out.filePath(u"z.zip"_s)} + files); });
+
+    runner.reports = 0;
+    const double importMs = timed([&] {
+        ProjectPackages::PackageImport import(dm);
+        if (!import.stage({package}, &error) || !import.importChosen().done)
+            stop(u"import failed"_s);
+    });
+    const double unzipMs = timed([&] { runTool(u"unzip"_s, {u"-q"_s, u"-o"_s, out.filePath(u"z.zip"_s), u"-d"_s, out.filePath(u"u"_s)}); });
+    setJobRunner(nullptr);
+
+    std::printf("%d projects of %d MB\n", Projects, AttachmentBytes >> 20);
+    std::printf("export %.0f ms, zip -1 %.0f ms, ratio %.2f (goal 1.5), %d progress reports\n", exportMs, zipMs,
+                exportMs / zipMs, exportReports);
+    std::printf("import %.0f ms, unzip %.0f ms, ratio %.2f (goal 1.5), %d progress reports\n", importMs, unzipMs,
+                importMs / unzipMs, runner.reports);
+    return 0;
+}

@@ -1,0 +1,139 @@
+#include "core/data/WorkingCopySession.h"
+
+#include "core/data/SafeFileWrite.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
+#include "core/jobs/BackgroundJob.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> sessionCounter{0};
+
+} // namespace
+
+WorkingCopySession::WorkingCopySession(const TDM &dm, QString connectionName)
+    : m_dm(dm)
+    , m_connectionName(connectionName.isEmpty() ? QStringLiteral("working-copy-%1").arg(++sessionCounter)
+                                                : std::move(connectionName))
+{
+}
+
+WorkingCopySession::~WorkingCopySession()
+{
+    if (!isOpen())
+        return;
+    disconnect();
+    QString error;
+    if (!m_dm.EncDataFile(m_copy, m_file, true, &error))
+        qWarning("working copy %s of %s kept: %s", qUtf8Printable(m_copy), qUtf8Printable(m_file),
+                 qUtf8Printable(error));
+}
+
+bool WorkingCopySession::open(const QString &file, QString *error)
+{
+    if (isOpen()) {
+        *error = QStringLiteral("［%1］已经打开。").arg(m_file);
+        return false;
+    }
+    const QString target = TDM::XDToZD(file);
+    QString refusal;
+    const QString copy = m_dm.DecDataFile(target, &refusal);
+    if (copy.isEmpty()) {
+        *error = QStringLiteral("无法读取文件［%1］：%2").arg(target, refusal);
+        return false;
+    }
+    if (!adopt(target, copy, error)) {
+        removeDatabaseFile(copy);
+        return false;
+    }
+    return true;
+}
+
+bool WorkingCopySession::adopt(const QString &file, const QString &workingCopy, QString *error)
+{
+    if (isOpen()) {
+        *error = QStringLiteral("［%1］已经打开。").arg(m_file);
+        return false;
+    }
+    m_file = TDM::XDToZD(file);
+    m_copy = workingCopy;
+    if (connect(error))
+        return true;
+    disconnect();
+    forget();
+    return false;
+}
+
+bool WorkingCopySession::save(QString *error) const
+{
+    return saveTo(m_file, error);
+}
+
+bool WorkingCopySession::saveTo(const QString &target, QString *error) const
+{
+    if (!isOpen()) {
+        *error = QStringLiteral("没有打开的工作副本。");
+        return false;
+    }
+    return m_dm.EncDataFile(m_copy, target, false, error);
+}
+
+bool WorkingCopySession::close(QString *error)
+{
+    if (!isOpen())
+        return true;
+    disconnect();
+    const QString copy = m_copy;
+    const QString file = m_file;
+    const auto pack = [this, copy, file](JobContext &, QString *reason) {
+        return m_dm.EncDataFile(copy, file, true, reason);
+    };
+    const QString text = QStringLiteral("正在保存［%1］，请稍候...").arg(QFileInfo(file).fileName());
+    if (runJob(text, pack, error) != JobStatus::Succeeded) {
+        QString reason;
+        if (!connect(&reason))
+            qWarning("working copy %s not reopened: %s", qUtf8Printable(m_copy), qUtf8Printable(reason));
+        return false;
+    }
+    forget();
+    return true;
+}
+
+void WorkingCopySession::release()
+{
+    disconnect();
+    forget();
+}
+
+void WorkingCopySession::discard()
+{
+    disconnect();
+    if (isOpen())
+        removeDatabaseFile(m_copy);
+    forget();
+}
+
+QSqlDatabase WorkingCopySession::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool WorkingCopySession::connect(QString *error)
+{
+    return openSqliteConnection(m_connectionName, m_copy, error).isOpen();
+}
+
+void WorkingCopySession::disconnect()
+{
+    closeSqliteConnection(m_connectionName);
+}
+
+void WorkingCopySession::forget()
+{
+    m_file.clear();
+    m_copy.clear();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+class TDM;
+
+// A data file edited through a working copy: the file is extracted into a working copy in the
+// user's data folder, a connection of the session's own is opened on the copy, saving packs the
+// copy into a new container beside the file that replaces the file only once complete, and
+// closing packs and removes the copy.
+//
+// Edits are never lost: when packing fails or is cancelled the file is left as it was, the
+// working copy is kept open with its edits, and the reason is reported, so that the user can go
+// on or try again. A session destroyed while still open packs its copy back in place (no
+// progress window may be shown then); when even that fails, the working copy is kept where it
+// is and a warning names it. Callers that keep the copy on purpose (a project whose copy the
+// open-projects list offers again) end the session with release() first.
+class WorkingCopySession
+{
+public:
+    // connectionName "" gives the session a name of its own.
+    explicit WorkingCopySession(const TDM &dm, QString connectionName = {});
+    ~WorkingCopySession();
+    WorkingCopySession(const WorkingCopySession &) = delete;
+    WorkingCopySession &operator=(const WorkingCopySession &) = delete;
+
+    // Extracts file (a "./"-relative path is taken under the program folder) and opens the
+    // copy; false with the reason when the session is already open or the file cannot be
+    // extracted or opened, and nothing is left behind then.
+    bool open(const QString &file, QString *error);
+    // Takes over a working copy extracted elsewhere (a project converted on opening) for file,
+    // which may be "" while the copy has no file yet; the copy is not removed when it fails to open.
+    bool adopt(const QString &file, const QString &workingCopy, QString *error);
+
+    // Packs the copy into the session's file and stays open.
+    bool save(QString *error) const;
+    // Packs the copy into target (the file of a copy, or of a project saved under a new name)
+    // and stays open; the session's file does not change.
+    bool saveTo(const QString &target, QString *error) const;
+    // Packs the copy into its file on a background job with progress and cancel, then closes
+    // the connection and removes the copy. On failure or cancel it stays open with its edits.
+    bool close(QString *error);
+    // Closes the connection and hands the working copy to the caller, unpacked and kept.
+    void release();
+    // Closes the connection and removes the working copy, unpacked.
+    void discard();
+
+    bool isOpen() const { return !m_copy.isEmpty(); }
+    const QString &file() const { return m_file; }
+    const QString &workingCopy() const { return m_copy; }
+    QSqlDatabase database() const;
+
+private:
+    bool connect(QString *error);
+    void disconnect();
+    void forget();
+
+    const TDM &m_dm;
+    QString m_connectionName;
+    QString m_file;
+    QString m_copy;
+};

@@ -1,0 +1,2 @@
+// Compiled against the costing folder's windows only: the include must not be found.
+#include "libraries/feetemplates/uWHQF.h"

@@ -1,0 +1,2 @@
+// Compiled against all the logic: widgets are not within its reach.
+#include <QWidget>

@@ -1,0 +1,175 @@
+// The material sheet of the statistics workbook.
+#include "workbench/statistics/StatisticsSheets.h"
+
+#include "core/data/SqlStatement.h"
+#include "core/formula/DisplayFormats.h"
+
+#include <QSqlQuery>
+
+#include <optional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace statistics {
+
+namespace {
+
+// One project's share of a line.
+struct Share {
+    double quantity = 0;
+    double price = 0;
+    double amount = 0;
+};
+
+struct MaterialLine {
+    QString code;
+    QString nameAndSpecification;
+    QString unit;
+    std::vector<Share> shares; // by project number - 1
+};
+
+// The lines of one kind (main material or equipment) and supply.
+struct MaterialGroup {
+    bool mainMaterial = false;
+    QString supply;
+    std::vector<MaterialLine> lines;
+
+    QString title() const { return supply + (mainMaterial ? u"主材"_s : u"设备"_s); }
+};
+
+struct Styles {
+    CellStyle code{};
+    CellStyle text{.align = Align::Left};
+    CellStyle quantity{.numberFormat = u"0.000;;  "_s, .align = Align::Right};
+    CellStyle price;
+    CellStyle amount;
+};
+
+// Main materials before equipment, then by supply, name and specification, and unit.
+std::vector<MaterialGroup> readGroups(const QSqlDatabase &database, int projectCount)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    runStatementOrThrow(query, u"select ZC,LY,MCGG,DW,XMPX,min(DH),sum(SL),max(JG),sum(HJ) from temZSTJ "
+                               "group by ZC,LY,MCGG,DW,XMPX order by ZC desc,LY,MCGG,DW,XMPX"_s);
+    std::vector<MaterialGroup> groups;
+    while (query.next()) {
+        const bool mainMaterial = query.value(0).toInt() != 0;
+        const QString supply = query.value(1).toString();
+        if (groups.empty() || groups.back().mainMaterial != mainMaterial || groups.back().supply != supply)
+            groups.push_back({mainMaterial, supply, {}});
+        std::vector<MaterialLine> &lines = groups.back().lines;
+        const QString name = query.value(2).toString();
+        const QVariant unit = query.value(3);
+        if (lines.empty() || lines.back().nameAndSpecification != name || lines.back().unit != unit.toString())
+            lines.push_back({{}, name, unit.toString(), std::vector<Share>(std::size_t(projectCount))});
+        if (lines.back().code.isEmpty())
+            lines.back().code = query.value(5).toString();
+        const int number = query.value(4).toInt();
+        if (number >= 1 && number <= projectCount)
+            lines.back().shares[std::size_t(number - 1)] = {query.value(6).toDouble(), query.value(7).toDouble(),
+                                                            query.value(8).toDouble()};
+    }
+    return groups;
+}
+
+void putHeader(Sheet &sheet, const QList<Project> &projects)
+{
+    const CellStyle centred{};
+    sheet.put(CellRange{1, 0, 2, 0}, u"编号"_s, centred);
+    sheet.put(CellRange{1, 1, 2, 1}, u"名称及规格"_s, centred);
+    sheet.put(CellRange{1, 2, 2, 2}, u"单位"_s, centred);
+    int column = 3;
+    for (const Project &project : projects) {
+        sheet.put(CellRange{1, column, 1, column + 2}, project.heading, centred);
+        sheet.put(2, column++, u"数量"_s, centred);
+        sheet.put(2, column++, u"单价"_s, centred);
+        sheet.put(2, column++, u"合价"_s, centred);
+    }
+    sheet.put(CellRange{1, column, 1, column + 1}, u"合计"_s, centred);
+    sheet.put(2, column, u"数量"_s, centred);
+    sheet.put(2, column + 1, u"合价"_s, centred);
+}
+
+// A row of the sheet: code, name, unit, each project's share, the totals; a total row gives
+// its quantity total, its shares having none.
+void putRow(Sheet &sheet, int row, const MaterialLine &line, const Styles &styles,
+            std::optional<double> quantityTotal = std::nullopt)
+{
+    sheet.put(row, 0, line.code, styles.code);
+    sheet.put(row, 1, line.nameAndSpecification, styles.text);
+    sheet.put(row, 2, line.unit, styles.code);
+    double quantity = 0;
+    double amount = 0;
+    int column = 3;
+    for (const Share &share : line.shares) {
+        sheet.put(row, column++, share.quantity, styles.quantity);
+        sheet.put(row, column++, share.price, styles.price);
+        sheet.put(row, column++, share.amount, styles.amount);
+        quantity += share.quantity;
+        amount += share.amount;
+    }
+    sheet.put(row, column, quantityTotal.value_or(quantity), styles.quantity);
+    sheet.put(row, column + 1, amount, styles.amount);
+    sheet.rowHeights.insert(row, 0.25);
+}
+
+// A total row carries the projects' amounts and the totals; its quantities and prices stay
+// blank, the quantity total being the sum over its lines.
+MaterialLine totalOf(const QString &title, const std::vector<const MaterialLine *> &lines, std::size_t projectCount,
+                     double *quantity)
+{
+    MaterialLine total{{}, title, {}, std::vector<Share>(projectCount)};
+    for (const MaterialLine *line : lines) {
+        for (std::size_t k = 0; k < projectCount; ++k) {
+            total.shares[k].amount += line->shares[k].amount;
+            *quantity += line->shares[k].quantity;
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+Sheet materialSheet(const Tables &tables, const QList<Project> &projects, const SheetOptions &options)
+{
+    Styles styles;
+    styles.price = {.numberFormat = blankZeroFormat(options.priceDecimals), .align = Align::Right};
+    styles.amount = {.numberFormat = blankZeroFormat(options.amountDecimals), .align = Align::Right};
+    Sheet sheet;
+    sheet.name = u"主材设备汇总表"_s;
+    sheet.columnWidths = {0.82, 3.2, 0.6};
+    sheet.columnWidths += QList<double>(3 * projects.size() + 2, 0.8);
+    sheet.rowHeights = {{0, 0.5}, {1, 0.52}, {2, 0.25}};
+    sheet.putTitle(u"主材设备汇总表"_s);
+    putHeader(sheet, projects);
+
+    const std::size_t projectCount = std::size_t(projects.size());
+    const std::vector<MaterialGroup> groups = readGroups(tables.connection(), int(projects.size()));
+    std::vector<const MaterialLine *> groupTotals;
+    std::vector<MaterialLine> totals;
+    totals.reserve(groups.size());
+    double allQuantity = 0;
+    int row = 3;
+    int number = 0;
+    for (const MaterialGroup &group : groups) {
+        putRow(sheet, row++, {{}, u"%1.%2"_s.arg(++number).arg(group.title()), {}, std::vector<Share>(projectCount)},
+               styles);
+        std::vector<const MaterialLine *> lines;
+        for (const MaterialLine &line : group.lines) {
+            putRow(sheet, row++, line, styles);
+            lines.push_back(&line);
+        }
+        double quantity = 0;
+        totals.push_back(totalOf(group.title() + u"合计"_s, lines, projectCount, &quantity));
+        putRow(sheet, row++, totals.back(), styles, quantity);
+        groupTotals.push_back(&totals.back());
+        allQuantity += quantity;
+    }
+    double ignored = 0;
+    putRow(sheet, row, totalOf(u"总计"_s, groupTotals, projectCount, &ignored), styles, allQuantity);
+    return sheet;
+}
+
+} // namespace statistics
