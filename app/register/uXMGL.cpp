@@ -138,6 +138,7 @@ TfrmXMGL::TfrmXMGL(QWidget *parent)
     layout->addWidget(createFolderPanel());
     layout->addWidget(createFilterPanel());
     createRegisterTree();
+    pmBatch = createBatchMenu();
     layout->addWidget(dtXMGL, 1);
     pDir->hide();
     pFind->hide();
@@ -409,6 +410,8 @@ void TfrmXMGL::showPopup(const QPoint &position)
         action->setEnabled(any);
         menu.addAction(action);
     }
+    pmBatch->setEnabled(any);
+    menu.addMenu(pmBatch);
     menu.exec(dtXMGL->viewport()->mapToGlobal(position));
 }
 

@@ -4,6 +4,7 @@
 #include "core/register/ProjectRegister.h"
 #include "core/register/RegisterView.h"
 #include "core/register/RegisterEntry.h"
+#include "core/store/BatchProcessing.h"
 
 #include <QWidget>
 
@@ -15,6 +16,7 @@ class QAction;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
+class QMenu;
 class QModelIndex;
 class QPushButton;
 class QTableView;
@@ -92,6 +94,7 @@ public:
     QAction *actSelectAll;
     QAction *actExpandAll;
     QAction *actCollapseAll;
+    QMenu *pmBatch; // "批量处理选择工程"
 
 private:
     // Register tree (uXMGL.cpp).
@@ -107,6 +110,19 @@ private:
     void markFocusedProject(const QModelIndex &index, bool clearOthers);
     void widenColumns();
     void showError(const QString &error) const;
+
+    // Batch over the marked projects (uXMGLBatch.cpp).
+    QMenu *createBatchMenu();
+    void runBatch(BatchProcessing::Operation operation, const QString &caption);
+    BatchProcessing::BatchOutcome setEquipmentLibraries(const QList<BatchProcessing::MarkedProject> &projects,
+                                                        const QString &library);
+    BatchProcessing::BatchOutcome restoreMarketPrices(const QList<BatchProcessing::MarkedProject> &projects,
+                                                      BatchProcessing::Operation match);
+    BatchProcessing::BatchOutcome driveProjectWindows(const QList<BatchProcessing::MarkedProject> &projects,
+                                                      BatchProcessing::Operation operation, const QString &caption,
+                                                      const QString &folder);
+    bool driveProjectWindow(const BatchProcessing::MarkedProject &project, BatchProcessing::Operation operation,
+                            const QString &folder, QString *error);
 
     // Store commands (uXMGLStore.cpp).
     void createStoreActions(QToolBar *bar);

@@ -233,6 +233,14 @@ void TfrmPrint::sbMultiPreviewClick()
     sbMultiPreview->setEnabled(true);
 }
 
+const reports::PreparedReport &TfrmPrint::prepareEveryReport()
+{
+    ckSelAll->setChecked(true);
+    ckSelAllClick(true);
+    sbMultiPreviewClick();
+    return m_preview->report();
+}
+
 void TfrmPrint::ckSelAllClick(bool checked)
 {
     for (int i = 0; i < lvRepList->topLevelItemCount(); ++i)

@@ -45,6 +45,9 @@ public:
     void lvRepListSelectItem(QTreeWidgetItem *item);
     void sbMultiPreviewClick();
     void ckSelAllClick(bool checked);
+    // "全选" and then "多选预览": every report of the list prepared into one combined report,
+    // which a batch over projects exports or prints.
+    const reports::PreparedReport &prepareEveryReport();
     void tbSaveRepClick();
     void sbCBFMClick();
     void sbPrintClick();

@@ -1,3 +1,4 @@
+#include "costing/reports/DocumentExport.h"
 #include "costing/reports/PageRenderer.h"
 #include "costing/reports/ReportPreparation.h"
 #include "costing/reports/TemplateFormat.h"
@@ -131,6 +132,35 @@ TEST(ReportOutput, ACancelledOrFailedPdfLeavesNoFile)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(exportPdf(PreparedReport(), path, {}, &error), ExportOutcome::Failed);
     EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+// Each page becomes a picture on a page of its own size, which a word processor shows.
+TEST(ReportOutput, DocumentHoldsOnePictureOfEachPageInItsSize)
+{
+    const PreparedReport report = detailPages(30);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"明细表.rtf"_s);
+    QString error;
+    ASSERT_EQ(exportDocument(report, path, {}, &error), ExportOutcome::Done) << qPrintable(error);
+    EXPECT_EQ(filesIn(folder), QStringList{u"明细表.rtf"_s});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray rtf = file.readAll();
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+    EXPECT_EQ(rtf.count("\\pngblip"), 3);
+    EXPECT_EQ(rtf.count("\\sect\\sectd"), 2);
+    // 210 × 120 mm: 11906 × 6803 twips, landscape.
+    EXPECT_TRUE(rtf.contains("\\pgwsxn11906\\pghsxn6803\\lndscpsxn"));
+    const qsizetype start = rtf.indexOf('\n', rtf.indexOf("\\pichgoal")) + 1;
+    const QImage picture = QImage::fromData(QByteArray::fromHex(rtf.mid(start, rtf.indexOf('}', start) - start)), "PNG");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(1240, 709));
+    QImage blank(picture.size(), picture.format());
+    blank.fill(Qt::white);
+    EXPECT_NE(picture, blank) << "the page is drawn";
+
+    EXPECT_EQ(exportDocument(report, folder.filePath(u"无此目录/a.rtf"_s), {}, &error), ExportOutcome::Failed);
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(ReportOutput, WorkbookHasASheetPerWorksheetWithMergedHeadingsAndNumbers)

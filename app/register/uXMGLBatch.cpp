@@ -1,0 +1,266 @@
+// The project manager: the sub-menu "批量处理选择工程" and its batch over the marked projects.
+#include "app/register/uXMGL.h"
+
+#include "app/frame/Main.h"
+#include "core/data/FileNames.h"
+#include "core/data/SqlTransaction.h"
+#include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
+#include "core/frame/FrameTags.h"
+#include "core/frame/uJDT.h"
+#include "core/store/BatchProcessing.h"
+#include "costing/print/uPrint.h"
+#include "costing/reports/DocumentExport.h"
+#include "costing/reports/PageRenderer.h"
+#include "costing/reports/WorkbookExport.h"
+#include "workbench/project/ProjectDocument.h"
+#include "workbench/project/uDGXM.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMap>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using BatchProcessing::Operation;
+
+namespace {
+
+const QString NotYetProvided = QStringLiteral("此批量处理暂未提供。");
+
+bool drivesProjectWindow(Operation operation)
+{
+    return static_cast<int>(operation) >= static_cast<int>(Operation::FeeTemplates);
+}
+
+bool isBuilt(Operation operation)
+{
+    return operation != Operation::Print;
+}
+
+bool isExport(Operation operation)
+{
+    return operation == Operation::ExportExcel || operation == Operation::ExportWord || operation == Operation::ExportPdf;
+}
+
+// Writes the project's combined reports into the folder, in a file named after the project.
+bool exportReports(TfrmDGXM &window, const BatchProcessing::MarkedProject &project, Operation operation,
+                   const QString &folder, QString *error)
+{
+    window.findChild<QTabWidget *>(QStringLiteral("pcDGXM"))->setCurrentIndex(TfrmDGXM::PageYLDY);
+    auto *print = window.findChild<TfrmPrint *>();
+    if (print == nullptr) {
+        *error = QStringLiteral("报表无法打开。");
+        return false;
+    }
+    const reports::PreparedReport &report = print->prepareEveryReport();
+    const auto [extension, write] = operation == Operation::ExportExcel ? std::pair{QStringLiteral(".xlsx"), &reports::exportWorkbook}
+                                    : operation == Operation::ExportWord ? std::pair{QStringLiteral(".rtf"), &reports::exportDocument}
+                                                                         : std::pair{QStringLiteral(".pdf"), &reports::exportPdf};
+    const QString path = TDM::GetOnlyFile(QDir(folder).filePath(FileNames::safeFileName(project.name) + extension));
+    return write(report, path, {}, error) == reports::ExportOutcome::Done;
+}
+
+// Makes the window reload, for every sub-project in turn, what the operation names: a marked
+// engineering-kind box reloads it when the sub-project is left, on the next one or on closing.
+void markEverySubProject(TfrmDGXM &window, Operation operation)
+{
+    window.findChild<QTabWidget *>(QStringLiteral("pcDGXM"))->setCurrentIndex(TfrmDGXM::PageJBXX);
+    auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("tvGCGL"));
+    auto *kind = window.findChild<QComboBox *>(QStringLiteral("cbGCLX"));
+    const QTreeWidgetItem *root = tree->topLevelItem(0);
+    for (int i = 0; root != nullptr && i < root->childCount(); ++i) {
+        tree->setCurrentItem(root->child(i));
+        setWidgetTag(kind, static_cast<int>(operation));
+    }
+}
+
+
+} // namespace
+
+QMenu *TfrmXMGL::createBatchMenu()
+{
+    auto *menu = new QMenu(QStringLiteral("批量处理选择工程"), this);
+    menu->setToolTipsVisible(true);
+    const auto add = [this](QMenu *into, const QString &caption, Operation operation) {
+        QAction *action = into->addAction(caption);
+        connect(action, &QAction::triggered, this, [this, caption, operation] { runBatch(operation, caption); });
+        return action;
+    };
+    QMenu *libraries = menu->addMenu(QStringLiteral("设备材料库"));
+    for (const QString &library : ProjectDocument::equipmentLibraries(*DM, AppPath))
+        add(libraries, library, Operation::EquipmentLibrary);
+    DM->TraDirList.clear();
+    libraries->setEnabled(!libraries->isEmpty());
+    QMenu *prices = menu->addMenu(QStringLiteral("恢复材料市场价"));
+    add(prices, QStringLiteral("按（名称、规格、单位）对应"), Operation::PricesByNameSpecUnit);
+    add(prices, QStringLiteral("按（编号）对应"), Operation::PricesByCode);
+    menu->addSeparator();
+    const QList<QPair<QString, Operation>> windowOperations = {
+        {QStringLiteral("取费文件"), Operation::FeeTemplates},
+        {QStringLiteral("其他费文件"), Operation::OtherCostTemplate},
+        {QStringLiteral("主材设备调整"), Operation::MaterialAdjustments},
+        {QStringLiteral("导出Excel"), Operation::ExportExcel},
+        {QStringLiteral("导出Word"), Operation::ExportWord},
+        {QStringLiteral("导出PDF"), Operation::ExportPdf},
+        {QStringLiteral("打印工程"), Operation::Print},
+    };
+    for (const auto &[caption, operation] : windowOperations) {
+        QAction *action = add(menu, caption, operation);
+        action->setEnabled(isBuilt(operation));
+        if (!isBuilt(operation))
+            action->setToolTip(NotYetProvided);
+    }
+    return menu;
+}
+
+void TfrmXMGL::runBatch(Operation operation, const QString &caption)
+{
+    QList<BatchProcessing::MarkedProject> projects;
+    QString error;
+    if (!BatchProcessing::readMarkedProjects(DM->acSys(), &projects, &error)) {
+        showError(error);
+        return;
+    }
+    const bool projectWindowOpen = frmMain != nullptr && frmMain->hasProjectWindows();
+    const QString refusal = BatchProcessing::startRefusal(projects.size(), projectWindowOpen);
+    if (!refusal.isEmpty()) {
+        DM->ShowMessage(refusal);
+        return;
+    }
+    const QString question = BatchProcessing::confirmation(operation, caption);
+    if (!question.isEmpty() && !DM->prompter().askYesNo(question))
+        return;
+    QString folder;
+    if (isExport(operation)) {
+        const QString proposed = BatchProcessing::proposedExportFolder(UserDataPath, operation, QDate::currentDate());
+        QDir().mkpath(proposed);
+        folder = DM->prompter().chooseFolder(QStringLiteral("选择文件目录"), proposed);
+        if (folder.isEmpty())
+            return;
+    }
+    BatchProcessing::BatchOutcome outcome;
+    if (drivesProjectWindow(operation))
+        outcome = driveProjectWindows(projects, operation, caption, folder);
+    else if (operation == Operation::EquipmentLibrary)
+        outcome = setEquipmentLibraries(projects, caption);
+    else
+        outcome = restoreMarketPrices(projects, operation);
+    RefreshRegister();
+    const QString failures = BatchProcessing::failureMessage(outcome);
+    if (!failures.isEmpty())
+        DM->ShowMessage(failures);
+}
+
+BatchProcessing::BatchOutcome TfrmXMGL::setEquipmentLibraries(const QList<BatchProcessing::MarkedProject> &projects,
+                                                              const QString &library)
+{
+    BatchProcessing::BatchOutcome outcome = BatchProcessing::runOverProjects(
+        projects, [library](const BatchProcessing::MarkedProject &project, QString *why) {
+            return BatchProcessing::setEquipmentLibrary(*DM, TDM::XDToZD(project.path), library, why);
+        });
+    // The register follows the files that were changed, and only those.
+    QString error;
+    const bool registered = runInTransaction(DM->acSys(), [&] {
+        for (const BatchProcessing::MarkedProject &project : outcome.done) {
+            if (!BatchProcessing::registerEquipmentLibrary(DM->acSys(), project.key, library, &error))
+                return false;
+        }
+        return true;
+    }, &error);
+    if (!registered)
+        outcome.failures.append(error);
+    DM->SaveSystemDatabaseIfChanged();
+    return outcome;
+}
+
+BatchProcessing::BatchOutcome TfrmXMGL::restoreMarketPrices(const QList<BatchProcessing::MarkedProject> &projects,
+                                                            Operation match)
+{
+    // The register is read here, on its own thread; the job reads only these lists.
+    QMap<QString, QList<BatchProcessing::SubProjectLibrary>> libraries;
+    for (const BatchProcessing::MarkedProject &project : projects) {
+        QString error;
+        if (!BatchProcessing::subProjectLibraries(DM->acSys(), project.key, &libraries[project.key], &error)) {
+            showError(error);
+            return {};
+        }
+    }
+    const QString folder = AppPath + QStringLiteral("设备材料库/");
+    return BatchProcessing::runOverProjects(projects, [&](const BatchProcessing::MarkedProject &project, QString *why) {
+        return BatchProcessing::restoreMarketPrices(*DM, TDM::XDToZD(project.path), libraries.value(project.key), folder,
+                                                    match, why);
+    });
+}
+
+// The window operations run on this thread, since they drive a project window; the progress
+// window offers a cancel that is taken between projects.
+BatchProcessing::BatchOutcome TfrmXMGL::driveProjectWindows(const QList<BatchProcessing::MarkedProject> &projects,
+                                                            Operation operation, const QString &caption,
+                                                            const QString &folder)
+{
+    BatchProcessing::BatchOutcome outcome;
+    QPointer<TfrmJDT> progress = new TfrmJDT(this);
+    progress->setWindowTitle(caption);
+    progress->setTotalParts(static_cast<int>(projects.size()));
+    progress->allowCancel();
+    progress->show();
+    for (qsizetype n = 0; n < projects.size(); ++n) {
+        QApplication::processEvents();
+        TfrmJDT *shown = progress.data();
+        if (shown == nullptr || shown->cancelled()) {
+            outcome.cancelled = true;
+            break;
+        }
+        shown->Label1->setText(QStringLiteral("共有%1个工程，正在处理第%2个工程...").arg(projects.size()).arg(n + 1));
+        shown->repaint();
+        const BatchProcessing::MarkedProject &project = projects.at(n);
+        QString why;
+        if (QFileInfo(TDM::XDToZD(project.path)).isFile()) {
+            if (driveProjectWindow(project, operation, folder, &why))
+                outcome.done.append(project);
+            else
+                outcome.failures.append(project.name + QStringLiteral("：") + why);
+        }
+        if (progress != nullptr)
+            progress->setPartsComplete(static_cast<int>(n + 1));
+    }
+    if (progress != nullptr)
+        progress->close();
+    return outcome;
+}
+
+// Opens the project under its own register row, lets the window do the operation and closes it
+// with a save that asks nothing.
+bool TfrmXMGL::driveProjectWindow(const BatchProcessing::MarkedProject &project, Operation operation,
+                                  const QString &folder, QString *error)
+{
+    LocateRegisterRow(project.key);
+    setWidgetTag(frmMain, CommandTag::Batch);
+    const bool opened = openFocusedProject();
+    setWidgetTag(frmMain, 0);
+    const int tab = opened ? frmMain->FindItemWindow(project.path) : -1;
+    QMdiSubWindow *child = tab >= 0 ? frmMain->childOfTab(tab) : nullptr;
+    auto *window = child != nullptr ? qobject_cast<TfrmDGXM *>(child->widget()) : nullptr;
+    if (window == nullptr) {
+        *error = QStringLiteral("无法打开工程。");
+        return false;
+    }
+    setWidgetTag(window, CommandTag::Batch);
+    bool done = true;
+    if (isExport(operation))
+        done = exportReports(*window, project, operation, folder, error);
+    else
+        markEverySubProject(*window, operation);
+    if (!child->close()) {
+        *error = QStringLiteral("工程无法保存。");
+        return false;
+    }
+    return done;
+}

@@ -1,0 +1,235 @@
+#include "app/frame/Main.h"
+#include "app/register/uXMGL.h"
+#include "app/startup/ProgramFolder.h"
+#include "core/data/uDM.h"
+#include "core/frame/FrameTags.h"
+
+#include "ProjectFiles.h"
+#include "TestRows.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QDate>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void exec(const QString &sql, const QVariantList &values = {})
+{
+    QCOMPARE(statementError(DM->acSys(), sql, values), QString());
+}
+
+QString projectFile(const QString &name)
+{
+    return AppPath + u"工程文件/"_s + name + u".kova"_s;
+}
+
+// Two registered projects 甲 and 乙 of one 变电工程 sub-project each (JBXX ID 2), both marked,
+// each with a fee line the standard template does not have.
+void makeMarkedProjects()
+{
+    QDir(AppPath).mkpath(u"工程文件"_s);
+    const QString insert =
+        u"insert into glXMGL(ID,ZLID,FLID,PX,FXPX,GCMC,GCLX,XMLJ,WJBB2,SZ) values(?,?,?,?,?,?,?,?,'1.0.0.0',?)"_s;
+    int px = 0;
+    for (const QString &name : {u"甲"_s, u"乙"_s}) {
+        ++px;
+        QVERIFY(makeProjectFile(*DM, projectFile(name),
+                                {{1, true, name, {}, {}, {}, 0}, {2, false, name + u"一"_s, u"变电工程"_s, {}, {}, 1}}));
+        const QString copy = DM->DecDataFile(projectFile(name));
+        {
+            const OpenedDatabase project(copy);
+            QCOMPARE(statementError(project.connection(), u"insert into QFB(GCID,ZLB,XM) values(2,1,'手工添加')"_s), QString());
+            QCOMPARE(statementError(project.connection(), u"insert into GCCS(GCID,csName,csValue) values"
+                                                          "(2,'xxGDYL','0,5,0,0,0'),(2,'xxDXBL','100,0,0,0,0,0,0,0')"_s),
+                     QString());
+        }
+        QVERIFY(DM->EncDataFile(copy, projectFile(name), true));
+        const QString key = u"%1"_s.arg(px * 2 - 1, 5, 10, QLatin1Char('0'));
+        exec(insert, {px * 2 - 1, key, key, px, 0, name, QString(), QString(u"./工程文件/"_s + name + u".kova"_s), 1});
+        exec(insert, {px * 2, QString(key + u"002"_s), key, px, 1, QString(name + u"一"_s), u"变电工程"_s, QString(), 0});
+    }
+}
+
+// The manager clears every mark when it opens; the user marks the projects afterwards.
+void markProjects()
+{
+    exec(u"update glXMGL set SZ=1 where ZLID=FLID"_s);
+}
+
+// The main window shown, with the manager in its first tab.
+std::unique_ptr<TfrmMain> frameWithManager()
+{
+    auto frame = std::make_unique<TfrmMain>();
+    frame->show();
+    if (frmXMGL == nullptr)
+        frame->AddChildWindow(new TfrmXMGL, u"工程管理"_s, TabTag::Manager);
+    return frame;
+}
+
+QAction *batchItem(const TfrmXMGL &manager, const QString &caption)
+{
+    for (QAction *action : manager.pmBatch->findChildren<QAction *>()) {
+        if (action->text() == caption)
+            return action;
+    }
+    return nullptr;
+}
+
+QStringList feeLines(const QString &name)
+{
+    return linesInFile(*DM, projectFile(name), u"select XM from QFB where GCID=2 and XM='手工添加'"_s);
+}
+
+} // namespace
+
+class TestBatchProcessingWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void feeTemplatesAreReloadedAndRecalculatedInEveryMarkedProject();
+    void pdfExportWritesOneReadableFilePerProject();
+    void cancellingTheFolderPickerProcessesNothing();
+    void answeringNoProcessesNothing();
+    void refusedWithoutMarksOrWithAProjectOpen();
+    void itemsNotProvidedAreDisabledWithATooltip();
+};
+
+void TestBatchProcessingWindow::feeTemplatesAreReloadedAndRecalculatedInEveryMarkedProject()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    QVERIFY(fixture.addQuotaLibraries());
+    makeMarkedProjects();
+    const std::unique_ptr<TfrmMain> frame = frameWithManager();
+    markProjects();
+    QAction *fees = batchItem(*frmXMGL, u"取费文件"_s);
+    QVERIFY(fees != nullptr && fees->isEnabled());
+
+    fees->trigger();
+
+    QCOMPARE(fixture.prompter().questions, QStringList{u"确实要用标准取费文件，来更新选择工程吗？"_s});
+    QVERIFY(!frame->hasProjectWindows());
+    for (const QString &name : {u"甲"_s, u"乙"_s}) {
+        QCOMPARE(feeLines(name), QStringList());
+        QVERIFY(!linesInFile(*DM, projectFile(name), u"select ID from QFB where GCID=2"_s).isEmpty());
+        QVERIFY(!linesInFile(*DM, projectFile(name), u"select ID from HZB where GCID=2"_s).isEmpty());
+    }
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+    frame->close();
+}
+
+void TestBatchProcessingWindow::pdfExportWritesOneReadableFilePerProject()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    QVERIFY(fixture.addQuotaLibraries());
+    QVERIFY(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), AppPath + u"Report"_s));
+    makeMarkedProjects();
+    const std::unique_ptr<TfrmMain> frame = frameWithManager();
+    markProjects();
+    QTemporaryDir target;
+    fixture.prompter().standingPath = target.path();
+
+    batchItem(*frmXMGL, u"导出PDF"_s)->trigger();
+
+    QCOMPARE(fixture.prompter().dialogs.size(), 1);
+    const QString proposed = fixture.prompter().dialogs.first().path;
+    QVERIFY(proposed.endsWith(u"导出的工程(PDF)-"_s + QDate::currentDate().toString(u"yyyyMMdd"_s)));
+    QVERIFY(QDir(proposed).exists());
+    QVERIFY(QDir(proposed).removeRecursively());
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files, QDir::Name), (QStringList{u"乙.pdf"_s, u"甲.pdf"_s}));
+    for (const QString &name : {u"甲.pdf"_s, u"乙.pdf"_s}) {
+        const QByteArray pdf = readFile(target.filePath(name));
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.contains("/Type /Page") || pdf.contains("/Type/Page"));
+        QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+    }
+    QVERIFY(!frame->hasProjectWindows());
+    QVERIFY(fixture.notifier().messages.filter(u"处理失败"_s).isEmpty());
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+    frame->close();
+}
+
+void TestBatchProcessingWindow::cancellingTheFolderPickerProcessesNothing()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    makeMarkedProjects();
+    TfrmXMGL manager;
+    markProjects();
+    const QByteArray before = readFile(projectFile(u"甲"_s));
+
+    batchItem(manager, u"导出Excel"_s)->trigger();
+
+    QCOMPARE(fixture.prompter().dialogs.size(), 1);
+    QCOMPARE(readFile(projectFile(u"甲"_s)), before);
+    QVERIFY(QDir(fixture.prompter().dialogs.first().path).removeRecursively());
+}
+
+void TestBatchProcessingWindow::answeringNoProcessesNothing()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    makeMarkedProjects();
+    QVERIFY(QDir(AppPath).mkpath(u"设备材料库"_s));
+    QVERIFY(QFile::copy(AppPath + u"BZ/SCK.bsc"_s, AppPath + u"设备材料库/样本.jgsc"_s));
+    TfrmXMGL manager;
+    markProjects();
+    const QByteArray before = readFile(projectFile(u"甲"_s));
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+
+    batchItem(manager, u"样本"_s)->trigger();
+    batchItem(manager, u"按（编号）对应"_s)->trigger();
+
+    QCOMPARE(fixture.prompter().questions,
+             (QStringList{u"确实要更新工程的设备材料库为［样本］吗？"_s,
+                          u"确实要据选择的材料库来恢复主材及设备市场价吗？\r\n注：按（编号）对应进行恢复。"_s}));
+    QCOMPARE(readFile(projectFile(u"甲"_s)), before);
+    QCOMPARE(readLines(DM->acSys(), u"select count(*) from glXMGL where SBCLK is not null"_s), QStringList{u"0"_s});
+}
+
+void TestBatchProcessingWindow::refusedWithoutMarksOrWithAProjectOpen()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    makeMarkedProjects();
+    const std::unique_ptr<TfrmMain> frame = frameWithManager();
+    markProjects();
+    QVERIFY(frame->OpenItem(projectFile(u"乙"_s)));
+    fixture.notifier().messages.clear();
+
+    batchItem(*frmXMGL, u"取费文件"_s)->trigger();
+    exec(u"update glXMGL set SZ=0"_s);
+    batchItem(*frmXMGL, u"按（编号）对应"_s)->trigger();
+
+    QCOMPARE(fixture.notifier().messages, (QStringList{u"请先关闭所有工程。"_s, u"请选择要批量处理的工程。"_s}));
+    QVERIFY(fixture.prompter().questions.isEmpty());
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+    frame->close();
+}
+
+void TestBatchProcessingWindow::itemsNotProvidedAreDisabledWithATooltip()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    TfrmXMGL manager;
+    for (const QString &caption : {u"打印工程"_s}) {
+        QAction *item = batchItem(manager, caption);
+        QVERIFY(item != nullptr);
+        QVERIFY(!item->isEnabled());
+        QVERIFY(!item->toolTip().isEmpty());
+    }
+}
+
+QTEST_MAIN(TestBatchProcessingWindow)
+#include "test_batch_processing_window.moc"
