@@ -63,6 +63,8 @@ public:
     void importPackages();
     void importProjectFiles();
     void tidyWorkFolder();
+    // "统计分析": the statistics workbook of the marked projects.
+    void writeStatistics();
     // Sorts the register by a column's values (the first click ascending, the second
     // descending, the third back to register order); "选择" marks every project instead.
     void sortByColumn(int column);
@@ -88,6 +90,7 @@ public:
     QAction *actDelete;
     QAction *actImport;
     QAction *actExport;
+    QAction *actStatistics;
     QAction *actDeleteMarked;
     QAction *actImportFiles;
     QAction *actTidy;
@@ -95,6 +98,8 @@ public:
     QAction *actExpandAll;
     QAction *actCollapseAll;
     QMenu *pmBatch; // "批量处理选择工程"
+    // Opens the written statistics workbook; empty: the desktop's handler.
+    std::function<void(const QString &file)> statisticsOpener;
 
 private:
     // Register tree (uXMGL.cpp).

@@ -9,8 +9,10 @@
 #include "core/store/uCopyItem.h"
 #include "core/store/uDRXM.h"
 #include "core/store/uDelItem.h"
+#include "workbench/statistics/StatisticsWorkbook.h"
 
 #include <QAction>
+#include <QDate>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QStyle>
@@ -46,6 +48,8 @@ void TfrmXMGL::createStoreActions(QToolBar *bar)
     connect(actImport, &QAction::triggered, this, &TfrmXMGL::importPackages);
     actExport = add(QStringLiteral("导出"), QStringLiteral("导出工程"), QStyle::SP_ArrowUp);
     connect(actExport, &QAction::triggered, this, &TfrmXMGL::exportProjects);
+    actStatistics = add(QStringLiteral("统计分析"), QStringLiteral("选择工程进行统计分析"), QStyle::SP_FileDialogDetailedView);
+    connect(actStatistics, &QAction::triggered, this, &TfrmXMGL::writeStatistics);
     actDeleteMarked = new QAction(QStringLiteral("删除选择工程"), this);
     connect(actDeleteMarked, &QAction::triggered, this, &TfrmXMGL::deleteMarkedProjects);
     actImportFiles = new QAction(QStringLiteral("导入工程文件"), this);
@@ -56,7 +60,7 @@ void TfrmXMGL::createStoreActions(QToolBar *bar)
 
 void TfrmXMGL::enableCommands(bool any)
 {
-    for (QAction *action : {actCopy, actDelete, actExport})
+    for (QAction *action : {actCopy, actDelete, actExport, actStatistics})
         action->setEnabled(any);
 }
 
@@ -147,6 +151,28 @@ void TfrmXMGL::exportProjects()
         && !DM->prompter().askYesNo(QStringLiteral("压缩文件重复，是否进行覆盖？\n") + path))
         return;
     showOutcome(ProjectPackages::exportPackage(*DM, marked, path).message);
+}
+
+void TfrmXMGL::writeStatistics()
+{
+    QString error;
+    const QList<statistics::Project> projects = statistics::readMarkedProjects(DM->acSys(), &error);
+    if (!error.isEmpty()) {
+        DM->ShowMessage(error);
+        return;
+    }
+    if (projects.isEmpty()) {
+        DM->ShowMessage(QStringLiteral("请选择要进行统计的项目。"));
+        return;
+    }
+    const QString proposed = statistics::proposedFileName(DesktopPath, projects.size(), QDate::currentDate());
+    const QString chosen = DM->prompter().chooseFileToSave(
+        QStringLiteral("生成统计分析"), proposed, QStringLiteral("Excel 文件(*.xlsx);;网页文件(*.htm *.html)"),
+        UserPrompter::Overwrite::Confirm);
+    if (chosen.isEmpty())
+        return;
+    if (statistics::writeStatisticsWorkbook(projects, chosen, &error, statisticsOpener) == JobStatus::Failed)
+        DM->ShowMessage(error);
 }
 
 void TfrmXMGL::importPackages()

@@ -102,6 +102,7 @@ private slots:
     void answeringNoProcessesNothing();
     void refusedWithoutMarksOrWithAProjectOpen();
     void itemsNotProvidedAreDisabledWithATooltip();
+    void statisticsOfTheMarkedProjectsAreWrittenAndOpened();
 };
 
 void TestBatchProcessingWindow::feeTemplatesAreReloadedAndRecalculatedInEveryMarkedProject()
@@ -229,6 +230,34 @@ void TestBatchProcessingWindow::itemsNotProvidedAreDisabledWithATooltip()
         QVERIFY(!item->isEnabled());
         QVERIFY(!item->toolTip().isEmpty());
     }
+}
+
+void TestBatchProcessingWindow::statisticsOfTheMarkedProjectsAreWrittenAndOpened()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    makeMarkedProjects();
+    const std::unique_ptr<TfrmMain> frame = frameWithManager();
+    QVERIFY(frmXMGL->actStatistics->isEnabled());
+    fixture.notifier().messages.clear();
+    frmXMGL->actStatistics->trigger();
+    QCOMPARE(fixture.notifier().messages, QStringList{u"请选择要进行统计的项目。"_s});
+    QVERIFY(fixture.prompter().dialogs.isEmpty());
+
+    markProjects();
+    QTemporaryDir target;
+    fixture.prompter().standingPath = target.filePath(u"统计"_s);
+    QString opened;
+    frmXMGL->statisticsOpener = [&opened](const QString &file) { opened = file; };
+    frmXMGL->actStatistics->trigger();
+
+    QCOMPARE(fixture.prompter().dialogs.size(), 1);
+    QVERIFY(fixture.prompter().dialogs.first().path.endsWith(
+        u"统计分析(2个工程)-"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".xlsx"_s));
+    QCOMPARE(opened, target.filePath(u"统计.xlsx"_s));
+    QVERIFY(readFile(opened).startsWith("PK"));
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+    frame->close();
 }
 
 QTEST_MAIN(TestBatchProcessingWindow)
