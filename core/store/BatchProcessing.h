@@ -65,7 +65,7 @@ bool subProjectLibraries(const QSqlDatabase &system, const QString &projectKey, 
                          QString *error);
 // Restores the market prices (SCJG) of the main materials (SJLB 33) and equipment (43) of each
 // sub-project from its own library in libraryFolder ("name.jgsc"), matched by name,
-// specification and unit or by code. A sub-project whose library file is missing keeps its
+// model and unit or by code. A sub-project whose library file is missing keeps its
 // prices. The project file changes only when every step succeeded.
 bool restoreMarketPrices(const TDM &dm, const QString &file, const QList<SubProjectLibrary> &subProjects,
                          const QString &libraryFolder, Operation match, QString *error);

@@ -265,7 +265,7 @@ void writePrices(SheetStatements &sql, const ImportKind &kind, const PriceTable 
     } else {
         dropEmpty(sql, roles.value(u"名称"_s));
         dropEmpty(sql, roles.value(u"单位"_s));
-        // A missing specification equals an empty one.
+        // A missing model equals an empty one.
         match = u"a.MC=%1 and coalesce(a.GG,'')=coalesce(%2,'') and a.DW=%3"_s.arg(
             field(roles.value(u"名称"_s)), field(roles.value(u"规格"_s)), field(roles.value(u"单位"_s)));
     }

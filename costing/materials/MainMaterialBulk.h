@@ -14,7 +14,7 @@ public:
     // The five bulk items in menu order.
     enum class Bulk { DeleteAll = 1, DeleteZeroQuantity, DeleteZeroPrice, ClearQuantities, ClearPrices };
     // What a restore from the library copies: properties, properties and price (both matched by
-    // name, specification and unit), or properties and price matched by code.
+    // name, model and unit), or properties and price matched by code.
     enum class Restore { Properties = 1, PropertiesAndPrice, ByCode };
 
     MainMaterialBulk(QSqlDatabase database, int gcid, int zlb, int itemKind);

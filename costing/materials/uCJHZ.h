@@ -134,7 +134,7 @@ private:
     void editPrice(int kind, const QModelIndex &index, const QVariant &value);
     void N3Click(int kind);
     void Excel1Click(int kind);
-    // "导入市场价": market prices from a workbook, matched by name, specification and unit
+    // "导入市场价": market prices from a workbook, matched by name, model and unit
     // (match mode 1) or by code (2).
     void N5Click(int kind, int matchMode, const QString &itemCaption);
     void pricesImported(int kind);

@@ -62,7 +62,7 @@ public:
     void filterDifferingPrices();
     void allowChanges(bool allowed);
     // "根据Excel文件更新市场价": market prices of the library from a workbook, matched by name,
-    // specification and unit (match mode 1) or by code (2).
+    // model and unit (match mode 1) or by code (2).
     void importMarketPrices(int matchMode);
 
     // Posts a pending edit and packs the library back; stays open when that fails.

@@ -42,7 +42,7 @@ const QStringList targetRows = {
     "('C1','水泥','P.O 42.5','t',300,300,3,'10技改,10检修',3)"_s,
     // A quota row already in the sheet.
     u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,BH,PX) values(7,2,33,'00001','HF01','JD9-9',4)"_s,
-    // Main materials: one without a specification, one with.
+    // Main materials: one without a model, one with.
     u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,DH,MC,GG,DW,SCJG,PX) values"
     "(7,2,33,'00001','HF01','Z1','钢管',NULL,'t',1,1),(7,2,33,'00002','HF01','Z2','钢管','DN50','t',2,2),"
     "(7,2,43,'00003','HF01','S1','变压器','S11','台',3,3)"_s,
@@ -87,7 +87,7 @@ QList<WriteCase> writeCases()
          {u"JD1-1|R1|普工|2|30|35|1|6"_s}, 6},
         {"selected rows", {1, 0, 1}, numbered, {5, 6, 9}, u"select BH,SL,PX from GCL where PX>4 order by PX"_s,
          {u"A5|5|9"_s, u"A6|6|10"_s, u"A9|9|13"_s}, 9},
-        // By name: an empty specification cell matches the row without one; 约10 is no price.
+        // By name: an empty model cell matches the row without one; 约10 is no price.
         {"main materials by name", {2, 33, 1},
          {{u"名称"_s, u"规格"_s, u"单位"_s, u"市场价"_s}, {u"钢管"_s, u""_s, u"t"_s, u"5000"_s},
           {u"钢管"_s, u"DN50"_s, u"t"_s, u"约10"_s}},

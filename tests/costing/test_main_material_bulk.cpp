@@ -122,7 +122,7 @@ protected:
         MainMaterialBulkTest::SetUp();
         exec(u"create table SCB(ID integer primary key,PX int,DH text,MC text,GG text,DW text,SB int,SCJG real,DZ real,"
              "BZXS real,YSFL text,XHXS real,LY text,ZL text,ZJF text,CLYT text,Ini text,ppbz int,BeiZhu text)"_s);
-        // Library row 1 matches A by name, specification and unit; row 2 matches C by code only.
+        // Library row 1 matches A by name, model and unit; row 2 matches C by code only.
         exec(u"insert into SCB(ID,DH,MC,GG,DW,SCJG,DZ,YSFL,XHXS,LY) values(1,'L1','A',null,'t',50,1.5,'线材',9,'甲供')"_s);
         exec(u"insert into SCB(ID,DH,MC,GG,DW,SCJG,DZ,YSFL,XHXS,LY) values(2,'K9','other','x','m',70,2.5,'塔材',9,'乙供')"_s);
         exec(u"update ZCSB set DH='K9',XHXS=1 where MC in ('C','E')"_s);

@@ -11,7 +11,7 @@ using BatchProcessing::Operation;
 
 namespace {
 
-// A library row: code, name, specification (null when empty), unit, equipment, market price.
+// A library row: code, name, model (null when empty), unit, equipment, market price.
 struct LibraryRow {
     QString code;
     QString name;
@@ -99,7 +99,7 @@ struct PriceCase {
 TEST_F(BatchProcessingTest, EachSubProjectTakesMarketPricesFromItsOwnLibrary)
 {
     const QList<PriceCase> cases = {
-        {"by name, specification and unit", Operation::PricesByNameSpecUnit,
+        {"by name, model and unit", Operation::PricesByNameSpecUnit,
          {u"2|100"_s, u"2|5000"_s, u"2|1"_s, u"2|1"_s, u"3|1"_s, u"3|1"_s, u"3|1"_s, u"3|1"_s},
          {u"2|200"_s, u"2|6000"_s, u"2|1"_s, u"2|1"_s}},
         {"by code", Operation::PricesByCode,

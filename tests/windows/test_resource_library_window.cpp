@@ -293,7 +293,7 @@ void TestResourceLibraryWindow::filtersDifferingPrices()
     QVERIFY(!codes().contains(u"C001"_s));
 }
 
-// "根据Excel文件更新市场价" by name, specification and unit, offered only while changes are
+// "根据Excel文件更新市场价" by name, model and unit, offered only while changes are
 // allowed; the imported price is in the list at once and in the library once it is packed.
 void TestResourceLibraryWindow::marketPricesFromAWorkbook()
 {

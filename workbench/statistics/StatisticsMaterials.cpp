@@ -24,7 +24,7 @@ struct Share {
 
 struct MaterialLine {
     QString code;
-    QString nameAndSpecification;
+    QString nameAndModel;
     QString unit;
     std::vector<Share> shares; // by project number - 1
 };
@@ -46,7 +46,7 @@ struct Styles {
     CellStyle amount;
 };
 
-// Main materials before equipment, then by supply, name and specification, and unit.
+// Main materials before equipment, then by supply, name and model, and unit.
 std::vector<MaterialGroup> readGroups(const QSqlDatabase &database, int projectCount)
 {
     QSqlQuery query(database);
@@ -62,7 +62,7 @@ std::vector<MaterialGroup> readGroups(const QSqlDatabase &database, int projectC
         std::vector<MaterialLine> &lines = groups.back().lines;
         const QString name = query.value(2).toString();
         const QVariant unit = query.value(3);
-        if (lines.empty() || lines.back().nameAndSpecification != name || lines.back().unit != unit.toString())
+        if (lines.empty() || lines.back().nameAndModel != name || lines.back().unit != unit.toString())
             lines.push_back({{}, name, unit.toString(), std::vector<Share>(std::size_t(projectCount))});
         if (lines.back().code.isEmpty())
             lines.back().code = query.value(5).toString();
@@ -98,7 +98,7 @@ void putRow(Sheet &sheet, int row, const MaterialLine &line, const Styles &style
             std::optional<double> quantityTotal = std::nullopt)
 {
     sheet.put(row, 0, line.code, styles.code);
-    sheet.put(row, 1, line.nameAndSpecification, styles.text);
+    sheet.put(row, 1, line.nameAndModel, styles.text);
     sheet.put(row, 2, line.unit, styles.code);
     double quantity = 0;
     double amount = 0;

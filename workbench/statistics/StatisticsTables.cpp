@@ -131,14 +131,14 @@ void Tables::addLinesByName(const QString &prefix, const QString &table, const Q
 }
 
 // The project's main materials and equipment, one line per kind, supply, name and
-// specification, unit and price; a line without supply is supplied by the contractor (乙供).
+// model, unit and price; a line without supply is supplied by the contractor (乙供).
 void Tables::addMaterials(int number, const QString &alias)
 {
     const QString supply = u"coalesce(nullif(LY,''),'乙供')"_s;
-    const QString nameAndSpecification = u"coalesce(MC,'')||coalesce(GG,'')"_s;
+    const QString nameAndModel = u"coalesce(MC,'')||coalesce(GG,'')"_s;
     run(m_scratch,
         u"insert into temZSTJ(XMPX,DH,MCGG,DW,LY,ZC,SL,JG,HJ) select ?,min(DH),%1,DW,%2,ZC<>0,sum(ZSL),SCJG,sum(HJ) "
-        "from %3.pZCSB where SJLB=93 group by ZC<>0,%2,%1,DW,SCJG"_s.arg(nameAndSpecification, supply, alias),
+        "from %3.pZCSB where SJLB=93 group by ZC<>0,%2,%1,DW,SCJG"_s.arg(nameAndModel, supply, alias),
         {number});
 }
 
