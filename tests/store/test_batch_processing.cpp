@@ -2,9 +2,7 @@
 
 #include "core/store/BatchProcessing.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 
 using namespace Qt::StringLiterals;
 using BatchProcessing::Operation;
@@ -193,14 +191,18 @@ TEST(BatchProcessingRules, RefusalsAndQuestions)
 }
 
 // Cancels the job once it reports its first progress.
-class CancellingRunner : public JobRunner
+// Runs the job and keeps it at hand, so that the work can press cancel at a moment it chooses.
+class CancellableRunner : public JobRunner
 {
 public:
     void runToEnd(BackgroundJob &job, const QString &) override
     {
-        QObject::connect(&job, &BackgroundJob::progressed, &job, [&job] { job.cancel(); });
+        running = &job;
         job.startAndWait();
+        running = nullptr;
     }
+
+    BackgroundJob *running = nullptr;
 };
 
 TEST_F(BatchProcessingTest, AFailingProjectIsNamedAndTheBatchGoesOnAndACancelStopsBetweenProjects)
@@ -229,15 +231,13 @@ TEST_F(BatchProcessingTest, AFailingProjectIsNamedAndTheBatchGoesOnAndACancelSto
     EXPECT_EQ(linesInFile(dm(), workFolder() + u"c.kova"_s, u"select distinct SBCLK from JBXX"_s), QStringList{u"新库"_s});
     EXPECT_EQ(readFile(workFolder() + u"b.kova"_s), QByteArray("not a project"));
 
-    CancellingRunner runner;
+    CancellableRunner runner;
     setJobRunner(&runner);
     QStringList reached;
     const BatchProcessing::BatchOutcome stopped =
         BatchProcessing::runOverProjects(projects, [&](const BatchProcessing::MarkedProject &project, QString *) {
             reached.append(project.name);
-            const QDeadlineTimer deadline(30000);
-            while (!JobContext::current()->isCancelled() && !deadline.hasExpired())
-                QThread::msleep(5);
+            runner.running->cancel();
             return true;
         });
     setJobRunner(nullptr);
