@@ -679,12 +679,14 @@ private slots:
              u"insert into ZMCJ(GCID,DEID,DH,MC,DWYL,PX) values(3,11,'R','人工',2,1)"_s}));
         RecordingPrompter &prompter = m_project->program.prompter();
         prompter.paths = {file};
+        DefWorkPath = u"./工程文件"_s; // stored relative to the program folder, as the register keeps it
         chooseDivision(u"1.2"_s);
         command(u"N11"_s)->trigger();
         QFile::remove(file);
         QCOMPARE(prompter.dialogs.size(), 1);
         QCOMPARE(prompter.dialogs.first().title, u"选择要合并的工程文件"_s);
         QCOMPARE(prompter.dialogs.first().filter, u"Ostrel技改检修工程文件(*.kova)"_s);
+        QCOMPARE(prompter.dialogs.first().path, m_project->program.appPath() + u"工程文件"_s);
         QVERIFY(prompter.questions.isEmpty());
         QCOMPARE(readLines(m_db, u"select g.BH,g.FLID,z.DH from GCL g join ZMCJ z on z.DEID=g.ID where g.SJLB=33"_s),
                  QStringList{u"JD1-1|HF010102|R"_s});

@@ -6,13 +6,11 @@
 #include "workbench/pickers/uGZB.h"
 #include "workbench/quantity/ProjectMerge.h"
 
-#include <QDir>
-
 using namespace Qt::StringLiterals;
 
 void TfrmGCL::N11Click()
 {
-    const QString file = DM->prompter().chooseFileToOpen(u"选择要合并的工程文件"_s, QDir(DefWorkPath).absolutePath(),
+    const QString file = DM->prompter().chooseFileToOpen(u"选择要合并的工程文件"_s, TDM::XDToZD(DefWorkPath),
                                                          u"Ostrel技改检修工程文件(*.kova)"_s);
     if (file.isEmpty())
         return;
