@@ -112,7 +112,8 @@ void ProjectOpening::lookUp(OpenedProject &project, const QString &absolutePath,
     }
 }
 
-// The first open-projects row of the file whose working copy is still there.
+// The newest open-projects row of the file whose working copy is still there: it holds the
+// latest work left unsaved.
 std::optional<ProjectOpening::PendingCopy> ProjectOpening::pendingCopy(const QString &storedPath,
                                                                      const QString &absolutePath)
 {
@@ -120,7 +121,7 @@ std::optional<ProjectOpening::PendingCopy> ProjectOpening::pendingCopy(const QSt
     try {
         m_dm.OpenSql(query,
                      QStringLiteral("select ID,JYLJ from glOpenList where ") + SamePathCondition
-                         + QStringLiteral(" order by ID"),
+                         + QStringLiteral(" order by ID desc"),
                      {storedPath, absolutePath});
     } catch (const DatabaseError &failure) {
         m_messages.append(failure.text());

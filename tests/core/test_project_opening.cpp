@@ -215,6 +215,22 @@ TEST_F(ProjectOpeningTest, OpenItemCases)
     }
 }
 
+// A copy declined once and one left unsaved after it: the later one holds the latest work.
+TEST_F(ProjectOpeningTest, TheNewestCopyLeftUnsavedIsOffered)
+{
+    const QString file = makeProject(m_outside.filePath(QStringLiteral("two.kova")), QStringLiteral("原名"), AppVersion);
+    leavePendingCopy(file, file);
+    const QString newest = leavePendingCopy(file, file);
+    ASSERT_EQ(statementError(OpenedDatabase(newest).connection(), QStringLiteral("update JBXX set GCMC='最新' where XM<>0")),
+              QString());
+    m_fixture.prompter().standingAnswer = UserPrompter::Answer::Yes;
+    QString error;
+    const auto project = opening().open(file, std::nullopt, &error);
+    ASSERT_TRUE(project.has_value()) << error.toStdString();
+    EXPECT_EQ(project->workingCopy, newest);
+    EXPECT_EQ(valuesIn(newest, QStringLiteral("select GCMC from JBXX where XM<>0")), QStringList{QStringLiteral("最新")});
+}
+
 TEST_F(ProjectOpeningTest, ManagerEntryGivesTheRegisterValuesAndItsVersion)
 {
     const QString file = makeProject(AppPath + QStringLiteral("工程文件/m.kova"), QStringLiteral("原名"), OldVersion);

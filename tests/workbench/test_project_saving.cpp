@@ -166,6 +166,34 @@ TEST_F(ProjectSavingTest, OpenListEntryFollowsAndIsRemoved)
     EXPECT_EQ(openListRow(), u"<none>"_s);
 }
 
+// After a save the file is newer than any copy left unsaved for it, so those are not offered again;
+// other files' copies and other new projects' copies stay.
+TEST_F(ProjectSavingTest, RemovingTheEntryForgetsOutdatedCopiesOfTheSameFile)
+{
+    struct Case {
+        const char *name;
+        QString ownFile;
+        QStringList kept;
+    };
+    const QString file = u"./工程文件/线路.kova"_s;
+    const QString newProject = u"新建工程"_s;
+    const Case cases[] = {
+        {"a saved file", file, {u"新建工程|new"_s, u"/tmp/other.kova|other"_s}},
+        {"a new project", newProject, {u"新建工程|new"_s, u"/tmp/other.kova|other"_s, u"./工程文件/线路.kova|stale"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSqlDatabase system = fixture.dm().acSys();
+        ASSERT_EQ(statementError(system, u"delete from glOpenList"_s), QString());
+        for (const auto &[path, copy] : {std::pair{file, u"stale"_s}, std::pair{u"/tmp/other.kova"_s, u"other"_s},
+                                         std::pair{newProject, u"new"_s}, std::pair{c.ownFile, workingCopy}})
+            ASSERT_EQ(statementError(system, u"insert into glOpenList(XMLJ,JYLJ) values(?,?)"_s, {path, copy}), QString());
+        QString error;
+        ASSERT_TRUE(ProjectSaving::removeOpenListEntry(system, workingCopy, &error)) << error.toStdString();
+        EXPECT_EQ(readLines(system, u"select XMLJ,JYLJ from glOpenList order by JYLJ"_s), c.kept);
+    }
+}
+
 // Saving the working copy into the project file, the register following only a written file.
 class ProjectFileSaveTest : public ProjectSavingTest
 {

@@ -3,6 +3,7 @@
 #include "core/data/AttachedDatabase.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
+#include "core/frame/ProjectOpening.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -182,9 +183,15 @@ bool updateOpenListEntry(const QSqlDatabase &system, const QString &workingCopy,
                error);
 }
 
+// Once the file holds the newest state, copies left unsaved for the same file are outdated: offering
+// them at the next opening would bring back older work. Rows of unsaved new projects share one
+// name and are never taken along.
 bool removeOpenListEntry(const QSqlDatabase &system, const QString &workingCopy, QString *error)
 {
-    return run(system, QStringLiteral("delete from glOpenList where JYLJ=?"), {workingCopy}, error);
+    return run(system,
+               QStringLiteral("delete from glOpenList where JYLJ=? or (XMLJ<>? and XMLJ="
+                              "(select XMLJ from glOpenList where JYLJ=?))"),
+               {workingCopy, ProjectOpening::NewProjectPrefix, workingCopy}, error);
 }
 
 bool markRegisterRow(const QSqlDatabase &system, const QString &column, const QString &zlid, QString *error)

@@ -51,7 +51,8 @@ std::optional<Registration> registerNewProject(const QSqlDatabase &system, const
 // Points the open-projects row of a working copy at a project (its register key or -2).
 bool updateOpenListEntry(const QSqlDatabase &system, const QString &workingCopy, int xmid, const QString &file,
                          QString *error);
-// Removes the open-projects row of a working copy.
+// Removes the open-projects row of a working copy, and the rows of copies left unsaved for the
+// same project file.
 bool removeOpenListEntry(const QSqlDatabase &system, const QString &workingCopy, QString *error);
 
 // Marks the register row zlid as the one last worked on (ZHDK), or as the manager's
