@@ -1,7 +1,8 @@
 #pragma once
 
-// Measuring a figure against its floor: the first run of each apart, then pairs run
-// alternately, so that a load on the machine weighs on both alike; and the process's memory.
+// Measuring a figure against its floor: the first run of each apart (caches and the allocator
+// are cold then), then pairs run alternately, so that a load on the machine weighs on both
+// alike; the min and median of the pairs' ratios. And the process's memory.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -9,15 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
-
-struct AlternatingResult {
-    double firstFloor = 0;  // milliseconds
-    double firstFigure = 0; // milliseconds
-    std::vector<double> floors;
-    std::vector<double> figures;
-    std::vector<double> ratios; // figure over floor, pair by pair
-};
 
 inline double elapsedMs(const std::function<void()> &work)
 {
@@ -27,21 +22,7 @@ inline double elapsedMs(const std::function<void()> &work)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-inline AlternatingResult runAlternately(int pairs, const std::function<void()> &floor,
-                                        const std::function<void()> &figure)
-{
-    AlternatingResult result;
-    result.firstFloor = elapsedMs(floor);
-    result.firstFigure = elapsedMs(figure);
-    for (int pair = 0; pair < pairs; ++pair) {
-        result.floors.push_back(elapsedMs(floor));
-        result.figures.push_back(elapsedMs(figure));
-        result.ratios.push_back(result.figures.back() / result.floors.back());
-    }
-    return result;
-}
-
-inline double minimumOf(std::vector<double> values)
+inline double minimumOf(const std::vector<double> &values)
 {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
@@ -55,17 +36,62 @@ inline double medianOf(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-inline void printAlternating(const char *what, const AlternatingResult &result)
+// Milliseconds of a floor and a figure: the first run of each apart, then pairs, each figure
+// against the floor measured beside it. Benchmarks that time only part of a run (leaving out
+// its setting up) add their own times.
+class AlternatingTimings
 {
-    std::printf("%s\n", what);
-    std::printf("  first run apart: floor %9.1f ms  figure %9.1f ms  (%5.2fx)\n", result.firstFloor,
-                result.firstFigure, result.firstFigure / result.firstFloor);
-    std::printf("  %zu pairs: floor min %9.1f median %9.1f ms; figure min %9.1f median %9.1f ms\n",
-                result.ratios.size(), minimumOf(result.floors), medianOf(result.floors), minimumOf(result.figures),
-                medianOf(result.figures));
-    std::printf("  ratio figure/floor: min %5.2fx  median %5.2fx\n", minimumOf(result.ratios),
-                medianOf(result.ratios));
-    std::fflush(stdout);
+public:
+    void setFirst(double floorMs, double figureMs) { m_first = {floorMs, figureMs}; }
+
+    void addPair(double floorMs, double figureMs)
+    {
+        m_floors.push_back(floorMs);
+        m_figures.push_back(figureMs);
+        m_ratios.push_back(figureMs / floorMs);
+    }
+
+    double medianFigure() const { return medianOf(m_figures); }
+
+    void print(const char *what) const
+    {
+        std::printf("%s\n", what);
+        printRuns();
+        std::fflush(stdout);
+    }
+
+private:
+    void printRuns() const
+    {
+        if (m_first)
+            std::printf("  first run apart: floor %9.1f ms  figure %9.1f ms  (%5.2fx)\n", m_first->first,
+                        m_first->second, m_first->second / m_first->first);
+        if (m_ratios.empty())
+            return;
+        std::printf("  %zu pairs: floor min %9.1f median %9.1f ms; figure min %9.1f median %9.1f ms\n",
+                    m_ratios.size(), minimumOf(m_floors), medianOf(m_floors), minimumOf(m_figures),
+                    medianOf(m_figures));
+        std::printf("  ratio figure/floor: min %5.2fx  median %5.2fx\n", minimumOf(m_ratios), medianOf(m_ratios));
+    }
+
+    std::optional<std::pair<double, double>> m_first;
+    std::vector<double> m_floors;
+    std::vector<double> m_figures;
+    std::vector<double> m_ratios;
+};
+
+// Runs floor and figure once each apart, then the given number of pairs alternately.
+inline AlternatingTimings runAlternately(int pairs, const std::function<void()> &floor,
+                                         const std::function<void()> &figure)
+{
+    AlternatingTimings timings;
+    const double firstFloor = elapsedMs(floor);
+    timings.setFirst(firstFloor, elapsedMs(figure));
+    for (int pair = 0; pair < pairs; ++pair) {
+        const double floorMs = elapsedMs(floor);
+        timings.addPair(floorMs, elapsedMs(figure));
+    }
+    return timings;
 }
 
 // Kilobytes of a field of /proc/self/status ("VmRSS", "VmHWM"); 0 when it cannot be read.

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the benchmarks measure against: a statement stepped through SQLite's C API.
+// What the benchmarks measure against: statements run through SQLite's C API.
 #include <QString>
 #include <QVariantList>
 
@@ -8,6 +8,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+// Runs statements separated by ";"; false, with SQLite's message on stderr, when one fails.
+inline bool execAll(sqlite3 *handle, const QString &sql)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    std::fprintf(stderr, "%s\n", message);
+    sqlite3_free(message);
+    return false;
+}
 
 inline void bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
 {

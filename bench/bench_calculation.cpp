@@ -15,6 +15,7 @@
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/engine/StepRunner.h"
 
+#include "Alternating.h"
 #include "GeneratedProject.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr int Rounds = 5;
+constexpr int Rounds = 5; // pairs, after the first run apart
 constexpr int EditedSheet = 2;
 
 // The computed tables whose rows the floor writes.
@@ -122,37 +123,6 @@ double calculate(TDM &dm, const CalculationContext &context, const StepList &ste
     return ms;
 }
 
-// Ratios of a figure to the floor measured beside it, one a round.
-class Ratios
-{
-public:
-    explicit Ratios(const char *what) : m_what(what) {}
-
-    void add(double figure, double floor)
-    {
-        m_figures.push_back(figure);
-        m_ratios.push_back(figure / floor);
-    }
-
-    void print() const
-    {
-        std::printf("%-40s median %9.2f ms   ratio min %5.2fx median %5.2fx\n", m_what, median(m_figures),
-                    *std::min_element(m_ratios.begin(), m_ratios.end()), median(m_ratios));
-    }
-
-private:
-    static double median(std::vector<double> values)
-    {
-        std::sort(values.begin(), values.end());
-        const std::size_t middle = values.size() / 2;
-        return values.size() % 2 == 1 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
-    }
-
-    const char *m_what;
-    std::vector<double> m_figures;
-    std::vector<double> m_ratios;
-};
-
 int countRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(db);
@@ -227,13 +197,12 @@ double floorTime(const QString &path, const std::map<QString, int> &rows)
     if (sqlite3_open(path.toUtf8().constData(), &handle) != SQLITE_OK)
         stop(u"cannot make the floor database"_s);
     runScript(handle, QString::fromUtf8(readSource(u"resources/sql/project_schema.sql"_s)));
-    QElapsedTimer timer;
-    timer.start();
-    runScript(handle, u"begin"_s);
-    for (const auto &[table, count] : rows)
-        insertRows(handle, table, count);
-    runScript(handle, u"commit"_s);
-    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double ms = elapsedMs([&] {
+        runScript(handle, u"begin"_s);
+        for (const auto &[table, count] : rows)
+            insertRows(handle, table, count);
+        runScript(handle, u"commit"_s);
+    });
     sqlite3_close(handle);
     QFile::remove(path);
     return ms;
@@ -268,25 +237,25 @@ void measure(TDM &dm, const CalculationContext &context, bool profile)
     std::printf("\n");
     const std::map<QString, int> sheetRows = computedRows(db, context.gcid, EditedSheet);
 
-    Ratios first("first calculation");
-    Ratios again("recalculation");
-    Ratios pageLeave("leaving the quantity page after one edit");
+    AlternatingTimings first;
+    AlternatingTimings again;
+    AlternatingTimings pageLeave;
     std::mt19937 random(20261213);
     for (int round = 0; round < Rounds; ++round) {
         double floor = floorTime(floorPath, rows);
         clearResults(db, context.gcid);
-        first.add(calculate(dm, context, PageDispatch::fullOrder(), false, false), floor);
+        first.addPair(floor, calculate(dm, context, PageDispatch::fullOrder(), false, false));
         floor = floorTime(floorPath, rows);
-        again.add(calculate(dm, context, PageDispatch::fullOrder(), false, false), floor);
+        again.addPair(floor, calculate(dm, context, PageDispatch::fullOrder(), false, false));
         floor = floorTime(floorPath, sheetRows);
         editOneQuantity(db, context.gcid, random);
-        pageLeave.add(calculate(dm, context, PageDispatch::afterQuantityPage(EditedSheet, true, false), round == 0, profile && round == 0),
-                      floor);
+        pageLeave.addPair(floor, calculate(dm, context, PageDispatch::afterQuantityPage(EditedSheet, true, false),
+                                           round == 0, profile && round == 0));
     }
     std::printf("%d rounds, each figure against the floor measured just before it:\n", Rounds);
-    first.print();
-    again.print();
-    pageLeave.print();
+    first.print("first calculation");
+    again.print("recalculation");
+    pageLeave.print("leaving the quantity page after one edit");
     std::printf("goals: the calculation within 4x its floor, the page leave within 2x the floor of its sheet\n");
 }
 

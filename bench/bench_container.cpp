@@ -1,11 +1,12 @@
 // Packs and extracts a 50 MB SQLite database through the data-file container and compares the
 // times with `gzip -1` and `gzip -d` of the same file, measured in the same run. The first run
-// of each step is shown apart from the best of the runs after it.
+// of each step is shown apart from the pairs run alternately after it.
 // Goal: each within 1.3 times gzip.
 #include "core/data/DataFileContainer.h"
 
+#include "Alternating.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,13 +20,7 @@
 namespace {
 
 constexpr qint64 DatabaseBytes = qint64(50) << 20;
-constexpr int Rounds = 4;
-
-// The first run of a step and the best of the runs after it, in seconds.
-struct Timing {
-    double first = 0;
-    double repeated = 1e9;
-};
+constexpr int Pairs = 3;
 
 // Rows that look like a project's quota lines: codes, names, numbers.
 bool makeDatabase(const QString &path)
@@ -56,30 +51,15 @@ void growTo(const QString &path, qint64 bytes)
     sqlite3_close(db);
 }
 
-Timing timeOf(const std::function<bool()> &work)
+// The step as a measured work; the benchmark stops when it fails.
+std::function<void()> required(const std::function<bool()> &step)
 {
-    Timing timing;
-    for (int i = 0; i < Rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!work()) {
+    return [step] {
+        if (!step()) {
             std::fprintf(stderr, "a measured step failed\n");
             std::exit(1);
         }
-        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        if (i == 0)
-            timing.first = seconds;
-        else
-            timing.repeated = std::min(timing.repeated, seconds);
-    }
-    return timing;
-}
-
-void printRatio(const char *step, const Timing &ours, const char *reference, const Timing &theirs)
-{
-    std::printf("%-8s first %.3f s  %s %.3f s  ratio %.2f | repeated %.3f s  %s %.3f s  ratio %.2f (goal <= 1.30)\n",
-                step, ours.first, reference, theirs.first, ours.first / theirs.first, ours.repeated, reference,
-                theirs.repeated, ours.repeated / theirs.repeated);
+    };
 }
 
 bool runShell(const QString &program, const QStringList &arguments, const QString &in, const QString &out)
@@ -105,20 +85,24 @@ int main(int argc, char *argv[])
     const QString target = dir.filePath(QStringLiteral("bench.kova"));
 
     QString error;
-    const Timing pack = timeOf([&] { return container.pack(database, target, false, &error); });
-    const Timing extract = timeOf([&] {
-        const QString copy = container.extract(target, dir.path());
-        return !copy.isEmpty() && QFile::remove(copy);
-    });
     const QString gz = dir.filePath(QStringLiteral("bench.gz"));
-    const Timing gzip = timeOf([&] { return runShell(QStringLiteral("gzip"), {QStringLiteral("-1"), QStringLiteral("-c")}, database, gz); });
-    const Timing gunzip = timeOf([&] {
-        return runShell(QStringLiteral("gzip"), {QStringLiteral("-d"), QStringLiteral("-c")}, gz, dir.filePath(QStringLiteral("out")));
+    const auto gzip = required(
+        [&] { return runShell(QStringLiteral("gzip"), {QStringLiteral("-1"), QStringLiteral("-c")}, database, gz); });
+    const auto gunzip = required([&] {
+        return runShell(QStringLiteral("gzip"), {QStringLiteral("-d"), QStringLiteral("-c")}, gz,
+                        dir.filePath(QStringLiteral("out")));
     });
+    const AlternatingTimings pack =
+        runAlternately(Pairs, gzip, required([&] { return container.pack(database, target, false, &error); }));
+    const AlternatingTimings extract = runAlternately(Pairs, gunzip, required([&] {
+                                                          const QString copy = container.extract(target, dir.path());
+                                                          return !copy.isEmpty() && QFile::remove(copy);
+                                                      }));
 
     std::printf("database %.1f MB, container %.1f MB, gzip -1 %.1f MB\n", static_cast<double>(QFile(database).size()) / 1048576.0,
                 static_cast<double>(QFile(target).size()) / 1048576.0, static_cast<double>(QFile(gz).size()) / 1048576.0);
-    printRatio("pack", pack, "gzip -1", gzip);
-    printRatio("extract", extract, "gzip -d", gunzip);
+    pack.print("pack, against gzip -1");
+    extract.print("extract, against gzip -d");
+    std::printf("goal: each within 1.3x\n");
     return 0;
 }

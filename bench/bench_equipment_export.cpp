@@ -92,7 +92,7 @@ int main(int argc, char **argv)
     const QString bare = folder.filePath(u"bare.xlsx"_s);
     const QString target = folder.filePath(u"library.xlsx"_s);
     bool written = true;
-    const AlternatingResult result = runAlternately(
+    const AlternatingTimings timings = runAlternately(
         Pairs, [&] { writeBare(bare, texts); },
         [&] { written = EquipmentLibraryExport::write(db, Columns, u"样本库"_s, target, {}, &error) && written; });
     if (!written) {
@@ -101,6 +101,6 @@ int main(int argc, char **argv)
     }
     std::printf("library of %d rows, %lld columns: workbook of %lld bytes\n", Rows, qint64(Columns.size()),
                 QFile(target).size());
-    printAlternating("export from the library against libxlsxwriter writing the same texts bare", result);
+    timings.print("export from the library against libxlsxwriter writing the same texts bare");
     return 0;
 }

@@ -4,7 +4,7 @@
 // nothing, the two timed in alternation.
 #include "costing/excelimport/ExcelImportSession.h"
 
-#include "Timing.h"
+#include "Alternating.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int Rows = 200'000;
-constexpr int Pairs = 5; // after the first
+constexpr int Pairs = 5;
 
 bool writeWorkbook(const QString &path)
 {
@@ -81,21 +81,18 @@ int main(int argc, char **argv)
     QString error;
     bool loaded = true;
     qint64 values = 0;
-    PairedTimings timings;
-    for (int pair = 0; pair <= Pairs; ++pair)
-        timings.add([&] { values = readBare(workbook); },
-                    [&] {
-                        ExcelImportSession session({}, ImportKind{1, 0, 1}, folder.path(), folder.path());
-                        ExcelSheetRead read;
-                        loaded = session.load(workbook, 1, read, &error) && loaded;
-                        session.detectRoles();
-                    });
+    const AlternatingTimings timings = runAlternately(Pairs, [&] { values = readBare(workbook); }, [&] {
+        ExcelImportSession session({}, ImportKind{1, 0, 1}, folder.path(), folder.path());
+        ExcelSheetRead read;
+        loaded = session.load(workbook, 1, read, &error) && loaded;
+        session.detectRoles();
+    });
     if (!loaded) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     std::printf("sheet of %d rows (%lld values) from a workbook of %lld bytes\n", Rows, values,
                 QFile(workbook).size());
-    timings.print("libzip + QXmlStreamReader bare", "into the scratch table with roles");
+    timings.print("into the scratch table with roles, against libzip + QXmlStreamReader bare");
     return 0;
 }

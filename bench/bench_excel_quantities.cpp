@@ -6,7 +6,8 @@
 #include "costing/excelimport/ExcelImportSession.h"
 #include "costing/excelimport/ExcelImportWriter.h"
 
-#include "Timing.h"
+#include "Alternating.h"
+#include "StepThrough.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int Rows = 50'000;
 constexpr int Quotas = 2000;
-constexpr int Pairs = 5; // after the first
+constexpr int Pairs = 5;
 
 QByteArray quotaCode(int row)
 {
@@ -135,7 +136,7 @@ int main(int argc, char **argv)
         return 1;
     }
     bool ok = true;
-    PairedTimings timings;
+    AlternatingTimings timings;
     {
         ExcelImportSession session(connection, ImportKind{1, 0, 1}, folder.path(), folder.path());
         ExcelSheetRead read;
@@ -148,13 +149,13 @@ int main(int argc, char **argv)
         target.HFPX = 2;
         target.GJZ = QStringLiteral("10技改");
         const QString clear = QStringLiteral("delete from GCL;delete from ZMCJ");
-        for (int pair = 0; ok && pair <= Pairs; ++pair)
-            timings.add([&] { ok = insertBare(handle) && execAll(handle, clear) && ok; },
-                        [&] {
-                            const ExcelImportOutcome outcome = writeExcelImport(session, target, {});
-                            error = outcome.message;
-                            ok = outcome.written && execAll(handle, clear) && ok;
-                        });
+        if (ok) {
+            timings = runAlternately(Pairs, [&] { ok = insertBare(handle) && execAll(handle, clear) && ok; }, [&] {
+                const ExcelImportOutcome outcome = writeExcelImport(session, target, {});
+                error = outcome.message;
+                ok = outcome.written && execAll(handle, clear) && ok;
+            });
+        }
     }
     connection = {};
     closeSqliteConnection(QStringLiteral("bench"));
@@ -163,6 +164,6 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("%d quantity rows with 2 components each\n", Rows);
-    timings.print("rows and components through the C API", "the import of kind 1");
+    timings.print("the import of kind 1, against the rows and components through the C API");
     return 0;
 }

@@ -3,9 +3,10 @@
 // Goal: at least 50,000 formulas a second on one core.
 #include "core/formula/ScriptEvaluator.h"
 
+#include "Alternating.h"
+
 #include <QStringList>
 
-#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -46,19 +47,19 @@ int main()
 
     double checksum = 0;
     int failures = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) {
-        for (qsizetype k = 0; k < values.size(); ++k)
-            values[k].value = 1000.25 * static_cast<double>(k + 1) + i % 977;
-        const FormulaResult result =
-            evaluator.evaluate(asciiFormula(formulas[i % formulas.size()]), scriptDefinitions(values));
-        checksum += result.value;
-        failures += result.ok() ? 0 : 1;
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double seconds = elapsedMs([&] {
+        for (int i = 0; i < count; ++i) {
+            for (qsizetype k = 0; k < values.size(); ++k)
+                values[k].value = 1000.25 * static_cast<double>(k + 1) + i % 977;
+            const FormulaResult result =
+                evaluator.evaluate(asciiFormula(formulas[i % formulas.size()]), scriptDefinitions(values));
+            checksum += result.value;
+            failures += result.ok() ? 0 : 1;
+        }
+    }) / 1000;
     std::printf("%d formulas with %lld named values each in %.3f s: %.0f formulas/s "
                 "(%d failed, checksum %.2f)\n",
-                count, static_cast<long long>(values.size()), elapsed.count(),
-                count / elapsed.count(), failures, checksum);
+                count, static_cast<long long>(values.size()), seconds,
+                count / seconds, failures, checksum);
     return failures == 0 ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // Exporting 20 projects of about 5 MB each as a package and importing it back, against
 // "zip -1" and "unzip" of the same files (goal within 1.5 times each). The project files hold
-// random attachment bytes, so they are as large packed as unpacked. Prints the times, the
-// ratios and how often each command reported its progress to the progress window's runner.
+// random attachment bytes, so they are as large packed as unpacked. The export alternates with
+// zip; the import, which adds the projects to the register, runs once beside one unzip. Prints
+// the times, the ratios and how often each command reported its progress to the progress
+// window's runner.
 #include "core/data/uDM.h"
 #include "core/jobs/BackgroundJob.h"
 #include "core/register/ProjectRegister.h"
@@ -12,9 +14,10 @@
 #include "TestRows.h"
 #include "TestSupport.h"
 
+#include "Alternating.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -28,6 +31,7 @@ using namespace Qt::StringLiterals;
 
 constexpr int Projects = 20;
 constexpr int AttachmentBytes = 5 << 20;
+constexpr int Pairs = 3;
 
 [[noreturn]] void stop(const QString &what)
 {
@@ -67,14 +71,6 @@ void makeProjects(TDM &dm, const QString &folder)
     }
 }
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
 void runTool(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -104,29 +100,37 @@ int main(int argc, char *argv[])
     QString error;
     const auto marked = ProjectPackages::markedProjects(dm.acSys(), &error);
     const QString package = out.filePath(u"包-ZIROVU.rar"_s);
-    const double exportMs = timed([&] {
-        if (!ProjectPackages::exportPackage(dm, marked, package).done)
-            stop(u"export failed"_s);
-    });
-    const int exportReports = runner.reports;
     QStringList files;
     for (const QString &name : QDir(work).entryList({u"*.kova"_s}))
         files.append(work + name);
-    const double zipMs = timed([&] { runTool(u"zip"_s, QStringList{u"-q"_s, u"-1"_s, u"-j"_s, out.filePath(u"z.zip"_s)} + files); });
+    const QString zip = out.filePath(u"z.zip"_s);
+    const AlternatingTimings exports = runAlternately(
+        Pairs,
+        [&] {
+            QFile::remove(zip);
+            runTool(u"zip"_s, QStringList{u"-q"_s, u"-1"_s, u"-j"_s, zip} + files);
+        },
+        [&] {
+            QFile::remove(package);
+            if (!ProjectPackages::exportPackage(dm, marked, package).done)
+                stop(u"export failed"_s);
+        });
+    const int exportReports = runner.reports / (Pairs + 1);
 
     runner.reports = 0;
-    const double importMs = timed([&] {
-        ProjectPackages::PackageImport import(dm);
-        if (!import.stage({package}, &error) || !import.importChosen().done)
-            stop(u"import failed"_s);
-    });
-    const double unzipMs = timed([&] { runTool(u"unzip"_s, {u"-q"_s, u"-o"_s, out.filePath(u"z.zip"_s), u"-d"_s, out.filePath(u"u"_s)}); });
+    AlternatingTimings imports;
+    const double unzipMs =
+        elapsedMs([&] { runTool(u"unzip"_s, {u"-q"_s, u"-o"_s, zip, u"-d"_s, out.filePath(u"u"_s)}); });
+    imports.setFirst(unzipMs, elapsedMs([&] {
+                         ProjectPackages::PackageImport import(dm);
+                         if (!import.stage({package}, &error) || !import.importChosen().done)
+                             stop(u"import failed"_s);
+                     }));
     setJobRunner(nullptr);
 
     std::printf("%d projects of %d MB\n", Projects, AttachmentBytes >> 20);
-    std::printf("export %.0f ms, zip -1 %.0f ms, ratio %.2f (goal 1.5), %d progress reports\n", exportMs, zipMs,
-                exportMs / zipMs, exportReports);
-    std::printf("import %.0f ms, unzip %.0f ms, ratio %.2f (goal 1.5), %d progress reports\n", importMs, unzipMs,
-                importMs / unzipMs, runner.reports);
+    exports.print(qPrintable(u"export, against zip -1 (%1 progress reports an export)"_s.arg(exportReports)));
+    imports.print(qPrintable(u"import, against unzip (%1 progress reports)"_s.arg(runner.reports)));
+    std::printf("goal: each within 1.5x\n");
     return 0;
 }

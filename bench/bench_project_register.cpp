@@ -7,10 +7,10 @@
 #include "core/register/ProjectRegister.h"
 #include "core/data/SqliteConnection.h"
 
+#include "Alternating.h"
 #include "StepThrough.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int Projects = 2000;
-constexpr int Rounds = 7;
+constexpr int Pairs = 6;
 
 // The system schema and a register whose projects and sub-projects vary in kind, name and date.
 bool makeRegister(const QSqlDatabase &database)
@@ -48,19 +48,6 @@ bool makeRegister(const QSqlDatabase &database)
     sqlite3 *handle = nativeHandle(database);
     return sqlite3_exec(handle, schema.readAll().constData(), nullptr, nullptr, nullptr) == SQLITE_OK
            && sqlite3_exec(handle, fill.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-// The best of several runs, in milliseconds.
-double bestOf(const std::function<void()> &work)
-{
-    double best = 1e300;
-    for (int round = 0; round < Rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
 }
 
 QList<GridColumn> registerColumns()
@@ -103,10 +90,10 @@ int run(const QString &path)
     std::printf("register of %d projects; each figure against the same statement through SQLite's C API\n", Projects);
     for (const auto &figure : figures) {
         int rows = 0;
-        const double floor = bestOf([&] { rows = stepThrough(handle, figure.statement.sql, figure.statement.values, &sink); });
-        const double time = bestOf([&] { model.select(figure.statement.sql, figure.statement.values); });
-        std::printf("%-16s %5d rows  %7.2f ms  C API %6.2f ms  ratio %.2f\n", figure.name, rows, time, floor,
-                    time / floor);
+        const AlternatingTimings timings = runAlternately(
+            Pairs, [&] { rows = stepThrough(handle, figure.statement.sql, figure.statement.values, &sink); },
+            [&] { model.select(figure.statement.sql, figure.statement.values); });
+        timings.print(qPrintable(QStringLiteral("%1, %2 rows").arg(QLatin1StringView(figure.name)).arg(rows)));
     }
     std::printf("goal: each ratio within 5 (checksum of the values read %zu)\n", sink);
     return 0;

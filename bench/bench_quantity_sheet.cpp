@@ -12,11 +12,10 @@
 #include "workbench/quantity/DivisionTree.h"
 #include "workbench/quantity/QuotaRows.h"
 
+#include "Alternating.h"
 #include "StepThrough.h"
-#include "Timing.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -30,7 +29,7 @@ namespace {
 
 constexpr int Leaves = 50;
 constexpr int RowsPerLeaf = 100;
-constexpr int Rounds = 7;
+constexpr int Pairs = 6;
 constexpr int GCID = 7;
 constexpr int ZLB = 2;
 
@@ -84,12 +83,6 @@ QList<GridColumn> gridColumns()
     return columns;
 }
 
-void print(const char *name, const Timing &timing, const Timing &select)
-{
-    std::printf("%-34s first %8.2f ms (%5.2fx)   best %8.2f ms (%5.2fx)\n", name, timing.first,
-                timing.first / select.first, timing.best, timing.best / select.best);
-}
-
 int run(const QString &folder)
 {
     QString error;
@@ -113,8 +106,8 @@ int run(const QString &folder)
                             {QStringLiteral("ZLID"), QStringLiteral("FLID"), QStringLiteral("ZPX")});
     std::size_t sink = 0;
     int rows = 0;
-    const Timing select = measure(Rounds, [&] { rows = stepThrough(handle, grid.sql, grid.values, &sink); });
-    const Timing open = measure(Rounds, [&] {
+    const auto select = [&] { rows = stepThrough(handle, grid.sql, grid.values, &sink); };
+    const AlternatingTimings open = runAlternately(Pairs, select, [&] {
         treeModel.select(divisions.sql, divisions.values);
         gridModel.select(grid.sql, grid.values);
     });
@@ -122,7 +115,7 @@ int run(const QString &folder)
     quotaRows.setVersionKeyword(QStringLiteral("10技改"));
     CodePrefix prefix{QStringLiteral("JD"), QStringLiteral("JD7")};
     const int leaf = 2;
-    const Timing enter = measure(Rounds, [&] {
+    const AlternatingTimings enter = runAlternately(Pairs, select, [&] {
         const RowOutcome inserted = quotaRows.insertRow(leaf, false, false, &prefix);
         const RowOutcome priced = quotaRows.enterCode(inserted.rowId, QStringLiteral("8-16"), &prefix);
         const RowOutcome quantity = quotaRows.setFormula(inserted.rowId, QStringLiteral("[12.5*4]+[30]"));
@@ -135,10 +128,9 @@ int run(const QString &folder)
     });
     std::printf("quantity sheet of %d rows (%d quota rows); ratios to the grid statement through SQLite's C API\n", rows,
                 Leaves * RowsPerLeaf);
-    std::printf("%-34s first %8.2f ms            best %8.2f ms\n", "bare select", select.first, select.best);
-    print("open the sheet (tree and grid)", open, select);
-    print("enter a quota by code, quantity", enter, select);
-    std::printf("goals: open within 5x, enter within 10x (best runs)   [%zu]\n", sink % 10);
+    open.print("open the sheet (tree and grid)");
+    enter.print("enter a quota by code, quantity");
+    std::printf("goals: open within 5x, enter within 10x   [%zu]\n", sink % 10);
     return 0;
 }
 

@@ -1,17 +1,17 @@
 // The quota-lines step of one sheet: 5,000 and 20,000 quota rows, 20 under each leaf division,
 // every tenth a lump sum, three applied adjustment lines, and a main-material and an equipment
 // item with their totals under each leaf. Prints the division rows and the quota step, first
-// on a new project and then as a recalculation (best of the repeated runs), against the time
-// SQLite needs to insert the same computed rows once in one transaction through its C API
-// (goal: within 10 times that floor; 20,000 rows within 4.5 times the time of 5,000).
+// on a new project and then as recalculations alternating with the floor: the time SQLite needs
+// to insert the same computed rows once in one transaction through its C API (goal: within 10
+// times that floor; 20,000 rows within 4.5 times the time of 5,000).
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
 
-#include "Timing.h"
+#include "Alternating.h"
+#include "StepThrough.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int RowsPerLeaf = 20;
-constexpr int Rounds = 5;
+constexpr int Pairs = 5;
 constexpr int GCID = 7;
 constexpr int ZLB = 2;
 
@@ -64,33 +64,32 @@ double floorOf(sqlite3 *handle, int rows)
     const char *sql = "insert into pYSB(GCID,ZLID,FLID,XH,BZYJ,XMMC,DW,SL,DEJJ,QZGZ,HJ_FYJE,HJ_QZGZ,HJ_CL,HJ_JX,"
                       "YCFY,ZLB,SJLB,HFPX,PX) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
     sqlite3_prepare_v2(handle, sql, -1, &insert, nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    execAll(handle, QStringLiteral("begin"));
-    for (int i = 0; i < rows; ++i) {
-        const QByteArray key = QByteArray::number(i);
-        sqlite3_bind_int(insert, 1, GCID);
-        for (int column : {2, 3, 4, 5, 6, 7})
-            sqlite3_bind_text(insert, column, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-        for (int column = 8; column <= 14; ++column)
-            sqlite3_bind_double(insert, column, 2.5 * i);
-        for (int column : {15, 16})
-            sqlite3_bind_int(insert, column, ZLB);
-        for (int column : {17, 18, 19})
-            sqlite3_bind_int(insert, column, 99);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    execAll(handle, QStringLiteral("commit"));
-    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double ms = elapsedMs([&] {
+        execAll(handle, QStringLiteral("begin"));
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray key = QByteArray::number(i);
+            sqlite3_bind_int(insert, 1, GCID);
+            for (int column : {2, 3, 4, 5, 6, 7})
+                sqlite3_bind_text(insert, column, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            for (int column = 8; column <= 14; ++column)
+                sqlite3_bind_double(insert, column, 2.5 * i);
+            for (int column : {15, 16})
+                sqlite3_bind_int(insert, column, ZLB);
+            for (int column : {17, 18, 19})
+                sqlite3_bind_int(insert, column, 99);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        execAll(handle, QStringLiteral("commit"));
+    });
     sqlite3_finalize(insert);
     execAll(handle, QStringLiteral("delete from pYSB where SJLB=99"));
     return ms;
 }
 
 struct Result {
-    Timing quotas;
-    double floor = 0;
+    double first = 0; // the quota step on a new project, milliseconds
+    AlternatingTimings recalculations;
 };
 
 // The division rows, then the quota step timed; the rows it wrote give the floor.
@@ -104,27 +103,30 @@ bool calculate(const QSqlDatabase &database, Result *result, int *rows, double *
     CalculationEngine engine(dm, context);
     const ScriptEvaluator::CalculationScope calculation(dm.scriptEvaluator());
     QString error;
-    QElapsedTimer timer;
-    timer.start();
-    if (!engine.calcDivision(ZLB, &error)) {
+    bool divided = false;
+    *divisions = elapsedMs([&] { divided = engine.calcDivision(ZLB, &error); });
+    if (!divided) {
         std::fprintf(stderr, "division rows failed: %s\n", qPrintable(error));
         return false;
     }
-    *divisions = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     bool ok = true;
-    result->quotas = measure(Rounds, [&] { ok = engine.calcQuotas(ZLB, &error) && ok; });
-    if (!ok) {
-        std::fprintf(stderr, "quota step failed: %s\n", qPrintable(error));
-        return false;
-    }
+    const auto quotaStep = [&] { ok = engine.calcQuotas(ZLB, &error) && ok; };
+    result->first = elapsedMs(quotaStep);
     sqlite3 *handle = nativeHandle(database);
     sqlite3_stmt *count = nullptr;
     sqlite3_prepare_v2(handle, "select count(*) from pYSB where SJLB between 31 and 68", -1, &count, nullptr);
     sqlite3_step(count);
     *rows = sqlite3_column_int(count, 0);
     sqlite3_finalize(count);
-    result->floor = floorOf(handle, *rows);
-    return true;
+    const double firstFloor = floorOf(handle, *rows);
+    result->recalculations.setFirst(firstFloor, result->first);
+    for (int pair = 0; pair < Pairs; ++pair) {
+        const double floor = floorOf(handle, *rows);
+        result->recalculations.addPair(floor, elapsedMs(quotaStep));
+    }
+    if (!ok)
+        std::fprintf(stderr, "quota step failed: %s\n", qPrintable(error));
+    return ok;
 }
 
 bool runSize(const QString &folder, int leaves, Result *result)
@@ -145,10 +147,9 @@ bool runSize(const QString &folder, int leaves, Result *result)
     }
     closeSqliteConnection(name);
     if (ok) {
-        std::printf("%6d quota rows, %5d computed rows: floor %8.2f ms | division rows %8.2f ms | quota step first "
-                    "%8.2f ms (%5.2fx), recalculation best %8.2f ms (%5.2fx)\n",
-                    leaves * RowsPerLeaf, rows, result->floor, divisions, result->quotas.first,
-                    result->quotas.first / result->floor, result->quotas.best, result->quotas.best / result->floor);
+        std::printf("%6d quota rows, %5d computed rows: division rows %8.2f ms\n", leaves * RowsPerLeaf, rows,
+                    divisions);
+        result->recalculations.print("quota step, the first run apart on a new project, then recalculations");
     }
     return ok;
 }
@@ -163,8 +164,8 @@ int main(int argc, char **argv)
     Result large;
     if (!runSize(folder.path(), 250, &small) || !runSize(folder.path(), 1000, &large))
         return 1;
-    std::printf("20,000 against 5,000 rows: first %.2fx, recalculation %.2fx (goal within 4.5x); "
+    std::printf("20,000 against 5,000 rows: first %.2fx, recalculation (medians) %.2fx (goal within 4.5x); "
                 "step within 10x the floor\n",
-                large.quotas.first / small.quotas.first, large.quotas.best / small.quotas.best);
+                large.first / small.first, large.recalculations.medianFigure() / small.recalculations.medianFigure());
     return 0;
 }

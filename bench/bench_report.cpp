@@ -7,7 +7,7 @@
 #include "costing/reports/ReportPreparation.h"
 #include "costing/reports/TemplateFormat.h"
 
-#include "Timing.h"
+#include "Alternating.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -21,7 +21,7 @@ using namespace reports;
 
 namespace {
 
-constexpr int Rounds = 5;
+constexpr int Pairs = 5;
 constexpr double RowHeight = 6;
 constexpr double HeaderHeight = 10;
 constexpr double TitleHeight = 12;
@@ -153,12 +153,6 @@ void drawDirectly(const ReportRows &rows, const QString &path)
     }
 }
 
-void print(const char *name, const Timing &timing, const Timing &floor)
-{
-    std::printf("%-30s first %9.1f ms (%5.2fx)   best %9.1f ms (%5.2fx)\n", name, timing.first,
-                timing.first / floor.first, timing.best, timing.best / floor.best);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -182,21 +176,20 @@ int main(int argc, char **argv)
     const QString directPath = folder.filePath(QStringLiteral("direct.pdf"));
 
     int pages = 0;
-    const Timing direct = measure(Rounds, [&] { drawDirectly(rows, directPath); });
-    const Timing prepare = measure(Rounds, [&] { pages = prepareReport(loaded.report, rows, variables).pageCount(); });
+    const auto direct = [&] { drawDirectly(rows, directPath); };
+    const AlternatingTimings prepare =
+        runAlternately(Pairs, direct, [&] { pages = prepareReport(loaded.report, rows, variables).pageCount(); });
     const PreparedReport prepared = prepareReport(loaded.report, rows, variables);
-    const Timing pdf = measure(Rounds, [&] { exportPdf(prepared, enginePath, {}, nullptr); });
-    const Timing engine = measure(Rounds, [&] {
+    const AlternatingTimings pdf = runAlternately(Pairs, direct, [&] { exportPdf(prepared, enginePath, {}, nullptr); });
+    const AlternatingTimings engine = runAlternately(Pairs, direct, [&] {
         exportPdf(prepareReport(loaded.report, rows, variables), enginePath, {}, nullptr);
     });
-    std::printf("detail budget of %d rows, %d pages; ratios to drawing the cells directly into QPdfWriter\n", count,
+    std::printf("detail budget of %d rows, %d pages; the floor draws the cells directly into QPdfWriter\n", count,
                 pages);
-    std::printf("%-30s first %9.1f ms            best %9.1f ms\n", "direct QPainter into PDF", direct.first,
-                direct.best);
-    print("prepare pages", prepare, direct);
-    print("write prepared pages to PDF", pdf, direct);
-    print("prepare and write PDF", engine, direct);
-    std::printf("goal: prepare and write PDF within 3x (best runs)\n");
+    prepare.print("prepare pages");
+    pdf.print("write prepared pages to PDF");
+    engine.print("prepare and write PDF");
+    std::printf("goal: prepare and write PDF within 3x\n");
     std::fflush(stdout);
     return 0;
 }

@@ -151,9 +151,9 @@ int main(int argc, char **argv)
     std::printf("memory of the first preview: peak %.1f MB above before (%.2f KB per quota row), kept %.1f MB "
                 "while shown (%.2f KB per quota row)\n",
                 peak - before, (peak - before) * 1024 / quotaRows, kept - before, (kept - before) * 1024 / quotaRows);
-    const AlternatingResult result = runAlternately(Pairs, [&] { direct.draw(); },
-                                                    [&] { previewOnce(session, report, preview); });
-    printAlternating("preview (prepare and show the first page) against drawing every cell directly", result);
+    const AlternatingTimings timings =
+        runAlternately(Pairs, [&] { direct.draw(); }, [&] { previewOnce(session, report, preview); });
+    timings.print("preview (prepare and show the first page) against drawing every cell directly");
     std::printf("goals: preview within 2x drawing directly; at most 6 KB per quota row at the peak\n");
     return 0;
 }

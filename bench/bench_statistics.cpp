@@ -2,7 +2,7 @@
 // equipment lines, fee, price-difference and other-cost lines per sub-project), against the
 // floor: extracting the same 50 files through the container and reading the same computed rows
 // through SQLite's C API, keeping nothing (goal within 3 times). The first run of each is shown
-// apart from the best of the runs after it.
+// apart from the pairs run alternately after it.
 #include "core/data/uDM.h"
 #include "core/jobs/BackgroundJob.h"
 #include "workbench/statistics/StatisticsWorkbook.h"
@@ -10,11 +10,14 @@
 #include "ProjectFiles.h"
 #include "TestRows.h"
 #include "TestSupport.h"
-#include "Timing.h"
+
+#include "Alternating.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +29,7 @@ using namespace Qt::StringLiterals;
 constexpr int Projects = 50;
 constexpr int SubProjects = 5;
 constexpr int MaterialLines = 200;
-constexpr int Rounds = 3;
+constexpr int Pairs = 3;
 
 // What the statistics read from each file, as the floor reads it.
 const char *const ComputedReads[] = {
@@ -140,17 +143,15 @@ int main(int argc, char **argv)
         stop(u"register: "_s + error);
 
     const QString target = QDir(folder).filePath(u"统计.xlsx"_s);
-    const Timing statisticsTime = measure(Rounds, [&] {
+    const AlternatingTimings timings = runAlternately(Pairs, [&] { readFloor(fixture.dm(), projects); }, [&] {
         if (statistics::writeStatisticsWorkbook(projects, target, &error, [](const QString &) {})
             != JobStatus::Succeeded)
             stop(error);
     });
-    const Timing floorTime = measure(Rounds, [&] { readFloor(fixture.dm(), projects); });
-    std::printf("statistics of %d projects: first %.0f ms, best %.0f ms\n", Projects, statisticsTime.first,
-                statisticsTime.best);
-    std::printf("floor (extract and read through the C API): first %.0f ms, best %.0f ms\n", floorTime.first,
-                floorTime.best);
-    std::printf("ratio (best): %.2f (goal within 3)\n", statisticsTime.best / floorTime.best);
+    timings.print(qPrintable(QStringLiteral("statistics of %1 projects, against extracting them and reading through "
+                                            "the C API")
+                                 .arg(Projects)));
+    std::printf("goal: within 3x\n");
     QFile::remove(target);
     return 0;
 }
