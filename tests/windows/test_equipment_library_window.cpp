@@ -509,6 +509,18 @@ void TestEquipmentLibraryWindow::importsALibraryArchive()
     QCOMPARE(window->session().name(), u"导入的库"_s);
     QCOMPARE(codes(), SampleCodes);
     QVERIFY(prompter.questions.isEmpty());
+
+    // An archive without a library is reported, and the library open before opens again.
+    const QString none = fixture->documentsPath() + u"/无库.zip"_s;
+    QVERIFY(writeFile(fixture->documentsPath() + u"/说明.txt"_s, "no library"));
+    QVERIFY(PackageArchive::write(none, {{u"说明.txt"_s, fixture->documentsPath() + u"/说明.txt"_s}}, &error));
+    prompter.paths = {none};
+    answerNameInput(u"无库"_s);
+    trigger(u"导入材料库"_s);
+    QCOMPARE(fixture->notifier().messages, QStringList{u"［无库.zip］中没有材料库文件（*.jgsc）。"_s});
+    QVERIFY(!QFile::exists(folder() + u"无库.jgsc"_s));
+    QCOMPARE(window->session().name(), u"导入的库"_s);
+    QCOMPARE(codes(), SampleCodes);
 }
 
 // Importing under the name of the open library asks first; on Yes the library opens from the
