@@ -7,6 +7,7 @@
 #include "core/store/StoreArchiving.h"
 #include "core/store/StoreFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,13 +20,14 @@ QString libraryFile(const QString &folder, const QString &name)
     return folder + name + u".jgsc"_s;
 }
 
-// Copies source into the staging folder, then renames the copy over target.
+// Copies source into the staging folder, then renames the copy over target (making the library
+// folder when it is missing).
 bool replaceFrom(const StagingFolder &staging, const QString &source, const QString &target, QString *error)
 {
     const QString copy = staging.filePath(u"library.copy"_s);
     if (!StoreFiles::copyFile(source, copy, error))
         return false;
-    if (renameOver(copy, target))
+    if (QDir().mkpath(QFileInfo(target).path()) && renameOver(copy, target))
         return true;
     *error = u"无法写入文件［%1］。"_s.arg(target);
     return false;
@@ -44,12 +46,18 @@ QString EquipmentLibraryFiles::libraryName(const QString &typed, QString *error)
 
 bool EquipmentLibraryFiles::copyLibrary(const QString &folder, const QString &from, const QString &to, QString *error)
 {
+    return copyIntoLibrary(libraryFile(folder, from), folder, to, error);
+}
+
+bool EquipmentLibraryFiles::copyIntoLibrary(const QString &file, const QString &folder, const QString &name,
+                                            QString *error)
+{
     const StagingFolder staging;
     if (!staging.isValid()) {
         *error = u"无法建立临时文件夹。"_s;
         return false;
     }
-    return replaceFrom(staging, libraryFile(folder, from), libraryFile(folder, to), error);
+    return replaceFrom(staging, file, libraryFile(folder, name), error);
 }
 
 bool EquipmentLibraryFiles::moveToRecycleBin(const QString &folder, const QString &name, QString *error)

@@ -14,6 +14,9 @@ QString libraryName(const QString &typed, QString *error);
 // Copies library from onto library to, replacing a file of that name once the copy is complete.
 bool copyLibrary(const QString &folder, const QString &from, const QString &to, QString *error);
 
+// Copies file (an empty library, say) onto library name in the same way.
+bool copyIntoLibrary(const QString &file, const QString &folder, const QString &name, QString *error);
+
 // Moves the library's file into a new archive of the recycle bin; the file stays when the archive
 // cannot be written.
 bool moveToRecycleBin(const QString &folder, const QString &name, QString *error);

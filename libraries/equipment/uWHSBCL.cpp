@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 namespace Records = EquipmentLibraryRecords;
@@ -118,12 +119,7 @@ QAction *TfrmWHSBCL::addCommand(const QString &caption, void (TfrmWHSBCL::*slot)
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     ehSBCL->addAction(action);
-    if (slot)
-        connect(action, &QAction::triggered, this, slot);
-    else {
-        action->setEnabled(false);
-        action->setToolTip(u"后续版本提供"_s);
-    }
+    connect(action, &QAction::triggered, this, slot);
     return action;
 }
 
@@ -131,22 +127,21 @@ void TfrmWHSBCL::createMenu()
 {
     pmSBCL = new QMenu(this);
     pmSBCL->setObjectName(u"pmSBCL"_s);
-    pmSBCL->setToolTipsVisible(true);
     addCommand(u"插入"_s, &TfrmWHSBCL::insertBlankRow, QKeySequence(u"Ctrl+I"_s));
     addCommand(u"插入相同项"_s, &TfrmWHSBCL::insertCopiedRow);
     addCommand(u"删除"_s, &TfrmWHSBCL::deleteRow, QKeySequence(u"Ctrl+D"_s));
     pmSBCL->addSeparator();
-    // The commands on library files and Excel come with their own step.
     addCommand(u"删除本期材料库"_s, &TfrmWHSBCL::deleteLibrary);
     addCommand(u"导出材料库"_s, &TfrmWHSBCL::exportLibraryArchive);
-    for (const QString &caption : {u"导入材料库"_s, u"生成新材料库-按照当前库"_s})
-        addCommand(caption, nullptr);
+    addCommand(u"导入材料库"_s, &TfrmWHSBCL::importLibraryArchive);
+    addCommand(u"生成新材料库-按照当前库"_s, &TfrmWHSBCL::copyToNewLibrary);
     addCommand(u"导出Excel"_s, &TfrmWHSBCL::exportWorkbook);
-    addCommand(u"导入Excel"_s, nullptr);
+    addCommand(u"导入Excel"_s, &TfrmWHSBCL::importWorkbookRows);
     QMenu *prices = pmSBCL->addMenu(u"导入市场价"_s);
-    prices->addAction(u"按（名称、规格、单位）对应"_s)->setEnabled(false);
-    prices->addAction(u"按（编号）对应"_s)->setEnabled(false);
-    prices->setEnabled(false);
+    const std::pair<int, QString> matchModes[] = {{1, u"按（名称、规格、单位）对应"_s}, {2, u"按（编号）对应"_s}};
+    for (const auto &[matchMode, caption] : matchModes)
+        connect(prices->addAction(caption), &QAction::triggered, this,
+                [this, matchMode, caption] { importMarketPrices(matchMode, caption); });
     addCommand(u"市场价格清零"_s, &TfrmWHSBCL::clearMarketPrices);
     pmSBCL->addSeparator();
     addCommand(u"整理拼音助记符"_s, &TfrmWHSBCL::tidyInitials);
@@ -204,6 +199,14 @@ void TfrmWHSBCL::showLibrary()
     for (int column = 0; column < int(std::size(ColumnWidths)); ++column)
         ehSBCL->setColumnWidth(column, ColumnWidths[column]);
     refillCategories();
+}
+
+void TfrmWHSBCL::showAllRows()
+{
+    refillCategories();
+    setFilterBoxes(All, All);
+    beSXCL->clear();
+    readRows(Records::rowsStatement({}));
 }
 
 void TfrmWHSBCL::refillCategories()

@@ -1,15 +1,21 @@
 // The equipment-material library editor's commands over the whole library: clearing the market
-// prices, writing the library to an Excel workbook, deleting it and exporting it to an archive.
+// prices, writing the library to an Excel workbook, deleting it, exporting it to an archive,
+// importing one from an archive and copying it under a new name.
 #include "libraries/equipment/uWHSBCL.h"
 
 #include "core/data/UserPrompter.h"
 #include "core/data/uDM.h"
+#include "core/frame/uPubIn.h"
 #include "core/jobs/BackgroundJob.h"
 #include "libraries/equipment/EquipmentLibraryExport.h"
 #include "libraries/equipment/EquipmentLibraryFiles.h"
 #include "libraries/equipment/EquipmentLibraryRecords.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
@@ -115,4 +121,78 @@ void TfrmWHSBCL::exportLibraryArchive()
     if (!EquipmentLibraryFiles::exportArchive(m_session.folder(), name, archive, &error))
         DM->ShowMessage(error);
     reopenLibraries(name);
+}
+
+QString TfrmWHSBCL::askNewLibraryName(const QString &title, const QString &label, const QString &proposed)
+{
+    TfrmPubIn input(this);
+    input.setWindowTitle(title);
+    input.lbInfo->setText(label);
+    input.edIn->setText(proposed);
+    input.setFileNameCheck(true);
+    if (input.exec() != QDialog::Accepted)
+        return {};
+    QString error;
+    const QString name = EquipmentLibraryFiles::libraryName(input.edIn->text(), &error);
+    if (name.isEmpty())
+        DM->ShowMessage(error);
+    else if (QFile::exists(m_session.libraryFile(name))
+             && !DM->prompter().askYesNo(u"材料库「"_s + name + u"」已存在，是否覆盖？"_s))
+        return {};
+    return name;
+}
+
+// The open working copy is packed before the file is written, so it never overwrites a file that
+// replaced its library under the same name: that library opens again from the new file.
+void TfrmWHSBCL::writeLibraryAndOpen(const QString &name, const std::function<bool(QString *error)> &write)
+{
+    const QString previous = m_session.name();
+    if (!packLibraryBack())
+        return;
+    QString error;
+    if (write(&error)) {
+        reopenLibraries(name);
+        return;
+    }
+    if (!error.isEmpty())
+        DM->ShowMessage(error);
+    reopenLibraries(previous);
+}
+
+void TfrmWHSBCL::importLibraryArchive()
+{
+    const QString archive =
+        DM->prompter().chooseFileToOpen(u"导入材料库"_s, UserDataPath, u"材料库压缩包(*.rar *.zip *.7z)"_s);
+    if (archive.isEmpty())
+        return;
+    const QString name = askNewLibraryName(u"导入材料库"_s, u"设定主材版本"_s, QFileInfo(archive).completeBaseName());
+    if (name.isEmpty())
+        return;
+    const QString folder = m_session.folder();
+    writeLibraryAndOpen(name, [&](QString *error) {
+        const JobStatus status = runJob(
+            u"正在导入材料库，请稍候..."_s,
+            [&](JobContext &, QString *jobError) {
+                return EquipmentLibraryFiles::importArchive(archive, folder, name, jobError);
+            },
+            error);
+        if (status == JobStatus::Cancelled)
+            error->clear();
+        return status == JobStatus::Succeeded;
+    });
+}
+
+void TfrmWHSBCL::copyToNewLibrary()
+{
+    const QString current = m_session.name();
+    if (current.isEmpty()) {
+        DM->ShowMessage(u"没有选择材料库。"_s);
+        return;
+    }
+    const QString name = askNewLibraryName(u"生成新材料库"_s, u"设定材料库"_s, current + u" 复制"_s);
+    if (name.isEmpty())
+        return;
+    writeLibraryAndOpen(name, [&](QString *error) {
+        return EquipmentLibraryFiles::copyLibrary(m_session.folder(), current, name, error);
+    });
 }

@@ -63,6 +63,19 @@ TEST_F(EquipmentLibraryFilesTest, CopyAndRecycleBin)
     EXPECT_EQ(readFile(out + u"甲.jgsc"_s), "library A");
 }
 
+// A new library from a file outside the folder; the folder is made when it is missing.
+TEST_F(EquipmentLibraryFilesTest, NewLibraryFromAFile)
+{
+    const QString empty = fixture.documentsPath() + u"/空库.bsc"_s;
+    ASSERT_TRUE(writeFile(empty, "empty library"));
+    const QString elsewhere = fixture.appPath() + u"新文件夹/"_s;
+    QString error;
+    ASSERT_TRUE(Files::copyIntoLibrary(empty, elsewhere, u"新库"_s, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(elsewhere + u"新库.jgsc"_s), "empty library");
+    EXPECT_FALSE(Files::copyIntoLibrary(fixture.documentsPath() + u"/无.bsc"_s, folder, u"甲"_s, &error));
+    EXPECT_EQ(readFile(folder + u"甲.jgsc"_s), "library A");
+}
+
 // An exported archive imports under another name; of two libraries in one archive the one listed
 // last is taken; an archive without any is refused and changes nothing.
 TEST_F(EquipmentLibraryFilesTest, ArchivesExchangeLibraries)

@@ -1,23 +1,31 @@
 // The equipment-material library editor over copies of the sample library: the library box,
-// the row commands from the popup menu, search and filters, and saving when the window closes.
+// the row commands from the popup menu, search and filters, saving when the window closes, and
+// the commands on library files and Excel.
 #include "core/data/uDM.h"
+#include "core/frame/uPubIn.h"
+#include "costing/excelimport/uReadXLS.h"
 #include "libraries/equipment/EquipmentLibrarySession.h"
 #include "libraries/equipment/uWHSBCL.h"
 #include "core/store/PackageArchive.h"
 #include "core/store/ProjectStore.h"
 
+#include "ExcelFixture.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 #include "WorkbookReadBack.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -52,6 +60,13 @@ private slots:
     void titlesSortLocallyButTheModelColumn();
     void enterMovesByColumn();
     void aLibraryThatCannotBeSavedKeepsTheWindowOpen();
+    void importsALibraryArchive();
+    void anArchiveImportedOverTheOpenLibraryReplacesIt();
+    void copiesTheLibraryUnderATypedName();
+    void importsWorkbookRowsIntoTheCurrentLibrary();
+    void importsWorkbookRowsIntoANewLibrary();
+    void importsMarketPrices_data();
+    void importsMarketPrices();
 
 private:
     QString folder() const { return fixture->appPath() + u"设备材料库/"_s; }
@@ -61,8 +76,18 @@ private:
     void choose(QComboBox *combo, const QString &text);
     // The rows of a library file in PX order, "code|name|remark" each.
     QStringList savedRows(const QString &name);
+    // Answers the next name input with typed (cancels it when typed is null) and records its
+    // title, prompt and proposed name in shownInput.
+    void answerNameInput(const QString &typed);
+    // Clicks "确 定" of the Excel import window that the command opened on the workbook.
+    void confirmExcelImport(const QString &title);
+    QString column(const QString &field, const QString &code) const;
+    // Opens the editor; the next "导入Excel" gets the answer intoCurrent and a workbook of two new
+    // rows.
+    void openWithNewRowsWorkbook(UserPrompter::Answer intoCurrent);
 
     std::unique_ptr<ProgramFolderFixture> fixture;
+    QStringList shownInput;
     std::unique_ptr<TfrmWHSBCL> window;
 };
 
@@ -124,6 +149,44 @@ QStringList TestEquipmentLibraryWindow::savedRows(const QString &name)
     return readLines(session.connection(), u"select DH, MC, BeiZhu from SCB order by PX"_s);
 }
 
+void TestEquipmentLibraryWindow::answerNameInput(const QString &typed)
+{
+    shownInput.clear();
+    QTimer::singleShot(0, this, [this, typed] {
+        auto *input = qobject_cast<TfrmPubIn *>(QApplication::activeModalWidget());
+        if (input == nullptr)
+            return;
+        shownInput = {input->windowTitle(), input->lbInfo->text(), input->edIn->text()};
+        if (typed.isNull()) {
+            input->reject();
+            return;
+        }
+        input->edIn->setText(typed);
+        input->accept();
+    });
+}
+
+void TestEquipmentLibraryWindow::confirmExcelImport(const QString &title)
+{
+    auto *import = window->findChild<TfrmReadXLS *>();
+    QVERIFY(import != nullptr);
+    QVERIFY(import->isModal());
+    QCOMPARE(import->windowTitle().section(u"    "_s, 0, 0), title);
+    QTest::mouseClick(import->RzBB_OK, Qt::LeftButton);
+    QTRY_VERIFY(window->findChild<TfrmReadXLS *>() == nullptr);
+    QVERIFY2(fixture->notifier().messages.isEmpty(), qPrintable(fixture->notifier().messages.join(u'\n')));
+}
+
+QString TestEquipmentLibraryWindow::column(const QString &field, const QString &code) const
+{
+    const QAbstractItemModel *shown = window->ehSBCL->model();
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        if (shown->index(row, 0).data().toString() == code)
+            return shown->index(row, window->model()->columnOf(field)).data(Qt::EditRole).toString();
+    }
+    return u"no row "_s + code;
+}
+
 void TestEquipmentLibraryWindow::opensTheDefaultLibrary()
 {
     addLibraries();
@@ -133,14 +196,8 @@ void TestEquipmentLibraryWindow::opensTheDefaultLibrary()
     QCOMPARE(window->cbZL->itemText(0), u"全部"_s);
     QCOMPARE(window->cbZL->itemText(1), u"导线"_s);
     QCOMPARE(window->cbFL->currentText(), u"全部"_s);
-    // The commands on library files and the Excel imports are not here yet.
-    for (QAction *action : window->pmSBCL->actions()) {
-        const bool later = QStringList{u"导入材料库"_s, u"生成新材料库-按照当前库"_s, u"导入Excel"_s, u"导入市场价"_s}
-                               .contains(action->text());
-        QCOMPARE(action->isEnabled(), !later);
-        if (later && action->menu() == nullptr)
-            QCOMPARE(action->toolTip(), u"后续版本提供"_s);
-    }
+    for (QAction *action : window->pmSBCL->actions())
+        QVERIFY2(action->isEnabled(), qPrintable(action->text()));
 }
 
 void TestEquipmentLibraryWindow::opensWithoutAnyLibrary()
@@ -422,6 +479,196 @@ void TestEquipmentLibraryWindow::aLibraryThatCannotBeSavedKeepsTheWindowOpen()
     QVERIFY(window->isHidden());
     window.reset();
     QCOMPARE(savedRows(DefEquipLib).size(), SampleCodes.size() - 1);
+}
+
+// The new library is named after the archive unless the user types another name (trimmed); of
+// two libraries in the archive the last is taken, and it becomes current with its rows.
+void TestEquipmentLibraryWindow::importsALibraryArchive()
+{
+    addLibraries();
+    const QString archive = fixture->documentsPath() + u"/交换库.zip"_s;
+    QString error;
+    QVERIFY2(PackageArchive::write(archive,
+                                   {{u"空.jgsc"_s, folder() + u"A空库.jgsc"_s},
+                                    {u"全.jgsc"_s, folder() + DefEquipLib + u".jgsc"_s}},
+                                   &error),
+             qPrintable(error));
+    RecordingPrompter &prompter = fixture->prompter();
+    prompter.paths = {archive, archive};
+    answerNameInput({});
+    trigger(u"导入材料库"_s);
+    QCOMPARE(shownInput, (QStringList{u"导入材料库"_s, u"设定主材版本"_s, u"交换库"_s}));
+    QCOMPARE(window->cbZCBB->count(), 2);
+
+    answerNameInput(u"  导入的库 "_s);
+    trigger(u"导入材料库"_s);
+    QCOMPARE(prompter.dialogs.last().title, u"导入材料库"_s);
+    QVERIFY(fixture->notifier().messages.isEmpty());
+    QCOMPARE(window->cbZCBB->count(), 3);
+    QCOMPARE(window->cbZCBB->currentText(), u"导入的库"_s);
+    QCOMPARE(window->session().name(), u"导入的库"_s);
+    QCOMPARE(codes(), SampleCodes);
+    QVERIFY(prompter.questions.isEmpty());
+
+    // An archive without a library is reported, and the library open before opens again.
+    const QString none = fixture->documentsPath() + u"/无库.zip"_s;
+    QVERIFY(writeFile(fixture->documentsPath() + u"/说明.txt"_s, "no library"));
+    QVERIFY(PackageArchive::write(none, {{u"说明.txt"_s, fixture->documentsPath() + u"/说明.txt"_s}}, &error));
+    prompter.paths = {none};
+    answerNameInput(u"无库"_s);
+    trigger(u"导入材料库"_s);
+    QCOMPARE(fixture->notifier().messages, QStringList{u"［无库.zip］中没有材料库文件（*.jgsc）。"_s});
+    QVERIFY(!QFile::exists(folder() + u"无库.jgsc"_s));
+    QCOMPARE(window->session().name(), u"导入的库"_s);
+    QCOMPARE(codes(), SampleCodes);
+}
+
+// Importing under the name of the open library asks first; on Yes the library opens from the
+// imported file, and its old working copy, edit and all, never overwrites that file.
+void TestEquipmentLibraryWindow::anArchiveImportedOverTheOpenLibraryReplacesIt()
+{
+    addLibraries();
+    const QString archive = fixture->documentsPath() + u"/空库.rar"_s;
+    QString error;
+    QVERIFY(PackageArchive::write(archive, {{u"空库.jgsc"_s, folder() + u"A空库.jgsc"_s}}, &error));
+    window->ehSBCL->setCurrentIndex(window->ehSBCL->model()->index(0, 0));
+    trigger(u"删除"_s);
+    RecordingPrompter &prompter = fixture->prompter();
+    prompter.paths = {archive, archive};
+    prompter.answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes};
+    answerNameInput(DefEquipLib);
+    trigger(u"导入材料库"_s);
+    QCOMPARE(prompter.questions, QStringList{u"材料库「"_s + DefEquipLib + u"」已存在，是否覆盖？"_s});
+    QCOMPARE(codes(), SampleCodes.mid(1));
+
+    answerNameInput(DefEquipLib);
+    trigger(u"导入材料库"_s);
+    QCOMPARE(window->cbZCBB->currentText(), DefEquipLib);
+    QCOMPARE(codes(), QStringList());
+    window->btnClose->click();
+    QVERIFY(window->isHidden());
+    window.reset();
+    QCOMPARE(savedRows(DefEquipLib), QStringList());
+}
+
+// The copy takes the typed name (trimmed) with the edits made so far; a name that exists is
+// replaced only after the user agreed.
+void TestEquipmentLibraryWindow::copiesTheLibraryUnderATypedName()
+{
+    addLibraries();
+    window->ehSBCL->setCurrentIndex(window->ehSBCL->model()->index(0, 0));
+    trigger(u"删除"_s);
+    answerNameInput(u" 副本 "_s);
+    trigger(u"生成新材料库-按照当前库"_s);
+    QCOMPARE(shownInput, (QStringList{u"生成新材料库"_s, u"设定材料库"_s, DefEquipLib + u" 复制"_s}));
+    QCOMPARE(window->cbZCBB->currentText(), u"副本"_s);
+    QCOMPARE(window->session().name(), u"副本"_s);
+    QCOMPARE(codes(), SampleCodes.mid(1));
+    QCOMPARE(savedRows(DefEquipLib).size(), SampleCodes.size() - 1);
+
+    RecordingPrompter &prompter = fixture->prompter();
+    prompter.answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes};
+    answerNameInput(u"A空库"_s);
+    trigger(u"生成新材料库-按照当前库"_s);
+    QCOMPARE(prompter.questions, QStringList{u"材料库「A空库」已存在，是否覆盖？"_s});
+    QCOMPARE(window->session().name(), u"副本"_s);
+    QCOMPARE(savedRows(u"A空库"_s), QStringList());
+    answerNameInput(u"A空库"_s);
+    trigger(u"生成新材料库-按照当前库"_s);
+    QCOMPARE(window->cbZCBB->currentText(), u"A空库"_s);
+    QCOMPARE(codes(), SampleCodes.mid(1));
+    QCOMPARE(window->cbZCBB->count(), 3);
+}
+
+namespace {
+
+const QList<QStringList> NewRows{{u"编号"_s, u"名称"_s, u"规格"_s, u"单位"_s, u"价格"_s, u"总类"_s},
+                                 {u"X01"_s, u"复合绝缘子"_s, u"FXBW-10/70"_s, u"支"_s, u"85"_s, u"绝缘子"_s},
+                                 {u"X02"_s, u"接地扁钢"_s, u"-40×4"_s, u"kg"_s, u"6.5"_s, u"接地"_s}};
+
+} // namespace
+
+void TestEquipmentLibraryWindow::openWithNewRowsWorkbook(UserPrompter::Answer intoCurrent)
+{
+    addLibraries();
+    const QString workbook = fixture->documentsPath() + u"/新材料.xlsx"_s;
+    QVERIFY(writeExcelFixture(workbook, {{u"材料"_s, NewRows}}));
+    fixture->prompter().paths = {workbook};
+    fixture->prompter().answers = {intoCurrent};
+}
+
+// Rows from a sheet follow the library's rows; the last row that was there before is current,
+// and the new categories are in their box.
+void TestEquipmentLibraryWindow::importsWorkbookRowsIntoTheCurrentLibrary()
+{
+    openWithNewRowsWorkbook(UserPrompter::Answer::Yes);
+    const RecordingPrompter &prompter = fixture->prompter();
+    trigger(u"导入Excel"_s);
+    QCOMPARE(prompter.questions, QStringList{u"是：导入到当前材料库。\n否：导入到新建材料库。"_s});
+    confirmExcelImport(u"读入Excel数据 - 设备材料库"_s);
+    QCOMPARE(codes(), SampleCodes + QStringList({u"X01"_s, u"X02"_s}));
+    QCOMPARE(window->ehSBCL->currentIndex().row(), SampleCodes.size() - 1);
+    QCOMPARE(column(u"SCJG"_s, u"X02"_s).toDouble(), 6.5);
+    QVERIFY(window->cbZL->findText(u"绝缘子"_s) >= 0);
+}
+
+// On No the rows go into a new empty library under the typed name, which becomes current.
+void TestEquipmentLibraryWindow::importsWorkbookRowsIntoANewLibrary()
+{
+    openWithNewRowsWorkbook(UserPrompter::Answer::No);
+    answerNameInput(u"Excel库 "_s);
+    trigger(u"导入Excel"_s);
+    QCOMPARE(shownInput, (QStringList{u"新建材料库"_s, u"设定材料库"_s, u""_s}));
+    QCOMPARE(window->session().name(), u"Excel库"_s);
+    confirmExcelImport(u"读入Excel数据 - 设备材料库"_s);
+    QCOMPARE(window->cbZCBB->currentText(), u"Excel库"_s);
+    QCOMPARE(codes(), (QStringList{u"X01"_s, u"X02"_s}));
+    QCOMPARE(window->ehSBCL->currentIndex().row(), 0);
+    QCOMPARE(savedRows(DefEquipLib).size(), SampleCodes.size());
+    window->btnClose->click();
+    window.reset();
+    QCOMPARE(savedRows(u"Excel库"_s), (QStringList{u"X01|复合绝缘子|"_s, u"X02|接地扁钢|"_s}));
+}
+
+void TestEquipmentLibraryWindow::importsMarketPrices_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QStringList>("prices");
+    // C0101 and C0102 share a name and differ in model; S0101 is matched by its code.
+    QTest::newRow("by name, model and unit")
+        << 0
+        << QList<QStringList>{{u"名称"_s, u"规格"_s, u"单位"_s, u"市场价"_s},
+                              {u"钢芯铝绞线"_s, u"LGJ-240/30"_s, u"t"_s, u"17000"_s}}
+        << QStringList{u"17000"_s, u"16500"_s, u"18500"_s};
+    QTest::newRow("by code") << 1
+                             << QList<QStringList>{{u"编号"_s, u"市场价"_s}, {u"S0101"_s, u"19000"_s}}
+                             << QStringList{u"16800"_s, u"16500"_s, u"19000"_s};
+}
+
+// The prices shown change at once; the row that was current stays current.
+void TestEquipmentLibraryWindow::importsMarketPrices()
+{
+    QFETCH(int, item);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QStringList, prices);
+    addLibraries();
+    const QString workbook = fixture->documentsPath() + u"/市场价.xlsx"_s;
+    QVERIFY(writeExcelFixture(workbook, {{u"价格"_s, rows}}));
+    fixture->prompter().paths = {workbook};
+    window->ehSBCL->setCurrentIndex(window->ehSBCL->model()->index(2, 1));
+    QMenu *menu = nullptr;
+    for (QAction *action : window->pmSBCL->actions()) {
+        if (action->text() == u"导入市场价"_s)
+            menu = action->menu();
+    }
+    QVERIFY(menu != nullptr);
+    QAction *chosen = menu->actions().at(item);
+    chosen->trigger();
+    confirmExcelImport(u"导入市场价_"_s + chosen->text());
+    QCOMPARE((QStringList{column(u"SCJG"_s, u"C0101"_s), column(u"SCJG"_s, u"C0102"_s), column(u"SCJG"_s, u"S0101"_s)}),
+             prices);
+    QCOMPARE(window->ehSBCL->currentIndex(), window->ehSBCL->model()->index(2, 1));
 }
 
 QTEST_MAIN(TestEquipmentLibraryWindow)
