@@ -88,6 +88,24 @@ QString splitMixesInConfig()
     return file.readString(u"材机设置"_s, u"cjFJPB"_s);
 }
 
+// Read from a project file itself, as a program stopped right after the save would find it.
+// The division names of each sub-project in their order, as "sub-project order|name".
+QStringList divisionsInFile(const QString &file)
+{
+    return linesInFile(*DM, file,
+                       u"select j.PX, g.XM from JBXX j join GCL g on g.GCID=j.ID "
+                       "where not j.XM and g.SJLB between 0 and 9 order by j.PX, g.HFPX"_s);
+}
+
+// The sheet kinds that have fee lines, and 0 when there are other costs, of each sub-project,
+// as "sub-project order|kind".
+QStringList costTablesInFile(const QString &file)
+{
+    return linesInFile(*DM, file,
+                       u"select j.PX, t.ZLB from JBXX j join (select GCID, ZLB from QFB union "
+                       "select GCID, 0 from QTF) t on t.GCID=j.ID where not j.XM order by 1, 2"_s);
+}
+
 // Four projects in the register, each with one sub-project.
 void registerFourProjects()
 {
@@ -113,6 +131,8 @@ private slots:
     void aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach();
     void commandsActOnTheProjectTheUserIsIn();
     void saveOnTheReportPageWritesTheProject();
+    void savedFileHoldsTheTemplatesOfEverySubProject_data();
+    void savedFileHoldsTheTemplatesOfEverySubProject();
 };
 
 void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
@@ -366,6 +386,54 @@ void TestProjectCommands::saveOnTheReportPageWritesTheProject()
     QCOMPARE(linesInFile(*DM, file, u"select GCMC from JBXX where XM<>0"_s), QStringList{u"报表页改名"_s});
     QCOMPARE(systemValues(u"select GCMC from glXMGL where ID=?"_s, {window->XMID}), QStringList{u"报表页改名"_s});
     QCOMPARE(window->currentPage(), int(TfrmDGXM::PageYLDY));
+}
+
+void TestProjectCommands::savedFileHoldsTheTemplatesOfEverySubProject_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("savedAs");
+    QTest::newRow("save") << u"保存"_s << QString();
+    QTest::newRow("save as") << u"另存为..."_s << u"副本.kova"_s;
+}
+
+// The save right after creating a project, and a save right after adding a sub-project, write
+// the divisions, fee tables and other costs of the sub-project's kinds (技改工程, 架空线路) into
+// the file, though the basic-information page of the new sub-project was never left.
+void TestProjectCommands::savedFileHoldsTheTemplatesOfEverySubProject()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, savedAs);
+    StartedProgram program;
+    QVERIFY(program.started);
+    QVERIFY(program.fixture.addQuotaLibraries());
+    TfrmDGXM *window = program.newProject(u"首次保存.kova"_s);
+    QVERIFY(window != nullptr && window->XMID > 0);
+    QCOMPARE(window->currentPage(), int(TfrmDGXM::PageJBXX));
+    QString file = TDM::XDToZD(window->XMLJ);
+    const QStringList divisions = {u"架空线路工程"_s, u"基础工程"_s, u"杆塔工程"_s,
+                                   u"架线工程"_s,     u"其他"_s,     u"其他项目"_s};
+    // Each sub-project order before each of the values.
+    const auto numbered = [](const QStringList &orders, const QStringList &values) {
+        QStringList lines;
+        for (const QString &order : orders) {
+            for (const QString &value : values)
+                lines.append(order + u'|' + value);
+        }
+        return lines;
+    };
+    QCOMPARE(divisionsInFile(file), numbered({u"1"_s}, divisions));
+    QCOMPARE(costTablesInFile(file), numbered({u"1"_s}, {u"0"_s, u"2"_s, u"3"_s}));
+
+    QTest::mouseClick(window->findChild<QToolButton *>(u"RxSpeedButton1"_s), Qt::LeftButton);
+    QCOMPARE(window->currentPage(), int(TfrmDGXM::PageJBXX));
+    QTemporaryDir outside;
+    if (!savedAs.isEmpty()) {
+        file = outside.filePath(savedAs);
+        program.prompter.standingPath = file;
+    }
+    program.trigger(command);
+    QCOMPARE(divisionsInFile(file), numbered({u"1"_s, u"2"_s}, divisions));
+    QCOMPARE(costTablesInFile(file), numbered({u"1"_s, u"2"_s}, {u"0"_s, u"2"_s, u"3"_s}));
 }
 
 QTEST_MAIN(TestProjectCommands)

@@ -118,6 +118,8 @@ private:
     PageFormInput pageFormInput(int page) const;
     PageFormChanges closePageForm(int page);
     void leaveBasicInfo();
+    // Does what leaving the basic-information page does, when it is shown with marks pending.
+    void applyPendingBasicInfo();
     void normalizeTerrain();
     void leaveQuantityPage(int zlb, const PageFormChanges &changes);
     // Runs the steps in order until one fails; a step the program does not provide yet is named.
@@ -126,6 +128,9 @@ private:
     // current page is hidden for it) and runs the page entry.
     void enterSubProject();
     PropagationInput propagationInput() const;
+    PropagationMarks basicInfoMarks() const;
+    // True while the basic-information page holds change marks that leaving it would act on.
+    bool basicInfoChangesPending() const;
     void createTreePane(QWidget *pane);
     void createPages();
     QTreeWidgetItem *subProjectNode(qsizetype position) const;

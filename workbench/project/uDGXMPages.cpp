@@ -152,6 +152,17 @@ void TfrmDGXM::leaveBasicInfo()
     runSteps(PageDispatch::afterBasicInfo(marks, PageDispatch::parametersRecalculate(XMID, firstSetup)));
 }
 
+// The marks live only in the window: a file written while they wait would lack what they
+// load (all the templates of a new sub-project), and a program stopped after that save could
+// never load it, since an opened project starts without marks.
+void TfrmDGXM::applyPendingBasicInfo()
+{
+    if (currentPage() != PageJBXX || !basicInfoChangesPending())
+        return;
+    CollectedMessages messages(*DM);
+    leaveBasicInfo();
+}
+
 void TfrmDGXM::normalizeTerrain()
 {
     const std::array<double, 8> terrain = PageDispatch::normalizedTerrain(m_basicInfo->parameters().terrain);

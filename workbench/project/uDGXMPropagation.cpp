@@ -15,10 +15,8 @@ const char *const MarkedControls[] = {"cbGCLX", "cbDQLB", "cbDYDJ", "cbGCLB", "c
 
 } // namespace
 
-PropagationMarks TfrmDGXM::PropagateParameters()
+PropagationMarks TfrmDGXM::basicInfoMarks() const
 {
-    if (GCID.isEmpty() || !m_document.isOpen())
-        return {};
     const auto tagOf = [this](const char *name) {
         const QWidget *control = m_basicInfo->findChild<QWidget *>(QLatin1String(name));
         return control != nullptr ? widgetTag(control) : 0;
@@ -30,6 +28,21 @@ PropagationMarks TfrmDGXM::PropagateParameters()
     marks.category = tagOf("cbGCLB") == 7;
     marks.specialArea = tagOf("cbTSDQ") == 7;
     marks.terrain = tagOf("blBD") == 7;
+    return marks;
+}
+
+bool TfrmDGXM::basicInfoChangesPending() const
+{
+    const PropagationMarks marks = basicInfoMarks();
+    return marks.engineeringTag != 0 || marks.region || marks.voltage || marks.category || marks.specialArea
+           || marks.terrain;
+}
+
+PropagationMarks TfrmDGXM::PropagateParameters()
+{
+    if (GCID.isEmpty() || !m_document.isOpen())
+        return {};
+    const PropagationMarks marks = basicInfoMarks();
     ParameterPropagation propagation(*DM, acPub(), propagationInput());
     propagation.apply(marks);
     for (const QString &message : propagation.messages())

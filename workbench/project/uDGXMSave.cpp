@@ -32,6 +32,7 @@ bool TfrmDGXM::SaveProject(int which)
 {
     if (which == 1)
         return saveSubProject();
+    applyPendingBasicInfo();
     updateHeaderRow();
     const bool saved = XMID == TabTag::NewProject ? saveNewProject() : saveProjectFile();
     if (saved)
@@ -186,6 +187,7 @@ void TfrmDGXM::showProjectName()
 bool TfrmDGXM::SaveProjectAs()
 {
     SaveProject(1);
+    applyPendingBasicInfo();
     QString file;
     if (!chooseProjectFile(QStringLiteral("另存为工程"), proposedFile(), false, &file, nullptr))
         return false;
