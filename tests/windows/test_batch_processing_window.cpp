@@ -113,6 +113,7 @@ void TestBatchProcessingWindow::feeTemplatesAreReloadedAndRecalculatedInEveryMar
     makeMarkedProjects();
     const std::unique_ptr<TfrmMain> frame = frameWithManager();
     markProjects();
+    frmXMGL->RefreshRegister();
     QAction *fees = batchItem(*frmXMGL, u"取费文件"_s);
     QVERIFY(fees != nullptr && fees->isEnabled());
 
@@ -120,6 +121,8 @@ void TestBatchProcessingWindow::feeTemplatesAreReloadedAndRecalculatedInEveryMar
 
     QCOMPARE(fixture.prompter().questions, QStringList{u"确实要用标准取费文件，来更新选择工程吗？"_s});
     QVERIFY(!frame->hasProjectWindows());
+    // Opening each project under its register row leaves the user's marks as they were.
+    QCOMPARE(readLines(DM->acSys(), u"select GCMC from glXMGL where SZ<>0 order by PX"_s), (QStringList{u"甲"_s, u"乙"_s}));
     for (const QString &name : {u"甲"_s, u"乙"_s}) {
         QCOMPARE(feeLines(name), QStringList());
         QVERIFY(!linesInFile(*DM, projectFile(name), u"select ID from QFB where GCID=2"_s).isEmpty());
