@@ -330,27 +330,33 @@ QString missingPriceRole(const ImportKind &kind, const QHash<QString, QString> &
     return {};
 }
 
-// The match of a target row (alias a) with a sheet row (alias b), after dropping the sheet rows
-// that cannot match; the sheet rows are keyed on the columns that the match compares, so that
-// each slice finds its rows without scanning all of them.
-QString matchPrices(SheetStatements &sql, const ImportKind &kind, const QHash<QString, QString> &roles)
+// The target rows that take prices, copied with what the match compares (a missing model equals
+// an empty one) and keyed on it, so that each slice of sheet rows finds its targets without
+// scanning them all. Sheet rows that cannot match go. The match of a sheet row (alias b) with a
+// target copy (alias t).
+const QString Targets = u"temp.ImportTargets"_s;
+
+QString keyTargets(SheetStatements &sql, const ImportKind &kind, const PriceTable &target,
+                   const QHash<QString, QString> &roles)
 {
-    const QString key = u"create index temp.ImportRowsMatch on ImportRows(%1)"_s;
+    sql.exec(u"drop table if exists %1"_s.arg(Targets));
+    sql.exec(u"create table %1 as select a.ID as TargetID,a.DH,a.MC,coalesce(a.GG,'') as GG,a.DW from %2 a where %3"_s
+                 .arg(Targets, target.table, target.condition),
+             target.values);
+    const QString key = u"create index temp.ImportTargetsKey on ImportTargets(%1)"_s;
     if (kind.matchMode == 2) {
         const QString code = roles.value(u"编号"_s);
         dropEmpty(sql, code);
-        sql.exec(key.arg(quotedIdentifier(code)));
-        return u"a.DH=%1"_s.arg(field(code));
+        sql.exec(key.arg(u"DH"_s));
+        return u"t.DH=%1"_s.arg(field(code));
     }
     const QString name = roles.value(u"名称"_s);
     const QString unit = roles.value(u"单位"_s);
     dropEmpty(sql, name);
     dropEmpty(sql, unit);
-    sql.exec(key.arg(quotedIdentifier(name) + u',' + quotedIdentifier(unit)));
-    // A missing model equals an empty one.
-    return u"a.MC=%1 and coalesce(a.GG,'')=coalesce(%2,'') and a.DW=%3"_s.arg(field(name),
-                                                                            field(roles.value(u"规格"_s)),
-                                                                            field(unit));
+    sql.exec(key.arg(u"MC,GG,DW"_s));
+    return u"t.MC=%1 and t.GG=coalesce(%2,'') and t.DW=%3"_s.arg(field(name), field(roles.value(u"规格"_s)),
+                                                                 field(unit));
 }
 
 bool writePrices(ImportWrite &write)
@@ -360,14 +366,14 @@ bool writePrices(ImportWrite &write)
     const QString price = quotedIdentifier(write.roles.value(u"价格"_s));
     // Rows without a price, with one that is no number or with 0 go.
     sql.exec(u"delete from %1 where (case when isnumeric(%2) then cdbl(%2) else 0 end)=0"_s.arg(Rows, price));
-    const QString match = matchPrices(sql, write.kind, write.roles);
-    // The unary plus keeps the slice's ID range from steering the join: the target's rows are
-    // walked once a slice and find their sheet rows through the key.
-    const QString update = u"update %1 as a set SCJG=cdbl(b.%2) from %3 b where %4 and %5 and +b.ID>? and +b.ID<=?"_s.arg(
-        target.table, price, Rows, target.condition, match);
-    return forEachSlice(sql, write.progress, [&](qint64 after, qint64 through) {
-        sql.exec(update, target.values + QVariantList{after, through});
-    });
+    const QString match = keyTargets(sql, write.kind, target, write.roles);
+    const QString update = u"update %1 as a set SCJG=m.Price from (select t.TargetID,cdbl(b.%2) as Price from %3 b "
+                           "join %4 t on %5 where %6) m where a.ID=m.TargetID"_s.arg(target.table, price, Rows, Targets,
+                                                                                  match, sliceOf(u"b"_s));
+    const bool done = forEachSlice(sql, write.progress,
+                                   [&](qint64 after, qint64 through) { sql.exec(update, {after, through}); });
+    sql.exec(u"drop table %1"_s.arg(Targets));
+    return done;
 }
 
 // Kind 3: the amounts of the page's rows at both prices, their differences, and a new total row.
