@@ -16,7 +16,7 @@ class ScopedTemporaryPath;
 // letters; empty cells are null), the columns' titles with their roles, and the kind's scheme
 // file. The table lies in a scratch database of its own, a file in the scratch folder filled on
 // the background job and removed with the table, so it never reaches the caller's file; the
-// window reads it through scratch(), the import attaches the file to the target connection.
+// window reads it through scratch(), the import attaches the file to the connection it writes on.
 class ExcelImportSession
 {
 public:

@@ -4,6 +4,8 @@
 #include "core/data/DatabaseFailure.h"
 #include "core/data/SheetStatements.h"
 #include "core/data/SqlStatement.h"
+#include "core/data/SqlTransaction.h"
+#include "core/jobs/BackgroundJob.h"
 #include "costing/excelimport/ColumnRoles.h"
 #include "costing/excelimport/ExcelImportSession.h"
 #include "workbench/quantity/QuotaRows.h"
@@ -11,6 +13,9 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -133,6 +138,42 @@ void copyRows(SheetStatements &sql, const QList<qint64> &selectedIds)
     sql.exec(u"drop table %1"_s.arg(Chosen));
 }
 
+// The rows to import are written in slices of consecutive IDs, so that progress is reported over
+// the rows and a cancel is heard between slices.
+constexpr qint64 SliceRows = 1000;
+
+// Calls write(after, through) for each slice of the rows with after < ID <= through, in ID order,
+// reporting progress after each; false once the job was cancelled.
+bool forEachSlice(SheetStatements &sql, const JobProgress &progress,
+                  const std::function<void(qint64 after, qint64 through)> &write)
+{
+    const qint64 total = sql.value(u"select count(*) from %1"_s.arg(Rows)).toLongLong();
+    qint64 after = 0;
+    for (qint64 done = 0; done < total; done += SliceRows) {
+        const qint64 through =
+            sql.value(u"select max(ID) from (select ID from %1 where ID>? order by ID limit ?)"_s.arg(Rows),
+                      {after, SliceRows})
+                .toLongLong();
+        write(after, through);
+        after = through;
+        if (progress && !progress(std::min(done + SliceRows, total), total))
+            return false;
+    }
+    return true;
+}
+
+// The rows of a slice: the scratch rows in it, or the target rows it inserted (those with a
+// rowid above the largest before the slice).
+QString sliceOf(const QString &alias)
+{
+    return u"%1.ID>? and %1.ID<=?"_s.arg(alias);
+}
+
+qint64 lastRowId(SheetStatements &sql, const QString &table)
+{
+    return sql.value(u"select coalesce(max(ID),0) from "_s + table).toLongLong();
+}
+
 qint64 lastOrder(SheetStatements &sql, const QString &table, const QString &condition, const QVariantList &values)
 {
     return sql.value(u"select coalesce(max(PX),0) from %1 where %2"_s.arg(table, condition), values).toLongLong();
@@ -153,25 +194,28 @@ bool tableExists(SheetStatements &sql, const QString &table)
 
 // A row whose code is a quota of the book takes the book's standard values. The book's codes
 // carry no index, so they are looked up in a keyed copy rather than scanned for every row.
-void takeStandardValues(SheetStatements &sql, const QVariantList &newRows)
+const QString Book = u"temp.ImportBook"_s;
+
+void copyBookCodes(SheetStatements &sql)
 {
-    const QString book = u"temp.ImportBook"_s;
-    sql.exec(u"drop table if exists %1"_s.arg(book));
-    sql.exec(u"create table %1(BH TEXT PRIMARY KEY,bzJJ,bzRG,bzCL,bzJX)"_s.arg(book));
+    sql.exec(u"drop table if exists %1"_s.arg(Book));
+    sql.exec(u"create table %1(BH TEXT PRIMARY KEY,bzJJ,bzRG,bzCL,bzJX)"_s.arg(Book));
     sql.exec(u"insert or ignore into %1 select BH,bzJJ,bzRG,bzCL,bzJX from deB where BH is not null order by PX,ID"_s
-                 .arg(book));
+                 .arg(Book));
+}
+
+void takeStandardValues(SheetStatements &sql, qint64 firstNewId)
+{
     sql.exec(u"update GCL as a set bzJJ=b.bzJJ,bzRG=b.bzRG,bzCL=b.bzCL,bzJX=b.bzJX from %1 b "
-             "where a.GCID=? and a.ZLB=? and a.SJLB=33 and a.PX>? and a.BH=b.BH"_s.arg(book),
-             newRows);
-    sql.exec(u"drop table %1"_s.arg(book));
+             "where a.ID>? and a.BH=b.BH"_s.arg(Book),
+             {firstNewId});
 }
 
 // The formula text of each new row: its quantity, or, in a unit that starts with a number
 // ("100m"), the quantity in base units over that number.
-void writeFormulas(SheetStatements &sql, const QSqlDatabase &database, const QString &newRows,
-                   const QVariantList &values)
+void writeFormulas(SheetStatements &sql, const QSqlDatabase &database, qint64 firstNewId)
 {
-    const auto rows = sql.rows(u"select ID,SL,DW from GCL where "_s + newRows, values);
+    const auto rows = sql.rows(u"select ID,SL,DW from GCL where ID>?"_s, {firstNewId});
     // One statement prepared for every row.
     QSqlQuery update(database);
     const QString text = u"update GCL set JSS=? where ID=?"_s;
@@ -185,10 +229,20 @@ void writeFormulas(SheetStatements &sql, const QSqlDatabase &database, const QSt
     }
 }
 
-// Quantities (kind 1): new quota rows after the sheet's last, priced from the book where the
-// code is one of its quotas, with their components from the library rows of the version.
-qint64 writeQuantities(SheetStatements &sql, const QSqlDatabase &database, const ExcelImportTarget &target,
-                       const QHash<QString, QString> &roles)
+// What one import writes with: the job's connection and statements, the kind, the target, the
+// roles' columns and the job's progress; position is what the caller is told.
+struct ImportWrite {
+    SheetStatements &sql;
+    const QSqlDatabase &database;
+    const ImportKind &kind;
+    const ExcelImportTarget &target;
+    const QHash<QString, QString> &roles;
+    const JobProgress &progress;
+    qint64 position = 0;
+};
+
+// Kind 1 cleaning: rows without a code, name or unit or without a numeric quantity go.
+void cleanQuantityRows(SheetStatements &sql, const QHash<QString, QString> &roles)
 {
     for (const QString &role : {u"编号"_s, u"项目"_s, u"单位"_s})
         if (roles.contains(role))
@@ -198,29 +252,53 @@ qint64 writeQuantities(SheetStatements &sql, const QSqlDatabase &database, const
     for (const QString &role : {u"单价"_s, u"人工"_s, u"材料"_s, u"机械"_s})
         if (roles.contains(role))
             zeroNonNumeric(sql, roles.value(role));
+}
 
-    const QString condition = u"GCID=? and ZLB=? and SJLB=33"_s;
-    const QVariantList sheet = {target.GCID, target.ZLB};
-    const qint64 last = lastOrder(sql, u"GCL"_s, condition, sheet);
-    const ChosenColumns chosen = chooseColumns(quantityTargets(), roles);
-    sql.exec(u"insert into GCL(GCID,ZLB,FLID,HFPX,SJLB%1,PX) select ?,?,?,?,33%2,b.ID+? from %3 b order by b.ID"_s
-                 .arg(joinedAfterComma(chosen.targets), joinedAfterComma(chosen.values), Rows),
-             {target.GCID, target.ZLB, target.ParentID, target.HFPX, last});
-    const QString newRows = condition + u" and PX>?"_s;
-    const QVariantList newValues = {target.GCID, target.ZLB, last};
+// One slice of quota rows after the sheet's last order PX: inserted, then their amounts, the
+// book's standard values, the components of the version and the formula text. The new rows are
+// those with a rowid above the largest before the slice.
+void writeQuotaSlice(ImportWrite &write, const ChosenColumns &chosen, qint64 last, qint64 after, qint64 through)
+{
+    SheetStatements &sql = write.sql;
+    const ExcelImportTarget &target = write.target;
+    const qint64 before = lastRowId(sql, u"GCL"_s);
+    sql.exec(u"insert into GCL(GCID,ZLB,FLID,HFPX,SJLB%1,PX) select ?,?,?,?,33%2,b.ID+? from %3 b where %4 order by b.ID"_s
+                 .arg(joinedAfterComma(chosen.targets), joinedAfterComma(chosen.values), Rows, sliceOf(u"b"_s)),
+             {target.GCID, target.ZLB, target.ParentID, target.HFPX, last, after, through});
     sql.exec(u"update GCL set ZLID=printf('%05d',ID),HJ=round(SL*JJ+0.0000000001,?),bzJJ=JJ,bzRG=RG,bzCL=CL,bzJX=JX "
-             "where "_s + newRows,
-             QVariantList{target.amountDecimals} + newValues);
+             "where ID>?"_s,
+             {target.amountDecimals, before});
     if (tableExists(sql, u"deB"_s))
-        takeStandardValues(sql, newValues);
+        takeStandardValues(sql, before);
     if (tableExists(sql, u"deRCJF"_s) && tableExists(sql, u"deRCJ"_s))
         sql.exec(u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB,LY,BeiZhu,BZ,DEPX,PX,bzDWYL) "
                  "select d.GCID,d.ID,a.DH,b.MC,b.GG,b.DW,a.DWYL,b.JG,b.SCJG,b.CJLB,b.LY,b.BeiZhu,a.BZ,d.PX,a.PX,a.bzDWYL "
                  "from GCL d,deRCJF a,deRCJ b where a.BH=d.BH and instr(b.LY,?)>0 and a.DH=b.DH "
-                 "and d.GCID=? and d.ZLB=? and d.SJLB=33 and d.PX>? order by d.PX,b.CJLB,a.PX"_s,
-                 QVariantList{target.GJZ} + newValues);
-    writeFormulas(sql, database, newRows, newValues);
-    return firstNewOrder(sql, u"GCL"_s, condition, sheet, last);
+                 "and d.ID>? order by d.PX,b.CJLB,a.PX"_s,
+                 {target.GJZ, before});
+    writeFormulas(sql, write.database, before);
+}
+
+// Quantities (kind 1): new quota rows after the sheet's last, priced from the book where the
+// code is one of its quotas, with their components from the library rows of the version.
+bool writeQuantities(ImportWrite &write)
+{
+    SheetStatements &sql = write.sql;
+    cleanQuantityRows(sql, write.roles);
+    const QString condition = u"GCID=? and ZLB=? and SJLB=33"_s;
+    const QVariantList sheet = {write.target.GCID, write.target.ZLB};
+    const qint64 last = lastOrder(sql, u"GCL"_s, condition, sheet);
+    const ChosenColumns chosen = chooseColumns(quantityTargets(), write.roles);
+    const bool withBook = tableExists(sql, u"deB"_s);
+    if (withBook)
+        copyBookCodes(sql);
+    const bool done = forEachSlice(sql, write.progress, [&](qint64 after, qint64 through) {
+        writeQuotaSlice(write, chosen, last, after, through);
+    });
+    if (withBook)
+        sql.exec(u"drop table %1"_s.arg(Book));
+    write.position = firstNewOrder(sql, u"GCL"_s, condition, sheet, last);
+    return done;
 }
 
 // The table whose market prices kinds 2, 3, 4 and 7 write, and the condition (on alias a)
@@ -252,26 +330,50 @@ QString missingPriceRole(const ImportKind &kind, const QHash<QString, QString> &
     return {};
 }
 
-void writePrices(SheetStatements &sql, const ImportKind &kind, const PriceTable &target,
-                 const QHash<QString, QString> &roles)
+// The target rows that take prices, copied with what the match compares (a missing model equals
+// an empty one) and keyed on it, so that each slice of sheet rows finds its targets without
+// scanning them all. Sheet rows that cannot match go. The match of a sheet row (alias b) with a
+// target copy (alias t).
+const QString Targets = u"temp.ImportTargets"_s;
+
+QString keyTargets(SheetStatements &sql, const ImportKind &kind, const PriceTable &target,
+                   const QHash<QString, QString> &roles)
 {
-    const QString price = quotedIdentifier(roles.value(u"价格"_s));
+    sql.exec(u"drop table if exists %1"_s.arg(Targets));
+    sql.exec(u"create table %1 as select a.ID as TargetID,a.DH,a.MC,coalesce(a.GG,'') as GG,a.DW from %2 a where %3"_s
+                 .arg(Targets, target.table, target.condition),
+             target.values);
+    const QString key = u"create index temp.ImportTargetsKey on ImportTargets(%1)"_s;
+    if (kind.matchMode == 2) {
+        const QString code = roles.value(u"编号"_s);
+        dropEmpty(sql, code);
+        sql.exec(key.arg(u"DH"_s));
+        return u"t.DH=%1"_s.arg(field(code));
+    }
+    const QString name = roles.value(u"名称"_s);
+    const QString unit = roles.value(u"单位"_s);
+    dropEmpty(sql, name);
+    dropEmpty(sql, unit);
+    sql.exec(key.arg(u"MC,GG,DW"_s));
+    return u"t.MC=%1 and t.GG=coalesce(%2,'') and t.DW=%3"_s.arg(field(name), field(roles.value(u"规格"_s)),
+                                                                 field(unit));
+}
+
+bool writePrices(ImportWrite &write)
+{
+    SheetStatements &sql = write.sql;
+    const PriceTable target = priceTable(write.kind, write.target);
+    const QString price = quotedIdentifier(write.roles.value(u"价格"_s));
     // Rows without a price, with one that is no number or with 0 go.
     sql.exec(u"delete from %1 where (case when isnumeric(%2) then cdbl(%2) else 0 end)=0"_s.arg(Rows, price));
-    QString match;
-    if (kind.matchMode == 2) {
-        dropEmpty(sql, roles.value(u"编号"_s));
-        match = u"a.DH=%1"_s.arg(field(roles.value(u"编号"_s)));
-    } else {
-        dropEmpty(sql, roles.value(u"名称"_s));
-        dropEmpty(sql, roles.value(u"单位"_s));
-        // A missing model equals an empty one.
-        match = u"a.MC=%1 and coalesce(a.GG,'')=coalesce(%2,'') and a.DW=%3"_s.arg(
-            field(roles.value(u"名称"_s)), field(roles.value(u"规格"_s)), field(roles.value(u"单位"_s)));
-    }
-    sql.exec(u"update %1 as a set SCJG=cdbl(b.%2) from %3 b where %4 and %5"_s.arg(target.table, price, Rows,
-                                                                                 target.condition, match),
-             target.values);
+    const QString match = keyTargets(sql, write.kind, target, write.roles);
+    const QString update = u"update %1 as a set SCJG=m.Price from (select t.TargetID,cdbl(b.%2) as Price from %3 b "
+                           "join %4 t on %5 where %6) m where a.ID=m.TargetID"_s.arg(target.table, price, Rows, Targets,
+                                                                                  match, sliceOf(u"b"_s));
+    const bool done = forEachSlice(sql, write.progress,
+                                   [&](qint64 after, qint64 through) { sql.exec(update, {after, through}); });
+    sql.exec(u"drop table %1"_s.arg(Targets));
+    return done;
 }
 
 // Kind 3: the amounts of the page's rows at both prices, their differences, and a new total row.
@@ -306,48 +408,123 @@ void cleanListRows(SheetStatements &sql, const QHash<QString, QString> &roles)
 }
 
 // Kind 5: new library rows after the library's last; the former last PX.
-qint64 writeLibraryRows(SheetStatements &sql, const QHash<QString, QString> &roles)
+bool writeLibraryRows(ImportWrite &write)
 {
-    cleanListRows(sql, roles);
+    SheetStatements &sql = write.sql;
+    cleanListRows(sql, write.roles);
     const qint64 last = lastOrder(sql, u"SCB"_s, u"1"_s, {});
-    const ChosenColumns chosen = chooseColumns(listTargets(5), roles);
-    sql.exec(u"insert into SCB(%1PX) select %2b.ID+? from %3 b order by b.ID"_s.arg(
-                 chosen.targets.isEmpty() ? QString() : chosen.targets.join(u',') + u',',
-                 chosen.values.isEmpty() ? QString() : chosen.values.join(u',') + u',', Rows),
-             {last});
-    return last;
+    const ChosenColumns chosen = chooseColumns(listTargets(5), write.roles);
+    const QString insert = u"insert into SCB(%1PX) select %2b.ID+? from %3 b where %4 order by b.ID"_s.arg(
+        chosen.targets.isEmpty() ? QString() : chosen.targets.join(u',') + u',',
+        chosen.values.isEmpty() ? QString() : chosen.values.join(u',') + u',', Rows, sliceOf(u"b"_s));
+    write.position = last;
+    return forEachSlice(sql, write.progress,
+                        [&](qint64 after, qint64 through) { sql.exec(insert, {last, after, through}); });
 }
 
 // Kind 6: new main-material (33) or equipment (43) rows of one division after that kind's last.
-qint64 writeListRows(SheetStatements &sql, const ImportKind &kind, const ExcelImportTarget &target,
-                     const QHash<QString, QString> &roles)
+bool writeListRows(ImportWrite &write)
 {
-    cleanListRows(sql, roles);
+    SheetStatements &sql = write.sql;
+    const ExcelImportTarget &target = write.target;
+    cleanListRows(sql, write.roles);
     const QString condition = u"GCID=? and ZLB=? and SJLB=?"_s;
-    const QVariantList list = {target.GCID, target.ZLB, kind.dataKind};
+    const QVariantList list = {target.GCID, target.ZLB, write.kind.dataKind};
     const qint64 last = lastOrder(sql, u"ZCSB"_s, condition, list);
-    const ChosenColumns chosen = chooseColumns(listTargets(6), roles);
-    sql.exec(u"insert into ZCSB(GCID,ZLB,FLID,HFPX,SJLB%1,PX) select ?,?,?,?,?%2,b.ID+? from %3 b order by b.ID"_s
-                 .arg(joinedAfterComma(chosen.targets), joinedAfterComma(chosen.values), Rows),
-             {target.GCID, target.ZLB, target.ParentID, target.HFPX, kind.dataKind, last});
-    sql.exec(u"update ZCSB set ZLID=printf('%05d',ID) where "_s + condition + u" and PX>?"_s,
-             list + QVariantList{last});
-    return firstNewOrder(sql, u"ZCSB"_s, condition, list, last);
+    const ChosenColumns chosen = chooseColumns(listTargets(6), write.roles);
+    const QString insert =
+        u"insert into ZCSB(GCID,ZLB,FLID,HFPX,SJLB%1,PX) select ?,?,?,?,?%2,b.ID+? from %3 b where %4 order by b.ID"_s
+            .arg(joinedAfterComma(chosen.targets), joinedAfterComma(chosen.values), Rows, sliceOf(u"b"_s));
+    const bool done = forEachSlice(sql, write.progress, [&](qint64 after, qint64 through) {
+        const qint64 before = lastRowId(sql, u"ZCSB"_s);
+        sql.exec(insert, {target.GCID, target.ZLB, target.ParentID, target.HFPX, write.kind.dataKind, last, after,
+                          through});
+        sql.exec(u"update ZCSB set ZLID=printf('%05d',ID) where ID>?"_s, {before});
+    });
+    write.position = firstNewOrder(sql, u"ZCSB"_s, condition, list, last);
+    return done;
 }
 
-qint64 writeByKind(SheetStatements &sql, const QSqlDatabase &database, const ImportKind &kind,
-                   const ExcelImportTarget &target, const QHash<QString, QString> &roles)
+// False when the job was cancelled.
+bool writeByKind(ImportWrite &write)
 {
-    switch (kind.kind) {
-    case 1: return writeQuantities(sql, database, target, roles);
-    case 5: return writeLibraryRows(sql, roles);
-    case 6: return writeListRows(sql, kind, target, roles);
+    switch (write.kind.kind) {
+    case 1: return writeQuantities(write);
+    case 5: return writeLibraryRows(write);
+    case 6: return writeListRows(write);
     default: break;
     }
-    writePrices(sql, kind, priceTable(kind, target), roles);
-    if (kind.kind == 3)
-        recomputePriceList(sql, kind, target);
-    return 0;
+    if (!writePrices(write))
+        return false;
+    if (write.kind.kind == 3)
+        recomputePriceList(write.sql, write.kind, write.target);
+    return true;
+}
+
+// A database file attached to a connection, and the alias it is attached under.
+struct AttachedFile {
+    QString alias;
+    QString path;
+};
+
+// What the job needs of the window's side, copied before it starts: the job shares no object
+// with the window while it runs.
+struct ImportRequest {
+    ImportKind kind;
+    ExcelImportTarget target;
+    QHash<QString, QString> roles;
+    QList<qint64> selectedIds;
+    QString mainFile;
+    QList<AttachedFile> attached; // the target connection's own, and the scratch database
+};
+
+// The files of the target connection: its main file and those attached to it (the libraries a
+// quantity sheet links in), so that the job's connection reaches the same tables by their names.
+bool readTargetFiles(const QSqlDatabase &target, ImportRequest &request, QString *error)
+{
+    QSqlQuery query(target);
+    if (!runStatement(query, u"pragma database_list"_s, {}, error))
+        return false;
+    while (query.next()) {
+        const QString alias = query.value(1).toString();
+        const QString path = query.value(2).toString();
+        if (alias == u"main")
+            request.mainFile = path;
+        else if (alias != u"temp" && !path.isEmpty())
+            request.attached.append({quotedIdentifier(alias), path});
+    }
+    return true;
+}
+
+// The job's work: the target's files on a connection of its own, attached outside the
+// transaction, which then writes the target as one unit; a cancel rolls it back.
+bool writeOnJob(JobContext &job, const ImportRequest &request, qint64 &position, QString *error)
+{
+    const QSqlDatabase database = job.openDatabase(request.mainFile, error);
+    if (!database.isOpen())
+        return false;
+    std::vector<std::unique_ptr<AttachedDatabase>> attached;
+    for (const AttachedFile &file : request.attached) {
+        attached.push_back(std::make_unique<AttachedDatabase>(database, file.path, file.alias));
+        if (!attached.back()->attached()) {
+            *error = attached.back()->error();
+            return false;
+        }
+    }
+    const JobProgress progress = job.progress();
+    return runInTransaction(
+        database,
+        [&] {
+            SheetStatements sql(database);
+            copyRows(sql, request.selectedIds);
+            ImportWrite write{sql, database, request.kind, request.target, request.roles, progress};
+            if (!writeByKind(write))
+                return false;
+            position = write.position;
+            sql.exec(u"drop table %1"_s.arg(Rows));
+            return true;
+        },
+        error);
 }
 
 } // namespace
@@ -370,26 +547,25 @@ ExcelImportOutcome writeExcelImport(const ExcelImportSession &session, const Exc
     const ImportKind &kind = session.kind();
     if (kind.kind < 1 || kind.kind > 7 || !session.hasTable())
         return outcome;
-    const QHash<QString, QString> roles = columnsByRole(session.letters(), session.titles());
+    ImportRequest request{kind, target, columnsByRole(session.letters(), session.titles()), selectedIds, {}, {}};
     const bool priceKind = kind.kind == 2 || kind.kind == 3 || kind.kind == 4 || kind.kind == 7;
-    if (const QString missing = priceKind ? missingPriceRole(kind, roles) : QString(); !missing.isEmpty()) {
+    if (const QString missing = priceKind ? missingPriceRole(kind, request.roles) : QString(); !missing.isEmpty()) {
         outcome.refused = true;
         outcome.message = u"请选择［"_s + missing + u"］列。"_s;
         return outcome;
     }
-    // Attached outside the transaction, which then writes the target as one unit.
-    const AttachedDatabase scratch(session.target(), session.scratchPath(), ScratchAlias);
-    if (!scratch.attached()) {
-        outcome.message = scratch.error();
+    if (!readTargetFiles(session.target(), request, &outcome.message))
         return outcome;
-    }
-    outcome.written = runInTransaction(
-        session.target(),
-        [&](SheetStatements &sql) {
-            copyRows(sql, selectedIds);
-            outcome.position = writeByKind(sql, session.target(), kind, target, roles);
-            sql.exec(u"drop table %1"_s.arg(Rows));
-        },
+    request.attached.append({ScratchAlias, session.scratchPath()});
+    qint64 position = 0;
+    const JobStatus status = runJob(
+        u"正在读入Excel数据，请稍候..."_s,
+        [&](JobContext &job, QString *error) { return writeOnJob(job, request, position, error); },
         &outcome.message);
+    outcome.written = status == JobStatus::Succeeded;
+    outcome.cancelled = status == JobStatus::Cancelled;
+    outcome.position = outcome.written ? position : 0;
+    if (outcome.cancelled)
+        outcome.message.clear();
     return outcome;
 }

@@ -22,10 +22,12 @@ struct ExcelImportTarget {
 };
 
 // What an import did. A refused import (a required role without a column) wrote nothing and
-// leaves the window as it was; a failed one wrote nothing either and says why.
+// leaves the window as it was; a failed one wrote nothing either and says why; a cancelled one
+// wrote nothing and has nothing to say.
 struct ExcelImportOutcome {
     bool written = false;
     bool refused = false;
+    bool cancelled = false;
     QString message;
     // Kinds 1 and 6: the order PX of the first new row; kind 5: the library's former last PX.
     qint64 position = 0;
@@ -35,8 +37,11 @@ struct ExcelImportOutcome {
 // one counts. Keys are role words, values column letters.
 QHash<QString, QString> columnsByRole(const QStringList &letters, const QStringList &titles);
 
-// Writes the rows of the session's scratch table into the target connection of the session
-// by its import kind, in one transaction: only the rows with these IDs when more than one is
-// given. The scratch table itself is left as it was.
+// Writes the rows of the session's scratch table into the database of the session's target
+// connection by its import kind, in one transaction: only the rows with these IDs when more than
+// one is given. It runs on the background job, on a connection of the job's own with the files
+// attached to the target connection attached as there, reporting progress over the rows; a
+// cancel between rows rolls everything back. The target connection sees the rows once it is
+// back. The scratch table itself is left as it was.
 ExcelImportOutcome writeExcelImport(const ExcelImportSession &session, const ExcelImportTarget &target,
                                     const QList<qint64> &selectedIds);

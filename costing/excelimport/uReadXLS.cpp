@@ -306,6 +306,7 @@ void TfrmReadXLS::RzBB_OKClick()
         for (const QModelIndex &index : selected)
             ids << m_model->record(index.row()).value(0).toLongLong();
     const ExcelImportOutcome outcome = writeExcelImport(*m_session, Target, ids);
+    // A cancelled import, like a failed one, leaves the window with its rows and roles.
     if (!outcome.written) {
         if (!outcome.message.isEmpty())
             m_notifier.showMessage(outcome.message, hintCaption);

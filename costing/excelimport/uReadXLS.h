@@ -58,8 +58,9 @@ public:
     bool OpenWorkbook(const QString &path);
     // "保存方案".
     void RzBB_SaveClick();
-    // "确 定": writes the rows (only the selected ones when there are several) and closes; a
-    // refused or failed import says why and keeps the window as it was.
+    // "确 定": writes the rows (only the selected ones when there are several) on the background
+    // job and closes; a refused or failed import says why and, like a cancelled one, keeps the
+    // window as it was.
     void RzBB_OKClick();
     // "删除": deletes the current row, or the selected rows after asking.
     void MenuItem1Click();

@@ -154,6 +154,17 @@ bool MainMaterialList::move(int itemId, bool up, QString *error)
     }, error);
 }
 
+std::optional<int> MainMaterialList::itemAt(qint64 order) const
+{
+    QSqlQuery query(m_database);
+    QString error;
+    if (!runStatement(query, u"select ID from ZCSB where "_s + filter() + u" and PX=?"_s,
+                      filterValues() + QVariantList{order}, &error)
+        || !query.next())
+        return std::nullopt;
+    return query.value(0).toInt();
+}
+
 void MainMaterialList::refreshFlagsOrThrow()
 {
     SheetStatements sql(m_database);

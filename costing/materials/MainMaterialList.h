@@ -47,6 +47,8 @@ public:
     bool remove(const QList<int> &itemIds, QString *error);
     // Swaps an item with the previous or next item of its division.
     bool move(int itemId, bool up, QString *error);
+    // The ID of the item at order PX, or nothing when there is none.
+    std::optional<int> itemAt(qint64 order) const;
     // Sets the list's flag on every division that holds an item of the list (below it) and on the
     // top rows when the list has any item; clears it elsewhere.
     bool refreshFlags(QString *error);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class AttachedWorkingCopy;
 class QAction;
@@ -80,6 +81,7 @@ private:
         QAction *down = nullptr;
         QAction *replace = nullptr;
         QAction *restoreMenu = nullptr;
+        QAction *readExcel = nullptr;
         QCheckBox *split = nullptr;
         QCheckBox *feeBase = nullptr;
         QCheckBox *autoFind = nullptr;
@@ -174,6 +176,15 @@ private:
     void d1Click(const QString &field, const QString &value);
     void N29Click();
     void N32Click(int tag);
+    // "导入市场价" of a list page: market prices from a workbook, matched by name, model and unit
+    // (match mode 1) or by code (2).
+    void N36Click(int itemKind, int matchMode, const QString &itemCaption);
+    // "读入Excel数据": new items of the list page from a workbook, into the focused division.
+    void N12Click();
+    // After an Excel import into the list of sheet kind zlb: the sheet kind is marked, and the
+    // list shown again when it is the one on screen, on the first new row when rows were added
+    // (their division flags refreshed first) or else on the row it showed.
+    void listImported(int zlb, int itemKind, std::optional<qint64> firstNewOrder);
 
     // Library browser, adjustments and supply options (uCJHZLibrary.cpp).
     QWidget *createLowerPane(ListPage &page);

@@ -1,9 +1,11 @@
 // The material summary: the commands over a whole main-material or equipment list or a selection
 // of its items (bulk delete and clear, replace through the picker, uniform settings, restore from
-// the library).
+// the library, the Excel imports).
 #include "costing/materials/uCJHZ.h"
 
+#include "core/data/SheetStatements.h"
 #include "core/data/uDM.h"
+#include "costing/excelimport/uReadXLS.h"
 #include "costing/materials/MainMaterialBulk.h"
 #include "costing/materials/MainMaterialList.h"
 #include "workbench/pickers/uTHZS.h"
@@ -13,7 +15,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace Qt::StringLiterals;
@@ -23,7 +27,6 @@ namespace {
 const QStringList TransportClassItems = {u""_s, u"砼杆"_s, u"砼预制品"_s, u"塔材"_s, u"线材"_s,
                                          u"金具"_s, u"绝缘子"_s, u"零星钢材"_s, u"建筑骨料"_s};
 const QStringList SupplierItems = {u""_s, u"甲供"_s, u"乙供"_s};
-const QString ExcelImportPending = u"Excel数据的读入功能尚未提供。"_s;
 
 QAction *addSubmenu(QWidget *view, const QString &caption, const QString &objectName)
 {
@@ -86,23 +89,23 @@ void TfrmCJHZ::createRestoreCommands(ListPage &page, const QString &word, const 
     }
 }
 
-// The Excel imports stay visible but disabled until the import window can write into the list.
 void TfrmCJHZ::createExcelCommands(ListPage &page, QToolBar *bar, const QString &suffix)
 {
     QAction *prices = addSubmenu(page.tree, u"导入市场价"_s, u"mnImportPrices"_s + suffix);
-    prices->menu()->addAction(u"按（名称、规格、单位）对应"_s);
-    prices->menu()->addAction(u"按（编号）对应"_s);
+    const int kind = page.itemKind;
+    for (const auto &[caption, mode] : {std::pair{u"按（名称、规格、单位）对应"_s, 1}, std::pair{u"按（编号）对应"_s, 2}})
+        connect(prices->menu()->addAction(caption), &QAction::triggered, this,
+                [this, kind, mode, caption] { N36Click(kind, mode, caption); });
     bar->addAction(prices);
-    bar->widgetForAction(prices)->setObjectName(u"btImportPrices"_s + suffix);
-    auto *rows = new QAction(u"读入Excel数据"_s, page.tree);
-    rows->setObjectName(u"btReadExcel"_s + suffix);
-    page.tree->addAction(rows);
-    bar->addAction(rows);
-    bar->widgetForAction(rows)->setObjectName(rows->objectName());
-    for (QAction *action : {prices, rows}) {
-        action->setEnabled(false);
-        action->setToolTip(ExcelImportPending);
-    }
+    auto *pricesButton = qobject_cast<QToolButton *>(bar->widgetForAction(prices));
+    pricesButton->setObjectName(u"btImportPrices"_s + suffix);
+    pricesButton->setPopupMode(QToolButton::InstantPopup);
+    page.readExcel = new QAction(u"读入Excel数据"_s, page.tree);
+    page.readExcel->setObjectName(u"btReadExcel"_s + suffix);
+    page.tree->addAction(page.readExcel);
+    bar->addAction(page.readExcel);
+    bar->widgetForAction(page.readExcel)->setObjectName(page.readExcel->objectName());
+    connect(page.readExcel, &QAction::triggered, this, &TfrmCJHZ::N12Click);
 }
 
 QList<int> TfrmCJHZ::selectedItemIds(const ListPage &page) const
@@ -212,4 +215,69 @@ void TfrmCJHZ::N32Click(int tag)
         showMessage(error);
     markSheet();
     requeryList(currentListId(), listPage().tree->currentIndex().column());
+}
+
+void TfrmCJHZ::N36Click(int itemKind, int matchMode, const QString &itemCaption)
+{
+    TfrmReadXLS *window = createExcelImport(this, m_db, 2);
+    window->setWindowTitle(u"导入市场价(维护设备材料库)_"_s + itemCaption);
+    window->DataKind = itemKind;
+    window->MatchMode = matchMode;
+    window->Target.GCID = GCID;
+    window->Target.ZLB = ZLB.toInt();
+    const QPointer<TfrmCJHZ> summary(this);
+    const int zlb = ZLB.toInt();
+    window->imported = [summary, zlb, itemKind](const ExcelImportOutcome &) {
+        if (summary)
+            summary->listImported(zlb, itemKind, std::nullopt);
+    };
+    startExcelImport(*window);
+}
+
+void TfrmCJHZ::N12Click()
+{
+    ListPage &page = listPage();
+    const QModelIndex current = page.tree->currentIndex();
+    if (!current.isValid())
+        return;
+    const bool item = page.model->value(current, u"SJLB"_s).toInt() == page.itemKind;
+    const bool bottom = !item && storedFlag(page.model->value(current, u"HFDC"_s));
+    if (!item && !bottom)
+        return;
+    TfrmReadXLS *window = createExcelImport(this, m_db, 6);
+    window->DataKind = page.itemKind;
+    window->Target.GCID = GCID;
+    window->Target.ZLB = ZLB.toInt();
+    window->Target.ParentID = page.model->value(current, bottom ? u"ZLID"_s : u"FLID"_s).toString();
+    window->ParentName = page.model->value(bottom ? current : current.parent(), u"MC"_s).toString();
+    window->Target.HFPX = page.model->value(current, u"HFPX"_s).toInt();
+    const QPointer<TfrmCJHZ> summary(this);
+    const int zlb = ZLB.toInt();
+    const int kind = page.itemKind;
+    window->imported = [summary, zlb, kind](const ExcelImportOutcome &outcome) {
+        if (summary)
+            summary->listImported(zlb, kind, outcome.position);
+    };
+    startExcelImport(*window);
+}
+
+void TfrmCJHZ::listImported(int zlb, int itemKind, std::optional<qint64> firstNewOrder)
+{
+    // The window is not modal: the page may show another sheet kind or list by now.
+    m_marks.sheets.at(static_cast<std::size_t>(zlb - 1)) = true;
+    MainMaterialList list(m_db, GCID.toInt(), zlb, itemKind);
+    QString error;
+    if (firstNewOrder && !list.refreshFlags(&error))
+        showMessage(error);
+    const bool shown = ZLB.toInt() == zlb && (currentPage() == PageSBHZ ? 43 : 33) == itemKind
+                       && (currentPage() == PageZCHZ || currentPage() == PageSBHZ);
+    if (!shown)
+        return;
+    const int column = listPage().tree->currentIndex().column();
+    if (!firstNewOrder) {
+        requeryList(currentListId(), column);
+        return;
+    }
+    reloadTreeAt(u"ID"_s, currentDivisionField(u"ID"_s));
+    requeryList(list.itemAt(*firstNewOrder).value_or(currentListId()), 0);
 }

@@ -242,6 +242,7 @@ void TfrmCJHZ::dtZCHZChangeNode()
     const bool item = index.isValid() && page.model->value(index, u"SJLB"_s).toInt() == page.itemKind;
     const bool bottom = index.isValid() && !item && storedFlag(page.model->value(index, u"HFDC"_s));
     page.insert->setEnabled(item || bottom);
+    page.readExcel->setEnabled(item || bottom);
     page.insertSame->setEnabled(item);
     page.remove->setEnabled(item);
     page.up->setEnabled(item && index.row() > 0);

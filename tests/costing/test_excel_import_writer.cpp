@@ -1,13 +1,17 @@
 // Writing the rows of an Excel import into their targets by kind: quota rows with their
 // components, market prices matched by name or code, new library rows and new main-material or
 // equipment rows, each from a workbook the test writes in both formats.
+#include "core/data/AttachedDatabase.h"
+#include "core/data/SqlStatement.h"
 #include "costing/excelimport/ExcelImportSession.h"
 #include "costing/excelimport/ExcelImportWriter.h"
 
+#include "CancellingJobRunner.h"
 #include "ExcelFixture.h"
 #include "OpenProjectTest.h"
 #include "XlsFixture.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -118,7 +122,7 @@ QList<WriteCase> writeCases()
     };
 }
 
-class ExcelImportWriterTest : public OpenProjectTest, public ::testing::WithParamInterface<bool>
+class ExcelImportTargetTest : public OpenProjectTest
 {
 protected:
     void SetUp() override
@@ -128,9 +132,8 @@ protected:
     }
 
     // The session with the sheet read and its roles detected from the header cells.
-    std::unique_ptr<ExcelImportSession> read(const ImportKind &kind, const QList<QStringList> &rows)
+    std::unique_ptr<ExcelImportSession> read(const ImportKind &kind, const QList<QStringList> &rows, bool xls)
     {
-        const bool xls = GetParam();
         const QString path = m_folder.filePath(xls ? u"sheet.xls"_s : u"sheet.xlsx"_s);
         const bool written = xls ? writeXlsFixture(path, {{u"表"_s, rows}}) : writeExcelFixture(path, {{u"表"_s, rows}});
         EXPECT_TRUE(written);
@@ -158,7 +161,82 @@ protected:
     QSqlDatabase db = document.connection();
 };
 
+class ExcelImportWriterTest : public ExcelImportTargetTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    std::unique_ptr<ExcelImportSession> read(const ImportKind &kind, const QList<QStringList> &rows)
+    {
+        return ExcelImportTargetTest::read(kind, rows, GetParam());
+    }
+};
+
+using ExcelImportCancelTest = ExcelImportTargetTest;
+
+// Every row of every table of the database, table by table.
+QStringList everyRow(const QSqlDatabase &db)
+{
+    QStringList rows;
+    for (const QString &table : readLines(db, u"select name from sqlite_master where type='table' order by name"_s))
+        rows << table + u":\n"_s + readLines(db, u"select * from "_s + quotedIdentifier(table)).join(u'\n');
+    return rows;
+}
+
 } // namespace
+
+// A large import cancelled once its first rows were written leaves every table as it was, for
+// each way of writing: quota rows with components, prices, library rows and list rows. The window
+// keeps its rows.
+TEST_F(ExcelImportCancelTest, ACancelledImportOfManyRowsLeavesEveryTableAsItWas)
+{
+    constexpr int rowCount = 100'000;
+    QList<QStringList> rows = {{u"编号"_s, u"名称"_s, u"单位"_s, u"数量"_s, u"价格"_s}};
+    for (int row = 1; row <= rowCount; ++row)
+        rows << QStringList{row % 2 == 0 ? u"JD1-1"_s : u"S1"_s, u"电缆"_s, u"m"_s, QString::number(row), u"9.5"_s};
+    const QStringList before = everyRow(db);
+    for (const ImportKind &kind : {ImportKind{1, 0, 1}, ImportKind{2, 43, 2}, ImportKind{5, 0, 1}, ImportKind{6, 43, 1}}) {
+        SCOPED_TRACE(kind.kind);
+        auto session = read(kind, rows, false);
+        ExcelImportOutcome outcome;
+        qint64 doneWhenCancelled = -1;
+        {
+            const CancellingJobRunner runner;
+            outcome = writeExcelImport(*session, target(), {});
+            doneWhenCancelled = runner.doneWhenCancelled;
+        }
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_FALSE(outcome.written);
+        EXPECT_EQ(outcome.message, QString());
+        EXPECT_GT(doneWhenCancelled, 0);
+        EXPECT_LT(doneWhenCancelled, rowCount);
+        EXPECT_EQ(everyRow(db), before);
+        EXPECT_EQ(readLines(session->scratch(), u"select count(*) from temReadXLS"_s),
+                  QStringList{QString::number(rowCount + 1)});
+    }
+}
+
+// The write runs on a connection of its own: the book attached to the target connection, as a
+// quantity sheet attaches it, is reached there under the same name, and the target connection
+// sees the rows afterwards.
+TEST_F(ExcelImportCancelTest, TheWriteReachesTheBookAttachedToTheTarget)
+{
+    for (const QString &table : {u"deB"_s, u"deRCJF"_s, u"deRCJ"_s})
+        exec(u"drop table "_s + table);
+    const QString bookFile = m_folder.filePath(u"book.db"_s);
+    QFile file(bookFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const AttachedDatabase book(db, bookFile, u"quotabook"_s);
+    ASSERT_TRUE(book.attached()) << book.error().toStdString();
+    for (const QString &sql : libraryTables.mid(0, 3))
+        exec(QString(sql).replace(u"create table "_s, u"create table quotabook."_s));
+    for (const QString &sql : targetRows.mid(0, 3))
+        exec(sql);
+    auto session = read({1, 0, 1}, {{u"编号"_s, u"数量"_s}, {u"JD1-1"_s, u"2"_s}}, false);
+    const ExcelImportOutcome outcome = writeExcelImport(*session, target(), {});
+    ASSERT_TRUE(outcome.written) << outcome.message.toStdString();
+    EXPECT_EQ(readLines(db, u"select g.BH,g.bzRG,z.DH,z.MC from GCL g join ZMCJ z on z.DEID=g.ID"_s),
+              QStringList{u"JD1-1|60|R1|普工"_s});
+}
 
 TEST_P(ExcelImportWriterTest, WritesEachKindIntoItsTarget)
 {

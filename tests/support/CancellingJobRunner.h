@@ -13,7 +13,16 @@ public:
 
     void runToEnd(BackgroundJob &job, const QString &) override
     {
-        QObject::connect(&job, &BackgroundJob::progressed, &job, [&job] { job.cancel(); }, Qt::DirectConnection);
+        QObject::connect(
+            &job, &BackgroundJob::progressed, &job,
+            [this, &job](qint64 done) {
+                doneWhenCancelled = done;
+                job.cancel();
+            },
+            Qt::DirectConnection);
         job.startAndWait();
     }
+
+    // The parts that the last job had done when it was cancelled.
+    qint64 doneWhenCancelled = -1;
 };

@@ -5,6 +5,7 @@
 #include "costing/excelimport/uReadXLS.h"
 #include "workbench/pickers/uGZB.h"
 
+#include "CancellingJobRunner.h"
 #include "ExcelFixture.h"
 #include "XlsFixture.h"
 #include "RecordingPrompter.h"
@@ -82,6 +83,25 @@ private:
         for (int section = 1; section < model->columnCount(); ++section)
             result << model->headerData(section, Qt::Horizontal).toString();
         return result;
+    }
+
+    // The quota rows of a quantity sheet, the target of kind 1.
+    bool createQuantityTable()
+    {
+        QSqlQuery schema(m_connection);
+        return schema.exec(u"create table GCL(ID integer primary key,GCID,ZLB,SJLB,ZLID,FLID,HFPX,BH,XM,DW,JSS,"
+                            "SL real default 0,JJ real default 0,HJ real default 0,RG real default 0,"
+                            "CL real default 0,JX real default 0,bzJJ,bzRG,bzCL,bzJX,BeiZhu,PX)"_s);
+    }
+
+    // A workbook of quantities under a header row: code A + n and quantity n for n from first to last.
+    QString numberedQuantities(int first, int last)
+    {
+        QList<QStringList> rows = {{u"编号"_s, u"数量"_s}};
+        for (int row = first; row <= last; ++row)
+            rows << QStringList{u"A%1"_s.arg(row), QString::number(row)};
+        const QString path = m_folder->filePath(u"行.xlsx"_s);
+        return writeExcelFixture(path, {{u"工程量"_s, rows}}) ? path : QString();
     }
 
     // The scratch database is a hidden file of the scratch folder.
@@ -201,16 +221,8 @@ private slots:
     // keeps the window with its rows.
     void confirmingImportsTheSelectedRowsAndCloses()
     {
-        QSqlQuery schema(m_connection);
-        QVERIFY(schema.exec(u"create table GCL(ID integer primary key,GCID,ZLB,SJLB,ZLID,FLID,HFPX,BH,XM,DW,JSS,"
-                             "SL real default 0,JJ real default 0,HJ real default 0,RG real default 0,"
-                             "CL real default 0,JX real default 0,bzJJ,bzRG,bzCL,bzJX,BeiZhu,PX)"_s));
-        QList<QStringList> rows = {{u"编号"_s, u"数量"_s}};
-        for (int row = 2; row <= 10; ++row)
-            rows << QStringList{u"A%1"_s.arg(row), QString::number(row)};
-        const QString path = m_folder->filePath(u"行.xlsx"_s);
-        QVERIFY(writeExcelFixture(path, {{u"工程量"_s, rows}}));
-        m_prompter.paths = {path};
+        QVERIFY(createQuantityTable());
+        m_prompter.paths = {numberedQuantities(2, 10)};
         auto form = window(0);
         form->Target.GCID = u"7"_s;
         form->Target.ZLB = 2;
@@ -226,6 +238,30 @@ private slots:
         QCOMPARE(readLines(m_connection, u"select BH,SL,PX from GCL order by PX"_s),
                  (QStringList{u"A5|5|5"_s, u"A6|6|6"_s, u"A9|9|9"_s}));
         QVERIFY(!scratchTableExists());
+    }
+
+    // Cancelling the write once its first rows are in keeps the window as a failure does, with its
+    // rows and roles, says nothing, tells the caller nothing and writes nothing.
+    void aCancelledImportKeepsTheWindowWithItsRowsAndRoles()
+    {
+        QVERIFY(createQuantityTable());
+        m_prompter.paths = {numberedQuantities(1, 2500)};
+        auto form = window(0);
+        bool told = false;
+        form->imported = [&told](const ExcelImportOutcome &) { told = true; };
+        form->RzBB_OpenClick();
+        const QStringList roles = titles(*form);
+        {
+            const CancellingJobRunner cancelling;
+            QTest::mouseClick(form->RzBB_OK, Qt::LeftButton);
+            QCOMPARE(cancelling.doneWhenCancelled, 1000);
+        }
+        QVERIFY(form->isVisible());
+        QVERIFY(!told);
+        QVERIFY(m_notifier.messages.isEmpty());
+        QCOMPARE(form->ehReadXLS->model()->rowCount(), 2501);
+        QCOMPARE(titles(*form), roles);
+        QCOMPARE(readLines(m_connection, u"select count(*) from GCL"_s), QStringList{u"0"_s});
     }
 
     void aMissingRoleIsNamedAndTheWindowStays()

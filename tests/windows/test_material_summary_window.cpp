@@ -455,8 +455,7 @@ private slots:
         QCOMPARE(closeForm().tag, 8);
     }
 
-    // Restoring by code takes the price and properties of the library row with the same code; the
-    // Excel imports are shown disabled with the reason.
+    // Restoring by code takes the price and properties of the library row with the same code.
     void restoreByCodeFromTheLibrary()
     {
         exec(u"update ZCSB set DH='C0101' where SJLB=33"_s);
@@ -464,11 +463,141 @@ private slots:
         submenuAction(u"mnRestoreZC"_s, 2)->trigger();
         QCOMPARE(readLines(m_db, u"select MC,SCJG,YSFL,LY from ZCSB where SJLB=33"_s), QStringList{u"电缆|16800|线材|甲供"_s});
         QCOMPARE(closeForm().tag, 8);
-        open(0);
-        for (const QString &name : {u"btImportPricesZC"_s, u"btReadExcelZC"_s}) {
-            auto *button = m_form->findChild<QToolButton *>(name);
-            QVERIFY2(button != nullptr && !button->isEnabled() && !button->toolTip().isEmpty(), qPrintable(name));
+    }
+
+    // "导入市场价" on both list pages, from the page's menu and from the tool button's popup: the
+    // matched item's price changes on the list and the sheet kind is marked; the other kind's
+    // rows keep theirs.
+    void listPricesFromAWorkbook_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("fromButton");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<QStringList>>("sheet");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("matched");
+        const QList<QStringList> byName = {{u"名称"_s, u"规格"_s, u"单位"_s, u"价格"_s},
+                                           {u"电缆"_s, u""_s, u"m"_s, u"55"_s}, {u"变压器"_s, u""_s, u"台"_s, u"99"_s}};
+        const QList<QStringList> byCode = {{u"编号"_s, u"价格"_s}, {u"ZC-1"_s, u"99"_s}, {u"SB-1"_s, u"55"_s}};
+        for (const bool fromButton : {false, true}) {
+            const char *source = fromButton ? "button" : "menu";
+            QTest::addRow("main materials by name, %s", source)
+                << int(TfrmCJHZ::PageZCHZ) << fromButton << 1 << byName
+                << u"导入市场价(维护设备材料库)_按（名称、规格、单位）对应"_s << u"ZC-1"_s;
+            QTest::addRow("equipment by code, %s", source)
+                << int(TfrmCJHZ::PageSBHZ) << fromButton << 2 << byCode
+                << u"导入市场价(维护设备材料库)_按（编号）对应"_s << u"SB-1"_s;
         }
+    }
+
+    void listPricesFromAWorkbook()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, fromButton);
+        QFETCH(int, mode);
+        QFETCH(QList<QStringList>, sheet);
+        QFETCH(QString, caption);
+        QFETCH(QString, matched);
+        addEquipment();
+        const QString workbook = m_project->program.appPath() + u"市场价.xlsx"_s;
+        QVERIFY(writeExcelFixture(workbook, {{u"价格"_s, sheet}}));
+        m_project->program.prompter().paths = {workbook};
+        open(0);
+        m_form->findChild<QTabWidget *>(u"pcCJHZ"_s)->setCurrentIndex(page);
+        const QString suffix = page == TfrmCJHZ::PageSBHZ ? u"SB"_s : u"ZC"_s;
+        auto *button = m_form->findChild<QToolButton *>(u"btImportPrices"_s + suffix);
+        QCOMPARE(button->popupMode(), QToolButton::InstantPopup);
+        QMenu *menu = fromButton ? button->defaultAction()->menu() : m_form->findChild<QMenu *>(u"mnImportPrices"_s + suffix);
+        QVERIFY(menu != nullptr);
+        menu->actions().at(mode - 1)->trigger();
+        auto *window = m_form->findChild<TfrmReadXLS *>();
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->windowTitle().section(u"    "_s, 0, 0), caption);
+        QTest::mouseClick(window->RzBB_OK, Qt::LeftButton);
+        QTRY_VERIFY(m_form->findChild<TfrmReadXLS *>() == nullptr);
+        auto *list = m_form->findChild<QTreeView *>(u"dt"_s + suffix + u"HZ"_s);
+        auto *model = qobject_cast<GridModel *>(list->model());
+        QCOMPARE(model->value(indexOf(list, u"DH"_s, matched), u"SCJG"_s).toDouble(), 55.0);
+        QCOMPARE(readLines(m_db, u"select DH,SCJG from ZCSB where SJLB in (33,43) order by ID"_s),
+                 (QStringList{u"ZC-1|"_s + (matched == u"ZC-1"_s ? u"55"_s : u"50"_s),
+                              u"SB-1|"_s + (matched == u"SB-1"_s ? u"55"_s : u"800"_s)}));
+        QCOMPARE(closeForm().tag, 8);
+        QFile::remove(workbook);
+    }
+
+    // "读入Excel数据" on both list pages: the rows go after the list's last into the focused bottom
+    // division (or the focused item's division), the list shows them with the cursor on the first,
+    // and the division flags of the list are set; the 单位 header row repeated lower down is dropped.
+    void listRowsFromAWorkbook_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QStringList>("flagged");
+        // The top rows carry the flag whenever the list has an item.
+        QTest::addRow("main materials under a division")
+            << int(TfrmCJHZ::PageZCHZ) << u"HF010102"_s << u"读入Excel数据 - 主材汇总［35kV出线］"_s << u"HFSJ2"_s
+            << QStringList{u"HF01"_s, u"HF0101"_s, u"HF010101"_s, u"HF010102"_s, u"HF99"_s};
+        QTest::addRow("equipment beside an item")
+            << int(TfrmCJHZ::PageSBHZ) << u"00600"_s << u"读入Excel数据 - 设备汇总［110kV进线］"_s << u"HFSJ4"_s
+            << QStringList{u"HF01"_s, u"HF0101"_s, u"HF010101"_s, u"HF99"_s};
+    }
+
+    void listRowsFromAWorkbook()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, focused);
+        QFETCH(QString, caption);
+        QFETCH(QString, flag);
+        QFETCH(QStringList, flagged);
+        addEquipment();
+        exec(u"update ZCSB set HFSJ2=0,HFSJ4=0 where SJLB between 0 and 9"_s);
+        const QString workbook = m_project->program.appPath() + u"清单.xlsx"_s;
+        QVERIFY(writeExcelFixture(workbook, {{u"清单"_s,
+                                              {{u"名称"_s, u"规格"_s, u"单位"_s, u"数量"_s, u"单价"_s},
+                                               {u"钢管"_s, u"DN50"_s, u"m"_s, u"12"_s, u"30"_s},
+                                               {u"名称"_s, u"规格"_s, u"单位"_s, u"数量"_s, u"单价"_s},
+                                               {u"角钢"_s, u""_s, u"t"_s, u"2"_s, u"4100"_s}}}}));
+        m_project->program.prompter().paths = {workbook};
+        open(0);
+        m_form->findChild<QTabWidget *>(u"pcCJHZ"_s)->setCurrentIndex(page);
+        const bool equipment = page == TfrmCJHZ::PageSBHZ;
+        const QString suffix = equipment ? u"SB"_s : u"ZC"_s;
+        auto *list = m_form->findChild<QTreeView *>(u"dt"_s + suffix + u"HZ"_s);
+        list->setCurrentIndex(indexOf(list, u"ZLID"_s, focused));
+        auto *button = m_form->findChild<QToolButton *>(u"btReadExcel"_s + suffix);
+        QVERIFY(button->isEnabled());
+        button->click();
+        auto *window = m_form->findChild<TfrmReadXLS *>();
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->windowTitle().section(u"    "_s, 0, 0), caption);
+        QTest::mouseClick(window->RzBB_OK, Qt::LeftButton);
+        QTRY_VERIFY(m_form->findChild<TfrmReadXLS *>() == nullptr);
+
+        const QString division = equipment ? u"HF010101"_s : u"HF010102"_s;
+        const int kind = equipment ? 43 : 33;
+        QCOMPARE(readLines(m_db, u"select MC,GG,DW,SL,SCJG,FLID,PX from ZCSB where SJLB=? and ID>600 order by PX"_s, {kind}),
+                 (QStringList{u"钢管|DN50|m|12|30|"_s + division + u"|3"_s, u"角钢||t|2|4100|"_s + division + u"|5"_s}));
+        auto *model = qobject_cast<GridModel *>(list->model());
+        QCOMPARE(model->value(list->currentIndex(), u"MC"_s).toString(), u"钢管"_s);
+        QVERIFY(indexOf(list, u"MC"_s, u"角钢"_s).isValid());
+        QCOMPARE(readLines(m_db, u"select ZLID from ZCSB where GCID=7 and SJLB between 0 and 9 and "_s + flag
+                                     + u"<>0 order by HFPX"_s),
+                 flagged);
+        QCOMPARE(closeForm().tag, 8);
+        QFile::remove(workbook);
+    }
+
+    // Without an item or a bottom division under the cursor there is no division to read into.
+    void listRowsNeedABottomDivision()
+    {
+        open(0);
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        list->setCurrentIndex(indexOf(list, u"ZLID"_s, u"HF0101"_s));
+        QVERIFY(!m_form->findChild<QToolButton *>(u"btReadExcelZC"_s)->isEnabled());
+        list->setCurrentIndex(indexOf(list, u"ZLID"_s, u"HF010101"_s));
+        QVERIFY(m_form->findChild<QToolButton *>(u"btReadExcelZC"_s)->isEnabled());
     }
 
     // Ctrl+H on an item opens the picker on its name; OK takes the chosen library row into it.
@@ -511,6 +640,13 @@ private:
     {
         auto *found = m_form->findChild<QMenu *>(menu);
         return found != nullptr ? found->actions().value(position) : nullptr;
+    }
+
+    // One equipment item beside the main material, under the same division.
+    void addEquipment()
+    {
+        exec(u"insert into ZCSB(ID,GCID,ZLB,SJLB,ZLID,FLID,DH,MC,DW,SL,SCJG,HFPX,PX) "
+             "values(600,7,2,43,'00600','HF010101','SB-1','变压器','台',1,800,3,1)"_s);
     }
 
     int itemCount() { return readValue(m_db, u"select count(*) from ZCSB where SJLB=33"_s).toInt(); }
