@@ -199,16 +199,23 @@ const QString Book = u"temp.ImportBook"_s;
 void copyBookCodes(SheetStatements &sql)
 {
     sql.exec(u"drop table if exists %1"_s.arg(Book));
-    sql.exec(u"create table %1(BH TEXT PRIMARY KEY,bzJJ,bzRG,bzCL,bzJX)"_s.arg(Book));
-    sql.exec(u"insert or ignore into %1 select BH,bzJJ,bzRG,bzCL,bzJX from deB where BH is not null order by PX,ID"_s
-                 .arg(Book));
+    sql.exec(u"create table %1(BH TEXT PRIMARY KEY,JJ,RG,CL,JX,bzJJ,bzRG,bzCL,bzJX)"_s.arg(Book));
+    sql.exec(u"insert or ignore into %1 select BH,JJ,RG,CL,JX,bzJJ,bzRG,bzCL,bzJX from deB where BH is not null "
+             "order by PX,ID"_s.arg(Book));
 }
 
-void takeStandardValues(SheetStatements &sql, qint64 firstNewId)
+// A price the workbook gives no column for is the book's, as when the code is typed: left at
+// nothing, the quota would count for nothing in the budget. Prices the workbook gives stay.
+void takeBookValues(SheetStatements &sql, const QStringList &importedColumns, int amountDecimals, qint64 firstNewId)
 {
-    sql.exec(u"update GCL as a set bzJJ=b.bzJJ,bzRG=b.bzRG,bzCL=b.bzCL,bzJX=b.bzJX from %1 b "
-             "where a.ID>? and a.BH=b.BH"_s.arg(Book),
+    QStringList assignments = {u"bzJJ=b.bzJJ"_s, u"bzRG=b.bzRG"_s, u"bzCL=b.bzCL"_s, u"bzJX=b.bzJX"_s};
+    for (const QString &price : {u"JJ"_s, u"RG"_s, u"CL"_s, u"JX"_s})
+        if (!importedColumns.contains(price))
+            assignments << price + u"=b."_s + price;
+    sql.exec(u"update GCL as a set %1 from %2 b where a.ID>? and a.BH=b.BH"_s.arg(assignments.join(u','), Book),
              {firstNewId});
+    if (!importedColumns.contains(u"JJ"_s))
+        sql.exec(u"update GCL set HJ=round(SL*JJ+0.0000000001,?) where ID>?"_s, {amountDecimals, firstNewId});
 }
 
 // The formula text of each new row: its quantity, or, in a unit that starts with a number
@@ -255,7 +262,7 @@ void cleanQuantityRows(SheetStatements &sql, const QHash<QString, QString> &role
 }
 
 // One slice of quota rows after the sheet's last order PX: inserted, then their amounts, the
-// book's standard values, the components of the version and the formula text. The new rows are
+// book's values, the components of the version and the formula text. The new rows are
 // those with a rowid above the largest before the slice.
 void writeQuotaSlice(ImportWrite &write, const ChosenColumns &chosen, qint64 last, qint64 after, qint64 through)
 {
@@ -269,7 +276,7 @@ void writeQuotaSlice(ImportWrite &write, const ChosenColumns &chosen, qint64 las
              "where ID>?"_s,
              {target.amountDecimals, before});
     if (tableExists(sql, u"deB"_s))
-        takeStandardValues(sql, before);
+        takeBookValues(sql, chosen.targets, target.amountDecimals, before);
     if (tableExists(sql, u"deRCJF"_s) && tableExists(sql, u"deRCJ"_s))
         sql.exec(u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB,LY,BeiZhu,BZ,DEPX,PX,bzDWYL) "
                  "select d.GCID,d.ID,a.DH,b.MC,b.GG,b.DW,a.DWYL,b.JG,b.SCJG,b.CJLB,b.LY,b.BeiZhu,a.BZ,d.PX,a.PX,a.bzDWYL "

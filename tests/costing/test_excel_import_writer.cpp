@@ -26,7 +26,7 @@ const QString xlsReader = QStringLiteral(KOVA_PROGRAM_DIR "/kova-xlsread");
 // made in the project database here: the import reaches them by their names either way.
 const QStringList libraryTables = {
     u"create table deB(ID INTEGER PRIMARY KEY AUTOINCREMENT,BH TEXT,XM TEXT,DW TEXT,JJ REAL DEFAULT 0,"
-    "bzJJ REAL DEFAULT 0,bzRG REAL DEFAULT 0,bzCL REAL DEFAULT 0,bzJX REAL DEFAULT 0,PX INTEGER DEFAULT 0)"_s,
+    "RG REAL DEFAULT 0,CL REAL DEFAULT 0,JX REAL DEFAULT 0,bzJJ REAL DEFAULT 0,bzRG REAL DEFAULT 0,bzCL REAL DEFAULT 0,bzJX REAL DEFAULT 0,PX INTEGER DEFAULT 0)"_s,
     u"create table deRCJF(ID INTEGER PRIMARY KEY AUTOINCREMENT,BH TEXT,DH TEXT,DWYL REAL DEFAULT 0,"
     "bzDWYL REAL DEFAULT 0,BZ INTEGER NOT NULL DEFAULT 0,PX INTEGER DEFAULT 0)"_s,
     u"create table deRCJ(ID INTEGER PRIMARY KEY AUTOINCREMENT,DH TEXT,MC TEXT,GG TEXT,DW TEXT,JG REAL DEFAULT 0,"
@@ -38,8 +38,9 @@ const QStringList libraryTables = {
 
 // What is in the target before the import: sub-project 7, sheet 2.
 const QStringList targetRows = {
-    // The book: JD1-1 is a quota with two components, one of another version.
-    u"insert into deB(BH,XM,DW,JJ,bzJJ,bzRG,bzCL,bzJX) values('JD1-1','立杆','基',150,150,60,80,10)"_s,
+    // The book: JD1-1 is a quota with two components, one of another version; its labour was
+    // raised above the standard.
+    u"insert into deB(BH,XM,DW,JJ,RG,CL,JX,bzJJ,bzRG,bzCL,bzJX) values('JD1-1','立杆','基',155,65,80,10,150,60,80,10)"_s,
     u"insert into deRCJF(BH,DH,DWYL,bzDWYL,PX) values('JD1-1','R1',2,2,1),('JD1-1','C9',1,1,2)"_s,
     u"insert into deRCJ(DH,MC,GG,DW,JG,SCJG,CJLB,LY,PX) values"
     "('R1','普工',NULL,'工日',30,35,1,'10技改',1),('C9','旧料',NULL,'kg',1,1,3,'10检修',2),"
@@ -85,6 +86,17 @@ QList<WriteCase> writeCases()
           u"X-1|自定义线路|100m|(250)/100|2.5|40|100|40|0|HF0102|3|7|1"_s,
           u"X-2|无单价|个|3|3|0|0|0|0|HF0102|3|9|1"_s},
          6},
+        // Without price columns a quota of the book is priced as typed: 2 × 155 = 310; X-1 is no
+        // quota and has no price.
+        {"quantities without prices", {1, 0, 1},
+         {{u"编号"_s, u"项目"_s, u"单位"_s, u"数量"_s}, {u"JD1-1"_s, u"立杆"_s, u"基"_s, u"2"_s},
+          {u"X-1"_s, u"自定义线路"_s, u"100m"_s, u"2.5"_s}},
+         {}, u"select BH,JJ,RG,CL,JX,HJ,bzJJ,bzRG from GCL where PX>4 order by PX"_s,
+         {u"JD1-1|155|65|80|10|310|150|60"_s, u"X-1|0|0|0|0|0|0|0"_s}, 6},
+        // A price column given stays; the prices it does not give come from the book.
+        {"quantities with a unit price only", {1, 0, 1}, quantities, {},
+         u"select BH,JJ,RG,CL,JX,HJ from GCL where PX>4 order by PX"_s,
+         {u"JD1-1|100|65|80|10|200"_s, u"X-1|40|0|0|0|100"_s, u"X-2|0|0|0|0|0"_s}, 6},
         // Only the version's component, with the library's name and prices; X-1 gets none.
         {"components", {1, 0, 1}, quantities, {},
          u"select g.BH,z.DH,z.MC,z.DWYL,z.JG,z.SCJG,z.CJLB,z.DEPX from ZMCJ z join GCL g on g.ID=z.DEID order by z.ID"_s,
