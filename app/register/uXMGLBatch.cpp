@@ -25,6 +25,7 @@
 #include <QMap>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -241,7 +242,11 @@ BatchProcessing::BatchOutcome TfrmXMGL::driveProjectWindows(const QList<BatchPro
 bool TfrmXMGL::driveProjectWindow(const BatchProcessing::MarkedProject &project, Operation operation,
                                   const QString &folder, QString *error)
 {
-    LocateRegisterRow(project.key);
+    {
+        // Focusing a row marks its project alone; the batch keeps the marks the user set.
+        const QScopedValueRollback keepMarks(m_selecting, true);
+        LocateRegisterRow(project.key);
+    }
     setWidgetTag(frmMain, CommandTag::Batch);
     const bool opened = openFocusedProject();
     setWidgetTag(frmMain, 0);

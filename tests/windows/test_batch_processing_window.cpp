@@ -125,6 +125,9 @@ void TestBatchProcessingWindow::feeTemplatesAreReloadedAndRecalculatedInEveryMar
         QVERIFY(!linesInFile(*DM, projectFile(name), u"select ID from QFB where GCID=2"_s).isEmpty());
         QVERIFY(!linesInFile(*DM, projectFile(name), u"select ID from HZB where GCID=2"_s).isEmpty());
     }
+    // The marks stay as the user set them, for the next batch.
+    QCOMPARE(readLines(DM->acSys(), u"select GCMC from glXMGL where ZLID=FLID and SZ<>0 order by PX"_s),
+             (QStringList{u"甲"_s, u"乙"_s}));
     fixture.prompter().standingAnswer = UserPrompter::Answer::No;
     frame->close();
 }
