@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
 
 namespace {
 
@@ -93,4 +94,14 @@ QString WidgetPrompter::chooseFolder(const QString &title, const QString &folder
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
     return QFileDialog::getExistingDirectory(dialogParent(), title, folder);
+}
+
+bool WidgetPrompter::choosePrinter(const QString &title, QPrinter &printer)
+{
+    const WaitWindowAside aside(m_notifier.waitWindow());
+    QPrintDialog dialog(&printer, dialogParent());
+    dialog.setWindowTitle(title);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintCollateCopies);
+    return dialog.exec() == QDialog::Accepted;
 }

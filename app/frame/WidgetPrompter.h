@@ -20,6 +20,7 @@ public:
     QString chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
                              Overwrite overwrite) override;
     QString chooseFolder(const QString &title, const QString &folder) override;
+    bool choosePrinter(const QString &title, QPrinter &printer) override;
 
 private:
     const WidgetNotifier &m_notifier;

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+struct BatchOutput;
 class GridTableModel;
 class GridTreeModel;
 class QAction;
@@ -125,9 +126,9 @@ private:
                                                       BatchProcessing::Operation match);
     BatchProcessing::BatchOutcome driveProjectWindows(const QList<BatchProcessing::MarkedProject> &projects,
                                                       BatchProcessing::Operation operation, const QString &caption,
-                                                      const QString &folder);
+                                                      const BatchOutput &output);
     bool driveProjectWindow(const BatchProcessing::MarkedProject &project, BatchProcessing::Operation operation,
-                            const QString &folder, QString *error);
+                            const BatchOutput &output, QString *error);
 
     // Store commands (uXMGLStore.cpp).
     void createStoreActions(QToolBar *bar);

@@ -12,6 +12,7 @@
 #include "costing/print/uPrint.h"
 #include "costing/reports/DocumentExport.h"
 #include "costing/reports/PageRenderer.h"
+#include "costing/reports/ReportPrinting.h"
 #include "costing/reports/WorkbookExport.h"
 #include "workbench/project/ProjectDocument.h"
 #include "workbench/project/uDGXM.h"
@@ -25,24 +26,29 @@
 #include <QMap>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPrinter>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <memory>
+
 using BatchProcessing::Operation;
 
-namespace {
+// Where a batch that drives project windows puts each project's reports: the folder chosen for
+// an export, or the printer chosen for printing.
+struct BatchOutput {
+    QString folder;
+    std::unique_ptr<QPrinter> printer;
+    // The file the printer was set to write when printing to a file was chosen, else "".
+    QString printFile;
+};
 
-const QString NotYetProvided = QStringLiteral("此批量处理暂未提供。");
+namespace {
 
 bool drivesProjectWindow(Operation operation)
 {
     return static_cast<int>(operation) >= static_cast<int>(Operation::FeeTemplates);
-}
-
-bool isBuilt(Operation operation)
-{
-    return operation != Operation::Print;
 }
 
 bool isExport(Operation operation)
@@ -50,22 +56,69 @@ bool isExport(Operation operation)
     return operation == Operation::ExportExcel || operation == Operation::ExportWord || operation == Operation::ExportPdf;
 }
 
-// Writes the project's combined reports into the folder, in a file named after the project.
-bool exportReports(TfrmDGXM &window, const BatchProcessing::MarkedProject &project, Operation operation,
-                   const QString &folder, QString *error)
+// The export folder or the printer, chosen once before the batch; false when the user cancelled.
+bool chooseOutput(Operation operation, const QString &caption, BatchOutput *output)
+{
+    if (isExport(operation)) {
+        const QString proposed = BatchProcessing::proposedExportFolder(UserDataPath, operation, QDate::currentDate());
+        QDir().mkpath(proposed);
+        output->folder = DM->prompter().chooseFolder(QStringLiteral("选择文件目录"), proposed);
+        return !output->folder.isEmpty();
+    }
+    if (operation == Operation::Print) {
+        output->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (!DM->prompter().choosePrinter(caption, *output->printer))
+            return false;
+        output->printFile = output->printer->outputFileName();
+    }
+    return true;
+}
+
+// "全选" and "多选预览" on the window's report page; null with the reason when the report
+// window could not be made.
+const reports::PreparedReport *prepareEveryReport(TfrmDGXM &window, QString *error)
 {
     window.findChild<QTabWidget *>(QStringLiteral("pcDGXM"))->setCurrentIndex(TfrmDGXM::PageYLDY);
     auto *print = window.findChild<TfrmPrint *>();
     if (print == nullptr) {
         *error = QStringLiteral("报表无法打开。");
-        return false;
+        return nullptr;
     }
-    const reports::PreparedReport &report = print->prepareEveryReport();
+    return &print->prepareEveryReport();
+}
+
+// A file of the folder named after the project, not yet taken.
+QString projectFileIn(const QString &folder, const BatchProcessing::MarkedProject &project, const QString &extension)
+{
+    return TDM::GetOnlyFile(QDir(folder).filePath(FileNames::safeFileName(project.name) + extension));
+}
+
+// Writes the project's combined reports into the folder, in a file named after the project.
+bool exportReports(TfrmDGXM &window, const BatchProcessing::MarkedProject &project, Operation operation,
+                   const QString &folder, QString *error)
+{
+    const reports::PreparedReport *report = prepareEveryReport(window, error);
+    if (report == nullptr)
+        return false;
     const auto [extension, write] = operation == Operation::ExportExcel ? std::pair{QStringLiteral(".xlsx"), &reports::exportWorkbook}
                                     : operation == Operation::ExportWord ? std::pair{QStringLiteral(".rtf"), &reports::exportDocument}
                                                                          : std::pair{QStringLiteral(".pdf"), &reports::exportPdf};
-    const QString path = TDM::GetOnlyFile(QDir(folder).filePath(FileNames::safeFileName(project.name) + extension));
-    return write(report, path, {}, error) == reports::ExportOutcome::Done;
+    return write(*report, projectFileIn(folder, project, extension), {}, error) == reports::ExportOutcome::Done;
+}
+
+// Prints the project's combined reports as one job named after the project. Printing to a file
+// gives each project a file of its own beside the chosen one, so that no job overwrites another.
+bool printReports(TfrmDGXM &window, const BatchProcessing::MarkedProject &project, const BatchOutput &output,
+                  QString *error)
+{
+    const reports::PreparedReport *report = prepareEveryReport(window, error);
+    if (report == nullptr)
+        return false;
+    QPrinter &printer = *output.printer;
+    printer.setDocName(project.name);
+    if (!output.printFile.isEmpty())
+        printer.setOutputFileName(projectFileIn(QFileInfo(output.printFile).path(), project, QStringLiteral(".pdf")));
+    return reports::printReport(*report, printer, 0, report->pageCount() - 1, {}, error) == reports::ExportOutcome::Done;
 }
 
 // Makes the window reload, for every sub-project in turn, what the operation names: a marked
@@ -112,12 +165,8 @@ QMenu *TfrmXMGL::createBatchMenu()
         {QStringLiteral("导出PDF"), Operation::ExportPdf},
         {QStringLiteral("打印工程"), Operation::Print},
     };
-    for (const auto &[caption, operation] : windowOperations) {
-        QAction *action = add(menu, caption, operation);
-        action->setEnabled(isBuilt(operation));
-        if (!isBuilt(operation))
-            action->setToolTip(NotYetProvided);
-    }
+    for (const auto &[caption, operation] : windowOperations)
+        add(menu, caption, operation);
     return menu;
 }
 
@@ -138,17 +187,12 @@ void TfrmXMGL::runBatch(Operation operation, const QString &caption)
     const QString question = BatchProcessing::confirmation(operation, caption);
     if (!question.isEmpty() && !DM->prompter().askYesNo(question))
         return;
-    QString folder;
-    if (isExport(operation)) {
-        const QString proposed = BatchProcessing::proposedExportFolder(UserDataPath, operation, QDate::currentDate());
-        QDir().mkpath(proposed);
-        folder = DM->prompter().chooseFolder(QStringLiteral("选择文件目录"), proposed);
-        if (folder.isEmpty())
-            return;
-    }
+    BatchOutput output;
+    if (!chooseOutput(operation, caption, &output))
+        return;
     BatchProcessing::BatchOutcome outcome;
     if (drivesProjectWindow(operation))
-        outcome = driveProjectWindows(projects, operation, caption, folder);
+        outcome = driveProjectWindows(projects, operation, caption, output);
     else if (operation == Operation::EquipmentLibrary)
         outcome = setEquipmentLibraries(projects, caption);
     else
@@ -204,7 +248,7 @@ BatchProcessing::BatchOutcome TfrmXMGL::restoreMarketPrices(const QList<BatchPro
 // window offers a cancel that is taken between projects.
 BatchProcessing::BatchOutcome TfrmXMGL::driveProjectWindows(const QList<BatchProcessing::MarkedProject> &projects,
                                                             Operation operation, const QString &caption,
-                                                            const QString &folder)
+                                                            const BatchOutput &output)
 {
     BatchProcessing::BatchOutcome outcome;
     QPointer<TfrmJDT> progress = new TfrmJDT(this);
@@ -224,7 +268,7 @@ BatchProcessing::BatchOutcome TfrmXMGL::driveProjectWindows(const QList<BatchPro
         const BatchProcessing::MarkedProject &project = projects.at(n);
         QString why;
         if (QFileInfo(TDM::XDToZD(project.path)).isFile()) {
-            if (driveProjectWindow(project, operation, folder, &why))
+            if (driveProjectWindow(project, operation, output, &why))
                 outcome.done.append(project);
             else
                 outcome.failures.append(project.name + QStringLiteral("：") + why);
@@ -240,10 +284,10 @@ BatchProcessing::BatchOutcome TfrmXMGL::driveProjectWindows(const QList<BatchPro
 // Opens the project under its own register row, lets the window do the operation and closes it
 // with a save that asks nothing.
 bool TfrmXMGL::driveProjectWindow(const BatchProcessing::MarkedProject &project, Operation operation,
-                                  const QString &folder, QString *error)
+                                  const BatchOutput &output, QString *error)
 {
     {
-        // The batch changes no mark: focusing the row must not make it the only marked one.
+        // Focusing a row marks its project alone; the batch keeps the marks the user set.
         const QScopedValueRollback keepMarks(m_selecting, true);
         LocateRegisterRow(project.key);
     }
@@ -260,7 +304,9 @@ bool TfrmXMGL::driveProjectWindow(const BatchProcessing::MarkedProject &project,
     setWidgetTag(window, CommandTag::Batch);
     bool done = true;
     if (isExport(operation))
-        done = exportReports(*window, project, operation, folder, error);
+        done = exportReports(*window, project, operation, output.folder, error);
+    else if (operation == Operation::Print)
+        done = printReports(*window, project, output, error);
     else
         markEverySubProject(*window, operation);
     if (!child->close()) {

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
+
 // The questions the program puts to the user: yes/no, yes/no/cancel, a file to open, a file to
-// save, a folder. The windows install dialogs, tests a recorder. A chosen path is empty when the
+// save, a folder, a printer. The windows install dialogs, tests a recorder. A chosen path is empty when the
 // user cancelled. A filter names its kinds as "文本文档(*.txt)".
 class UserPrompter
 {
@@ -26,4 +28,7 @@ public:
     virtual QString chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
                                      Overwrite overwrite) = 0;
     virtual QString chooseFolder(const QString &title, const QString &folder) = 0;
+    // The printer and its settings for whole documents (no page range is asked); false when
+    // the user cancelled.
+    virtual bool choosePrinter(const QString &title, QPrinter &printer) = 0;
 };

@@ -40,6 +40,12 @@ QString RecordingPrompter::chooseFolder(const QString &title, const QString &fol
     return choose({title, folder, {}});
 }
 
+bool RecordingPrompter::choosePrinter(const QString &title, QPrinter &printer)
+{
+    dialogs.append({title, {}, {}});
+    return printerAnswer && printerAnswer(printer);
+}
+
 QString RecordingPrompter::choose(const Dialog &dialog)
 {
     dialogs.append(dialog);

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // Answers the program's questions for a test and records them. Answers and chosen paths are
 // taken from queues in turn; once a queue is empty, every further question gets the standing
 // answer or path. A Cancel given to a yes/no question is a No; an empty path is a cancelled
@@ -27,12 +29,16 @@ public:
     QString chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
                              Overwrite overwrite) override;
     QString chooseFolder(const QString &title, const QString &folder) override;
+    // Records the dialog with the title alone and answers with printerAnswer, which sets up
+    // the printer; without one the dialog is cancelled.
+    bool choosePrinter(const QString &title, QPrinter &printer) override;
 
     QList<Answer> answers;
     Answer standingAnswer = Answer::Yes;
     QStringList paths;
     QList<QStringList> fileLists;
     QString standingPath;
+    std::function<bool(QPrinter &printer)> printerAnswer;
 
     QStringList questions;
     QList<Dialog> dialogs;

@@ -3,6 +3,7 @@
 #include "app/startup/ProgramFolder.h"
 #include "core/data/uDM.h"
 #include "core/frame/FrameTags.h"
+#include "workbench/project/uDGXM.h"
 
 #include "ProjectFiles.h"
 #include "TestRows.h"
@@ -11,8 +12,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QDate>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +80,21 @@ std::unique_ptr<TfrmMain> frameWithManager()
     return frame;
 }
 
+// The program folder with the quota books and the report templates, the two projects marked
+// and the frame with the manager; null when a step failed.
+std::unique_ptr<TfrmMain> startWithReportsOfMarkedProjects(ProgramFolderFixture &fixture)
+{
+    if (!fixture.start() || !fixture.addQuotaLibraries() ||
+        !copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), AppPath + u"Report"_s))
+        return nullptr;
+    makeMarkedProjects();
+    if (QTest::currentTestFailed())
+        return nullptr;
+    std::unique_ptr<TfrmMain> frame = frameWithManager();
+    markProjects();
+    return frame;
+}
+
 QAction *batchItem(const TfrmXMGL &manager, const QString &caption)
 {
     for (QAction *action : manager.pmBatch->findChildren<QAction *>()) {
@@ -89,6 +109,45 @@ QStringList feeLines(const QString &name)
     return linesInFile(*DM, projectFile(name), u"select XM from QFB where GCID=2 and XM='手工添加'"_s);
 }
 
+// Counts the project windows the frame shows while it lives.
+class ProjectWindowCounter
+{
+public:
+    explicit ProjectWindowCounter(const TfrmMain &frame)
+    {
+        m_connection = QObject::connect(frame.mdiArea(), &QMdiArea::subWindowActivated, [this](QMdiSubWindow *child) {
+            if (child != nullptr && qobject_cast<TfrmDGXM *>(child->widget()) != nullptr && child != m_last) {
+                m_last = child;
+                ++opened;
+            }
+        });
+    }
+    ~ProjectWindowCounter() { QObject::disconnect(m_connection); }
+
+    int opened = 0;
+
+private:
+    QMetaObject::Connection m_connection;
+    QMdiSubWindow *m_last = nullptr;
+};
+
+// The pages of a PDF file as Qt writes it: one page object each.
+qsizetype pdfPageCount(const QByteArray &pdf)
+{
+    static const QRegularExpression page(u"/Type\\s*/Page(?!s)"_s);
+    return QString::fromLatin1(pdf).count(page);
+}
+
+// Chooses printing into a PDF file of folder in the print dialog.
+std::function<bool(QPrinter &)> printToFileIn(const QString &folder)
+{
+    return [folder](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(folder).filePath(u"打印.pdf"_s));
+        return true;
+    };
+}
+
 } // namespace
 
 class TestBatchProcessingWindow : public QObject
@@ -98,10 +157,12 @@ class TestBatchProcessingWindow : public QObject
 private slots:
     void feeTemplatesAreReloadedAndRecalculatedInEveryMarkedProject();
     void pdfExportWritesOneReadableFilePerProject();
-    void cancellingTheFolderPickerProcessesNothing();
+    void printingPrintsEveryMarkedProjectAsAJobOfItsOwn();
+    void aProjectThatCannotBePrintedIsNamedAndTheBatchGoesOn();
+    void cancellingTheOutputChoiceProcessesNothing_data();
+    void cancellingTheOutputChoiceProcessesNothing();
     void answeringNoProcessesNothing();
     void refusedWithoutMarksOrWithAProjectOpen();
-    void itemsNotProvidedAreDisabledWithATooltip();
     void statisticsOfTheMarkedProjectsAreWrittenAndOpened();
 };
 
@@ -121,13 +182,14 @@ void TestBatchProcessingWindow::feeTemplatesAreReloadedAndRecalculatedInEveryMar
 
     QCOMPARE(fixture.prompter().questions, QStringList{u"确实要用标准取费文件，来更新选择工程吗？"_s});
     QVERIFY(!frame->hasProjectWindows());
-    // Opening each project under its register row leaves the user's marks as they were.
-    QCOMPARE(readLines(DM->acSys(), u"select GCMC from glXMGL where SZ<>0 order by PX"_s), (QStringList{u"甲"_s, u"乙"_s}));
     for (const QString &name : {u"甲"_s, u"乙"_s}) {
         QCOMPARE(feeLines(name), QStringList());
         QVERIFY(!linesInFile(*DM, projectFile(name), u"select ID from QFB where GCID=2"_s).isEmpty());
         QVERIFY(!linesInFile(*DM, projectFile(name), u"select ID from HZB where GCID=2"_s).isEmpty());
     }
+    // The marks stay as the user set them, for the next batch.
+    QCOMPARE(readLines(DM->acSys(), u"select GCMC from glXMGL where ZLID=FLID and SZ<>0 order by PX"_s),
+             (QStringList{u"甲"_s, u"乙"_s}));
     fixture.prompter().standingAnswer = UserPrompter::Answer::No;
     frame->close();
 }
@@ -135,12 +197,8 @@ void TestBatchProcessingWindow::feeTemplatesAreReloadedAndRecalculatedInEveryMar
 void TestBatchProcessingWindow::pdfExportWritesOneReadableFilePerProject()
 {
     ProgramFolderFixture fixture;
-    QVERIFY(fixture.start());
-    QVERIFY(fixture.addQuotaLibraries());
-    QVERIFY(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), AppPath + u"Report"_s));
-    makeMarkedProjects();
-    const std::unique_ptr<TfrmMain> frame = frameWithManager();
-    markProjects();
+    const std::unique_ptr<TfrmMain> frame = startWithReportsOfMarkedProjects(fixture);
+    QVERIFY(frame);
     QTemporaryDir target;
     fixture.prompter().standingPath = target.path();
 
@@ -164,20 +222,85 @@ void TestBatchProcessingWindow::pdfExportWritesOneReadableFilePerProject()
     frame->close();
 }
 
-void TestBatchProcessingWindow::cancellingTheFolderPickerProcessesNothing()
+void TestBatchProcessingWindow::printingPrintsEveryMarkedProjectAsAJobOfItsOwn()
 {
+    ProgramFolderFixture fixture;
+    const std::unique_ptr<TfrmMain> frame = startWithReportsOfMarkedProjects(fixture);
+    QVERIFY(frame);
+    QTemporaryDir printed;
+    fixture.prompter().printerAnswer = printToFileIn(printed.path());
+    ProjectWindowCounter windows(*frame);
+
+    batchItem(*frmXMGL, u"打印工程"_s)->trigger();
+
+    QCOMPARE(fixture.prompter().dialogs.size(), 1);
+    QCOMPARE(fixture.prompter().dialogs.first().title, u"打印工程"_s);
+    QCOMPARE(windows.opened, 2);
+    QVERIFY(!frame->hasProjectWindows());
+    QVERIFY(fixture.notifier().messages.filter(u"处理失败"_s).isEmpty());
+    // Each job went to a file of its own, named after its project, none over the chosen file.
+    QCOMPARE(QDir(printed.path()).entryList(QDir::Files, QDir::Name), (QStringList{u"乙.pdf"_s, u"甲.pdf"_s}));
+
+    QTemporaryDir exported;
+    fixture.prompter().standingPath = exported.path();
+    batchItem(*frmXMGL, u"导出PDF"_s)->trigger();
+    QVERIFY(QDir(fixture.prompter().dialogs.last().path).removeRecursively());
+    for (const QString &name : {u"甲.pdf"_s, u"乙.pdf"_s}) {
+        const qsizetype pages = pdfPageCount(readFile(printed.filePath(name)));
+        QVERIFY(pages > 0);
+        QCOMPARE(pages, pdfPageCount(readFile(exported.filePath(name))));
+    }
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+    frame->close();
+}
+
+void TestBatchProcessingWindow::aProjectThatCannotBePrintedIsNamedAndTheBatchGoesOn()
+{
+    ProgramFolderFixture fixture;
+    const std::unique_ptr<TfrmMain> frame = startWithReportsOfMarkedProjects(fixture);
+    QVERIFY(frame);
+    QTemporaryDir printed;
+    fixture.prompter().printerAnswer = printToFileIn(printed.filePath(u"不存在"_s));
+    ProjectWindowCounter windows(*frame);
+    fixture.notifier().messages.clear();
+
+    batchItem(*frmXMGL, u"打印工程"_s)->trigger();
+
+    QCOMPARE(windows.opened, 2);
+    QCOMPARE(fixture.notifier().messages.filter(u"处理失败"_s),
+             QStringList{u"以下工程处理失败：\r\n甲：无法开始输出\r\n乙：无法开始输出"_s});
+    QVERIFY(!frame->hasProjectWindows());
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+    frame->close();
+}
+
+void TestBatchProcessingWindow::cancellingTheOutputChoiceProcessesNothing_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::newRow("folder picker of an export") << u"导出Excel"_s;
+    QTest::newRow("print dialog") << u"打印工程"_s;
+}
+
+void TestBatchProcessingWindow::cancellingTheOutputChoiceProcessesNothing()
+{
+    QFETCH(QString, item);
     ProgramFolderFixture fixture;
     QVERIFY(fixture.start());
     makeMarkedProjects();
-    TfrmXMGL manager;
+    const std::unique_ptr<TfrmMain> frame = frameWithManager();
     markProjects();
     const QByteArray before = readFile(projectFile(u"甲"_s));
+    ProjectWindowCounter windows(*frame);
 
-    batchItem(manager, u"导出Excel"_s)->trigger();
+    batchItem(*frmXMGL, item)->trigger();
 
     QCOMPARE(fixture.prompter().dialogs.size(), 1);
+    QCOMPARE(windows.opened, 0);
     QCOMPARE(readFile(projectFile(u"甲"_s)), before);
-    QVERIFY(QDir(fixture.prompter().dialogs.first().path).removeRecursively());
+    const QString proposed = fixture.prompter().dialogs.first().path;
+    QVERIFY(proposed.isEmpty() || QDir(proposed).removeRecursively());
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+    frame->close();
 }
 
 void TestBatchProcessingWindow::answeringNoProcessesNothing()
@@ -220,19 +343,6 @@ void TestBatchProcessingWindow::refusedWithoutMarksOrWithAProjectOpen()
     QVERIFY(fixture.prompter().questions.isEmpty());
     fixture.prompter().standingAnswer = UserPrompter::Answer::No;
     frame->close();
-}
-
-void TestBatchProcessingWindow::itemsNotProvidedAreDisabledWithATooltip()
-{
-    ProgramFolderFixture fixture;
-    QVERIFY(fixture.start());
-    TfrmXMGL manager;
-    for (const QString &caption : {u"打印工程"_s}) {
-        QAction *item = batchItem(manager, caption);
-        QVERIFY(item != nullptr);
-        QVERIFY(!item->isEnabled());
-        QVERIFY(!item->toolTip().isEmpty());
-    }
 }
 
 void TestBatchProcessingWindow::statisticsOfTheMarkedProjectsAreWrittenAndOpened()

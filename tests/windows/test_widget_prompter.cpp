@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +65,8 @@ private slots:
     void saveDialogTakesTheTypedNameWhole_data();
     void saveDialogTakesTheTypedNameWhole();
     void typedFolderNameOpensTheFolder();
+    void printDialogAnswers_data();
+    void printDialogAnswers();
 };
 
 void TestWidgetPrompter::answers_data()
@@ -188,6 +192,37 @@ void TestWidgetPrompter::typedFolderNameOpensTheFolder()
     QCOMPARE(left.folder, folder.filePath(u"子目录"_s));
     QVERIFY(left.nameBox.isEmpty());
     QVERIFY(prompter.questions.isEmpty());
+}
+
+void TestWidgetPrompter::printDialogAnswers_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("printed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestWidgetPrompter::printDialogAnswers()
+{
+    QFETCH(bool, accept);
+    WidgetNotifier notifier;
+    WidgetPrompter prompter(notifier);
+    QString title;
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, accept, &title] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        title = dialog->windowTitle();
+        accept ? dialog->accept() : dialog->reject();
+    });
+    poll->start(10);
+    QTemporaryDir folder;
+    QPrinter printer;
+    printer.setOutputFileName(folder.filePath(u"打印.pdf"_s));
+    QCOMPARE(prompter.choosePrinter(u"打印工程"_s, printer), accept);
+    QCOMPARE(title, u"打印工程"_s);
 }
 
 QTEST_MAIN(TestWidgetPrompter)
