@@ -5,6 +5,7 @@
 #include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/SqliteConnection.h"
+#include "core/data/WorkingCopySession.h"
 #include "core/data/uDM.h"
 
 #include <QDir>
@@ -58,18 +59,29 @@ bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile 
     return read;
 }
 
+bool openEdited(WorkingCopySession &session, const QString &file, const Edit &edit, QString *error)
+{
+    if (!session.open(file, error))
+        return false;
+    bool edited = false;
+    {
+        const QSqlDatabase database = session.database();
+        edited = runInTransaction(database, [&] { return edit(database, error); }, error);
+    }
+    if (edited)
+        return true;
+    session.discard();
+    return false;
+}
+
 QString editedWorkingCopy(const TDM &dm, const QString &file, const Edit &edit, QString *error)
 {
-    const QString copy = extract(dm, file, error);
-    if (copy.isEmpty())
+    WorkingCopySession session(dm);
+    if (!openEdited(session, file, edit, error))
         return {};
-    const bool edited = withConnection(copy, [&](const QSqlDatabase &connection) {
-        return runInTransaction(connection, [&] { return edit(connection, error); }, error);
-    }, error);
-    if (edited)
-        return copy;
-    removeDatabaseFile(copy);
-    return {};
+    const QString copy = session.workingCopy();
+    session.release();
+    return copy;
 }
 
 bool removeSubProjects(const QSqlDatabase &database, const QList<int> &jbxxIds, double *total, QString *error)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class TDM;
+class WorkingCopySession;
 
 // File steps the store's commands share; each works on any thread, on connections of its own.
 namespace StoreFiles {
@@ -16,9 +17,13 @@ namespace StoreFiles {
 // false with the reason when the file is no project container or holds no header row.
 bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile *item, QString *error);
 
+// Opens the session on a project file and changes its working copy by edit in one transaction;
+// false with the reason, the session discarded, when any step failed. The caller packs the copy
+// and ends the session.
+using Edit = std::function<bool(const QSqlDatabase &database, QString *error)>;
+bool openEdited(WorkingCopySession &session, const QString &file, const Edit &edit, QString *error);
 // A working copy of a project file changed by edit in one transaction; the copy's path, or ""
 // with the reason (the copy removed) when any step failed.
-using Edit = std::function<bool(const QSqlDatabase &database, QString *error)>;
 QString editedWorkingCopy(const TDM &dm, const QString &file, const Edit &edit, QString *error);
 
 // Removes the JBXX rows of the sub-projects and their rows in every sub-project table, then

@@ -2,18 +2,32 @@
 
 #include "core/jobs/BackgroundJob.h"
 
-// Cancels every job as soon as its work reports progress, as a user pressing cancel would.
+#include <functional>
+#include <utility>
+
+// Cancels every job as soon as its work reports progress, as a user pressing cancel would; when
+// given a condition, at the first progress once the condition holds (a later step of the job).
 class CancellingJobRunner : public JobRunner
 {
 public:
-    CancellingJobRunner() { setJobRunner(this); }
+    explicit CancellingJobRunner(std::function<bool()> when = {})
+        : m_when(std::move(when))
+    {
+        setJobRunner(this);
+    }
     ~CancellingJobRunner() override { setJobRunner(nullptr); }
     CancellingJobRunner(const CancellingJobRunner &) = delete;
     CancellingJobRunner &operator=(const CancellingJobRunner &) = delete;
 
     void runToEnd(BackgroundJob &job, const QString &) override
     {
-        QObject::connect(&job, &BackgroundJob::progressed, &job, [&job] { job.cancel(); }, Qt::DirectConnection);
+        QObject::connect(&job, &BackgroundJob::progressed, &job, [this, &job] {
+            if (!m_when || m_when())
+                job.cancel();
+        }, Qt::DirectConnection);
         job.startAndWait();
     }
+
+private:
+    std::function<bool()> m_when;
 };
