@@ -1,9 +1,8 @@
 // Exporting 20 projects of about 5 MB each as a package and importing it back, against
-// "zip -1" and "unzip" of the same files (goal within 1.5 times each). The project files hold
-// random attachment bytes, so they are as large packed as unpacked. The export alternates with
-// zip; the import, which adds the projects to the register, runs once beside one unzip. Prints
-// the times, the ratios and how often each command reported its progress to the progress
-// window's runner.
+// "zip -1" and "unzip" of the same files (goal within 1.5 times each), in alternating pairs;
+// each import's projects are taken off the register again before the next. The project files
+// hold random attachment bytes, so they are as large packed as unpacked. Prints the times, the
+// ratios and how often each command reported its progress to the progress window's runner.
 #include "core/data/uDM.h"
 #include "core/jobs/BackgroundJob.h"
 #include "core/register/ProjectRegister.h"
@@ -18,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -31,7 +31,7 @@ using namespace Qt::StringLiterals;
 
 constexpr int Projects = 20;
 constexpr int AttachmentBytes = 5 << 20;
-constexpr int Pairs = 3;
+constexpr int Pairs = 6; // the first apart, five measured
 
 [[noreturn]] void stop(const QString &what)
 {
@@ -79,6 +79,16 @@ void runTool(const QString &program, const QStringList &arguments)
         stop(program + u" failed"_s);
 }
 
+// Takes the projects an import added off the register and out of the work folder.
+void forgetImported(TDM &dm, const QString &work, const QStringList &kept, const QVariant &lastId)
+{
+    dm.ExecSQL(dm.acSys(), u"delete from glXMGL where ID>?"_s, {lastId});
+    for (const QString &name : QDir(work).entryList({u"*.kova"_s})) {
+        if (!kept.contains(work + name))
+            QFile::remove(work + name);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -100,37 +110,55 @@ int main(int argc, char *argv[])
     QString error;
     const auto marked = ProjectPackages::markedProjects(dm.acSys(), &error);
     const QString package = out.filePath(u"包-ZIROVU.rar"_s);
+    const QString zipped = out.filePath(u"z.zip"_s);
     QStringList files;
     for (const QString &name : QDir(work).entryList({u"*.kova"_s}))
         files.append(work + name);
-    const QString zip = out.filePath(u"z.zip"_s);
-    const AlternatingTimings exports = runAlternately(
-        Pairs,
-        [&] {
-            QFile::remove(zip);
-            runTool(u"zip"_s, QStringList{u"-q"_s, u"-1"_s, u"-j"_s, zip} + files);
-        },
-        [&] {
-            QFile::remove(package);
+    const QVariant lastId = readValue(dm.acSys(), u"select max(ID) from glXMGL"_s);
+    AlternatingTimings exports;
+    AlternatingTimings imports;
+    int exportReports = 0;
+    int importReports = 0;
+    for (int pair = 0; pair < Pairs; ++pair) {
+        QFile::remove(zipped);
+        const double zipMs =
+            elapsedMs([&] { runTool(u"zip"_s, QStringList{u"-q"_s, u"-1"_s, u"-j"_s, zipped} + files); });
+        QFile::remove(package);
+        runner.reports = 0;
+        const double exportMs = elapsedMs([&] {
             if (!ProjectPackages::exportPackage(dm, marked, package).done)
                 stop(u"export failed"_s);
         });
-    const int exportReports = runner.reports / (Pairs + 1);
+        exportReports = runner.reports;
 
-    runner.reports = 0;
-    AlternatingTimings imports;
-    const double unzipMs =
-        elapsedMs([&] { runTool(u"unzip"_s, {u"-q"_s, u"-o"_s, zip, u"-d"_s, out.filePath(u"u"_s)}); });
-    imports.setFirst(unzipMs, elapsedMs([&] {
-                         ProjectPackages::PackageImport import(dm);
-                         if (!import.stage({package}, &error) || !import.importChosen().done)
-                             stop(u"import failed"_s);
-                     }));
+        QDir(out.filePath(u"u"_s)).removeRecursively();
+        const double unzipMs = elapsedMs([&] { runTool(u"unzip"_s, {u"-q"_s, zipped, u"-d"_s, out.filePath(u"u"_s)}); });
+        runner.reports = 0;
+        const double importMs = elapsedMs([&] {
+            ProjectPackages::PackageImport import(dm);
+            if (!import.stage({package}, &error))
+                stop(u"import failed: "_s + error);
+            const StoreOutcome outcome = import.importChosen();
+            if (!outcome.done || !outcome.message.isEmpty())
+                stop(u"import failed: "_s + outcome.message);
+        });
+        importReports = runner.reports;
+        if (readValue(dm.acSys(), u"select count(*) from glXMGL where ID>? and ZLID=FLID"_s, {lastId}).toInt() != Projects)
+            stop(u"not every project imported"_s);
+        forgetImported(dm, work, files, lastId);
+        if (pair == 0) {
+            exports.setFirst(zipMs, exportMs);
+            imports.setFirst(unzipMs, importMs);
+        } else {
+            exports.addPair(zipMs, exportMs);
+            imports.addPair(unzipMs, importMs);
+        }
+    }
     setJobRunner(nullptr);
 
     std::printf("%d projects of %d MB\n", Projects, AttachmentBytes >> 20);
     exports.print(qPrintable(u"export, against zip -1 (%1 progress reports an export)"_s.arg(exportReports)));
-    imports.print(qPrintable(u"import, against unzip (%1 progress reports)"_s.arg(runner.reports)));
+    imports.print(qPrintable(u"import, against unzip (%1 progress reports an import)"_s.arg(importReports)));
     std::printf("goal: each within 1.5x\n");
     return 0;
 }

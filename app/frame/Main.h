@@ -120,6 +120,7 @@ private:
     void showUsers();
     void showRepairDialog();
     void showConversionDialog();
+    bool checkProjectsClosed() const;
     void showFeeTemplateEditor();
     void showOtherCostTemplateEditor();
     void showQuotaBookEditor();

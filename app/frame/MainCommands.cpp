@@ -301,19 +301,29 @@ void TfrmMain::showUsers()
 
 void TfrmMain::showRepairDialog()
 {
+    if (!checkProjectsClosed())
+        return;
     TfrmXFXM dialog;
     dialog.exec();
 }
 
-// The conversion rewrites project files, so no project may be open but the manager.
-void TfrmMain::showConversionDialog()
+// Converting and repairing rewrite project files, so no project may be open but the manager;
+// false, having said so, otherwise.
+bool TfrmMain::checkProjectsClosed() const
 {
     for (const QMdiSubWindow *child : m_mdiArea->subWindowList()) {
         if (qobject_cast<TfrmXMGL *>(child->widget()) == nullptr) {
             showInformation(QStringLiteral("请先关闭所有项目。"));
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void TfrmMain::showConversionDialog()
+{
+    if (!checkProjectsClosed())
+        return;
     TfrmZHXM dialog;
     dialog.setRegisterReopen([] {
         if (frmXMGL != nullptr)

@@ -37,7 +37,6 @@ int registerAll(TDM &dm, const QList<Imported> &projects, QStringList *failures)
             failures->append(QStringLiteral("［%1］：%2").arg(QFileInfo(project.file).fileName(), error));
             continue;
         }
-        dm.SaveSystemDatabaseIfChanged();
         ++registered;
         if (firstId == 0)
             firstId = id;
@@ -45,8 +44,10 @@ int registerAll(TDM &dm, const QList<Imported> &projects, QStringList *failures)
     if (firstId != 0) {
         QSqlQuery query(dm.acSys());
         QString error;
-        if (runStatement(query, QStringLiteral("update glXMGL set SZ=case when ID=? then 1 else 0 end"), {firstId}, &error))
-            dm.SaveSystemDatabaseIfChanged();
+        runStatement(query, QStringLiteral("update glXMGL set SZ=case when ID=? then 1 else 0 end"), {firstId}, &error);
+        // Packed once for the whole import: a run stopped before leaves the imported files in the
+        // work folder unregistered, as a run stopped while copying them does.
+        dm.SaveSystemDatabaseIfChanged();
     }
     return registered;
 }

@@ -23,7 +23,7 @@ int nextOrder(TDM &dm, QString *error);
 
 // Registers each project in a transaction of its own; a project that cannot be registered has
 // its copied file removed and is named in failures. The first registered project becomes the
-// only marked one. The number registered.
+// only marked one, and the system database is packed once at the end. The number registered.
 int registerAll(TDM &dm, const QList<Imported> &projects, QStringList *failures);
 
 } // namespace ImportRegistration

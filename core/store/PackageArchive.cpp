@@ -27,13 +27,37 @@ struct ArchiveFreer {
 };
 using ArchiveReader = std::unique_ptr<archive, ArchiveFreer>;
 
+enum class ArchiveFormat { Zip, Rar, SevenZip };
+
+// The format its leading signature gives. Left to libarchive's bidding, a rar or 7z archive
+// whose last member is stored uncompressed and is itself a zip (a project file) is read as
+// that zip.
+ArchiveFormat formatOf(const QString &path)
+{
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(6) : QByteArray();
+    if (head == QByteArrayLiteral("Rar!\x1a\x07"))
+        return ArchiveFormat::Rar;
+    if (head == QByteArrayLiteral("7z\xbc\xaf\x27\x1c"))
+        return ArchiveFormat::SevenZip;
+    return ArchiveFormat::Zip;
+}
+
 ArchiveReader openReader(const QString &path)
 {
     ArchiveReader reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
-    archive_read_support_format_rar(reader.get());
-    archive_read_support_format_rar5(reader.get());
-    archive_read_support_format_7zip(reader.get());
+    switch (formatOf(path)) {
+    case ArchiveFormat::Rar:
+        archive_read_support_format_rar(reader.get());
+        archive_read_support_format_rar5(reader.get());
+        break;
+    case ArchiveFormat::SevenZip:
+        archive_read_support_format_7zip(reader.get());
+        break;
+    case ArchiveFormat::Zip:
+        archive_read_support_format_zip(reader.get());
+        break;
+    }
     if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), ChunkBytes) != ARCHIVE_OK)
         return nullptr;
     return reader;

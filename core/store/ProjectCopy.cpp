@@ -3,6 +3,7 @@
 #include "core/data/FileNames.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
+#include "core/data/WorkingCopySession.h"
 #include "core/data/uDM.h"
 #include "core/jobs/BackgroundJob.h"
 #include "core/register/ProjectRegister.h"
@@ -89,21 +90,20 @@ StoreOutcome copyProject(TDM &dm, const StoreProject &project, const QList<int> 
         TDM::GetOnlyFile(QFileInfo(project.file).absolutePath() + QLatin1Char('/') + FileNames::safeFileName(name) + QStringLiteral(".kova"));
     std::optional<double> total;
     const auto work = [&](JobContext &, QString *reason) {
-        const QString copy = StoreFiles::editedWorkingCopy(dm, project.file, [&](const QSqlDatabase &database, QString *why) {
-            QSqlQuery query(database);
-            if (!runStatement(query, QStringLiteral("update JBXX set GCMC=? where XM<>0"), {name}, why))
-                return false;
-            if (leftOut.isEmpty())
-                return true;
-            total = 0.0;
-            return StoreFiles::removeSubProjects(database, leftOut, &*total, why);
-        }, reason);
-        if (copy.isEmpty())
+        WorkingCopySession session(dm);
+        if (!StoreFiles::openEdited(session, project.file, [&](const QSqlDatabase &database, QString *why) {
+                QSqlQuery query(database);
+                if (!runStatement(query, QStringLiteral("update JBXX set GCMC=? where XM<>0"), {name}, why))
+                    return false;
+                if (leftOut.isEmpty())
+                    return true;
+                total = 0.0;
+                return StoreFiles::removeSubProjects(database, leftOut, &*total, why);
+            }, reason))
             return false;
-        if (dm.EncDataFile(copy, target, true, reason))
-            return true;
-        QFile::remove(copy);
-        return false;
+        const bool packed = session.saveTo(target, reason);
+        session.discard();
+        return packed;
     };
     QString error;
     if (runJob(QStringLiteral("正在复制工程，请稍候..."), work, &error) != JobStatus::Succeeded)

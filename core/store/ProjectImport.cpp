@@ -5,6 +5,7 @@
 #include "core/data/uDM.h"
 #include "core/jobs/BackgroundJob.h"
 #include "core/store/ImportRegistration.h"
+#include "core/store/StagingFolder.h"
 #include "core/store/StoreFiles.h"
 
 #include <QDir>
@@ -22,20 +23,37 @@ QString defaultFolder()
     return FileNames::canonicalPath(TDM::XDToZD(DefWorkPath));
 }
 
-// Puts a project file into the default work folder under a free name, checked as a project
-// container first, and reads its rows; false (nothing left behind) when it is no project file.
-// A file of the import's own staging folder is moved, a file the user chose is copied.
-bool putIntoWorkFolder(const TDM &dm, const QString &file, bool staged, Imported *imported, QString *error)
+// Puts a checked project file into the default work folder under a free name. A file of the
+// import's own staging folder is moved, a file the user chose is copied.
+bool putIntoWorkFolder(const QString &file, bool staged, Imported *imported, QString *error)
 {
     imported->file = TDM::GetOnlyFile(QDir(defaultFolder()).filePath(QFileInfo(file).fileName()));
-    RegisterRows::ItemFile rows;
-    if (!StoreFiles::readProjectRows(dm, file, &rows, error))
-        return false;
-    if (imported->item.header.values.isEmpty())
-        imported->item = rows;
     if (staged && QFile::rename(file, imported->file))
         return true;
     return StoreFiles::copyFile(file, imported->file, error);
+}
+
+// Checks the files as project containers (working copies under checkFolder), then puts those
+// that are into the work folder in order, each with its draft's rows or, when the draft has
+// none, the file's own. What was put in goes to copied, why a file was not to problems.
+void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Imported> &drafts, bool staged,
+                       const QString &checkFolder, JobContext &job, QList<Imported> *copied, QStringList *problems)
+{
+    const QList<StoreFiles::CheckedFile> checked = StoreFiles::readProjectRowsOfAll(dm, files, checkFolder, job);
+    for (qsizetype n = 0; n < files.size() && !job.isCancelled(); ++n) {
+        if (!checked.at(n).isProject) {
+            problems->append(checked.at(n).error);
+            continue;
+        }
+        Imported imported = drafts.at(n);
+        if (imported.item.header.values.isEmpty())
+            imported.item = checked.at(n).item;
+        QString why;
+        if (putIntoWorkFolder(files.at(n), staged, &imported, &why))
+            copied->append(imported);
+        else
+            problems->append(why);
+    }
 }
 
 // What an import says when it left something out.
@@ -69,24 +87,22 @@ StoreOutcome PackageImport::importChosen()
         return {false, QStringLiteral("导入工程失败：") + error, {}, 0};
     if (chosen.isEmpty())
         return importOutcome(m_refused);
+    QStringList files;
+    QList<Imported> drafts;
+    for (const int p : chosen) {
+        const ItemInfo::IndexedProject &project = m_projects.at(p - 1);
+        Imported draft{project.item, {}, m + p};
+        const QString key = QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'));
+        draft.item.subProjects.removeIf([&](const RegisterRows::ItemRow &row) {
+            return !chosenRows.contains(key + QStringLiteral("%1").arg(row.id, 3, 10, QLatin1Char('0')));
+        });
+        files.append(QDir(m_folders.at(p - 1)).filePath(project.fileName));
+        drafts.append(draft);
+    }
     QList<Imported> copied;
     QStringList problems = m_refused;
     const auto work = [&](JobContext &job, QString *) {
-        for (qsizetype n = 0; n < chosen.size() && !job.isCancelled(); ++n) {
-            const int p = chosen.at(n);
-            const ItemInfo::IndexedProject &project = m_projects.at(p - 1);
-            Imported imported{project.item, {}, m + p};
-            const QString key = QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'));
-            imported.item.subProjects.removeIf([&](const RegisterRows::ItemRow &row) {
-                return !chosenRows.contains(key + QStringLiteral("%1").arg(row.id, 3, 10, QLatin1Char('0')));
-            });
-            QString why;
-            if (putIntoWorkFolder(m_dm, QDir(m_folders.at(p - 1)).filePath(project.fileName), true, &imported, &why))
-                copied.append(imported);
-            else
-                problems.append(why);
-            job.reportProgress(n + 1, chosen.size());
-        }
+        putIntoWorkFolder(m_dm, files, drafts, true, m_staging->path(), job, &copied, &problems);
         return true;
     };
     runJob(QStringLiteral("正在导入工程，请稍候..."), work, &error);
@@ -107,18 +123,16 @@ StoreOutcome importProjectFiles(TDM &dm, const QStringList &files)
     const int m = ImportRegistration::nextOrder(dm, &error);
     if (m == 0)
         return {false, QStringLiteral("导入工程文件失败：") + error, {}, 0};
+    StagingFolder staging;
+    if (!staging.isValid())
+        return {false, QStringLiteral("导入工程文件失败：无法创建临时目录"), {}, 0};
+    QList<Imported> drafts;
+    for (qsizetype n = 0; n < files.size(); ++n)
+        drafts.append({{}, {}, m + static_cast<int>(n)});
     QList<Imported> copied;
     QStringList problems;
     const auto work = [&](JobContext &job, QString *) {
-        for (qsizetype n = 0; n < files.size() && !job.isCancelled(); ++n) {
-            Imported imported{{}, {}, m + static_cast<int>(n)};
-            QString why;
-            if (putIntoWorkFolder(dm, files.at(n), false, &imported, &why))
-                copied.append(imported);
-            else
-                problems.append(why);
-            job.reportProgress(n + 1, files.size());
-        }
+        putIntoWorkFolder(dm, files, drafts, false, staging.path(), job, &copied, &problems);
         return true;
     };
     runJob(QStringLiteral("共有%1个项目，正在导入...").arg(files.size()), work, &error);

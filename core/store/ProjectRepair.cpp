@@ -1,7 +1,7 @@
 #include "core/store/ProjectRepair.h"
 
-#include "core/data/SafeFileWrite.h"
 #include "core/data/SqlStatement.h"
+#include "core/data/WorkingCopySession.h"
 #include "core/data/uDM.h"
 
 #include <QFileInfo>
@@ -44,15 +44,15 @@ bool convertRange(TDM &dm, const QList<ConversionRow> &rows, int first, int last
 
 RepairOutcome repairProjectFile(const TDM &dm, const QString &file, QString *reason)
 {
-    QString why;
     const QString path = TDM::XDToZD(file);
     if (file.isEmpty() || !QFileInfo(path).isFile())
         return RepairOutcome::Missing;
-    const QString copy = dm.DecDataFile(path, &why);
-    if (!copy.isEmpty() && dm.EncDataFile(copy, path, true, &why))
+    QString why;
+    WorkingCopySession session(dm);
+    if (session.open(path, &why) && session.close(&why))
         return RepairOutcome::Repaired;
-    if (!copy.isEmpty())
-        removeDatabaseFile(copy);
+    // The copy holds no edits: the file stays as it was, so the copy goes.
+    session.discard();
     if (reason != nullptr)
         *reason = why;
     return RepairOutcome::Failed;

@@ -3,6 +3,7 @@
 #include "core/data/FileNames.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
+#include "core/data/WorkingCopySession.h"
 #include "core/data/uDM.h"
 #include "core/jobs/BackgroundJob.h"
 #include "core/register/ProjectRegister.h"
@@ -100,18 +101,17 @@ StoreOutcome removeSubProjects(TDM &dm, const StoreProject &project, const QList
         StoreArchiving::recycleBinPath(ProjectStore::deletionArchiveName(project.name, QDate::currentDate()));
     double total = 0;
     const auto work = [&](JobContext &, QString *reason) {
-        const QString copy = StoreFiles::editedWorkingCopy(dm, project.file, [&](const QSqlDatabase &database, QString *why) {
-            return StoreFiles::removeSubProjects(database, jbxxIds, &total, why);
-        }, reason);
-        if (copy.isEmpty())
+        WorkingCopySession session(dm);
+        if (!StoreFiles::openEdited(session, project.file, [&](const QSqlDatabase &database, QString *why) {
+                return StoreFiles::removeSubProjects(database, jbxxIds, &total, why);
+            }, reason))
             return false;
         const bool archived = StoreArchiving::archiveStaged(staging, {project.file}, archive, reason);
-        if (archived && dm.EncDataFile(copy, project.file, true, reason))
-            return true;
-        QFile::remove(copy);
-        if (archived)
+        const bool packed = archived && session.save(reason);
+        session.discard();
+        if (archived && !packed)
             QFile::remove(archive);
-        return false;
+        return packed;
     };
     if (runJob(QStringLiteral("正在删除工程，请稍候..."), work, &error) != JobStatus::Succeeded)
         return failed(QStringLiteral("删除工程失败：") + error);

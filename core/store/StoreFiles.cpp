@@ -5,14 +5,20 @@
 #include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/SqliteConnection.h"
+#include "core/data/WorkingCopySession.h"
 #include "core/data/uDM.h"
+#include "core/jobs/BackgroundJob.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,10 +37,14 @@ bool withConnection(const QString &database, const std::function<bool(const QSql
     return done;
 }
 
-QString extract(const TDM &dm, const QString &file, QString *error)
+// Extracting a project file costs far more than reading its rows; a few threads share it.
+constexpr int MaxCheckThreads = 4;
+
+QString extract(const TDM &dm, const QString &file, const QString &workFolder, QString *error)
 {
     QString refusal;
-    const QString copy = dm.DecDataFile(file, &refusal);
+    const QString copy = workFolder.isEmpty() ? dm.DecDataFile(file, &refusal)
+                                              : dm.container().extract(TDM::XDToZD(file), workFolder, &refusal);
     if (copy.isEmpty())
         *error = QStringLiteral("工程文件［%1］无法读取：%2").arg(file, refusal);
     return copy;
@@ -44,9 +54,10 @@ QString extract(const TDM &dm, const QString &file, QString *error)
 
 namespace StoreFiles {
 
-bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile *item, QString *error)
+bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile *item, QString *error,
+                     const QString &workFolder)
 {
-    const QString copy = extract(dm, file, error);
+    const QString copy = extract(dm, file, workFolder, error);
     if (copy.isEmpty())
         return false;
     const bool read = withConnection(copy, [&](const QSqlDatabase &connection) {
@@ -58,18 +69,60 @@ bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile 
     return read;
 }
 
+QList<CheckedFile> readProjectRowsOfAll(const TDM &dm, const QStringList &files, const QString &workFolder,
+                                        JobContext &job)
+{
+    QList<CheckedFile> checked(files.size());
+    CheckedFile *results = checked.data(); // each thread writes the results of its own files
+    std::atomic<qsizetype> next{0};
+    std::atomic<qsizetype> done{0};
+    // Each thread takes the next file until none is left; the job's own thread also reports.
+    const auto check = [&](int thread, bool reports) {
+        const QString folder = QDir(workFolder).filePath(QStringLiteral("check-%1").arg(thread));
+        QDir().mkpath(folder);
+        for (qsizetype n = next++; n < files.size() && !job.isCancelled(); n = next++) {
+            CheckedFile &result = results[n];
+            result.isProject = readProjectRows(dm, files.at(n), &result.item, &result.error, folder);
+            ++done;
+            if (reports)
+                job.reportProgress(done, files.size());
+        }
+        QDir().rmdir(folder);
+    };
+    const int threads = static_cast<int>(std::min<qsizetype>({MaxCheckThreads, std::max(1, QThread::idealThreadCount()),
+                                                              std::max<qsizetype>(1, files.size())}));
+    std::vector<std::thread> helpers;
+    for (int thread = 1; thread < threads; ++thread)
+        helpers.emplace_back(check, thread, false);
+    check(0, true);
+    for (std::thread &helper : helpers)
+        helper.join();
+    return checked;
+}
+
+bool openEdited(WorkingCopySession &session, const QString &file, const Edit &edit, QString *error)
+{
+    if (!session.open(file, error))
+        return false;
+    bool edited = false;
+    {
+        const QSqlDatabase database = session.database();
+        edited = runInTransaction(database, [&] { return edit(database, error); }, error);
+    }
+    if (edited)
+        return true;
+    session.discard();
+    return false;
+}
+
 QString editedWorkingCopy(const TDM &dm, const QString &file, const Edit &edit, QString *error)
 {
-    const QString copy = extract(dm, file, error);
-    if (copy.isEmpty())
+    WorkingCopySession session(dm);
+    if (!openEdited(session, file, edit, error))
         return {};
-    const bool edited = withConnection(copy, [&](const QSqlDatabase &connection) {
-        return runInTransaction(connection, [&] { return edit(connection, error); }, error);
-    }, error);
-    if (edited)
-        return copy;
-    removeDatabaseFile(copy);
-    return {};
+    const QString copy = session.workingCopy();
+    session.release();
+    return copy;
 }
 
 bool removeSubProjects(const QSqlDatabase &database, const QList<int> &jbxxIds, double *total, QString *error)

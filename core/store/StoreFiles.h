@@ -7,18 +7,38 @@
 
 #include <functional>
 
+class JobContext;
 class TDM;
+class WorkingCopySession;
 
 // File steps the store's commands share; each works on any thread, on connections of its own.
 namespace StoreFiles {
 
-// Reads the JBXX rows of a project file through a working copy that is removed afterwards;
-// false with the reason when the file is no project container or holds no header row.
-bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile *item, QString *error);
+// Reads the JBXX rows of a project file through a working copy in workFolder (the user's data
+// folder when "") that is removed afterwards; false with the reason when the file is no project
+// container or holds no header row.
+bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile *item, QString *error,
+                     const QString &workFolder = {});
 
+// A file checked as a project container: its rows, or why it is none.
+struct CheckedFile {
+    bool isProject = false;
+    RegisterRows::ItemFile item;
+    QString error;
+};
+// readProjectRows for every file, on several threads, each with a folder of its own under
+// workFolder for its working copies; the results in the files' order. Reports the files checked
+// to the job; on a cancel the files not reached stay unchecked (no projects).
+QList<CheckedFile> readProjectRowsOfAll(const TDM &dm, const QStringList &files, const QString &workFolder,
+                                        JobContext &job);
+
+// Opens the session on a project file and changes its working copy by edit in one transaction;
+// false with the reason, the session discarded, when any step failed. The caller packs the copy
+// and ends the session.
+using Edit = std::function<bool(const QSqlDatabase &database, QString *error)>;
+bool openEdited(WorkingCopySession &session, const QString &file, const Edit &edit, QString *error);
 // A working copy of a project file changed by edit in one transaction; the copy's path, or ""
 // with the reason (the copy removed) when any step failed.
-using Edit = std::function<bool(const QSqlDatabase &database, QString *error)>;
 QString editedWorkingCopy(const TDM &dm, const QString &file, const Edit &edit, QString *error);
 
 // Removes the JBXX rows of the sub-projects and their rows in every sub-project table, then

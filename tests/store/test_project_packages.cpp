@@ -3,9 +3,12 @@
 #include "core/data/FileNames.h"
 #include "core/store/PackageArchive.h"
 #include "core/store/ProjectPackages.h"
+#include "core/store/ProjectStore.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include "RarFixture.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -21,11 +24,27 @@ struct Entry {
     QByteArray link = {};
 };
 
-// Writes the entries as a zip or 7z archive at path, names exactly as given.
-bool makeArchive(const QString &path, const QList<Entry> &entries, bool sevenZip = false)
+enum class Format { Zip, SevenZip, Rar };
+
+// Writes the stored entries as a rar archive; it holds no links.
+bool makeRar(const QString &path, const QList<Entry> &entries)
 {
+    QList<RarEntry> stored;
+    for (const Entry &item : entries) {
+        if (!item.link.isEmpty())
+            return false;
+        stored.append({item.name, item.data});
+    }
+    return writeStoredRar(path, stored);
+}
+
+// Writes the entries as an archive of the format at path, names exactly as given.
+bool makeArchive(const QString &path, const QList<Entry> &entries, Format format = Format::Zip)
+{
+    if (format == Format::Rar)
+        return makeRar(path, entries);
     archive *writer = archive_write_new();
-    if (sevenZip)
+    if (format == Format::SevenZip)
         archive_write_set_format_7zip(writer);
     else
         archive_write_set_format_zip(writer);
@@ -182,7 +201,7 @@ TEST_F(ProjectPackagesTest, ASevenZipPackageImports)
 {
     const QString package = outside.filePath(u"七-ZIROVU.rar"_s);
     ASSERT_TRUE(makeArchive(package, {{"a.kova", projectBytes(u"a"_s)}, {"info.ini", indexOf(u"a.kova"_s, u"甲"_s, {u"002"_s})}},
-                            true));
+                            Format::SevenZip));
     ProjectPackages::PackageImport import(dm());
     QString error;
     ASSERT_TRUE(import.stage({package}, &error));
@@ -191,9 +210,59 @@ TEST_F(ProjectPackagesTest, ASevenZipPackageImports)
               (QStringList{u"00001|甲|12.5|一批|B-1"_s, u"00001002|甲分项01|5||"_s}));
 }
 
+TEST_F(ProjectPackagesTest, RarPackagesAndRecycleBinArchivesImport)
+{
+    // A recycle-bin archive of a deleted project, its members written again as rar.
+    makeProject(u"b.kova"_s, u"乙"_s, {50, 60});
+    registerWorkFolder();
+    const QString registered = u"select GCMC,GCZJ,GCLX,FXPX from glXMGL order by PX,FXPX"_s;
+    const QStringList deletedRows = rows(registered);
+    QString error;
+    const std::optional<StoreProject> b = ProjectStore::projectOfRow(dm().acSys(), projectId(u"b.kova"_s), &error);
+    ASSERT_TRUE(b.has_value()) << error.toStdString();
+    const StoreOutcome deleted = ProjectStore::deleteProject(dm(), *b, subProjectIds(b->id), {});
+    ASSERT_TRUE(deleted.done) << deleted.message.toStdString();
+    QTemporaryDir members;
+    QList<Entry> recycled;
+    for (const QString &name : PackageArchive::extract(deleted.archive, members.path()).files)
+        recycled.append({name.toUtf8(), readFile(members.filePath(name))});
+    ASSERT_TRUE(QFile::remove(deleted.archive));
+    ASSERT_EQ(rows(u"select count(*) from glXMGL"_s), QStringList{u"0"_s});
+
+    struct RarCase {
+        const char *name;
+        QString archive;
+        QList<Entry> entries;
+        QStringList registerRows; // GCMC|GCZJ|GCLX|FXPX
+        QString workFile;
+    };
+    const QList<RarCase> cases = {
+        {"recycle-bin archive", QFileInfo(deleted.archive).fileName(), recycled, deletedRows, u"b.kova"_s},
+        {"package", u"工程包-ZIROVU.rar"_s,
+         {{"工程甲.kova", projectBytes(u"a"_s)}, {"info.ini", indexOf(u"工程甲.kova"_s, u"甲"_s, {u"002"_s})}},
+         {u"甲|12.5||0"_s, u"甲分项01|5||1"_s}, u"工程甲.kova"_s},
+    };
+    for (const RarCase &rar : cases) {
+        SCOPED_TRACE(rar.name);
+        const QString package = outside.filePath(rar.archive);
+        ASSERT_TRUE(makeArchive(package, rar.entries, Format::Rar));
+        const QString before = rows(u"select coalesce(max(ID),0) from glXMGL"_s).value(0);
+
+        ProjectPackages::PackageImport import(dm());
+        ASSERT_TRUE(import.stage({package}, &error)) << error.toStdString();
+        const StoreOutcome imported = import.importChosen();
+
+        ASSERT_TRUE(imported.done);
+        EXPECT_EQ(imported.message, QString());
+        EXPECT_EQ(rows(u"select GCMC,GCZJ,GCLX,FXPX from glXMGL where ID>? order by PX,FXPX"_s, {before}), rar.registerRows);
+        EXPECT_TRUE(workFiles().contains(rar.workFile));
+    }
+}
+
 struct HostileCase {
     const char *name;
     QList<Entry> entries;
+    Format format = Format::Zip;
 };
 
 TEST_F(ProjectPackagesTest, HostilePackagesWriteNothingOutsideAndRegisterNothing)
@@ -203,6 +272,7 @@ TEST_F(ProjectPackagesTest, HostilePackagesWriteNothingOutsideAndRegisterNothing
     const QByteArray absolute = QFile::encodeName(outside.filePath(u"abs.kova"_s));
     const QList<HostileCase> cases = {
         {"parent folder", {{"../a.kova", project}, {"info.ini", index}}},
+        {"parent folder in a rar archive", {{"../a.kova", project}, {"info.ini", index}}, Format::Rar},
         {"absolute path", {{absolute, project}, {"info.ini", indexOf(QString::fromUtf8(absolute), u"甲"_s, {})}}},
         {"sub-folder", {{"sub/a.kova", project}, {"info.ini", indexOf(u"sub/a.kova"_s, u"甲"_s, {})}}},
         {"link", {{"a.kova", {}, QFile::encodeName(outside.filePath(u"a.kova"_s))}, {"info.ini", index}}},
@@ -215,7 +285,7 @@ TEST_F(ProjectPackagesTest, HostilePackagesWriteNothingOutsideAndRegisterNothing
         SCOPED_TRACE(hostile.name);
         const QString package = outside.filePath(u"恶意-ZIROVU.rar"_s);
         QFile::remove(package);
-        ASSERT_TRUE(makeArchive(package, hostile.entries));
+        ASSERT_TRUE(makeArchive(package, hostile.entries, hostile.format));
         const QStringList outsideBefore = QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         const QStringList tempBefore = QDir(AppPath + u"temp"_s).entryList(QDir::Files);
 

@@ -2,6 +2,8 @@
 
 #include "core/store/ProjectRepair.h"
 
+#include "CancellingJobRunner.h"
+
 #include <QFileInfo>
 
 #include <QFile>
@@ -81,6 +83,27 @@ TEST_F(ProjectRepairTest, RepairRepacksAGoodFileAndLeavesABadOneAsItWas)
     EXPECT_EQ(QDir(UserDataPath).entryList({u"temp_*.lsdt"_s}).filter(u"temp_GL"_s).size()
                   + QDir(UserDataPath).entryList({u"temp_*.lsdt"_s}).filter(u"temp_XX"_s).size(),
               QDir(UserDataPath).entryList({u"temp_*.lsdt"_s}).size());
+}
+
+TEST_F(ProjectRepairTest, APackingThatFailsLeavesTheFileAsItWas)
+{
+    const QString file = workFolder() + u"a.kova"_s;
+    ASSERT_TRUE(makeProjectFile(dm(), file, {{1, true, u"甲"_s, {}, {}, {}, 0}}));
+    const QByteArray before = readFile(file);
+    const QStringList workingCopies = QDir(UserDataPath).entryList({u"*.lsdt"_s});
+
+    QString reason;
+    ProjectRepair::RepairOutcome outcome = ProjectRepair::RepairOutcome::Repaired;
+    {
+        const CancellingJobRunner runner;
+        outcome = ProjectRepair::repairProjectFile(dm(), file, &reason);
+    }
+
+    EXPECT_EQ(ProjectRepair::repairMessage(outcome), u"修复失败。"_s);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(QDir(UserDataPath).entryList({u"*.lsdt"_s}), workingCopies);
+    EXPECT_EQ(QDir(workFolder()).entryList(QDir::Files), QStringList{u"a.kova"_s});
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "core/data/FileNames.h"
 #include "core/store/ProjectStore.h"
 
+#include "CancellingJobRunner.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -165,6 +167,48 @@ TEST_F(ProjectStoreTest, AnArchiveThatCannotBeWrittenDestroysNothing)
     EXPECT_EQ(itemRows(a.file), (QStringList{u"1|甲|0"_s, u"2|甲2|100"_s, u"3|甲3|200"_s}));
     EXPECT_EQ(stagingFolders(), QStringList());
     QFile::remove(AppPath + u"回收站"_s);
+}
+
+TEST_F(ProjectStoreTest, WhenTheEditedFileCannotBePackedNothingChanges)
+{
+    makeProject(u"a.kova"_s, u"甲"_s, {100, 200});
+    registerWorkFolder();
+    const StoreProject a = project(u"a.kova"_s);
+    const QByteArray file = readFile(a.file);
+    const QStringList before = rows(u"select ID,GCZJ from glXMGL"_s);
+    const QString deletionArchive =
+        ProjectStore::recycleBinFolder() + ProjectStore::deletionArchiveName(a.name, QDate::currentDate());
+    const QStringList workingCopies = QDir(UserDataPath).entryList({u"*.lsdt"_s});
+
+    struct PackingCase {
+        const char *name;
+        std::function<bool()> packing; // holds once the edited copy is being packed
+        std::function<StoreOutcome()> command;
+        QString failure;
+    };
+    const QList<PackingCase> cases = {
+        {"partial delete, after the recycle-bin archive is written",
+         [&] { return QFileInfo::exists(deletionArchive); },
+         [&] { return ProjectStore::deleteProject(dm(), a, {a.subProjects.first().registerId}, {}); }, u"删除工程失败："_s},
+        {"partial copy", {},
+         [&] { return ProjectStore::copyProject(dm(), a, {a.subProjects.first().registerId}, u"乙"_s); }, u"复制工程失败："_s},
+    };
+    for (const PackingCase &packing : cases) {
+        SCOPED_TRACE(packing.name);
+        StoreOutcome outcome;
+        {
+            const CancellingJobRunner runner(packing.packing);
+            outcome = packing.command();
+        }
+        EXPECT_FALSE(outcome.done);
+        EXPECT_TRUE(outcome.message.startsWith(packing.failure)) << outcome.message.toStdString();
+        EXPECT_EQ(readFile(a.file), file);
+        EXPECT_EQ(rows(u"select ID,GCZJ from glXMGL"_s), before);
+        EXPECT_EQ(QDir(workFolder()).entryList({u"*.kova"_s}), QStringList{u"a.kova"_s});
+        EXPECT_EQ(recycleBin(), QStringList());
+        EXPECT_EQ(stagingFolders(), QStringList());
+        EXPECT_EQ(QDir(UserDataPath).entryList({u"*.lsdt"_s}), workingCopies);
+    }
 }
 
 TEST_F(ProjectStoreTest, CopyingMakesTheCopyTheOnlyMarkedProject)

@@ -2,11 +2,19 @@
 
 #include "core/jobs/BackgroundJob.h"
 
-// Cancels every job as soon as its work reports progress, as a user pressing cancel would.
+#include <functional>
+#include <utility>
+
+// Cancels every job as soon as its work reports progress, as a user pressing cancel would; when
+// given a condition, at the first progress once the condition holds (a later step of the job).
 class CancellingJobRunner : public JobRunner
 {
 public:
-    CancellingJobRunner() { setJobRunner(this); }
+    explicit CancellingJobRunner(std::function<bool()> when = {})
+        : m_when(std::move(when))
+    {
+        setJobRunner(this);
+    }
     ~CancellingJobRunner() override { setJobRunner(nullptr); }
     CancellingJobRunner(const CancellingJobRunner &) = delete;
     CancellingJobRunner &operator=(const CancellingJobRunner &) = delete;
@@ -16,6 +24,8 @@ public:
         QObject::connect(
             &job, &BackgroundJob::progressed, &job,
             [this, &job](qint64 done) {
+                if (m_when && !m_when())
+                    return;
                 doneWhenCancelled = done;
                 job.cancel();
             },
@@ -25,4 +35,7 @@ public:
 
     // The parts that the last job had done when it was cancelled.
     qint64 doneWhenCancelled = -1;
+
+private:
+    std::function<bool()> m_when;
 };

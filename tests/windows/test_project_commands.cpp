@@ -133,6 +133,8 @@ private slots:
     void saveOnTheReportPageWritesTheProject();
     void savedFileHoldsTheTemplatesOfEverySubProject_data();
     void savedFileHoldsTheTemplatesOfEverySubProject();
+    void conversionAndRepairWaitUntilEveryProjectIsClosed_data();
+    void conversionAndRepairWaitUntilEveryProjectIsClosed();
 };
 
 void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
@@ -434,6 +436,47 @@ void TestProjectCommands::savedFileHoldsTheTemplatesOfEverySubProject()
     program.trigger(command);
     QCOMPARE(divisionsInFile(file), numbered({u"1"_s, u"2"_s}, divisions));
     QCOMPARE(costTablesInFile(file), numbered({u"1"_s, u"2"_s}, {u"0"_s, u"2"_s, u"3"_s}));
+void TestProjectCommands::conversionAndRepairWaitUntilEveryProjectIsClosed_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("conversion") << u"转换低版本工程"_s << u"frmZHXM"_s;
+    QTest::newRow("repair") << u"修复工程文件"_s << u"frmXFXM"_s;
+}
+
+void TestProjectCommands::conversionAndRepairWaitUntilEveryProjectIsClosed()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, dialog);
+    StartedProgram program;
+    QVERIFY(program.started);
+    QVERIFY(program.newProject(u"打开中.kova"_s) != nullptr);
+    QStringList shown;
+    QStringList &messages = program.fixture.notifier().messages;
+    const auto runCommand = [&] {
+        shown.clear();
+        messages.clear();
+        // A modal dialog that opens is noted and closed at once.
+        QTimer::singleShot(0, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                shown.append(modal->objectName());
+                modal->close();
+            }
+        });
+        program.trigger(command);
+        QCoreApplication::processEvents();
+    };
+
+    runCommand();
+    QCOMPARE(messages, QStringList{u"请先关闭所有项目。"_s});
+    QCOMPARE(shown, QStringList());
+
+    program.trigger(u"关闭工程"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(program.activeProject() == nullptr);
+    runCommand();
+    QCOMPARE(shown, QStringList{dialog});
+    QCOMPARE(messages, QStringList());
 }
 
 QTEST_MAIN(TestProjectCommands)
