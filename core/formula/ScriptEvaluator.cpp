@@ -385,7 +385,7 @@ duk_ret_t clearFormulaScope(duk_context *ctx, void *)
         duk_del_prop(ctx, scope);
     }
     duk_pop(ctx);
-    duk_push_null(ctx);
+    duk_push_undefined(ctx);  // no prototype
     duk_set_prototype(ctx, scope);
     return 0;
 }
