@@ -118,6 +118,7 @@ int main(int argc, char **argv)
     const int quotaRows = quotaRowsArgument(argc, argv, 50000, "usage: bench_save_memory [quota rows, at least 500]");
     OpenProjectFixture project;
     CalculationContext context = generateCalculatedSubProject(project, quotaRows).context;
+    context.connection = {}; // the fixture's connection closes when the project is packed
     CurUserName = u"张工"_s;
     DefWorkPath = u"./工程文件"_s;
     const QString file = AppPath + u"工程文件/保存基准.kova"_s;
@@ -156,5 +157,6 @@ int main(int argc, char **argv)
                     memory.trimmed - memory.before);
     }
     std::printf("goal: after a save, memory within 20 MB of before\n");
+    context.connection = {}; // before the window closes its connection
     return 0;
 }
