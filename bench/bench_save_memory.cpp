@@ -1,11 +1,18 @@
 // The memory of saving a generated project of 50,000 quota rows (the first argument sets another
-// count), calculated, from its project window as the frame's save command runs it: the
-// sub-project's fields, then the header row, the pack of the working copy into the project file
-// and the register (the first save registers the project in the work folder). Prints the
-// resident memory before each of three saves, its peak during the save and what the save keeps
-// after it (goal: within 20 MB of before).
+// count), calculated, as a user saves it: the project is packed into a file of the work folder,
+// opened from that file as the frame's 打开工程 opens it (a working copy extracted, the project
+// window on its installation quantity page), calculated again on the window's connection as
+// leaving an edited page does (which leaves the working copy with free pages, so that saving
+// compacts it), and saved three times as the frame's 保存 runs it:
+// the sub-project's fields, then the header row, the pack of the working copy into the project
+// file and the register. Prints the resident memory before each save, its peak during the save,
+// what the save keeps after it, and what it keeps once the allocator has given its free memory
+// back (malloc_trim): the difference is the allocator's retention, the rest is held by the
+// program (goal: after a save, memory within 20 MB of before).
 #include "core/data/uDM.h"
-#include "core/frame/FrameTags.h"
+#include "core/frame/ProjectOpening.h"
+#include "workbench/engine/PageDispatch.h"
+#include "workbench/project/ProjectSaving.h"
 #include "workbench/project/uDGXM.h"
 
 #include "Alternating.h"
@@ -13,6 +20,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -23,27 +34,78 @@ using namespace Qt::StringLiterals;
 
 constexpr int Saves = 3;
 
-// A project window on the fixture's working copy of a new project, with its open-projects row,
-// as the main window opens it; the file dialog of its first save answers file.
-std::unique_ptr<TfrmDGXM> openWindow(OpenProjectFixture &project, const QString &file)
+// The generated project closed, registered and packed into file, as a saved project lies in the
+// work folder.
+void packIntoFile(OpenProjectFixture &project, const QString &file)
 {
     project.document.close();
-    CurUserName = u"张工"_s;
-    DefWorkPath = u"./工程文件"_s;
-    if (!QDir().mkpath(AppPath + u"工程文件"_s))
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         stop(u"cannot make the work folder"_s);
     TDM &dm = project.program.dm();
-    if (!dm.ExecSQL(dm.acSys(), u"insert into glOpenList(XMID,XMLJ,JYLJ) values(?,'',?)"_s,
-                    {TabTag::NewProject, project.workingCopy}))
-        stop(u"cannot list the open project"_s);
+    QString error;
+    if (!ProjectSaving::registerNewProject(dm.acSys(), project.workingCopy, TDM::GetSaveItemPath(file), &error))
+        stop(u"cannot register the project: "_s + error);
+    if (!dm.EncDataFile(project.workingCopy, file, true, &error))
+        stop(u"cannot pack the project: "_s + error);
+}
+
+// A project window on file, opened as the frame opens a project file: the working copy and the
+// open-projects row from the opening, the window on its first quantity page.
+std::unique_ptr<TfrmDGXM> openWindow(TDM &dm, UserPrompter &prompter, const QString &file)
+{
+    ProjectOpening opening(dm, OpeningContext{AppPath, AppVersion}, prompter);
+    QString error;
+    const std::optional<OpenedProject> opened = opening.open(file, std::nullopt, &error);
+    if (!opened)
+        stop(u"the project did not open: "_s + error);
     auto window = std::make_unique<TfrmDGXM>();
-    window->XMID = TabTag::NewProject;
-    window->JYLJ = project.workingCopy;
+    window->XMID = opened->number;
+    window->XMLJ = opened->storedPath;
+    window->JYLJ = opened->workingCopy;
+    window->StartItem = opened->startItem;
+    window->resize(1200, 800);
     window->show();
     if (!window->OpenProject())
         stop(u"the project window did not open the project"_s);
-    project.program.prompter().standingPath = file;
+    QApplication::processEvents();
     return window;
+}
+
+int pragmaValue(const QSqlDatabase &db, const QString &pragma)
+{
+    QSqlQuery query(db);
+    if (!query.exec(u"pragma "_s + pragma) || !query.next())
+        stop(u"cannot read pragma "_s + pragma);
+    return query.value(0).toInt();
+}
+
+struct SaveMemory {
+    double ms = 0;
+    double before = 0;
+    double peak = 0;
+    double after = 0;
+    double trimmed = 0; // after malloc_trim
+};
+
+SaveMemory saveOnce(TfrmDGXM &window)
+{
+    SaveMemory memory;
+    malloc_trim(0);
+    memory.before = residentMb();
+    resetPeak();
+    bool saved = false;
+    memory.ms = elapsedMs([&] {
+        window.SaveProject(1);
+        saved = window.SaveProject(0);
+    });
+    if (!saved)
+        stop(u"the save failed"_s);
+    memory.peak = peakMb();
+    QApplication::processEvents();
+    memory.after = residentMb();
+    malloc_trim(0);
+    memory.trimmed = residentMb();
+    return memory;
 }
 
 } // namespace
@@ -55,28 +117,46 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     const int quotaRows = quotaRowsArgument(argc, argv, 50000, "usage: bench_save_memory [quota rows, at least 500]");
     OpenProjectFixture project;
-    generateCalculatedSubProject(project, quotaRows);
+    CalculationContext context = generateCalculatedSubProject(project, quotaRows).context;
+    context.connection = {}; // the fixture's connection closes when the project is packed
+    CurUserName = u"张工"_s;
+    DefWorkPath = u"./工程文件"_s;
     const QString file = AppPath + u"工程文件/保存基准.kova"_s;
-    const std::unique_ptr<TfrmDGXM> window = openWindow(project, file);
-    std::printf("project of %d quota rows, working copy %.1f MB\n", quotaRows,
-                static_cast<double>(QFileInfo(project.workingCopy).size()) / (1 << 20));
+    packIntoFile(project, file);
+    const double beforeOpening = residentMb();
+    const std::unique_ptr<TfrmDGXM> window = openWindow(project.program.dm(), project.program.prompter(), file);
+    std::printf("register key %d; project of %d quota rows, file %.1f MB, working copy %.1f MB; opening took "
+                "%.1f MB\n",
+                window->XMID, quotaRows,
+                static_cast<double>(QFileInfo(file).size()) / (1 << 20),
+                static_cast<double>(QFileInfo(window->JYLJ).size()) / (1 << 20), residentMb() - beforeOpening);
+    context.connection = window->acPub();
+    QString error;
+    const double beforeCalculation = residentMb();
+    if (!runCalculationSteps(project.program.dm(), context, PageDispatch::fullOrder(), &error))
+        stop(u"the calculation failed: "_s + error);
+    std::printf("the calculation took %.1f MB; the working copy has %d of %d pages free\n",
+                residentMb() - beforeCalculation, pragmaValue(context.connection, u"freelist_count"_s),
+                pragmaValue(context.connection, u"page_count"_s));
     for (int round = 1; round <= Saves; ++round) {
-        const double before = residentMb();
-        resetPeak();
-        bool saved = false;
-        const double ms = elapsedMs([&] {
-            window->SaveProject(1);
-            saved = window->SaveProject(0);
-        });
-        if (!saved)
-            stop(u"the save failed"_s);
-        const double peak = peakMb();
-        const double after = residentMb();
-        std::printf("save %d: %8.1f ms; resident before %7.1f MB, peak %7.1f MB (%+.1f), after %7.1f MB (kept %+.1f); "
-                    "file %.1f MB\n",
-                    round, ms, before, peak, peak - before, after, after - before,
-                    static_cast<double>(QFileInfo(file).size()) / (1 << 20));
+        const SaveMemory memory = saveOnce(*window);
+        std::printf("save %d: %8.1f ms; resident before %7.1f MB, peak %+7.1f MB, kept %+7.1f MB, kept after "
+                    "malloc_trim %+7.1f MB\n",
+                    round, memory.ms, memory.before, memory.peak - memory.before, memory.after - memory.before,
+                    memory.trimmed - memory.before);
+    }
+    // A save after much was deleted compacts the working copy on its way into the file.
+    exec(context.connection, u"delete from ZMCJ"_s);
+    std::printf("after deleting the components, %d of %d pages free\n",
+                pragmaValue(context.connection, u"freelist_count"_s), pragmaValue(context.connection, u"page_count"_s));
+    for (int round = 1; round <= 2; ++round) {
+        const SaveMemory memory = saveOnce(*window);
+        std::printf("compacting save %d: %8.1f ms; resident before %7.1f MB, peak %+7.1f MB, kept %+7.1f MB, kept "
+                    "after malloc_trim %+7.1f MB\n",
+                    round, memory.ms, memory.before, memory.peak - memory.before, memory.after - memory.before,
+                    memory.trimmed - memory.before);
     }
     std::printf("goal: after a save, memory within 20 MB of before\n");
+    context.connection = {}; // before the window closes its connection
     return 0;
 }

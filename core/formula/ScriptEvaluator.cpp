@@ -5,6 +5,7 @@
 #include <duktape.h>
 #include <kova_duk_hooks.h>
 
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -310,27 +311,83 @@ constexpr char prepareGlobals[] = R"JS(
 struct EvaluationJob {
     std::vector<BoundValue> values;
     QByteArray source;  // UTF-8
+    // Where a compiled formula keeps its compiled form; unused by evaluateInFreshGlobal.
+    duk_uarridx_t slot = 0;
 };
 
-// Protected body of an evaluation. Stack in: the pristine global object. A fresh global
-// object inheriting from it takes the bound values and the names the script defines, so they
+// Pushes a fresh global object inheriting from the pristine one at index pristine, with the
+// job's bound values, and makes it the global object: the names a script defines go on it and
 // are forgotten with it.
-duk_ret_t evaluateInFreshGlobal(duk_context *ctx, void *udata)
+duk_idx_t pushFreshGlobal(duk_context *ctx, duk_idx_t pristine, const EvaluationJob &job)
 {
-    const auto *job = static_cast<const EvaluationJob *>(udata);
-    const duk_idx_t pristine = duk_get_top_index(ctx);  // the caller's frame goes on below
     const duk_idx_t fresh = duk_push_object(ctx);
     duk_dup(ctx, pristine);
     duk_set_prototype(ctx, fresh);
-    for (const BoundValue &bound : job->values) {
+    for (const BoundValue &bound : job.values) {
         duk_push_lstring(ctx, bound.name.constData(), static_cast<duk_size_t>(bound.name.size()));
         duk_push_number(ctx, bound.value);
         duk_def_prop(ctx, fresh, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WEC);
     }
+    duk_dup(ctx, fresh);
     duk_set_global_object(ctx);
+    return fresh;
+}
+
+// Protected body of an evaluation. Stack in: the pristine global object.
+duk_ret_t evaluateInFreshGlobal(duk_context *ctx, void *udata)
+{
+    const auto *job = static_cast<const EvaluationJob *>(udata);
+    const duk_idx_t pristine = duk_get_top_index(ctx);  // the caller's frame goes on below
+    pushFreshGlobal(ctx, pristine, *job);
+    duk_pop(ctx);
     duk_eval_lstring(ctx, job->source.constData(), static_cast<duk_size_t>(job->source.size()));
     duk_to_number(ctx, -1);
     return 1;
+}
+
+// Protected body of the evaluation of a compiled formula. Stack in: the pristine global
+// object, the formula scope and the array of compiled formulas. A formula is compiled, at its
+// first evaluation, with the formula scope as its global scope, since a compiled script keeps
+// the global scope it was compiled in. The scope itself holds nothing: it inherits, for this
+// evaluation, from a fresh global object with the bound values, and what the script declares
+// on it is cleared after the evaluation (clearFormulaScope).
+duk_ret_t evaluateCompiled(duk_context *ctx, void *udata)
+{
+    const auto *job = static_cast<const EvaluationJob *>(udata);
+    const duk_idx_t compiled = duk_get_top_index(ctx);
+    const duk_idx_t scope = compiled - 1;
+    const duk_idx_t pristine = compiled - 2;
+    if (!duk_get_prop_index(ctx, compiled, job->slot)) {
+        duk_pop(ctx);
+        duk_dup(ctx, scope);
+        duk_set_global_object(ctx);
+        duk_compile_lstring(ctx, DUK_COMPILE_EVAL, job->source.constData(),
+                            static_cast<duk_size_t>(job->source.size()));
+        duk_dup_top(ctx);
+        duk_put_prop_index(ctx, compiled, job->slot);
+    }
+    const duk_idx_t fresh = pushFreshGlobal(ctx, pristine, *job);
+    duk_dup(ctx, fresh);
+    duk_set_prototype(ctx, scope);
+    duk_call_method(ctx, 0);  // the fresh global object is "this", as in an evaluation of the text
+    duk_to_number(ctx, -1);
+    return 1;
+}
+
+// Protected: deletes what the last compiled formula declared on the formula scope (its
+// variables and functions, which are configurable as declarations of evaluated code are) and
+// lets go of the fresh global object it inherited from. Stack in: the formula scope.
+duk_ret_t clearFormulaScope(duk_context *ctx, void *)
+{
+    const duk_idx_t scope = duk_get_top_index(ctx);
+    duk_enum(ctx, scope, DUK_ENUM_OWN_PROPERTIES_ONLY | DUK_ENUM_INCLUDE_NONENUMERABLE | DUK_ENUM_INCLUDE_SYMBOLS);
+    while (duk_next(ctx, -1, 0)) {
+        duk_del_prop(ctx, scope);
+    }
+    duk_pop(ctx);
+    duk_push_undefined(ctx);  // no prototype
+    duk_set_prototype(ctx, scope);
+    return 0;
 }
 
 // The value on top of the stack as text for a message: a thrown value may be a text of any
@@ -373,6 +430,14 @@ struct ScriptEvaluator::Engine {
     int openCalculations = 0;
     // The error of the formula that ran away in the open calculation; empty when none did.
     QString runawayError;
+    // The slot of each formula compiled in the open calculation, in the array of compiled
+    // formulas; outside a calculation nothing is kept.
+    QHash<QByteArray, duk_uarridx_t> compiledSlots;
+
+    // The value stack between evaluations.
+    static constexpr duk_idx_t PristineGlobal = 0;
+    static constexpr duk_idx_t FormulaScope = 1;
+    static constexpr duk_idx_t CompiledFormulas = 2;
 
     explicit Engine(Limits engineLimits) : limits(engineLimits)
     {
@@ -389,7 +454,9 @@ struct ScriptEvaluator::Engine {
             ctx = nullptr;
             return;
         }
-        duk_push_global_object(ctx);  // stays at index 0: the pristine global object
+        duk_push_global_object(ctx);
+        duk_push_bare_object(ctx);
+        duk_push_array(ctx);
     }
 
     ~Engine()
@@ -400,15 +467,48 @@ struct ScriptEvaluator::Engine {
     Engine(const Engine &) = delete;
     Engine &operator=(const Engine &) = delete;
 
-    FormulaResult run(EvaluationJob job)
+    FormulaResult run(EvaluationJob job) { return runProtected(evaluateInFreshGlobal, job, PristineGlobal); }
+
+    FormulaResult runCompiled(EvaluationJob job)
+    {
+        const auto known = compiledSlots.constFind(job.source);
+        job.slot = known != compiledSlots.cend() ? *known : static_cast<duk_uarridx_t>(compiledSlots.size());
+        if (known == compiledSlots.cend())
+            compiledSlots.insert(job.source, job.slot);
+        const FormulaResult result = runProtected(evaluateCompiled, job, CompiledFormulas);
+        duk_dup(ctx, FormulaScope);
+        const bool cleared = duk_safe_call(ctx, clearFormulaScope, nullptr, 1, 1) == DUK_EXEC_SUCCESS;
+        duk_pop(ctx);
+        if (!cleared) {
+            // What the formula left on the scope cannot be deleted: the formulas compiled in it go too.
+            duk_push_bare_object(ctx);
+            duk_replace(ctx, FormulaScope);
+            forgetCompiled();
+        } else if (openCalculations == 0) {
+            forgetCompiled();
+        }
+        return result;
+    }
+
+    void forgetCompiled()
+    {
+        compiledSlots.clear();
+        duk_push_array(ctx);
+        duk_replace(ctx, CompiledFormulas);
+    }
+
+    // Runs body in a protected call with the values of the stack from index 0 to lastArgument
+    // as its arguments.
+    FormulaResult runProtected(duk_safe_call_function body, EvaluationJob &job, duk_idx_t lastArgument)
     {
         if (!runawayError.isEmpty())
             return {0.0, runawayError, true};
         FormulaResult result;
         budget.limitReached = false;
         budget.deadline = Clock::now() + limits.timePerEvaluation;
-        duk_dup(ctx, 0);
-        const duk_int_t rc = duk_safe_call(ctx, evaluateInFreshGlobal, &job, 1, 1);
+        for (duk_idx_t argument = 0; argument <= lastArgument; ++argument)
+            duk_dup(ctx, argument);
+        const duk_int_t rc = duk_safe_call(ctx, body, &job, lastArgument + 1, 1);
         if (rc != DUK_EXEC_SUCCESS) {
             result.error = readableString(ctx);
             if (budget.limitReached && openCalculations > 0) {
@@ -439,8 +539,11 @@ ScriptEvaluator::CalculationScope::CalculationScope(ScriptEvaluator &evaluator) 
 
 ScriptEvaluator::CalculationScope::~CalculationScope()
 {
-    if (--m_engine.openCalculations == 0)
+    if (--m_engine.openCalculations == 0) {
         m_engine.runawayError.clear();
+        if (m_engine.ctx != nullptr)
+            m_engine.forgetCompiled();
+    }
 }
 
 FormulaResult ScriptEvaluator::evaluate(const QString &expression, const QString &definitions)
@@ -452,6 +555,21 @@ FormulaResult ScriptEvaluator::evaluate(const QString &expression, const QString
     if (std::optional<std::vector<BoundValue>> values = simpleDefinitions(definitions))
         return m_engine->run({std::move(*values), expression.toUtf8()});
     return m_engine->run({{}, QString(definitions % u';' % expression).toUtf8()});
+}
+
+FormulaResult ScriptEvaluator::evaluateWithValues(const QString &expression, const QList<NamedValue> &values)
+{
+    if (expression.trimmed().isEmpty())
+        return {};
+    if (m_engine->ctx == nullptr)
+        return {0.0, QStringLiteral("公式计算引擎无法启动")};
+    std::vector<BoundValue> bound;
+    bound.reserve(static_cast<std::size_t>(values.size()));
+    for (const NamedValue &named : values) {
+        if (isScriptIdentifier(named.name))
+            bound.push_back({named.name.toUtf8(), named.value});
+    }
+    return m_engine->runCompiled({std::move(bound), expression.toUtf8()});
 }
 
 namespace {

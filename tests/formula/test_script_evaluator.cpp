@@ -139,30 +139,96 @@ struct LeakCase {
     const char *check;   // 1 when a later formula sees nothing of it
 };
 
+const LeakCase leakCases[] = {
+    {"Math.round = function () { return 5 }; 1", "Math.round(1.2) === 1"},
+    {"Math = 3; globalThis.Math = 4; 1", "Math.round(1.2) === 1"},
+    {"Object.prototype.x = 9; 1", "({}).x === undefined"},
+    {"Object.defineProperty(Object.prototype, 'y', {value: 1}); 1", "({}).y === undefined"},
+    {"Object.getPrototypeOf(this).parseInt = 0; 1", "parseInt('42') === 42"},
+    {"Object.setPrototypeOf(Number.prototype, {z: 1}); 1", "(1).z === undefined"},
+    {"Date.prototype.setTime(5); 1", "isNaN(Date.prototype.getTime())"},
+    {"Date.prototype.setFullYear(2000); 1", "isNaN(Date.prototype.getTime())"},
+    {"Array.prototype.length = 7; 1", "Array.prototype.length === 0"},
+    {"Array.prototype.push(1, 2); 1", "Array.prototype.length === 0 && [][0] === undefined"},
+    {"Object.defineProperty(Array.prototype, 'length', {value: 3}); 1", "Array.prototype.length === 0"},
+    {"Array.prototype[0] = 8; 1", "[][0] === undefined"},
+};
+
 TEST(ScriptEvaluator, NoFormulaChangesWhatLaterFormulasSee)
 {
-    const LeakCase cases[] = {
-        {"Math.round = function () { return 5 }; 1", "Math.round(1.2) === 1"},
-        {"Math = 3; globalThis.Math = 4; 1", "Math.round(1.2) === 1"},
-        {"Object.prototype.x = 9; 1", "({}).x === undefined"},
-        {"Object.defineProperty(Object.prototype, 'y', {value: 1}); 1", "({}).y === undefined"},
-        {"Object.getPrototypeOf(this).parseInt = 0; 1", "parseInt('42') === 42"},
-        {"Object.setPrototypeOf(Number.prototype, {z: 1}); 1", "(1).z === undefined"},
-        {"Date.prototype.setTime(5); 1", "isNaN(Date.prototype.getTime())"},
-        {"Date.prototype.setFullYear(2000); 1", "isNaN(Date.prototype.getTime())"},
-        {"Array.prototype.length = 7; 1", "Array.prototype.length === 0"},
-        {"Array.prototype.push(1, 2); 1", "Array.prototype.length === 0 && [][0] === undefined"},
-        {"Object.defineProperty(Array.prototype, 'length', {value: 3}); 1", "Array.prototype.length === 0"},
-        {"Array.prototype[0] = 8; 1", "[][0] === undefined"},
-    };
     ScriptEvaluator evaluator;
-    for (const LeakCase &c : cases) {
+    for (const LeakCase &c : leakCases) {
         evaluator.evaluate(QString::fromUtf8(c.change));
         const FormulaResult seen = evaluator.evaluate(QString::fromUtf8(c.check));
         EXPECT_EQ(seen.value, 1) << c.change << ": " << seen.error.toStdString();
     }
     EXPECT_TRUE(evaluator.evaluate(QStringLiteral("Duktape")).error.contains(u"ReferenceError"));
     EXPECT_EQ(evaluator.evaluate(QStringLiteral("new Date(5).getTime()")).value, 5);
+}
+
+// A formula with its named values, evaluated compiled and as its text with the definitions.
+struct CompiledCase {
+    const char *expression;
+    QList<NamedValue> values;
+};
+
+// Each case twice in one calculation: compiled at the first evaluation, then run compiled, and
+// both as the text evaluation gives it; what one evaluation defines is gone at the next.
+TEST(ScriptEvaluator, ACompiledFormulaEvaluatesAsItsText)
+{
+    const CompiledCase cases[] = {
+        {"a*b", {{QStringLiteral("a"), 2}, {QStringLiteral("b"), 3}}},
+        {"直接费*12.5*0.01", {{QStringLiteral("直接费"), 1000}}},
+        {"a", {{QStringLiteral("a"), 2}, {QStringLiteral("a"), 7}}},  // the later value wins
+        {"a=a+1;a*2", {{QStringLiteral("a"), 2}}},
+        {"var v = typeof v == 'undefined' ? 1 : v + 1; v", {}},
+        {"w = typeof w == 'undefined' ? 1 : w + 1; w", {}},
+        {"function f(){ return this.a } f()", {{QStringLiteral("a"), 4}}},
+        {"Number*2", {{QStringLiteral("Number"), 3}}},
+        {"b*2", {{QStringLiteral("直接 费"), 5}, {QStringLiteral("b"), 3}}},
+        {"x*2", {}},
+        {"1 +", {}},
+        {"0/0", {}},
+        {"", {{QStringLiteral("a"), 1}}},
+    };
+    ScriptEvaluator evaluator;
+    const ScriptEvaluator::CalculationScope calculation(evaluator);
+    for (int round = 0; round < 2; ++round) {
+        for (const CompiledCase &c : cases) {
+            const QString expression = QString::fromUtf8(c.expression);
+            const FormulaResult text = evaluator.evaluate(expression, scriptDefinitions(c.values));
+            const FormulaResult compiled = evaluator.evaluateWithValues(expression, c.values);
+            EXPECT_EQ(compiled.value, text.value) << c.expression << " round " << round;
+            EXPECT_EQ(compiled.error, text.error) << c.expression << " round " << round;
+        }
+    }
+}
+
+TEST(ScriptEvaluator, ACompiledFormulaTakesEachEvaluationsValues)
+{
+    ScriptEvaluator evaluator;
+    const ScriptEvaluator::CalculationScope calculation(evaluator);
+    for (const double base : {100.0, 250.0, -4.0})
+        EXPECT_EQ(evaluator.evaluateWithValues(QStringLiteral("基数*0.5"), {{QStringLiteral("基数"), base}}).value,
+                  base / 2);
+}
+
+TEST(ScriptEvaluator, NoCompiledFormulaChangesWhatLaterFormulasSee)
+{
+    ScriptEvaluator evaluator;
+    const ScriptEvaluator::CalculationScope calculation(evaluator);
+    ASSERT_TRUE(evaluator.evaluateWithValues(QStringLiteral("a=5; var v=1; function f(){return 2} 1"),
+                                             {{QStringLiteral("d"), 4}})
+                    .ok());
+    for (const char *name : {"a", "v", "f", "d"}) {
+        const FormulaResult result = evaluator.evaluateWithValues(QString::fromUtf8(name), {});
+        EXPECT_TRUE(result.error.contains(u"ReferenceError")) << name << ": " << result.error.toStdString();
+    }
+    for (const LeakCase &c : leakCases) {
+        evaluator.evaluateWithValues(QString::fromUtf8(c.change), {});
+        const FormulaResult seen = evaluator.evaluateWithValues(QString::fromUtf8(c.check), {});
+        EXPECT_EQ(seen.value, 1) << c.change << ": " << seen.error.toStdString();
+    }
 }
 
 struct RunawayCase {

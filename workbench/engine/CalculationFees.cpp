@@ -222,6 +222,20 @@ private:
 
     void insertFeeRows(const QVariantList &values)
     {
+        if (!m_insertFeeRows)
+            prepareFeeRows(values);
+        const QVariantList bound = values + m_feeRowsTrailingValues;
+        for (qsizetype i = 0; i < bound.size(); ++i)
+            m_insertFeeRows->bindValue(static_cast<int>(i), bound.at(i));
+        if (!m_insertFeeRows->exec())
+            throw DatabaseError(
+                databaseFailureText(m_insertFeeRows->lastError(), m_insertFeeRows->lastQuery()).toStdString());
+    }
+
+    // Bound and prepared once for all divisions: the values it binds besides a division's (the
+    // sub-project and the sheet) all come after the division's.
+    void prepareFeeRows(const QVariantList &values)
+    {
         const BoundStatement bound = m_engine.bind(
             QStringLiteral("with v(ID,FY,JJ) as (values ")
                 + QStringList(m_table.lines().size(), QStringLiteral("(?,?,?)")).join(u',')
@@ -230,14 +244,9 @@ private:
                                  "(case when q.XM='合计' then ? else ? end),?,?+q.PX,q.BeiZhu from QFB q join v "
                                  "on v.ID=q.ID where q.GCID={g} and q.ZLB={z} order by q.PX,q.ID"),
             m_zlb, values);
-        if (!m_insertFeeRows) {
-            m_insertFeeRows.emplace(m_connection);
-            if (!m_insertFeeRows->prepare(bound.sql))
-                throw DatabaseError(databaseFailureText(m_insertFeeRows->lastError(), bound.sql).toStdString());
-        }
-        for (qsizetype i = 0; i < bound.values.size(); ++i)
-            m_insertFeeRows->bindValue(static_cast<int>(i), bound.values.at(i));
-        if (!m_insertFeeRows->exec())
+        m_feeRowsTrailingValues = bound.values.mid(values.size());
+        m_insertFeeRows.emplace(m_connection);
+        if (!m_insertFeeRows->prepare(bound.sql))
             throw DatabaseError(databaseFailureText(m_insertFeeRows->lastError(), bound.sql).toStdString());
     }
 
@@ -269,6 +278,7 @@ private:
     QHash<int, double> m_totals;
     QHash<int, QVariantList> m_lastDivision; // amount and base of each line written
     std::optional<QSqlQuery> m_insertFeeRows;
+    QVariantList m_feeRowsTrailingValues;
 };
 
 } // namespace

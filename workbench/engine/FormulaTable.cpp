@@ -35,17 +35,23 @@ void FormulaTable::addName(const QString &name, double value)
 
 // Only the names the formula's text contains are handed to the script, in their order, so that
 // a later definition of a name still wins: a formula reads a name by writing it. A formula with
-// escapes may spell a name otherwise and gets them all.
+// escapes may spell a name otherwise and gets them all. The script of each formula is written
+// once, and the evaluator compiles it once per calculation.
 double FormulaTable::evaluate(const QString &formula, int decimals) const
 {
-    const QString script = TDM::ConLegaExp(formula);
-    const bool escapes = script.contains(u'\\');
+    auto script = m_scripts.constFind(formula);
+    if (script == m_scripts.cend())
+        script = m_scripts.insert(formula, TDM::ConLegaExp(formula));
+    const bool escapes = script->contains(u'\\');
     QList<NamedValue> used;
     for (const NamedValue &named : m_names) {
-        if (escapes || script.contains(named.name))
+        if (escapes || script->contains(named.name))
             used.append(named);
     }
-    return TDM::wktRound(m_dm.MSEval(script, scriptDefinitions(used)), decimals);
+    const FormulaResult result = m_dm.scriptEvaluator().evaluateWithValues(*script, used);
+    if (!result.ok() && !result.refused)
+        m_dm.ShowMessage(result.error);
+    return TDM::wktRound(result.value, decimals);
 }
 
 double FormulaTable::evaluateLine(const FormulaLine &line)

@@ -90,6 +90,7 @@ private:
     QList<NamedValue> m_names;
     QHash<int, double> m_values;
     QSet<int> m_reportedNumbers;
+    mutable QHash<QString, QString> m_scripts; // each formula in the script's operators
 };
 
 // The lines a query reads as its columns ID, ZLID, FLID, XH, XM, YJ and Lev, in its order.
