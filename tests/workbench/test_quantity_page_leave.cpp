@@ -204,6 +204,59 @@ TEST_F(QuantityPageLeaveTest, RowsOfTwoDivisions)
     expectSameTables();
 }
 
+// Mixes kept whole, the supplier split with and without the owner's supply in the subtotals,
+// and an adjustment line (whose divisions the quota step then computes whole): set on both
+// databases one after the other, which are calculated again before the edits; each shows in
+// the results.
+TEST_F(QuantityPageLeaveTest, SettingsAndAdjustments)
+{
+    struct Case {
+        const char *what;
+        const char *statement;
+        const char *shown; // counts rows that the setting brings
+    };
+    const Case cases[] = {
+        {"mixes kept whole", "insert into GCCS(GCID,csName,csValue) values(?,'cjFJPB','0')",
+         "select count(*) from pCLJX where GCID=? and ZLB=2 and MC like '配比%'"},
+        {"supplier split", "insert into GCCS(GCID,csName,csValue) values(?,'cjJGYG','-1')",
+         "select count(*) from pYSB where GCID=? and ZLB=2 and ZLID like '甲供%'"},
+        {"owner's supply counted", "insert into GCCS(GCID,csName,csValue) values(?,'cjJQJGC','-1')",
+         "select count(*) from pYSB where GCID=? and ZLB=2 and SJLB=66 and HJ_ZC>0"},
+        {"adjustment line", "insert into DETZ(GCID,ZLB,LX,XM,XM2,HJ,RGHJ,CLHJ,JXHJ,TZ,[SQL],PX) "
+                            "values(?,2,'调整','人工调整','','人工*0.1','人工*0.1','0','0',1,'BH like ''JD1%''',1)",
+         "select count(*) from pYSB where GCID=? and ZLB=2 and SJLB=37"},
+    };
+    const std::vector<int> rows = quotaRowsOfSheet();
+    std::mt19937 random(7);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QSqlDatabase &db : {original, copy}) {
+            QSqlQuery query(db);
+            query.prepare(QString::fromUtf8(c.statement));
+            query.addBindValue(generated.context.gcid);
+            ASSERT_TRUE(query.exec());
+        }
+        QuantityPageLeave pageLeave;
+        QString error;
+        ASSERT_TRUE(runCalculationSteps(project.program.dm(), generated.context, PageDispatch::fullOrder(), &error))
+            << error.toStdString();
+        pageLeave.allComputed(generated.context);
+        SheetEdits edits;
+        for (int i = 0; i < 2; ++i) {
+            const int id = rows.at(std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(random));
+            edit([&](QuotaRows &sheet) { return sheet.setQuantity(id, 11.5 + i); }, edits);
+        }
+        ASSERT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::EditedRows);
+        recalculateCopy();
+        expectSameTables();
+        QSqlQuery shown(original);
+        shown.prepare(QString::fromUtf8(c.shown));
+        shown.addBindValue(generated.context.gcid);
+        ASSERT_TRUE(shown.exec() && shown.next());
+        EXPECT_GT(shown.value(0).toInt(), 0);
+    }
+}
+
 // The full steps run whenever the edits or the sheet's results leave a doubt.
 TEST_F(QuantityPageLeaveTest, FallsBackToTheWholeSheet)
 {
