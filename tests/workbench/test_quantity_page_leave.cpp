@@ -205,9 +205,9 @@ TEST_F(QuantityPageLeaveTest, RowsOfTwoDivisions)
 }
 
 // Mixes kept whole, the supplier split with and without the owner's supply in the subtotals,
-// and an adjustment line (whose divisions the quota step then computes whole): set on both
-// databases one after the other, which are calculated again before the edits; each shows in
-// the results.
+// an adjustment line (whose divisions the quota step then computes whole) and a lump sum, whose
+// price is edited as well: set on both databases one after the other, which are calculated
+// again before the edits; each shows in the results.
 TEST_F(QuantityPageLeaveTest, SettingsAndAdjustments)
 {
     struct Case {
@@ -225,6 +225,8 @@ TEST_F(QuantityPageLeaveTest, SettingsAndAdjustments)
         {"adjustment line", "insert into DETZ(GCID,ZLB,LX,XM,XM2,HJ,RGHJ,CLHJ,JXHJ,TZ,[SQL],PX) "
                             "values(?,2,'调整','人工调整','','人工*0.1','人工*0.1','0','0',1,'BH like ''JD1%''',1)",
          "select count(*) from pYSB where GCID=? and ZLB=2 and SJLB=37"},
+        {"lump sum", "update GCL set YCFY=1 where ID=(select min(ID) from GCL where GCID=? and ZLB=2 and SJLB=33)",
+         "select count(*) from pYSB where GCID=? and ZLB=2 and SJLB=33 and YCFY<>0 and HJ_FYJE=250"},
     };
     const std::vector<int> rows = quotaRowsOfSheet();
     std::mt19937 random(7);
@@ -245,6 +247,13 @@ TEST_F(QuantityPageLeaveTest, SettingsAndAdjustments)
         for (int i = 0; i < 2; ++i) {
             const int id = rows.at(std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(random));
             edit([&](QuotaRows &sheet) { return sheet.setQuantity(id, 11.5 + i); }, edits);
+        }
+        QSqlQuery lumpSums(original);
+        lumpSums.exec(u"select ID,SL from GCL where ZLB=2 and SJLB=33 and YCFY<>0"_s);
+        // 250 a unit over the quantity: an amount of 250.
+        if (lumpSums.next()) {
+            const double price = 250 / lumpSums.value(1).toDouble();
+            edit([&](QuotaRows &sheet) { return sheet.setPrice(lumpSums.value(0).toInt(), price); }, edits);
         }
         ASSERT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::EditedRows);
         recalculateCopy();
