@@ -19,6 +19,8 @@ class TDM;
 class QuantityPageLeave
 {
 public:
+    // Full: the page's steps for the whole sheet (none when nothing changed); EditedRows: only
+    // what the edited rows reach.
     enum class Outcome { Failed, Full, EditedRows };
 
     // Leaves sheet zlb of the context's sub-project with the page's marks (as
@@ -32,11 +34,11 @@ public:
     // Something else computed or changed the sub-project: no sheet is known to be current.
     void forget();
 
+private:
     // The steps of a leave after edits of rows only: those of afterQuantityPage without the
     // division rows, which a quantity does not change.
     static StepList editedRowsOrder(int zlb);
 
-private:
     // What the results of a calculation depend on besides the project's rows.
     struct Basis {
         int gcid = 0;
