@@ -13,6 +13,7 @@
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/PageDispatch.h"
+#include "workbench/engine/QuantityPageLeave.h"
 #include "workbench/engine/StepRunner.h"
 
 #include "Alternating.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -93,9 +95,12 @@ void printCostliestStatements(int count)
     statementCosts.clear();
 }
 
-// Runs a step list as the project window does; returns its time in milliseconds (the commit
+// A calculation told of each step that succeeded; false with the reason when it failed.
+using StepsRun = std::function<bool(const std::function<void(const StepCall &)> &afterStep, QString *error)>;
+
+// Runs a calculation as the project window does; returns its time in milliseconds (the commit
 // counts). With verbose, prints each step's time and, with profile, the costliest statements.
-double calculate(TDM &dm, const CalculationContext &context, const StepList &steps, bool verbose, bool profile)
+double timeRun(const CalculationContext &context, const StepsRun &run, bool verbose, bool profile)
 {
     sqlite3 *handle = nativeHandle(context.connection);
     if (profile)
@@ -105,12 +110,12 @@ double calculate(TDM &dm, const CalculationContext &context, const StepList &ste
     total.start();
     step.start();
     QString error;
-    const bool ok = runCalculationSteps(dm, context, steps, &error, [&](const StepCall &call) {
+    const bool ok = run([&](const StepCall &call) {
         if (verbose)
             std::printf("  %-26s %10.2f ms\n", qPrintable(stepName(call)),
                         static_cast<double>(step.nsecsElapsed()) / 1e6);
         step.restart();
-    });
+    }, &error);
     if (!ok)
         stop(u"the calculation failed: "_s + error);
     const double ms = static_cast<double>(total.nsecsElapsed()) / 1e6;
@@ -121,6 +126,13 @@ double calculate(TDM &dm, const CalculationContext &context, const StepList &ste
         printCostliestStatements(25);
     }
     return ms;
+}
+
+double calculate(TDM &dm, const CalculationContext &context, const StepList &steps, bool verbose, bool profile)
+{
+    return timeRun(context, [&](const auto &afterStep, QString *error) {
+        return runCalculationSteps(dm, context, steps, error, afterStep);
+    }, verbose, profile);
 }
 
 int countRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
@@ -214,14 +226,32 @@ void clearResults(const QSqlDatabase &db, int gcid)
         exec(db, u"delete from "_s + table + u" where GCID=?"_s, {gcid});
 }
 
-// One quantity of a random quota row of the edited sheet, changed as the quantity page saves it.
-void editOneQuantity(const QSqlDatabase &db, int gcid, std::mt19937 &random)
+// One quantity of a random quota row of the edited sheet, changed as the quantity page saves it
+// and recorded as the page records it.
+SheetEdits editOneQuantity(const QSqlDatabase &db, int gcid, std::mt19937 &random)
 {
     const int rows = countRows(db, u"select count(1) from GCL where GCID=? and ZLB=? and SJLB=33"_s, {gcid, EditedSheet});
     const int row = std::uniform_int_distribution<int>(0, rows - 1)(random);
-    exec(db, u"update GCL set SL=SL+0.25 where ID=(select ID from GCL where GCID=? and ZLB=? and SJLB=33 "
-             "order by ID limit 1 offset ?)"_s,
-         {gcid, EditedSheet, row});
+    const int id = countRows(db, u"select ID from GCL where GCID=? and ZLB=? and SJLB=33 order by ID limit 1 offset ?"_s,
+                             {gcid, EditedSheet, row});
+    exec(db, u"update GCL set SL=SL+0.25 where ID=?"_s, {id});
+    SheetEdits edits;
+    edits.rowEdited(id);
+    return edits;
+}
+
+// Leaves the edited quantity page through the project window's page leave; milliseconds.
+double leavePage(TDM &dm, const CalculationContext &context, QuantityPageLeave &leave, const SheetEdits &edits,
+                 bool verbose, bool profile)
+{
+    QuantityPageLeave::Outcome outcome = QuantityPageLeave::Outcome::Failed;
+    const double ms = timeRun(context, [&](const auto &afterStep, QString *error) {
+        outcome = leave.leave(dm, context, EditedSheet, true, false, edits, error, afterStep);
+        return outcome != QuantityPageLeave::Outcome::Failed;
+    }, verbose, profile);
+    if (outcome != QuantityPageLeave::Outcome::EditedRows)
+        stop(u"the page leave computed the whole sheet"_s);
+    return ms;
 }
 
 void measure(TDM &dm, const CalculationContext &context, bool profile)
@@ -240,6 +270,7 @@ void measure(TDM &dm, const CalculationContext &context, bool profile)
     AlternatingTimings first;
     AlternatingTimings again;
     AlternatingTimings pageLeave;
+    QuantityPageLeave leave;
     std::mt19937 random(20261213);
     for (int round = 0; round < Rounds; ++round) {
         double floor = floorTime(floorPath, rows);
@@ -247,10 +278,10 @@ void measure(TDM &dm, const CalculationContext &context, bool profile)
         first.addPair(floor, calculate(dm, context, PageDispatch::fullOrder(), false, false));
         floor = floorTime(floorPath, rows);
         again.addPair(floor, calculate(dm, context, PageDispatch::fullOrder(), false, false));
+        leave.allComputed(context);
         floor = floorTime(floorPath, sheetRows);
-        editOneQuantity(db, context.gcid, random);
-        pageLeave.addPair(floor, calculate(dm, context, PageDispatch::afterQuantityPage(EditedSheet, true, false),
-                                           round == 0, profile && round == 0));
+        const SheetEdits edits = editOneQuantity(db, context.gcid, random);
+        pageLeave.addPair(floor, leavePage(dm, context, leave, edits, round == 0, profile && round == 0));
     }
     std::printf("%d rounds, each figure against the floor measured just before it:\n", Rounds);
     first.print("first calculation");

@@ -134,6 +134,35 @@ private slots:
         QCOMPARE(quotaAmount(), 1.0);
     }
 
+    // Once the sheet is computed, a changed quantity computes its row's lines and what they
+    // reach, not the division rows; a change of any other kind computes the whole sheet again.
+    void anEditedQuantityIsComputedForItsRowAlone()
+    {
+        enterCable();
+        command(u"tbCKJG"_s)->trigger();
+        command(u"tbCKJG"_s)->trigger();
+        giveTopDivisionsTheWage();
+        const QString divisionRows = u"select group_concat(ID) from pYSB where GCID=? and ZLB=2 and SJLB between 0 and 9"_s;
+        const QString computed = readValue(m_db, divisionRows, {m_gcid}).toString();
+
+        auto *rows = static_cast<GridTreeModel *>(grid()->model());
+        QVERIFY(rows->setData(rows->indexOfValue(u"BH"_s, u"JD7-12"_s).siblingAtColumn(TfrmGCL::ColSL), 3.0));
+        QCOMPARE(sheet()->Tag, 7);
+        command(u"tbCKJG"_s)->trigger();
+        // 3 × 1000 = 3000; 3 × 101 m of cable at 10: 3030, at the market price 12: 3636.
+        QCOMPARE(quotaAmount(), 3000.0);
+        QCOMPARE(readLines(m_db, u"select DH,SL,HJG,HSCJG from pCLJX where GCID=? and ZLB=2 and CJLB=3"_s, {m_gcid}),
+                 QStringList{u"C1|303|3030|3636"_s});
+        QCOMPARE(readValue(m_db, divisionRows, {m_gcid}).toString(), computed);
+        command(u"tbCKJG"_s)->trigger();
+
+        giveTopDivisionsTheWage();
+        QVERIFY(rows->setData(rows->indexOfValue(u"BH"_s, u"JD7-12"_s).siblingAtColumn(TfrmGCL::ColBeiZhu), u"备注"_s));
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(quotaAmount(), 3000.0);
+        QVERIFY(readValue(m_db, divisionRows, {m_gcid}).toString() != computed);
+    }
+
 private:
     QTabWidget *pages() const { return m_window->findChild<QTabWidget *>(u"pcDGXM"_s); }
     TfrmGCL *sheet() const { return m_window->findChild<TfrmGCL *>(); }

@@ -24,6 +24,7 @@ inline constexpr int DivisionLast = 9;
 inline constexpr int QuotaLine = 33;
 inline constexpr int QuotaSubtotal = 36;
 inline constexpr int QuotaAdjustment = 37;
+inline constexpr int QuotaTotal = 38;
 inline constexpr int MainMaterialTitle = 41;
 inline constexpr int EquipmentTitle = 51;
 inline constexpr int DivisionSubtotal = 66;
@@ -142,6 +143,10 @@ public:
     // for sheet kind zlb (1, 2 or 3). An adjustment line whose condition is not understood is
     // reported and left out; the step goes on.
     bool calcQuotas(int zlb, QString *error);
+    // The same after only the quantities or lump-sum prices of the given quota rows (IDs) of a
+    // computed sheet changed: their lines and their divisions' totals and subtotals in place;
+    // the whole step when the sheet has adjustment lines or the lines do not match the rows.
+    bool calcQuotasOfRows(int zlb, const QVariantList &rows, QString *error);
     // The fee table QFB of sheet kind zlb (1, 2 or 3) over its leaf divisions, the fee rows of
     // pYSB, then the GCBL values of kind 2.
     bool calcFees(int zlb, QString *error);
@@ -151,6 +156,10 @@ public:
     bool calcOtherFees(QString *error);
     // The material and machine summary pCLJX for sheet kind zlb (1, 2 or 3), with ZMCJ.SL.
     bool calcMaterialsMachines(int zlb, QString *error);
+    // The same after only the quantities of the given quota rows (IDs) of a computed sheet
+    // changed: their components' ZMCJ.SL and the groups of pCLJX they fall in; the whole step
+    // when those groups do not match the summary one to one.
+    bool calcMaterialsMachinesOfRows(int zlb, const QVariantList &rows, QString *error);
     // The named values of GCBL of one kind (1, 2, 41, 42, 51 or 52).
     bool buildVariables(int blType, QString *error);
     // The division totals of pYSB and the fee summary pHZQF for sheet kind zlb (1, 2 or 3).
@@ -175,6 +184,14 @@ private:
 
     void insertDivisionRows(int zlb) const;
     void summariseMaterialsMachines(int zlb, const QString &library) const;
+    // Runs statements in one transaction with the alias of the library that splits mixes (empty
+    // when the sub-project keeps mixes whole); false when that library cannot be had.
+    bool runWithMixLibrary(const std::function<void(const QString &library)> &statements, QString *error) const;
+    QVariantList namesOfRows(const QString &library, const QVariantList &rows) const;
+    bool updateGroupsOfRows(int zlb, const QString &library, const QVariantList &rows) const;
+    void writeGroupAmounts(int zlb, const QVariantList &amounts) const;
+    bool quotaLinesMatchRows(int zlb, const QVariantList &rows) const;
+    void updateQuotaLinesOfRows(int zlb, const QVariantList &rows) const;
     int insertGroups(int zlb, const QString &library, const QString &order, const QString &fits) const;
     void buildProjectCost() const;
     void buildSheetFees() const;

@@ -28,14 +28,21 @@ const QString packedOrderFits = QStringLiteral(
 const QString rankedOrder = QStringLiteral("row_number() over (order by a.DEPX,a.PX,a.ID)");
 
 // The components of the sheet's quota lines with their place (seq): mixes 6, materials 7,
-// machines 9.
-QString componentRows(const QString &order, const QString &fits)
+// machines 9; only those meeting a further condition on a when one is given.
+QString componentRows(const QString &order, const QString &fits, const QString &condition = QStringLiteral("1"))
 {
     return QStringLiteral("work as (select %1 as seq,%2 as fits,a.DH,a.MC,a.GG,a.DW,a.SL,a.JG,a.SCJG,"
                           "a.CJLB+4 as CJLB,a.LY,a.BeiZhu,a.BZ from GCL b cross join ZMCJ a on b.ID=a.DEID "
-                          "where a.GCID={g} and a.CJLB in (2,3,5) and b.GCID={g} and b.ZLB={z} and b.SJLB=?)")
-        .arg(order, fits);
+                          "where a.GCID={g} and a.CJLB in (2,3,5) and b.GCID={g} and b.ZLB={z} and b.SJLB=? and (%3))")
+        .arg(order, fits, condition);
 }
+
+// A consumption is the quota row's quantity times the amount per unit.
+const QString updateConsumptions = QStringLiteral(
+    "update ZMCJ set SL=round(ZMCJ.DWYL*b.SL+0.0000000001,4) from GCL b where ZMCJ.GCID={g} "
+    "and ZMCJ.DEID in (%1) and b.ID=ZMCJ.DEID and ZMCJ.SL is not round(ZMCJ.DWYL*b.SL+0.0000000001,4)");
+// The grouping of the summary: kind, name, model, unit and budget price.
+const QString groupKey = QStringLiteral("case when CJLB=9 then 9 else 7 end,MC,ifnull(GG,''),DW,JG");
 
 // The parts of the sheet's mixes, read once per part from the library (one library row per
 // code, so that a code listed under several versions counts once); a part the user priced in
@@ -77,10 +84,8 @@ void CalculationEngine::summariseMaterialsMachines(int zlb, const QString &libra
 {
     // The sheet's quota rows lead, so that only their components are visited, not the
     // sub-project's.
-    run(QStringLiteral("update ZMCJ set SL=round(ZMCJ.DWYL*b.SL+0.0000000001,4) from GCL b where ZMCJ.GCID={g} "
-                       "and ZMCJ.DEID in (select ID from GCL where GCID={g} and ZLB={z} and SJLB=?) "
-                       "and b.ID=ZMCJ.DEID and ZMCJ.SL is not round(ZMCJ.DWYL*b.SL+0.0000000001,4)"),
-        zlb, {RowKind::QuotaLine});
+    run(updateConsumptions.arg(QStringLiteral("select ID from GCL where GCID={g} and ZLB={z} and SJLB=?")), zlb,
+        {RowKind::QuotaLine});
     run(QStringLiteral("delete from pCLJX where ") + sheetRows + QStringLiteral(" and CJLB between 6 and 9"), zlb);
     // Only when the components fit the packed order, else (a rare project, or no components)
     // numbered in their order first.
@@ -106,8 +111,9 @@ int CalculationEngine::insertGroups(int zlb, const QString &library, const QStri
     return open(QStringLiteral("with ") + componentRows(order, fits) + QStringLiteral(",") + rows
                     + QStringLiteral(
                         ",grouped as (select min(seq) as seq,DH,MC,ifnull(GG,'') as GG,DW,sum(SL) as SL,JG,SCJG,"
-                        "case when CJLB=9 then 9 else 7 end as kind,LY,BeiZhu,BZ from items "
-                        "group by case when CJLB=9 then 9 else 7 end,MC,ifnull(GG,''),DW,JG),"
+                        "case when CJLB=9 then 9 else 7 end as kind,LY,BeiZhu,BZ from items group by ")
+                    + groupKey
+                    + QStringLiteral("),"
                         "priced as (select *,round(SL*JG+0.0000000001,{A}) as HJG,"
                         "round(SL*SCJG+0.0000000001,{A}) as HSCJG from grouped) "
                         "insert into pCLJX(GCID,ZLB,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ,HJG,HSCJG,JDJ,JHJ) "
@@ -138,6 +144,12 @@ bool CalculationEngine::calcMaterialsMachines(int zlb, QString *error)
             error);
     }
     const WaitScope wait(m_dm, QStringLiteral("正在计算材料及机械，请稍候..."));
+    return runWithMixLibrary([&](const QString &library) { summariseMaterialsMachines(zlb, library); }, error);
+}
+
+bool CalculationEngine::runWithMixLibrary(const std::function<void(const QString &library)> &statements,
+                                          QString *error) const
+{
     std::optional<AttachedWorkingCopy> ownLibrary;
     const AttachedWorkingCopy *library = nullptr;
     if (settingOn(QStringLiteral("cjFJPB"), true)) {
@@ -154,5 +166,111 @@ bool CalculationEngine::calcMaterialsMachines(int zlb, QString *error)
             return false;
         }
     }
-    return runInTransaction([&] { summariseMaterialsMachines(zlb, library ? library->alias() : QString()); }, error);
+    return runInTransaction([&] { statements(library ? library->alias() : QString()); }, error);
+}
+
+bool CalculationEngine::calcMaterialsMachinesOfRows(int zlb, const QVariantList &rows, QString *error)
+{
+    if (!knownSheet(zlb, error))
+        return false;
+    if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb)))
+        return calcMaterialsMachines(zlb, error);
+    bool updated = false;
+    return runWithMixLibrary([&](const QString &library) { updated = updateGroupsOfRows(zlb, library, rows); },
+                             error)
+        && (updated || calcMaterialsMachines(zlb, error));
+}
+
+// The names of the edited rows' components and of the parts of their mixes; empty when one
+// of them has no name, whose groups a list of names cannot reach.
+QVariantList CalculationEngine::namesOfRows(const QString &library, const QVariantList &rows) const
+{
+    const QString components = QStringLiteral("select MC from ZMCJ where GCID={g} and CJLB in (2,3,5) and DEID in (")
+                             + placeholderList(rows.size()) + QStringLiteral(")");
+    QString statement = components;
+    QVariantList values = rows;
+    if (!library.isEmpty()) {
+        statement += QStringLiteral(" union all select c.MC from %1.dePJF b join %1.deRCJ c on "
+                                    "c.ID=(select min(ID) from %1.deRCJ where DH=b.fDH) where b.zDH in (")
+                         .arg(library)
+                   + QString(components).replace(QStringLiteral("select MC"), QStringLiteral("select DH"))
+                   + QStringLiteral(" and CJLB=2)");
+        values += rows;
+    }
+    QSqlQuery query = open(QStringLiteral("select distinct MC from (") + statement + QStringLiteral(")"), 0, values);
+    QVariantList names;
+    while (query.next()) {
+        if (query.isNull(0))
+            return {};
+        names.append(query.value(0));
+    }
+    return names;
+}
+
+// A quantity changes how much of each item the sheet consumes, never which groups it has or
+// their order, code and prices: the groups of the names the edited rows' components bear are
+// summed again over the whole sheet (every component of those names and every mix with a part
+// of those names) and take their new amounts in place. False, having written only the
+// consumptions, when a group does not find its one row, so that the caller summarises anew.
+bool CalculationEngine::updateGroupsOfRows(int zlb, const QString &library, const QVariantList &rows) const
+{
+    run(updateConsumptions.arg(placeholderList(rows.size())), zlb, rows);
+    const QVariantList names = namesOfRows(library, rows);
+    if (names.isEmpty())
+        return !open(QStringLiteral("select 1 from ZMCJ where GCID={g} and CJLB in (2,3,5) and DEID in (")
+                         + placeholderList(rows.size()) + QStringLiteral(")"),
+                     zlb, rows)
+                    .next();
+    const QString list = placeholderList(names.size());
+    const auto named = [&list](const char *column) -> QString {
+        return QLatin1String(column) + QStringLiteral(" in (") + list + u')';
+    };
+    QString condition = named("a.MC");
+    QVariantList values = QVariantList{RowKind::QuotaLine} + names;
+    if (!library.isEmpty()) {
+        condition += QStringLiteral(" or (a.CJLB=2 and a.DH in (select b.zDH from %1.dePJF b join %1.deRCJ c on "
+                                    "c.ID=(select min(ID) from %1.deRCJ where DH=b.fDH) where ")
+                         .arg(library)
+                   + named("c.MC") + QStringLiteral("))");
+        values += names;
+        values.append(RowKind::Material);
+    }
+    const QString items = library.isEmpty() ? QStringLiteral("items as (select * from work)") : mixParts(library);
+    QSqlQuery groups = open(
+        QStringLiteral("with ") + componentRows(QStringLiteral("0"), QStringLiteral("1"), condition)
+            + QStringLiteral(",") + items
+            + QStringLiteral(",grouped as (select case when CJLB=9 then 9 else 7 end as kind,MC,ifnull(GG,'') as GG,"
+                             "DW,JG,sum(SL) as SL from items where ")
+            + named("MC") + QStringLiteral(" group by ")
+            + groupKey
+            + QStringLiteral(") select t.ID,g.SL,(select count(*) from grouped) from grouped g left join pCLJX t "
+                             "on t.GCID={g} and t.ZLB={z} and t.CJLB=g.kind-4 and t.MC is g.MC and t.GG is g.GG "
+                             "and t.DW is g.DW and t.JG is g.JG"),
+        zlb, values + names);
+    QVariantList amounts;
+    while (groups.next()) {
+        if (groups.isNull(0) || groups.value(2).toLongLong() * 2 <= amounts.size())
+            return false;
+        amounts << groups.value(0) << groups.value(1);
+    }
+    writeGroupAmounts(zlb, amounts);
+    return true;
+}
+
+// The new consumptions (pairs of ID and SL) with their amounts, then the totals of each kind.
+void CalculationEngine::writeGroupAmounts(int zlb, const QVariantList &amounts) const
+{
+    constexpr qsizetype batch = 1000;
+    for (qsizetype first = 0; first < amounts.size(); first += batch) {
+        const QVariantList some = amounts.mid(first, batch);
+        run(QStringLiteral("with g(ID,SL) as (values ") + QStringList(some.size() / 2, QStringLiteral("(?,?)")).join(u',')
+                + QStringLiteral(") update pCLJX as t set SL=g.SL,HJG=round(g.SL*t.JG+0.0000000001,{A}),"
+                                 "HSCJG=round(g.SL*t.SCJG+0.0000000001,{A}),JHJ=round(round(g.SL*t.SCJG+0.0000000001,"
+                                 "{A})-round(g.SL*t.JG+0.0000000001,{A}),{A}) from g where t.ID=g.ID"),
+            zlb, some);
+    }
+    run(QStringLiteral("update pCLJX as t set HJG=s.HJG,HSCJG=s.HSCJG,JHJ=s.JHJ from (select CJLB*10+9 as kind,"
+                       "sum(HJG) as HJG,sum(HSCJG) as HSCJG,sum(JHJ) as JHJ from pCLJX where GCID={g} and ZLB={z} "
+                       "and CJLB in (3,5) group by CJLB) s where t.GCID={g} and t.ZLB={z} and t.CJLB=s.kind"),
+        zlb);
 }

@@ -57,7 +57,7 @@ void attachLibrary(const TDM &dm, CalculationContext &context, const StepList &s
 } // namespace
 
 bool runCalculationSteps(TDM &dm, CalculationContext context, const StepList &steps, QString *error,
-                         const std::function<void(const StepCall &)> &afterStep)
+                         const std::function<void(const StepCall &)> &afterStep, const StepReplacement &replacement)
 {
     attachLibrary(dm, context, steps);
     const ScriptEvaluator::CalculationScope calculation(dm.scriptEvaluator());
@@ -69,7 +69,8 @@ bool runCalculationSteps(TDM &dm, CalculationContext context, const StepList &st
     bool ok = true;
     for (const StepCall &call : steps) {
         CalculationEngine engine(dm, context);
-        ok = runCalculationStep(engine, call, error);
+        const std::optional<bool> replaced = replacement ? replacement(engine, call, error) : std::nullopt;
+        ok = replaced ? *replaced : runCalculationStep(engine, call, error);
         if (!ok)
             break;
         if (afterStep)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workbench/engine/PageDispatch.h"
+#include "workbench/engine/SheetEdits.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -40,6 +41,7 @@ struct PageFormChanges {
     QString changedZLB;            // material summary and fee table: sheet kinds changed
     int LastZLB = 0;               // material summary and fee table: the sheet kind shown last
     bool demolitionChanged = false; // material summary: rows or options of the 拆除 sheet changed
+    SheetEdits edits = {};          // quantity sheet: what the changes reached
 };
 
 // A form that lives on a page of the project window from entering the page to leaving it.

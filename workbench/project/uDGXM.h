@@ -4,6 +4,7 @@
 #include "core/frame/FrameTags.h"
 #include "workbench/engine/CalculationEngine.h"
 #include "workbench/engine/PageDispatch.h"
+#include "workbench/engine/QuantityPageLeave.h"
 #include "workbench/project/ProjectDocument.h"
 #include "workbench/project/ProjectPageForm.h"
 
@@ -124,6 +125,7 @@ private:
     void leaveQuantityPage(int zlb, const PageFormChanges &changes);
     // Runs the steps in order until one fails; a step the program does not provide yet is named.
     void runSteps(const StepList &steps);
+    void showCalculationFailure(const QString &error);
     // Shows the sub-project that just became current on the current page (page 2 when the
     // current page is hidden for it) and runs the page entry.
     void enterSubProject();
@@ -173,6 +175,9 @@ private:
     // A page form stays on its page when the page is left while Busy, and is reused.
     std::array<std::unique_ptr<ProjectPageForm>, PageYLDY + 1> m_pageForms;
     int m_shownPage = PageJBXX; // the page shown before the last page change
+    // Which quantity sheets' results are current, so that leaving one after a few quantity
+    // edits computes only what they reach.
+    QuantityPageLeave m_quantityLeave;
     BasicInfoPage *m_basicInfo = nullptr;
     bool m_closed = false;
     QTreeWidget *m_tvGCGL = nullptr;

@@ -116,6 +116,9 @@ void TfrmDGXM::pcDGXMChanging(int page)
         return;
     // Everything leaving the page reports is shown once, in one box, when it is done.
     CollectedMessages messages(*DM);
+    // Other pages change what the quantity sheets' results rest on.
+    if (page != PageJZGCL && page != PageAZGCL && page != PageCCGCL)
+        m_quantityLeave.forget();
     switch (page) {
     case PageJBXX:
         leaveBasicInfo();
@@ -185,17 +188,27 @@ void TfrmDGXM::leaveQuantityPage(int zlb, const PageFormChanges &changes)
     // A sheet without its root division rows, or with a wage total of 0, was never computed.
     if (PageDispatch::sheetNeedsFullRecalculation(acPub(), GCID.toInt(), zlb))
         quantitiesChanged = materialsChanged = true;
-    runSteps(PageDispatch::afterQuantityPage(zlb, quantitiesChanged, materialsChanged));
+    QString error;
+    if (m_quantityLeave.leave(*DM, calculationContext(), zlb, quantitiesChanged, materialsChanged, changes.edits,
+                              &error)
+        == QuantityPageLeave::Outcome::Failed)
+        showCalculationFailure(error);
 }
 
 void TfrmDGXM::runSteps(const StepList &steps)
 {
     QString error;
     if (!runCalculationSteps(*DM, calculationContext(), steps, &error)) {
-        DM->ShowMessage(error);
-        // Later steps read what the failed one should have written.
-        DM->ShowMessage(QStringLiteral("计算已中止，其后的步骤未进行。"));
+        m_quantityLeave.forget();
+        showCalculationFailure(error);
     }
+}
+
+void TfrmDGXM::showCalculationFailure(const QString &error)
+{
+    DM->ShowMessage(error);
+    // Later steps read what the failed one should have written.
+    DM->ShowMessage(QStringLiteral("计算已中止，其后的步骤未进行。"));
 }
 
 void TfrmDGXM::enterSubProject()

@@ -133,6 +133,12 @@ void TfrmGCL::showMessage(const QString &text) const
         DM->ShowMessage(text);
 }
 
+void TfrmGCL::markSheetChanged()
+{
+    Tag = 7;
+    m_edits.sheetChanged();
+}
+
 void TfrmGCL::load(const PageFormInput &input)
 {
     m_db = input.connection;
@@ -337,7 +343,7 @@ void TfrmGCL::afterDivisionChange(const DivisionChange &change)
         showMessage(change.message);
         return;
     }
-    Tag = 7;
+    markSheetChanged();
     ckShowDEXMClick();
     QModelIndex index = qrXMHF->indexOfValue(u"HFPX"_s, change.HFPX);
     if (!index.isValid())
@@ -353,7 +359,7 @@ void TfrmGCL::renameDivision(int id, const QString &name)
         showMessage(error);
         return;
     }
-    Tag = 7;
+    markSheetChanged();
     QMetaObject::invokeMethod(this, [this, id] {
         ckShowDEXMClick();
         selectDivision(id);
@@ -373,6 +379,8 @@ PageFormChanges TfrmGCL::close()
         if (!runStatement(query, u"delete from GCL where GCID=? and ZLB=? and SJLB=33 and substr(ZLID,1,2)='LS'"_s,
                           {GCID.toInt(), ZLB}, &error))
             showMessage(error);
+        else if (query.numRowsAffected() > 0)
+            m_edits.sheetChanged(); // their components were in the sheet's material summary
         qrBZDE->select(u"select * from GCL where 0"_s);
         qrZJMC->select(u"select * from GCL where 0"_s);
         qrZJZS->select(u"select * from GCL where 0"_s);
@@ -380,5 +388,5 @@ PageFormChanges TfrmGCL::close()
         writeSettings();
     }
     m_loaded = false;
-    return {Tag, ZCSBChanged, {}, 0};
+    return {Tag, ZCSBChanged, {}, 0, false, m_edits};
 }

@@ -119,6 +119,8 @@ private:
     void readSettings();
     void writeSettings() const;
     void showMessage(const QString &text) const;
+    // Tag 7 for a change whose reach is the whole sheet.
+    void markSheetChanged();
 
     // Division tree (uGCL.cpp).
     void ckShowDEXMClick();
@@ -158,7 +160,8 @@ private:
     QModelIndex nextCellOnEnter(const QModelIndex &current);
     QVariant quotaCellRole(const QModelIndex &index, int role) const;
     bool unknownCode(const QModelIndex &index) const;
-    void showOutcome(const RowOutcome &outcome);
+    // A change of the row's quantity or price alone (rowOnly) reaches only that row.
+    void showOutcome(const RowOutcome &outcome, bool rowOnly = false);
 
     // Library panel (uGCLLibrary.cpp).
     void pcDEFSChange(int tab);
@@ -279,6 +282,8 @@ private:
     std::optional<ConditionAdjustments> m_conditions;
     std::optional<DivisionMaterials> m_materials;
     std::function<void(const PageFormChanges &)> m_runLeavingSteps;
+    // What the changes behind Tag 7 reached: a few rows' quantities, or more.
+    SheetEdits m_edits;
     QTreeView *ehZMCJ = nullptr;
     SheetGridModel *qrZMCJ = nullptr;
     int m_componentQuota = 0;

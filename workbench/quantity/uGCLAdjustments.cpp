@@ -65,7 +65,7 @@ void TfrmGCL::afterAdjustmentChange(bool ok, const QString &error, int lineId)
     showMessage(error);
     if (!ok)
         return;
-    Tag = 7;
+    markSheetChanged();
     const int column = ehDETZ->currentIndex().column();
     qrDETZ->reselect();
     const QModelIndex line = qrDETZ->indexOfValue(u"ID"_s, lineId);

@@ -173,7 +173,7 @@ void TfrmGCL::afterComponentChange(const ComponentOutcome &outcome)
     if (!outcome.ok)
         return;
     if (outcome.sheetChanged)
-        Tag = 7;
+        markSheetChanged();
     const int column = ehZMCJ->currentIndex().isValid() ? ehZMCJ->currentIndex().column() : int(LineDWYL);
     requeryGrid(m_componentQuota, dtDE->currentIndex().column());
     loadComponents();

@@ -63,7 +63,7 @@ std::optional<TfrmGCL::ExcelImportPlace> TfrmGCL::excelImportPlace() const
 
 void TfrmGCL::excelRowsImported(qint64 firstOrder, const QString &division)
 {
-    Tag = 7;
+    markSheetChanged();
     const int rowId = firstValue(m_db, u"select ID from GCL where GCID=? and ZLB=? and SJLB=33 and PX=?"_s,
                                  {GCID, ZLB, firstOrder}, nullptr)
                           .value_or(QVariant())

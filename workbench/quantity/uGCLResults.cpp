@@ -66,9 +66,10 @@ void TfrmGCL::showResults()
     if (ZCSBChanged)
         Tag = 7;
     if (Tag == 7 && m_runLeavingSteps)
-        m_runLeavingSteps({Tag, ZCSBChanged, {}, 0});
+        m_runLeavingSteps({Tag, ZCSBChanged, {}, 0, false, m_edits});
     ZCSBChanged = false;
     Tag = 0;
+    m_edits.clear();
 
     if (mt_YSB == nullptr) {
         const QString price = blankZeroFormat(PriceDecimals);

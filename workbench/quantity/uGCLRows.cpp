@@ -193,14 +193,18 @@ void TfrmGCL::editQuotaCell(const QModelIndex &index, const QVariant &value)
     }
     }
     outcome.rowId = id;
-    showOutcome(outcome);
+    showOutcome(outcome, index.column() == ColJSS || index.column() == ColSL || index.column() == ColJJ);
     requeryGrid(id, index.column());
 }
 
-void TfrmGCL::showOutcome(const RowOutcome &outcome)
+void TfrmGCL::showOutcome(const RowOutcome &outcome, bool rowOnly)
 {
-    if (outcome.ok)
+    if (outcome.ok && rowOnly) {
         Tag = 7;
+        m_edits.rowEdited(outcome.rowId);
+    } else if (outcome.ok) {
+        markSheetChanged();
+    }
     if (outcome.message == u"无此定额编号！"_s) {
         // The library list filtered by the typed code already shows what the book holds.
         if (m_listFilteredByCode && qrBZDE->rowCount() > 0)
@@ -255,7 +259,7 @@ void TfrmGCL::N25Click()
     if (!composed)
         return;
     const RowOutcome outcome = m_rows->setComposedFormula(id, *composed);
-    showOutcome(outcome);
+    showOutcome(outcome, true);
     requeryGrid(id, ColJSS);
 }
 

@@ -1,0 +1,314 @@
+// Leaving a quantity page after a few quantity edits computes only what the edited rows reach;
+// every table must come out as a full recalculation of the same project leaves it.
+#include "core/data/SqliteConnection.h"
+#include "workbench/engine/PageDispatch.h"
+#include "workbench/engine/QuantityPageLeave.h"
+#include "workbench/quantity/QuotaRows.h"
+
+#include "GeneratedProject.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// 1,500 quota rows: the installation sheet holds about 500 of them in 24 leaf divisions.
+constexpr int GeneratedRows = 1500;
+constexpr int Sheet = 2;
+
+QStringList columnsOf(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    query.exec(u"select name from pragma_table_info('"_s + table + u"') order by cid"_s);
+    QStringList columns;
+    while (query.next())
+        columns.append(query.value(0).toString());
+    return columns;
+}
+
+// Every row of a table, every column but the key, in the order the program reads them: the
+// budget table by division and place, the named values by kind, the rest by sheet and key (the
+// keys of rows written again differ, their order does not).
+QStringList tableRows(const QSqlDatabase &db, const QString &table)
+{
+    const QStringList columns = columnsOf(db, table);
+    QStringList order;
+    for (const QString &column : {u"GCID"_s, u"ZLB"_s, u"blType"_s, u"HFPX"_s, u"PX"_s}) {
+        const bool placed = column != u"HFPX"_s && column != u"PX"_s;
+        if (columns.contains(column) && (placed || table == u"pYSB"_s))
+            order.append(column);
+    }
+    order.append(u"ID"_s);
+    QStringList shown = columns;
+    shown.removeAll(u"ID"_s);
+    QSqlQuery query(db);
+    EXPECT_TRUE(query.exec(u"select "_s + shown.join(u',') + u" from "_s + table + u" order by "_s + order.join(u',')));
+    QStringList rows;
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < shown.size(); ++i)
+            values.append(query.isNull(i) ? u"null"_s : query.value(i).toString());
+        rows.append(table + u": "_s + values.join(u'|'));
+    }
+    return rows;
+}
+
+QStringList tablesOf(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.exec(u"select name from sqlite_master where type='table' and name not like 'sqlite%' order by name"_s);
+    QStringList tables;
+    while (query.next())
+        tables.append(query.value(0).toString());
+    return tables;
+}
+
+// A calculated generated project and a copy of it, edited alike.
+class QuantityPageLeaveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        generated = generateCalculatedSubProject(project, GeneratedRows);
+        original = generated.context.connection;
+        QSqlQuery vacuum(original);
+        ASSERT_TRUE(vacuum.exec(u"vacuum into '"_s + folder.filePath(u"copy.db"_s) + u"'"_s));
+        QString error;
+        copy = openSqliteConnection(u"leave-copy"_s, folder.filePath(u"copy.db"_s), &error);
+        ASSERT_TRUE(copy.isOpen()) << error.toStdString();
+    }
+
+    void TearDown() override
+    {
+        copy = {};
+        closeSqliteConnection(u"leave-copy"_s);
+    }
+
+    std::vector<int> quotaRowsOfSheet() const
+    {
+        QSqlQuery query(original);
+        query.prepare(u"select ID from GCL where GCID=? and ZLB=? and SJLB=33 order by ID"_s);
+        query.addBindValue(generated.context.gcid);
+        query.addBindValue(Sheet);
+        query.exec();
+        std::vector<int> rows;
+        while (query.next())
+            rows.push_back(query.value(0).toInt());
+        return rows;
+    }
+
+    // The same edit on both databases, as the quantity page saves it.
+    void edit(const std::function<RowOutcome(QuotaRows &)> &change, SheetEdits &edits)
+    {
+        for (const QSqlDatabase &db : {original, copy}) {
+            QuotaRows rows(db, generated.context.gcid, Sheet);
+            const RowOutcome outcome = change(rows);
+            ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+            if (db.connectionName() == original.connectionName())
+                edits.rowEdited(outcome.rowId);
+        }
+    }
+
+    QuantityPageLeave::Outcome leave(QuantityPageLeave &pageLeave, const SheetEdits &edits)
+    {
+        QString error;
+        const QuantityPageLeave::Outcome outcome = pageLeave.leave(project.program.dm(), generated.context, Sheet, true,
+                                                                   false, edits, &error);
+        EXPECT_NE(outcome, QuantityPageLeave::Outcome::Failed) << error.toStdString();
+        return outcome;
+    }
+
+    void recalculateCopy()
+    {
+        CalculationContext context = generated.context;
+        context.connection = copy;
+        QString error;
+        ASSERT_TRUE(runCalculationSteps(project.program.dm(), context, PageDispatch::fullOrder(), &error))
+            << error.toStdString();
+    }
+
+    // Every table of both databases, row by row.
+    void expectSameTables() const
+    {
+        const QStringList tables = tablesOf(original);
+        ASSERT_FALSE(tables.isEmpty());
+        for (const QString &table : tables) {
+            const QStringList left = tableRows(original, table);
+            const QStringList right = tableRows(copy, table);
+            ASSERT_EQ(left.size(), right.size()) << table.toStdString();
+            for (qsizetype i = 0; i < left.size(); ++i)
+                ASSERT_EQ(left.at(i).toStdString(), right.at(i).toStdString());
+        }
+    }
+
+    OpenProjectFixture project;
+    QTemporaryDir folder;
+    GeneratedSubProject generated;
+    QSqlDatabase original;
+    QSqlDatabase copy;
+};
+
+struct EditCase {
+    unsigned seed;
+    int quantities; // rows whose quantity changes
+    int formulas;   // rows whose formula changes
+};
+
+TEST_F(QuantityPageLeaveTest, EditedRowsGiveTheTablesOfAFullRecalculation)
+{
+    const EditCase cases[] = {{1, 1, 0}, {2, 1, 0}, {3, 2, 0}, {4, 0, 1}, {5, 2, 1}, {6, 3, 0}};
+    QuantityPageLeave pageLeave;
+    pageLeave.allComputed(generated.context);
+    const std::vector<int> rows = quotaRowsOfSheet();
+    ASSERT_GT(rows.size(), 400U);
+    for (const EditCase &c : cases) {
+        SCOPED_TRACE(c.seed);
+        std::mt19937 random(c.seed);
+        std::uniform_int_distribution<std::size_t> pick(0, rows.size() - 1);
+        SheetEdits edits;
+        for (int i = 0; i < c.quantities; ++i) {
+            const int id = rows.at(pick(random));
+            const double quantity = std::uniform_int_distribution<int>(0, 4000)(random) / 100.0;
+            edit([&](QuotaRows &sheet) { return sheet.setQuantity(id, quantity); }, edits);
+        }
+        for (int i = 0; i < c.formulas; ++i) {
+            const int id = rows.at(pick(random));
+            const QString formula = u"(%1*3.5+%2)/7"_s.arg(std::uniform_int_distribution<int>(1, 90)(random))
+                                        .arg(std::uniform_int_distribution<int>(0, 9)(random));
+            edit([&](QuotaRows &sheet) { return sheet.setFormula(id, formula); }, edits);
+        }
+        ASSERT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::EditedRows);
+        recalculateCopy();
+        expectSameTables();
+    }
+}
+
+// The first and the last quota row, in different divisions: both divisions and the root above
+// them change.
+TEST_F(QuantityPageLeaveTest, RowsOfTwoDivisions)
+{
+    QuantityPageLeave pageLeave;
+    pageLeave.allComputed(generated.context);
+    const std::vector<int> rows = quotaRowsOfSheet();
+    SheetEdits edits;
+    edit([&](QuotaRows &sheet) { return sheet.setQuantity(rows.front(), 0); }, edits);
+    edit([&](QuotaRows &sheet) { return sheet.setQuantity(rows.back(), 123.456); }, edits);
+    ASSERT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::EditedRows);
+    recalculateCopy();
+    expectSameTables();
+}
+
+// Mixes kept whole, the supplier split with and without the owner's supply in the subtotals,
+// an adjustment line (whose divisions the quota step then computes whole) and a lump sum, whose
+// price is edited as well: set on both databases one after the other, which are calculated
+// again before the edits; each shows in the results.
+TEST_F(QuantityPageLeaveTest, SettingsAndAdjustments)
+{
+    struct Case {
+        const char *what;
+        const char *statement;
+        const char *shown; // counts rows that the setting brings
+    };
+    const Case cases[] = {
+        {"mixes kept whole", "insert into GCCS(GCID,csName,csValue) values(?,'cjFJPB','0')",
+         "select count(*) from pCLJX where GCID=? and ZLB=2 and MC like '配比%'"},
+        {"supplier split", "insert into GCCS(GCID,csName,csValue) values(?,'cjJGYG','-1')",
+         "select count(*) from pYSB where GCID=? and ZLB=2 and ZLID like '甲供%'"},
+        {"owner's supply counted", "insert into GCCS(GCID,csName,csValue) values(?,'cjJQJGC','-1')",
+         "select count(*) from pYSB where GCID=? and ZLB=2 and SJLB=66 and HJ_ZC>0"},
+        {"adjustment line", "insert into DETZ(GCID,ZLB,LX,XM,XM2,HJ,RGHJ,CLHJ,JXHJ,TZ,[SQL],PX) "
+                            "values(?,2,'调整','人工调整','','人工*0.1','人工*0.1','0','0',1,'BH like ''JD1%''',1)",
+         "select count(*) from pYSB where GCID=? and ZLB=2 and SJLB=37"},
+        {"lump sum", "update GCL set YCFY=1 where ID=(select min(ID) from GCL where GCID=? and ZLB=2 and SJLB=33)",
+         "select count(*) from pYSB where GCID=? and ZLB=2 and SJLB=33 and YCFY<>0 and HJ_FYJE=250"},
+    };
+    const std::vector<int> rows = quotaRowsOfSheet();
+    std::mt19937 random(7);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QSqlDatabase &db : {original, copy}) {
+            QSqlQuery query(db);
+            query.prepare(QString::fromUtf8(c.statement));
+            query.addBindValue(generated.context.gcid);
+            ASSERT_TRUE(query.exec());
+        }
+        QuantityPageLeave pageLeave;
+        QString error;
+        ASSERT_TRUE(runCalculationSteps(project.program.dm(), generated.context, PageDispatch::fullOrder(), &error))
+            << error.toStdString();
+        pageLeave.allComputed(generated.context);
+        SheetEdits edits;
+        for (int i = 0; i < 2; ++i) {
+            const int id = rows.at(std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(random));
+            edit([&](QuotaRows &sheet) { return sheet.setQuantity(id, 11.5 + i); }, edits);
+        }
+        QSqlQuery lumpSums(original);
+        lumpSums.exec(u"select ID,SL from GCL where ZLB=2 and SJLB=33 and YCFY<>0"_s);
+        // 250 a unit over the quantity: an amount of 250.
+        if (lumpSums.next()) {
+            const double price = 250 / lumpSums.value(1).toDouble();
+            edit([&](QuotaRows &sheet) { return sheet.setPrice(lumpSums.value(0).toInt(), price); }, edits);
+        }
+        ASSERT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::EditedRows);
+        recalculateCopy();
+        expectSameTables();
+        QSqlQuery shown(original);
+        shown.prepare(QString::fromUtf8(c.shown));
+        shown.addBindValue(generated.context.gcid);
+        ASSERT_TRUE(shown.exec() && shown.next());
+        EXPECT_GT(shown.value(0).toInt(), 0);
+    }
+}
+
+// The full steps run whenever the edits or the sheet's results leave a doubt.
+TEST_F(QuantityPageLeaveTest, FallsBackToTheWholeSheet)
+{
+    const std::vector<int> rows = quotaRowsOfSheet();
+    struct Case {
+        const char *what;
+        bool known;       // the sheet's results are known to be current
+        bool otherChange; // something besides the rows changed
+        int editedRows;
+    };
+    const Case cases[] = {
+        {"results not known to be current", false, false, 1},
+        {"another change on the sheet", true, true, 1},
+        {"more than a twentieth of the rows", true, false, 26},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QuantityPageLeave pageLeave;
+        if (c.known)
+            pageLeave.allComputed(generated.context);
+        SheetEdits edits;
+        for (int i = 0; i < c.editedRows; ++i)
+            edit([&](QuotaRows &sheet) { return sheet.setQuantity(rows.at(static_cast<std::size_t>(i)), 7.5 + i); },
+                 edits);
+        if (c.otherChange)
+            edits.sheetChanged();
+        EXPECT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::Full);
+        recalculateCopy();
+        expectSameTables();
+    }
+}
+
+// A sheet left once is current for the next leave; a failed or foreign calculation forgets it.
+TEST_F(QuantityPageLeaveTest, RemembersTheSheetItComputed)
+{
+    const std::vector<int> rows = quotaRowsOfSheet();
+    QuantityPageLeave pageLeave;
+    SheetEdits edits;
+    edit([&](QuotaRows &sheet) { return sheet.setQuantity(rows.at(10), 3); }, edits);
+    EXPECT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::Full);
+    EXPECT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::EditedRows);
+    pageLeave.forget();
+    EXPECT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::Full);
+}
+
+} // namespace
