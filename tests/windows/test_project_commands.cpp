@@ -436,6 +436,8 @@ void TestProjectCommands::savedFileHoldsTheTemplatesOfEverySubProject()
     program.trigger(command);
     QCOMPARE(divisionsInFile(file), numbered({u"1"_s, u"2"_s}, divisions));
     QCOMPARE(costTablesInFile(file), numbered({u"1"_s, u"2"_s}, {u"0"_s, u"2"_s, u"3"_s}));
+}
+
 void TestProjectCommands::conversionAndRepairWaitUntilEveryProjectIsClosed_data()
 {
     QTest::addColumn<QString>("command");
