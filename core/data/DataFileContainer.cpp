@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -185,24 +184,21 @@ bool entryFits(const zip_stat_t &stat, qint64 sizeLimit)
         && (stat.size <= InflationFloor || (stat.size + MaxInflation - 1) / MaxInflation <= stat.comp_size);
 }
 
-// Writes the database that entry holds into out; the header is checked before anything is written,
-// and never more than size bytes are taken.
-bool copyDatabaseEntry(zip_file_t *entry, zip_uint64_t size, QFile *out)
+// Writes the database that the entry at index holds into out in one pass; the header is checked
+// before anything is written, never more than size bytes are taken, and out holds unauthenticated
+// data until this returns true.
+bool copyDatabaseEntry(zip_t *archive, zip_uint64_t index, const QByteArray &password, zip_uint64_t size, QFile *out)
 {
-    std::vector<char> buffer(ChunkBytes);
     zip_uint64_t total = 0;
-    for (;;) {
-        const zip_int64_t read = readEntry(entry, buffer.data(), buffer.size());
-        if (read <= 0)
-            return read == 0 && total == size;
+    const auto write = [&](const char *data, zip_uint64_t length) {
         if (total == 0
-            && (read < DatabaseFileCheck::HeaderBytes
-                || !DatabaseFileCheck::headerFits(reinterpret_cast<const unsigned char *>(buffer.data()), size)))
+            && (length < DatabaseFileCheck::HeaderBytes
+                || !DatabaseFileCheck::headerFits(reinterpret_cast<const unsigned char *>(data), size)))
             return false;
-        total += static_cast<zip_uint64_t>(read);
-        if (total > size || out->write(buffer.data(), read) != read)
-            return false;
-    }
+        total += length;
+        return total <= size && out->write(data, static_cast<qint64>(length)) == static_cast<qint64>(length);
+    };
+    return readAuthenticEntry(archive, index, password, write) && total == size;
 }
 
 // Writes the state that snapshot holds into a new archive at archivePath, the temporary file of
@@ -318,15 +314,11 @@ bool DataFileContainer::copyEntryTo(const QString &container, DataFileKind kind,
     const auto index = static_cast<zip_uint64_t>(found);
     zip_stat_t stat;
     const QByteArray password = entryPassword(kind);
-    if (found < 0 || zip_stat_index(archive.get(), index, 0, &stat) != 0 || !entryFits(stat, m_sizeLimit)
-        || !aesEntryIsAuthentic(archive.get(), index, password))
-        return false;
-    zip_file_t *entry = zip_fopen_index_encrypted(archive.get(), index, 0, password.constData());
-    if (entry == nullptr)
+    if (found < 0 || zip_stat_index(archive.get(), index, 0, &stat) != 0 || !entryFits(stat, m_sizeLimit))
         return false;
     QFile out(target);
-    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && copyDatabaseEntry(entry, stat.size, &out);
-    ok = zip_fclose(entry) == 0 && ok && out.flush();
+    const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && copyDatabaseEntry(archive.get(), index, password, stat.size, &out) && out.flush();
     out.close();
     return ok && DatabaseFileCheck::holdsPlainTables(target, refusal);
 }

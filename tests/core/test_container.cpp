@@ -36,7 +36,7 @@ QByteArray projectEntryPassword()
 }
 
 // Writes a project container holding data as its one entry, as anyone with the passwords could.
-bool writeContainer(const QString &path, const QByteArray &data)
+bool writeContainer(const QString &path, const QByteArray &data, zip_int32_t method = ZIP_CM_DEFLATE)
 {
     int code = 0;
     zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -44,7 +44,7 @@ bool writeContainer(const QString &path, const QByteArray &data)
         return false;
     zip_source_t *source = zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
     const zip_int64_t index = zip_file_add(archive, "x.lsdt", source, 0);
-    const bool ok = index >= 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) == 0
+    const bool ok = index >= 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 1) == 0
         && zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_128,
                                    projectEntryPassword().constData()) == 0;
     if (!ok || zip_close(archive) != 0) {
@@ -59,6 +59,18 @@ void putBigEndian(QByteArray *bytes, int offset, quint32 value)
 {
     for (int i = 0; i < 4; ++i)
         (*bytes)[offset + i] = static_cast<char>((value >> (8 * (3 - i))) & 0xff);
+}
+
+// The ways a writer may keep an entry's data: our own containers deflate, others may store.
+const struct {
+    const char *what;
+    zip_int32_t method;
+} EntryMethods[] = {{"deflated", ZIP_CM_DEFLATE}, {"stored", ZIP_CM_STORE}};
+
+// Where the entry's data, ending in its authentication code, ends: the central directory begins there.
+int endOfEntryData(const QByteArray &container)
+{
+    return static_cast<int>(qFromLittleEndian<quint32>(container.constData() + container.size() - 22 + 16));
 }
 
 class ContainerTest : public ::testing::Test
@@ -479,6 +491,24 @@ TEST_F(ContainerTest, ContainerOfAnotherWriterWithThePasswordsOpens)
     EXPECT_EQ(rowCount(m_container.extract(path(QStringLiteral("other.kova")), work())), 3);
 }
 
+TEST_F(ContainerTest, EntryOfSeveralMegabytesComesOutByteForByte)
+{
+    // Random bytes stay as large deflated and zeros shrink to almost nothing, so the entry is read
+    // in many pieces that each yield a different amount.
+    const QString source = makeSource();
+    ASSERT_TRUE(makeDatabase(source, {QStringLiteral("insert into T values (4, randomblob(3000000))"),
+                                      QStringLiteral("insert into T values (5, zeroblob(3000000))")}));
+    const QByteArray database = readFile(source);
+    for (const auto &c : EntryMethods) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeContainer(path(QStringLiteral("large.kova")), database, c.method));
+        const QString copy = m_container.extract(path(QStringLiteral("large.kova")), work());
+        ASSERT_FALSE(copy.isEmpty());
+        EXPECT_TRUE(readFile(copy) == database);
+        QFile::remove(copy);
+    }
+}
+
 TEST_F(ContainerTest, EntryThatIsNoSoundDatabaseIsRefused)
 {
     const QByteArray database = readFile(makeSource());
@@ -548,8 +578,8 @@ TEST_F(ContainerTest, ChangedAuthenticationCodeIsRefused)
     const QString good = path(QStringLiteral("good.kova"));
     ASSERT_TRUE(m_container.pack(makeSource(), good, false, &error));
     const QByteArray bytes = readFile(good);
-    // The code is the last ten bytes of the entry's data, which ends where the central directory begins.
-    const auto centralDirectory = static_cast<int>(qFromLittleEndian<quint32>(bytes.constData() + bytes.size() - 22 + 16));
+    // The code is the last ten bytes of the entry's data.
+    const int centralDirectory = endOfEntryData(bytes);
     for (const int offset : {-10, -1}) {
         QByteArray changed = bytes;
         changed[centralDirectory + offset] = static_cast<char>(changed[centralDirectory + offset] ^ 0x01);
@@ -557,6 +587,27 @@ TEST_F(ContainerTest, ChangedAuthenticationCodeIsRefused)
         EXPECT_EQ(m_container.extract(path(QStringLiteral("changed.kova")), work()), QString()) << offset;
     }
     EXPECT_TRUE(namesIn(work()).isEmpty());
+}
+
+TEST_F(ContainerTest, EntryChangedNearItsEndIsRefusedAndNothingOfItIsLeft)
+{
+    // The last encrypted byte is the last byte the entry yields, read after all the data before
+    // it was written out; stored as it is, the change even leaves a sound database.
+    const QByteArray database = readFile(makeSource());
+    for (const auto &c : EntryMethods) {
+        SCOPED_TRACE(c.what);
+        const QString container = path(QStringLiteral("tail.kova"));
+        ASSERT_TRUE(writeContainer(container, database, c.method));
+        ASSERT_EQ(rowCount(m_container.extract(container, work())), 3);
+        QDir(work()).removeRecursively();
+        QDir().mkpath(work());
+        QByteArray changed = readFile(container);
+        const int lastDataByte = endOfEntryData(changed) - 11;
+        changed[lastDataByte] = static_cast<char>(changed[lastDataByte] ^ 0x01);
+        ASSERT_TRUE(writeFile(container, changed));
+        EXPECT_EQ(m_container.extract(container, work()), QString());
+        EXPECT_TRUE(namesIn(work()).isEmpty());
+    }
 }
 
 mode_t permissionsOf(const QString &file)
