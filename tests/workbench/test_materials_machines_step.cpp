@@ -357,6 +357,28 @@ TEST_F(MaterialsMachinesStepTest, StepListAttachesTheLibraryOnceForAllItsSheets)
     expectLibraryReleased();
 }
 
+// A step list sizes the page cache for its sorts, and the connection has its own size again
+// after it, whether the list succeeded or failed.
+TEST_F(MaterialsMachinesStepTest, StepListGivesTheConnectionItsPageCacheBack)
+{
+    addInstallationComponents();
+    exec(u"pragma cache_size=123"_s);
+    QStringList sizeDuringList;
+    const StepReplacement readSize = [&](CalculationEngine &, const StepCall &, QString *) -> std::optional<bool> {
+        sizeDuringList = readLines(db, u"pragma cache_size"_s);
+        return std::nullopt;
+    };
+    QString error;
+    ASSERT_TRUE(runCalculationSteps(fixture.dm(), context, {{CalculationStep::MaterialsMachines, 2}}, &error, {},
+                                    readSize))
+        << error.toStdString();
+    EXPECT_EQ(sizeDuringList, QStringList{u"-65536"_s});
+    EXPECT_EQ(rows(), expectedInstallation);
+    EXPECT_EQ(readLines(db, u"pragma cache_size"_s), QStringList{u"123"_s});
+    EXPECT_FALSE(runCalculationSteps(fixture.dm(), context, {{CalculationStep::MaterialsMachines, 9}}, &error));
+    EXPECT_EQ(readLines(db, u"pragma cache_size"_s), QStringList{u"123"_s});
+}
+
 // A quantity sheet keeps its own copy of the library attached while its result view runs the
 // steps on the same connection: the list reads a copy of its own beside it and leaves the
 // sheet's in place.

@@ -10,6 +10,8 @@
 
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace {
 
 // The sheet's item rows, of ZCSB before the copy and of pZCSB after it.
@@ -77,18 +79,30 @@ private:
 
     // Loss applies to main materials only; equipment weighs nothing here. A packing
     // coefficient of 0 or less counts as 1. These columns are all the later statements read.
+    // Only rows whose amounts change are written, so that a recalculation rewrites none.
     void computeItemAmounts() const
     {
         run(QStringLiteral("update ZCSB set GG='' where ") + sheetItems + QStringLiteral(" and GG is null"));
-        run(QStringLiteral("update ZCSB set ZSL=(case when SJLB=33 then round(SL*(1+XHXS/100)+0.0000000001,3) "
-                           "else SL end) where ")
-            + sheetItems);
-        run(QStringLiteral("update ZCSB set HJ=round(ZSL*SCJG+0.0000000001,{A}),"
-                           "ZZL=(case when SJLB=33 then round(ZSL*DZ/1000+0.0000000001,3) else 0 end) where ")
-            + sheetItems);
-        run(QStringLiteral("update ZCSB set YSZL=round(ZZL*(case when BZXS>0 then BZXS else 1 end)+0.0000000001,3) "
-                           "where ")
-            + sheetItems);
+        updateChanged({{QStringLiteral("ZSL"),
+                        QStringLiteral("case when SJLB=33 then round(SL*(1+XHXS/100)+0.0000000001,3) else SL end")}});
+        updateChanged({{QStringLiteral("HJ"), QStringLiteral("round(ZSL*SCJG+0.0000000001,{A})")},
+                       {QStringLiteral("ZZL"),
+                        QStringLiteral("case when SJLB=33 then round(ZSL*DZ/1000+0.0000000001,3) else 0 end")}});
+        updateChanged({{QStringLiteral("YSZL"),
+                        QStringLiteral("round(ZZL*(case when BZXS>0 then BZXS else 1 end)+0.0000000001,3)")}});
+    }
+
+    // Sets each column to its expression in the sheet's items where one of them differs.
+    void updateChanged(const QList<std::pair<QString, QString>> &columns) const
+    {
+        QStringList assignments;
+        QStringList differences;
+        for (const auto &[column, expression] : columns) {
+            assignments.append(column + QStringLiteral("=(") + expression + u')');
+            differences.append(column + QStringLiteral(" is not (") + expression + u')');
+        }
+        run(QStringLiteral("update ZCSB set ") + assignments.join(u',') + QStringLiteral(" where ") + sheetItems
+            + QStringLiteral(" and (") + differences.join(QStringLiteral(" or ")) + u')');
     }
 
     QList<int> adjustedKinds() const

@@ -28,10 +28,11 @@ const QString packedOrderFits = QStringLiteral(
 const QString rankedOrder = QStringLiteral("row_number() over (order by a.DEPX,a.PX,a.ID)");
 
 // The components of the sheet's quota lines with their place (seq): mixes 6, materials 7,
-// machines 9; only those meeting a further condition on a when one is given.
+// machines 9; only those meeting a further condition on a when one is given. Read again by
+// each use, which costs less than copying every component aside once.
 QString componentRows(const QString &order, const QString &fits, const QString &condition = QStringLiteral("1"))
 {
-    return QStringLiteral("work as (select %1 as seq,%2 as fits,a.DH,a.MC,a.GG,a.DW,a.SL,a.JG,a.SCJG,"
+    return QStringLiteral("work as not materialized (select %1 as seq,%2 as fits,a.DH,a.MC,a.GG,a.DW,a.SL,a.JG,a.SCJG,"
                           "a.CJLB+4 as CJLB,a.LY,a.BeiZhu,a.BZ from GCL b cross join ZMCJ a on b.ID=a.DEID "
                           "where a.GCID={g} and a.CJLB in (2,3,5) and b.GCID={g} and b.ZLB={z} and b.SJLB=? and (%3))")
         .arg(order, fits, condition);
@@ -53,7 +54,8 @@ const QString groupKey = QStringLiteral("case when CJLB=9 then 9 else 7 end,MC,i
 QString mixParts(const QString &library)
 {
     return QStringLiteral(
-               "mixes as (select min(seq) as seq,DH,SL,count(*) as n from work where CJLB=6 group by DH,SL),"
+               "mixes as (select min(seq) as seq,min(fits) as fits,DH,SL,count(*) as n from work where CJLB=6 "
+               "group by DH,SL),"
                "earlier as (select MC,ifnull(GG,'') as GG,DW,SCJG,min(ID) from pCLJX where GCID={g} and ZLB={z} "
                "and CJLB=? group by MC,ifnull(GG,''),DW),"
                "library as materialized (select row_number() over (partition by b.zDH order by b.rowid) as part,"
@@ -65,9 +67,9 @@ QString mixParts(const QString &library)
                .arg(library)
         // Joined, not through arg(), which would take printf's "%01" for a marker.
         + QStringLiteral(
-               "items as (select seq,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ from work "
+               "items as (select seq,fits,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ from work "
                "where CJLB<>6 or DH not in (select zDH from library) "
-               "union all select printf('%019d%010d',m.seq,p.part),p.DH,p.MC,p.GG,p.DW,"
+               "union all select printf('%019d%010d',m.seq,p.part),m.fits,p.DH,p.MC,p.GG,p.DW,"
                "m.n*round(m.SL*p.DWYL+0.0000000001,4),p.JG,p.SCJG,7,p.LY,p.BeiZhu,p.BZ "
                "from mixes m join library p on p.zDH=m.DH)");
 }
@@ -110,15 +112,18 @@ int CalculationEngine::insertGroups(int zlb, const QString &library, const QStri
         values.append(RowKind::Material);
     return open(QStringLiteral("with ") + componentRows(order, fits) + QStringLiteral(",") + rows
                     + QStringLiteral(
-                        ",grouped as (select min(seq) as seq,DH,MC,ifnull(GG,'') as GG,DW,sum(SL) as SL,JG,SCJG,"
-                        "case when CJLB=9 then 9 else 7 end as kind,LY,BeiZhu,BZ from items group by ")
+                        // A second min() would leave the bare columns to either row: a sum counts the
+                        // unplaced rows.
+                        ",grouped as (select min(seq) as seq,sum(not fits) as unplaced,DH,MC,ifnull(GG,'') as GG,DW,"
+                        "sum(SL) as SL,JG,SCJG,case when CJLB=9 then 9 else 7 end as kind,LY,BeiZhu,BZ from items "
+                        "group by ")
                     + groupKey
                     + QStringLiteral("),"
                         "priced as (select *,round(SL*JG+0.0000000001,{A}) as HJG,"
                         "round(SL*SCJG+0.0000000001,{A}) as HSCJG from grouped) "
                         "insert into pCLJX(GCID,ZLB,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ,HJG,HSCJG,JDJ,JHJ) "
                         "select {g},{z},DH,MC,GG,DW,SL,JG,SCJG,kind,LY,BeiZhu,BZ,HJG,HSCJG,round(SCJG-JG,{P}),"
-                        "round(HSCJG-HJG,{A}) from priced where not exists(select 1 from work where not fits) "
+                        "round(HSCJG-HJG,{A}) from priced where not exists(select 1 from grouped where unplaced) "
                         "order by seq"),
                 zlb, values)
         .numRowsAffected();

@@ -5,6 +5,8 @@
 #include "core/data/uDM.h"
 #include "core/formula/ScriptEvaluator.h"
 
+#include <QSqlQuery>
+
 #include <algorithm>
 #include <memory>
 
@@ -54,12 +56,51 @@ void attachLibrary(const TDM &dm, CalculationContext &context, const StepList &s
     }
 }
 
+// A page cache large enough for a calculation's sorts to stay in memory (the connection's
+// default spills them to temporary files on a large sheet; a sort sizes itself by the main
+// database's cache), for the duration of one step list; the connection's own size comes back
+// after it.
+class CalculationPageCache
+{
+public:
+    explicit CalculationPageCache(const QSqlDatabase &connection)
+        : m_connection(connection)
+    {
+        QSqlQuery query(m_connection);
+        if (runStatement(query, QStringLiteral("pragma main.cache_size"), {}, nullptr) && query.next()) {
+            m_size = query.value(0).toLongLong();
+            setSize(CalculationKiB);
+        }
+    }
+    ~CalculationPageCache()
+    {
+        if (m_size)
+            setSize(*m_size);
+    }
+    CalculationPageCache(const CalculationPageCache &) = delete;
+    CalculationPageCache &operator=(const CalculationPageCache &) = delete;
+
+private:
+    // A negative size counts KiB rather than pages.
+    static constexpr qint64 CalculationKiB = -65536;
+
+    void setSize(qint64 size) const
+    {
+        QSqlQuery query(m_connection);
+        runStatement(query, QStringLiteral("pragma main.cache_size=%1").arg(size), {}, nullptr);
+    }
+
+    QSqlDatabase m_connection;
+    std::optional<qint64> m_size;
+};
+
 } // namespace
 
 bool runCalculationSteps(TDM &dm, CalculationContext context, const StepList &steps, QString *error,
                          const std::function<void(const StepCall &)> &afterStep, const StepReplacement &replacement)
 {
     attachLibrary(dm, context, steps);
+    const CalculationPageCache pageCache(context.connection);
     const ScriptEvaluator::CalculationScope calculation(dm.scriptEvaluator());
     SqlTransaction transaction(context.connection);
     if (!transaction.isActive()) {
