@@ -2,14 +2,14 @@
 // quota rows (the first argument sets another count): divisions, components, mixes and main
 // materials grow with the rows, the labour/material/machine library does not. The floor is
 // SQLite writing as many rows as the computed tables then hold, of the same widths, once, in
-// one transaction through its C API. A first run, apart, prints the time of each step; then
-// rounds alternate the floor with a first calculation (no earlier results) and with a
-// recalculation, and print the min and median of each ratio (goal within 4 times). Last,
-// leaving the installation quantity page after editing one quantity, against the floor of that
-// sheet's rows (goal within 2 times). Comparing the medians of two runs (20,000 and 50,000)
-// gives the growth (goal within 2.6 times). The first round also prints the steps of the page
-// leave; with "--profile" after the count, the first run and that page leave also list their
-// costliest statements.
+// one transaction through its C API. A first calculation and a recalculation, each run once
+// apart, print the time of each step; then rounds alternate the floor with a first calculation
+// (no earlier results) and with a recalculation, and print the min and median of each ratio
+// (goal within 4 times). Last, leaving the installation quantity page after editing one
+// quantity, against the floor of that sheet's rows (goal within 2 times). Comparing the medians
+// of two runs (20,000 and 50,000) gives the growth (goal within 2.6 times). The first round also
+// prints the steps of the page leave; with "--profile" after the count, the two runs apart and
+// that page leave also list their costliest statements.
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/PageDispatch.h"
@@ -29,6 +29,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -70,18 +71,30 @@ QString stepName(const StepCall &call)
     return call.argument == 0 ? name : name + u" "_s + QString::number(call.argument);
 }
 
-// Time and runs of each statement text while a profile is on.
+// Time and runs of each statement text while a profile is on, timed from its first step to its
+// end with the steady clock (SQLite's own profile times have the resolution of its VFS clock,
+// a millisecond here).
 struct StatementCost {
     double ms = 0;
     int runs = 0;
 };
 std::map<std::string, StatementCost> statementCosts;
+std::map<void *, std::chrono::steady_clock::time_point> statementStarts;
 
-int recordStatement(unsigned, void *, void *statement, void *nanoseconds)
+int recordStatement(unsigned event, void *, void *statement, void *)
 {
+    const auto now = std::chrono::steady_clock::now();
+    if (event == SQLITE_TRACE_STMT) {
+        statementStarts.try_emplace(statement, now);
+        return 0;
+    }
+    const auto started = statementStarts.find(statement);
+    if (started == statementStarts.end())
+        return 0;
     StatementCost &cost = statementCosts[sqlite3_sql(static_cast<sqlite3_stmt *>(statement))];
-    cost.ms += static_cast<double>(*static_cast<sqlite3_int64 *>(nanoseconds)) / 1e6;
+    cost.ms += std::chrono::duration<double, std::milli>(now - started->second).count();
     ++cost.runs;
+    statementStarts.erase(started);
     return 0;
 }
 
@@ -93,6 +106,7 @@ void printCostliestStatements(int count)
     for (const auto &[sql, cost] : costs)
         std::printf("    %9.2f ms %6d runs  %.160s\n", cost.ms, cost.runs, sql.c_str());
     statementCosts.clear();
+    statementStarts.clear();
 }
 
 // A calculation told of each step that succeeded; false with the reason when it failed.
@@ -104,7 +118,7 @@ double timeRun(const CalculationContext &context, const StepsRun &run, bool verb
 {
     sqlite3 *handle = nativeHandle(context.connection);
     if (profile)
-        sqlite3_trace_v2(handle, SQLITE_TRACE_PROFILE, recordStatement, nullptr);
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, recordStatement, nullptr);
     QElapsedTimer total;
     QElapsedTimer step;
     total.start();
@@ -265,6 +279,8 @@ void measure(TDM &dm, const CalculationContext &context, bool profile)
     for (const auto &[table, count] : rows)
         std::printf(" %s %d", qPrintable(table), count);
     std::printf("\n");
+    std::printf("second run, apart: recalculation (over the first run's results)\n");
+    calculate(dm, context, PageDispatch::fullOrder(), true, profile);
     const std::map<QString, int> sheetRows = computedRows(db, context.gcid, EditedSheet);
 
     AlternatingTimings first;

@@ -62,19 +62,28 @@ public:
 
 private:
     // The leaf rows take the amounts of their fee lines, then every level the sums below it.
+    // One pass over the sheet's fee lines finds each division's last line of every name and
+    // turns them into a row of columns (0 where the division has no line of that name).
     void writeFeeColumns() const
     {
         QStringList columns;
+        QStringList amounts;
+        QVariantList names;
         for (const FeeColumn &fee : feeColumns) {
             const QString column = QString::fromUtf16(fee.column);
-            const QString line = *fee.line != 0 ? QString::fromUtf16(fee.line)
-                                                : m_engine.sheetWord(m_zlb) + QStringLiteral("直接费");
-            DivisionRollup(m_engine, m_zlb, QStringLiteral("pHZQF"), {column})
-                .write(lastFeeRowPerDivision(QStringLiteral("HJ_FYJE as ") + column,
-                                             QStringLiteral("SJLB=? and XMMC=?")),
-                       {RowKind::FeeLine, line}, DivisionRollup::Divisions::Leaves);
             columns.append(column);
+            amounts.append(QStringLiteral("coalesce(max(case when XMMC=? then HJ_FYJE end),0) as ") + column);
+            names.append(*fee.line != 0 ? QString::fromUtf16(fee.line)
+                                        : m_engine.sheetWord(m_zlb) + QStringLiteral("直接费"));
         }
+        const QString lastLinePerName =
+            QStringLiteral("select FLID,XMMC,HJ_FYJE,max(PX) from pYSB where GCID={g} and ZLB={z} and SJLB=? "
+                           "and XMMC in (%1) group by FLID,XMMC")
+                .arg(placeholderList(names.size()));
+        DivisionRollup(m_engine, m_zlb, QStringLiteral("pHZQF"), columns)
+            .write(QStringLiteral("select FLID,") + amounts.join(u',') + QStringLiteral(" from (") + lastLinePerName
+                       + QStringLiteral(") group by FLID"),
+                   names + QVariantList{RowKind::FeeLine} + names, DivisionRollup::Divisions::Leaves);
         DivisionRollup(m_engine, m_zlb, QStringLiteral("pHZQF"), {feeTotalColumn})
             .write(lastFeeRowPerDivision(QStringLiteral("HJ_FYJE as ") + feeTotalColumn, QStringLiteral("SJLB=?")),
                    {RowKind::FeeTotal}, DivisionRollup::Divisions::Leaves);
