@@ -57,7 +57,8 @@ std::optional<ReportData> costSummary(const QSqlDatabase &project, const ReportR
 }
 
 // The division summary keeps its total row last: the rows are sorted by a key column outside
-// the union.
+// the union. A sheet may have several root divisions (the works and "其他"); its one total row
+// adds them all up.
 ReportData divisionSummary(const ReportRequest &request)
 {
     const int sheet = sheetOf(request.kind, 7);
@@ -67,8 +68,8 @@ ReportData divisionSummary(const ReportRequest &request)
         "select XH,XMMC,HJ_ZC,(HJ_FYJE-HJ_ZC) as HJ_JAF,HJ_FYJE,HJ_SB,(HJ_FYJE+HJ_SB) as HJ,0 as TotalRow,HFPX "
         "from pYSB where GCID=? and ZLB=? and SJLB between 0 and 9 "
         "union all "
-        "select '','合计',HJ_ZC,HJ_FYJE-HJ_ZC,HJ_FYJE,HJ_SB,HJ_FYJE+HJ_SB,1,0 "
-        "from pYSB where GCID=? and ZLB=? and SJLB=0"
+        "select '','合计',sum(HJ_ZC),sum(HJ_FYJE-HJ_ZC),sum(HJ_FYJE),sum(HJ_SB),sum(HJ_FYJE+HJ_SB),1,0 "
+        "from pYSB where GCID=? and ZLB=? and SJLB=0 having count(1)>0"
         ") order by TotalRow,HFPX"_s,
         {request.gcid, sheet, request.gcid, sheet}};
     return data;
@@ -129,6 +130,15 @@ ReportData sheetRows(const QString &table, int gcid, int amountMemos)
 {
     ReportData data = withMemos(0, amountMemos);
     data.query = BoundStatement{u"select * from "_s + table + u" where GCID=? order by PX"_s, {gcid}};
+    return data;
+}
+
+// The lines of each sheet kind are numbered from 1 on their own, so the sheets are kept apart,
+// each under its header line.
+ReportData yearPriceDifference(int gcid)
+{
+    ReportData data = withMemos(0, 1);
+    data.query = BoundStatement{u"select * from BZJC where GCID=? order by ZLB,PX"_s, {gcid}};
     return data;
 }
 
@@ -281,7 +291,7 @@ std::optional<ReportData> reportData(const QSqlDatabase &project, const ReportRe
     if (kind >= 44 && kind <= 49)
         return materialSummary(request);
     if (kind == 50)
-        return sheetRows(u"BZJC"_s, request.gcid, 1);
+        return yearPriceDifference(request.gcid);
     if (kind == 51)
         return adjustmentTable(project, request, error);
     if (kind == 52 || kind == 53)

@@ -83,6 +83,33 @@ TEST_F(ReportQueryTest, DivisionSummaryKeepsTheTotalRowLast)
     EXPECT_EQ(built.amountMemos, 5);
 }
 
+// A sheet with a second root division ("其他"): the one total row adds both roots up.
+TEST_F(ReportQueryTest, DivisionSummaryTotalAddsUpEveryRootDivision)
+{
+    recalculate();
+    exec(u"insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XMMC,HJ_ZC,HJ_FYJE,HJ_SB,HFPX) "
+         "values(7,2,0,'QT','QT','其他',10,40,5,99)"_s);
+    // 5100 + 10, 2177.55 + 30, 7277.55 + 40, 20000 + 5, 27277.55 + 45.
+    const QStringList lines = rows(7);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.at(3), u"|其他|10|30|40|5|45"_s);
+    EXPECT_EQ(lines.at(4), u"|合计|5110|2207.55|7317.55|20005|27322.55"_s);
+}
+
+// The year price difference keeps each sheet's lines under its header, although every sheet
+// numbers its lines from 1.
+TEST_F(ReportQueryTest, YearPriceDifferenceKeepsTheSheetsApart)
+{
+    exec(u"delete from BZJC"_s);
+    exec(u"insert into BZJC(GCID,ZLB,SJLB,XH,XM,PX) values(7,3,1,'二','拆除工程',1),(7,3,2,'1','人工费调整',2),"
+         "(7,2,1,'一','安装工程',1),(7,2,2,'1','人工费调整',2),(7,2,8,'','合计',3),(8,2,1,'一','安装工程',1)"_s);
+    const ReportData built = data(50);
+    ASSERT_TRUE(built.query);
+    EXPECT_EQ(built.amountMemos, 1);
+    EXPECT_EQ(readLines(db, u"select ZLB,XM from ("_s + built.query->sql + u')', built.query->values),
+              (QStringList{u"2|安装工程"_s, u"2|人工费调整"_s, u"2|合计"_s, u"3|拆除工程"_s, u"3|人工费调整"_s}));
+}
+
 // The cost summary is prepared only for a sub-project of its engineering kind.
 TEST_F(ReportQueryTest, CostSummaryOnlyForItsEngineeringKind)
 {
