@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
 #include <QToolBar>
@@ -71,6 +72,7 @@ QHBoxLayout *TfrmPrint::createToolBar()
     auto *pmDC = new QMenu(this);
     pmDC->setObjectName(u"pmDC"_s);
     connect(pmDC->addAction(u"导出Excel"_s), &QAction::triggered, this, &TfrmPrint::exportExcel);
+    connect(pmDC->addAction(u"导出Word"_s), &QAction::triggered, this, &TfrmPrint::exportWord);
     connect(pmDC->addAction(u"导出PDF"_s), &QAction::triggered, this, &TfrmPrint::exportPdf);
     excel->setMenu(pmDC);
     qobject_cast<QToolButton *>(bar->widgetForAction(excel))->setPopupMode(QToolButton::MenuButtonPopup);
@@ -83,7 +85,11 @@ QHBoxLayout *TfrmPrint::createToolBar()
     cbZoom->addItems({u"200%"_s, u"150%"_s, u"100%"_s, u"75%"_s, u"50%"_s, u"25%"_s, u"10%"_s, u"页面宽度"_s,
                       u"整页"_s, u"双页"_s});
     cbZoom->setCurrentIndex(2);
+    // A typed zoom is applied, never added to the list, nor completed into another item.
+    cbZoom->setInsertPolicy(QComboBox::NoInsert);
+    cbZoom->setCompleter(nullptr);
     connect(cbZoom, &QComboBox::activated, this, &TfrmPrint::cbZoomChange);
+    connect(cbZoom->lineEdit(), &QLineEdit::returnPressed, this, [this] { applyZoomText(cbZoom->currentText()); });
     connect(addCommand(bar, "RzToolButton7", u"打印当前页"_s), &QAction::triggered, this,
             &TfrmPrint::printCurrentPage);
     tbSaveRep = addCommand(bar, "tbSaveRep", u"保存当前报表"_s);

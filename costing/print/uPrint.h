@@ -1,6 +1,7 @@
 #pragma once
 
 #include "costing/print/ReportSession.h"
+#include "costing/reports/PageRenderer.h"
 #include "workbench/project/ProjectPageForm.h"
 
 #include <QWidget>
@@ -54,8 +55,11 @@ public:
     void printCurrentPage();
     void exportPdf();
     void exportExcel();
+    void exportWord();
     void zoomBy(int step);
     void cbZoomChange(int index);
+    // A zoom typed into the box: a percentage with or without "%", or one of the list's modes.
+    void applyZoomText(const QString &text);
     void goToPage(int tag);
 
 private:
@@ -67,7 +71,10 @@ private:
     QList<CatalogueReport> checkedReports() const;
     CatalogueReport reportOf(const QTreeWidgetItem *item) const;
     QString proposedFileName(const QString &extension) const;
-    void exportPages(const QString &title, const QString &extension, const QString &filter, bool workbook);
+    using PageWriter = reports::ExportOutcome (*)(const reports::PreparedReport &, const QString &,
+                                                  const reports::ProgressCallback &, QString *);
+    void exportPages(const QString &title, const QString &extension, const QString &filter, PageWriter write);
+    void printThroughDialog(int first, int last);
 
     std::unique_ptr<ReportSession> m_session;
     QSqlDatabase m_connection;

@@ -3,6 +3,7 @@
 #include "costing/print/uPrint.h"
 
 #include "core/data/uDM.h"
+#include "costing/reports/DocumentExport.h"
 #include "costing/reports/ReportPreview.h"
 #include "costing/reports/ReportPrinting.h"
 #include "costing/reports/WorkbookExport.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTreeWidget>
@@ -70,17 +72,42 @@ void TfrmPrint::sbCBFMClick()
 void TfrmPrint::sbPrintClick()
 {
     m_preview->commitPendingEdit();
-    const reports::PreparedReport &report = m_preview->report();
-    if (report.pageCount() == 0)
+    if (m_preview->pageCount() > 0)
+        printThroughDialog(0, m_preview->pageCount() - 1);
+}
+
+void TfrmPrint::printCurrentPage()
+{
+    m_preview->commitPendingEdit();
+    const int page = m_preview->currentPage();
+    if (page < 0)
         return;
+    // Without a printer to send the page to, the print dialog still offers printing to a file.
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        printThroughDialog(page, page);
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
-    printer.setFromTo(1, report.pageCount());
+    printer.setCopyCount(1);
+    QString error;
+    if (reports::printReport(m_preview->report(), printer, page, page, {}, &error) == reports::ExportOutcome::Failed)
+        showError(error);
+}
+
+// Prints the pages the user chooses in the print dialog, which proposes first to last (from 0).
+void TfrmPrint::printThroughDialog(int first, int last)
+{
+    const reports::PreparedReport &report = m_preview->report();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFromTo(first + 1, last + 1);
+    if (first > 0 || last < report.pageCount() - 1)
+        printer.setPrintRange(QPrinter::PageRange);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, report.pageCount());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    int first = 0;
-    int last = report.pageCount() - 1;
+    first = 0;
+    last = report.pageCount() - 1;
     if (printer.printRange() == QPrinter::PageRange) {
         first = printer.fromPage() - 1;
         last = printer.toPage() - 1;
@@ -92,19 +119,6 @@ void TfrmPrint::sbPrintClick()
         showError(error);
 }
 
-void TfrmPrint::printCurrentPage()
-{
-    m_preview->commitPendingEdit();
-    const int page = m_preview->currentPage();
-    if (page < 0)
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setCopyCount(1);
-    QString error;
-    if (reports::printReport(m_preview->report(), printer, page, page, {}, &error) == reports::ExportOutcome::Failed)
-        showError(error);
-}
-
 QString TfrmPrint::proposedFileName(const QString &extension) const
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -113,16 +127,21 @@ QString TfrmPrint::proposedFileName(const QString &extension) const
 
 void TfrmPrint::exportPdf()
 {
-    exportPages(u"导出PDF"_s, u"pdf"_s, u"PDF文件(*.pdf)"_s, false);
+    exportPages(u"导出PDF"_s, u"pdf"_s, u"PDF文件(*.pdf)"_s, &reports::exportPdf);
 }
 
 void TfrmPrint::exportExcel()
 {
-    exportPages(u"导出Excel"_s, u"xlsx"_s, u"Excel工作簿(*.xlsx)"_s, true);
+    exportPages(u"导出Excel"_s, u"xlsx"_s, u"Excel工作簿(*.xlsx)"_s, &reports::exportWorkbook);
+}
+
+void TfrmPrint::exportWord()
+{
+    exportPages(u"导出Word"_s, u"rtf"_s, u"Word文档(*.rtf)"_s, &reports::exportDocument);
 }
 
 // Writes the pages shown, with the edits made in place, to a file the user chooses.
-void TfrmPrint::exportPages(const QString &title, const QString &extension, const QString &filter, bool workbook)
+void TfrmPrint::exportPages(const QString &title, const QString &extension, const QString &filter, PageWriter write)
 {
     m_preview->commitPendingEdit();
     if (m_preview->pageCount() == 0)
@@ -133,10 +152,7 @@ void TfrmPrint::exportPages(const QString &title, const QString &extension, cons
         return;
     ProgressBox progress(this, title + u"..."_s);
     QString error;
-    const reports::ExportOutcome outcome =
-        workbook ? reports::exportWorkbook(m_preview->report(), path, progress.callback(), &error)
-                 : reports::exportPdf(m_preview->report(), path, progress.callback(), &error);
-    if (outcome == reports::ExportOutcome::Failed)
+    if (write(m_preview->report(), path, progress.callback(), &error) == reports::ExportOutcome::Failed)
         showError(error);
 }
 
@@ -151,15 +167,31 @@ void TfrmPrint::zoomBy(int step)
 
 void TfrmPrint::cbZoomChange(int index)
 {
-    const QString text = cbZoom->itemText(index);
-    if (text == u"页面宽度"_s)
+    applyZoomText(cbZoom->itemText(index));
+}
+
+void TfrmPrint::applyZoomText(const QString &text)
+{
+    if (text == u"页面宽度"_s) {
         m_preview->setZoomMode(reports::ReportPreview::ZoomMode::PageWidth);
-    else if (text == u"整页"_s)
+        return;
+    }
+    if (text == u"整页"_s) {
         m_preview->setZoomMode(reports::ReportPreview::ZoomMode::WholePage);
-    else if (text == u"双页"_s)
+        return;
+    }
+    if (text == u"双页"_s) {
         m_preview->setZoomMode(reports::ReportPreview::ZoomMode::TwoPages);
-    else
-        m_preview->setZoomPercent(QStringView(text).chopped(1).toInt());
+        return;
+    }
+    QStringView number = QStringView(text).trimmed();
+    if (number.endsWith(u'%'))
+        number.chop(1);
+    bool ok = false;
+    const int percent = number.trimmed().toInt(&ok);
+    // What cannot be applied gives way to the zoom in effect.
+    if (!ok || !m_preview->setZoomPercent(percent))
+        cbZoom->setEditText(QString::number(m_preview->zoomPercent()) + u'%');
 }
 
 void TfrmPrint::goToPage(int tag)

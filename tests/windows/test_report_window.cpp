@@ -10,11 +10,18 @@
 #include "TestRows.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -128,6 +135,88 @@ private slots:
         QVERIFY(QFileInfo(workbook).size() > 0);
         QCOMPARE(m_project->program.prompter().dialogs.size(), 2);
         QVERIFY(m_project->program.prompter().dialogs.at(1).path.endsWith(u".xlsx"_s));
+        QVERIFY(m_project->program.notifier().messages.isEmpty());
+    }
+
+    // A zoom typed into the box, with or without "%", is applied and added to no list; what
+    // cannot be applied gives way to the zoom in effect.
+    void typedZoom_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("number") << u"120"_s << 120 << u"120%"_s;
+        QTest::newRow("percentage") << u" 80% "_s << 80 << u"80%"_s;
+        QTest::newRow("prefix of a listed item") << u"10"_s << 10 << u"10%"_s;
+        QTest::newRow("above the range") << u"600"_s << 100 << u"100%"_s;
+        QTest::newRow("not a number") << u"abc"_s << 100 << u"100%"_s;
+    }
+    void typedZoom()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, zoom);
+        QFETCH(QString, shown);
+        auto window = openWindow();
+        auto *list = window->findChild<QTreeWidget *>(u"lvRepList"_s);
+        list->setCurrentItem(list->topLevelItem(0));
+        auto *box = window->findChild<QComboBox *>(u"cbZoom"_s);
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), typed);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(window->findChild<reports::ReportPreview *>()->zoomPercent(), zoom);
+        QCOMPARE(box->currentText(), shown);
+        QCOMPARE(box->count(), 10);
+    }
+
+    // The drop-down menu beside "导出Excel" writes a workbook, a Word document or a PDF.
+    void exportMenu()
+    {
+        auto window = openWindow();
+        auto *list = window->findChild<QTreeWidget *>(u"lvRepList"_s);
+        list->setCurrentItem(list->findItems(u"安装工程预算表"_s, Qt::MatchExactly).first());
+        auto *menu = window->findChild<QMenu *>(u"pmDC"_s);
+        const QList<QAction *> actions = menu->actions();
+        QCOMPARE(actions.size(), 3);
+        const std::pair<QString, QByteArray> outputs[] = {
+            {u"xlsx"_s, "PK"}, {u"rtf"_s, "{\\rtf1"}, {u"pdf"_s, "%PDF"}};
+        for (int i = 0; i < 3; ++i) {
+            const QString path = AppPath + u"报表."_s + outputs[i].first;
+            m_project->program.prompter().standingPath = path;
+            actions.at(i)->trigger();
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            QVERIFY(file.read(8).startsWith(outputs[i].second));
+            QVERIFY(m_project->program.prompter().dialogs.at(i).path.endsWith(outputs[i].first));
+        }
+        QCOMPARE(actions.at(1)->text(), u"导出Word"_s);
+        QVERIFY(m_project->program.notifier().messages.isEmpty());
+    }
+
+    // Without a printer, "打印当前页" offers the print dialog (which prints to a file) for the page
+    // shown instead of failing.
+    void printCurrentPageWithoutPrinter()
+    {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("this machine has a printer");
+        auto window = openWindow();
+        window->findChild<QCheckBox *>(u"ckSelAll"_s)->click();
+        window->findChild<QToolButton *>(u"sbMultiPreview"_s)->click();
+        auto *preview = window->findChild<reports::ReportPreview *>();
+        QVERIFY(preview->pageCount() >= 2);
+        preview->showNextPage();
+        int from = 0;
+        int to = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            QCOMPARE(dialog->printer()->printRange(), QPrinter::PageRange);
+            from = dialog->printer()->fromPage();
+            to = dialog->printer()->toPage();
+            dialog->reject();
+        });
+        window->findChild<QToolButton *>(u"RzToolButton7"_s)->click();
+        QCOMPARE(from, 2);
+        QCOMPARE(to, 2);
         QVERIFY(m_project->program.notifier().messages.isEmpty());
     }
 
