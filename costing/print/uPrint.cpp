@@ -66,7 +66,8 @@ QHBoxLayout *TfrmPrint::createToolBar()
     bar->setObjectName(u"tbPrint"_s);
     sbCBFM = addCommand(bar, "sbCBFM", u"重编封面"_s);
     connect(sbCBFM, &QAction::triggered, this, &TfrmPrint::sbCBFMClick);
-    connect(addCommand(bar, "sbPrint", u"打 印"_s), &QAction::triggered, this, &TfrmPrint::sbPrintClick);
+    QAction *print = addCommand(bar, "sbPrint", u"打 印"_s);
+    connect(print, &QAction::triggered, this, &TfrmPrint::sbPrintClick);
     QAction *excel = addCommand(bar, "sbExcel", u"导出Excel"_s);
     connect(excel, &QAction::triggered, this, &TfrmPrint::exportExcel);
     auto *pmDC = new QMenu(this);
@@ -90,8 +91,9 @@ QHBoxLayout *TfrmPrint::createToolBar()
     cbZoom->setCompleter(nullptr);
     connect(cbZoom, &QComboBox::activated, this, &TfrmPrint::cbZoomChange);
     connect(cbZoom->lineEdit(), &QLineEdit::returnPressed, this, [this] { applyZoomText(cbZoom->currentText()); });
-    connect(addCommand(bar, "RzToolButton7", u"打印当前页"_s), &QAction::triggered, this,
-            &TfrmPrint::printCurrentPage);
+    QAction *printPage = addCommand(bar, "RzToolButton7", u"打印当前页"_s);
+    connect(printPage, &QAction::triggered, this, &TfrmPrint::printCurrentPage);
+    m_outputCommands = {print, excel, printPage};
     tbSaveRep = addCommand(bar, "tbSaveRep", u"保存当前报表"_s);
     tbSaveRep->setEnabled(false);
     connect(tbSaveRep, &QAction::triggered, this, &TfrmPrint::tbSaveRepClick);
@@ -264,6 +266,12 @@ void TfrmPrint::showPrepared()
     m_preview->setReport(m_session->pages());
     for (int page = 0; editable && page < m_preview->pageCount(); ++page)
         m_preview->setPageEditable(page, true);
+    // A report without pages has nothing to print or export.
+    const bool hasPages = m_preview->pageCount() > 0;
+    for (QAction *command : std::as_const(m_outputCommands)) {
+        command->setEnabled(hasPages);
+        command->setToolTip(hasPages ? command->text() : u"没有可输出的页"_s);
+    }
     pageChanged(m_preview->currentPage(), m_preview->pageCount());
 }
 

@@ -86,6 +86,7 @@ private:
     QToolButton *sbMultiPreview = nullptr;
     QAction *sbCBFM = nullptr;
     QAction *tbSaveRep = nullptr;
+    QList<QAction *> m_outputCommands; // printing and export, possible only with pages shown
     QComboBox *cbZoom = nullptr;
     QComboBox *cbRepName = nullptr;
     QLabel *lbPageNo = nullptr;

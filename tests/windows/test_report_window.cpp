@@ -220,6 +220,25 @@ private slots:
         QVERIFY(m_project->program.notifier().messages.isEmpty());
     }
 
+    // A report without pages cannot be printed or exported: the commands say so instead of doing
+    // nothing.
+    void outputNeedsPages()
+    {
+        auto window = openWindow();
+        auto *list = window->findChild<QTreeWidget *>(u"lvRepList"_s);
+        const char *const commands[] = {"sbPrint", "sbExcel", "RzToolButton7"};
+        list->setCurrentItem(list->findItems(u"拆除工程预算表"_s, Qt::MatchExactly).first());
+        QCOMPARE(window->findChild<reports::ReportPreview *>()->pageCount(), 0);
+        for (const char *name : commands) {
+            auto *button = window->findChild<QToolButton *>(QString::fromLatin1(name));
+            QVERIFY2(!button->isEnabled(), name);
+            QCOMPARE(button->toolTip(), u"没有可输出的页"_s);
+        }
+        list->setCurrentItem(list->topLevelItem(0));
+        for (const char *name : commands)
+            QVERIFY2(window->findChild<QToolButton *>(QString::fromLatin1(name))->isEnabled(), name);
+    }
+
 private:
     std::unique_ptr<TfrmPrint> openWindow()
     {
