@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -42,15 +43,15 @@ TfrmPrint::TfrmPrint(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(createToolBar());
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(createListPane());
-    m_preview = new reports::ReportPreview(splitter);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(createListPane());
+    m_preview = new reports::ReportPreview(m_splitter);
     m_preview->setObjectName(u"RMPreview"_s);
-    splitter->addWidget(m_preview);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({195, 1000});
-    layout->addWidget(splitter, 1);
+    m_splitter->addWidget(m_preview);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({ListPaneWidth, 1000});
+    layout->addWidget(m_splitter, 1);
     connect(m_preview, &reports::ReportPreview::currentPageChanged, this, &TfrmPrint::pageChanged);
     connect(m_preview, &reports::ReportPreview::zoomChanged, this,
             [this](int percent) { cbZoom->setEditText(QString::number(percent) + u'%'); });
@@ -200,6 +201,17 @@ void TfrmPrint::LoadRepList()
         item->setData(ColName, Qt::UserRole + 1, report.requiredTable);
         item->setCheckState(ColName, Qt::Unchecked);
     }
+    fitListPane();
+}
+
+// The list is at least as wide as its longest report name with its number, so that no caption
+// is cut off.
+void TfrmPrint::fitListPane()
+{
+    const QAbstractItemView *view = lvRepList;
+    const int needed = view->sizeHintForColumn(ColName) + view->sizeHintForColumn(ColNumber) +
+                       2 * lvRepList->frameWidth() + lvRepList->verticalScrollBar()->sizeHint().width();
+    m_splitter->setSizes({std::max(ListPaneWidth, needed), 1000});
 }
 
 CatalogueReport TfrmPrint::reportOf(const QTreeWidgetItem *item) const

@@ -14,6 +14,7 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -65,6 +66,7 @@ public:
 private:
     QHBoxLayout *createToolBar();
     QWidget *createListPane();
+    void fitListPane();
     void showPrepared();
     void pageChanged(int page, int pageCount);
     void showError(const QString &text);
@@ -81,6 +83,8 @@ private:
     int FXMC = 0;
     QStringList GCIDList;
 
+    static constexpr int ListPaneWidth = 195;
+    QSplitter *m_splitter = nullptr;
     QTreeWidget *lvRepList = nullptr;
     QCheckBox *ckSelAll = nullptr;
     QToolButton *sbMultiPreview = nullptr;

@@ -239,11 +239,25 @@ private slots:
             QVERIFY2(window->findChild<QToolButton *>(QString::fromLatin1(name))->isEnabled(), name);
     }
 
+    // On a 1024×768 screen the list shows every report name in full, the longest of a
+    // maintenance project's included.
+    void listShowsWholeNames()
+    {
+        auto window = openWindow(1);
+        window->resize(1024, 700);
+        QTest::qWait(0);
+        auto *list = window->findChild<QTreeWidget *>(u"lvRepList"_s);
+        QVERIFY(!list->findItems(u"电缆线路检修工程总预算表"_s, Qt::MatchExactly).isEmpty());
+        const QAbstractItemView *view = list;
+        QVERIFY(list->columnWidth(TfrmPrint::ColName) >= view->sizeHintForColumn(TfrmPrint::ColName));
+    }
+
 private:
-    std::unique_ptr<TfrmPrint> openWindow()
+    std::unique_ptr<TfrmPrint> openWindow(int projectKind = 0)
     {
         auto window = std::make_unique<TfrmPrint>();
         PageFormInput input;
+        input.projectKind = projectKind;
         input.connection = m_project->document.connection();
         input.GCID = u"7"_s;
         input.GCIDList = &m_gcids;
