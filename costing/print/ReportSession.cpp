@@ -132,25 +132,39 @@ bool ReportSession::choose(const CatalogueReport &report, QString *error)
     return true;
 }
 
-bool ReportSession::previewSeveral(const QList<CatalogueReport> &reports, QString *error)
+bool ReportSession::previewSeveral(const QList<CatalogueReport> &reports, QString *error,
+                                   const reports::ProgressCallback &progress)
 {
     m_pages.clear();
     m_pageNames.clear();
     m_current.clear();
+    // Each report once for every sub-project, but the cover, the notes and the grand summary once.
+    qsizetype singles = 0;
+    for (const CatalogueReport &report : reports)
+        singles += isSingleReport(report.kind) ? 1 : 0;
+    const auto total = static_cast<int>(singles + (reports.size() - singles) * m_settings.gcids.size());
+    int done = 0;
     reports::PreparedReport merged;
     for (qsizetype p = 0; p < m_settings.gcids.size(); ++p) {
         const QString prefix = m_settings.gcids.size() > 1 ? QString::asprintf("%.2d", static_cast<int>(p + 1)) : QString();
         for (const CatalogueReport &report : reports) {
-            bool kept = true;
-            if (!isSingleReport(report.kind))
-                kept = keep(report, m_settings.gcids.at(p).toInt(), prefix + report.sheetName,
-                            prefix + report.sheetName, merged, error);
-            else if (p == 0)
-                kept = keep(report, m_settings.gcids.first().toInt(), report.sheetName, report.name, merged, error);
+            if (isSingleReport(report.kind) && p > 0)
+                continue;
+            if (progress && !progress(done++, total)) {
+                m_pageNames.clear();
+                return false;
+            }
+            const bool kept =
+                isSingleReport(report.kind)
+                    ? keep(report, m_settings.gcids.first().toInt(), report.sheetName, report.name, merged, error)
+                    : keep(report, m_settings.gcids.at(p).toInt(), prefix + report.sheetName, prefix + report.sheetName,
+                           merged, error);
             if (!kept)
                 return false;
         }
     }
+    if (progress)
+        progress(total, total);
     m_pages = std::move(merged);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "costing/print/ReportCatalogue.h"
 #include "costing/print/ReportVariables.h"
+#include "costing/reports/PageRenderer.h"
 #include "costing/reports/PreparedReport.h"
 
 #include <QSqlDatabase>
@@ -38,8 +39,11 @@ public:
     // once, any other report for every sub-project in turn.
     bool choose(const CatalogueReport &report, QString *error);
     // Prepares several reports, sub-project by sub-project, each in list order; the cover, the
-    // notes and the grand summary come once, among the first sub-project's.
-    bool previewSeveral(const QList<CatalogueReport> &reports, QString *error);
+    // notes and the grand summary come once, among the first sub-project's. Progress counts the
+    // reports prepared; when it answers false the preparation stops and no pages are shown
+    // (false with no reason).
+    bool previewSeveral(const QList<CatalogueReport> &reports, QString *error,
+                        const reports::ProgressCallback &progress = {});
 
     // Whether the pages shown are the cover or the notes alone, which "保存当前报表" keeps.
     bool canSaveCurrent() const { return m_current == CoverName || m_current == NotesName; }

@@ -245,19 +245,15 @@ void TfrmPrint::lvRepListSelectItem(QTreeWidgetItem *item)
 
 void TfrmPrint::sbMultiPreviewClick()
 {
-    sbMultiPreview->setEnabled(false);
-    QString error;
-    if (!m_session->previewSeveral(checkedReports(), &error))
-        showError(error);
-    showPrepared();
-    sbMultiPreview->setEnabled(true);
+    previewChecked(true);
 }
 
+// A batch shows no progress of its own preparation: the batch's progress is in sight.
 const reports::PreparedReport &TfrmPrint::prepareEveryReport()
 {
     ckSelAll->setChecked(true);
     ckSelAllClick(true);
-    sbMultiPreviewClick();
+    previewChecked(false);
     return m_preview->report();
 }
 

@@ -66,6 +66,8 @@ public:
 private:
     QHBoxLayout *createToolBar();
     QWidget *createListPane();
+    // The checked reports prepared into one, with a progress window that can stop it.
+    void previewChecked(bool withProgress);
     void fitListPane();
     void showPrepared();
     void pageChanged(int page, int pageCount);

@@ -1,5 +1,5 @@
-// The report window's commands: saving the cover or notes, compiling them afresh, printing,
-// exporting, zoom and page navigation.
+// The report window's commands: the merged preview, saving the cover or notes, compiling them
+// afresh, printing, exporting, zoom and page navigation.
 #include "costing/print/uPrint.h"
 
 #include "core/data/uDM.h"
@@ -15,7 +15,10 @@
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QTreeWidget>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +49,21 @@ private:
 };
 
 } // namespace
+
+void TfrmPrint::previewChecked(bool withProgress)
+{
+    sbMultiPreview->setEnabled(false);
+    std::optional<ProgressBox> progress;
+    if (withProgress)
+        progress.emplace(this, u"正在准备报表..."_s);
+    QString error;
+    if (!m_session->previewSeveral(checkedReports(), &error, progress ? progress->callback() : nullptr) &&
+        !error.isEmpty())
+        showError(error);
+    progress.reset();
+    showPrepared();
+    sbMultiPreview->setEnabled(true);
+}
 
 void TfrmPrint::tbSaveRepClick()
 {

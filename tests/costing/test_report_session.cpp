@@ -338,6 +338,31 @@ TEST_F(ReportSessionTest, MergedPreviewRunsSubProjectBySubProject)
                                   u"01表三甲 3"_s, u"02表三甲 1"_s, u"02表三甲 3"_s}));
 }
 
+// The merged preview counts every preparation (the cover once, the budget for each of two
+// sub-projects) and stops, showing nothing, when told to.
+TEST_F(ReportSessionTest, MergedPreviewReportsProgressAndStops)
+{
+    writeTemplate(Budget.name, SmallBudget);
+    writeTemplate(Cover.name, SmallCover);
+    addSecondSubProject();
+    ReportSession session(db, system(), settings({u"7"_s, u"8"_s}));
+    QString error;
+    QList<std::pair<int, int>> steps;
+    const auto record = [&steps](int done, int total) {
+        steps.append({done, total});
+        return true;
+    };
+    ASSERT_TRUE(session.previewSeveral({Cover, Budget}, &error, record)) << error.toStdString();
+    EXPECT_EQ(steps, (QList<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    ASSERT_GT(session.pages().pageCount(), 0);
+
+    const auto stopAtSecond = [](int done, int) { return done < 1; };
+    EXPECT_FALSE(session.previewSeveral({Cover, Budget}, &error, stopAtSecond));
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(session.pages().pageCount(), 0);
+    EXPECT_TRUE(session.pageNames().isEmpty());
+}
+
 // A report of more pages than a page stream may hold is shown whole, each page numbered of
 // the report's own count.
 TEST_F(ReportSessionTest, ReportOfMorePagesThanAStreamHoldsIsShownWhole)
