@@ -129,6 +129,8 @@ QWidget *TfrmCJHZ::createDivisionPane()
     layout->addWidget(tcGCLX);
     layout->addLayout(row);
     layout->addWidget(dtXMHF);
+    // The splitter never squeezes the sheet-kind tabs behind scroll arrows on a small screen.
+    pane->setMinimumWidth(tcGCLX->sizeHint().width());
     return pane;
 }
 

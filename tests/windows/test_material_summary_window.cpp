@@ -99,6 +99,17 @@ private slots:
         QCOMPARE(changes.changedZLB, QString());
     }
 
+    // On the page area of a 1024×768 screen all three sheet-kind tabs show their captions whole.
+    void sheetTabsFitASmallScreen()
+    {
+        open(0);
+        m_form->resize(830, 640);
+        QCoreApplication::processEvents();
+        auto *sheets = m_form->findChild<QTabBar *>(u"tcGCLX"_s);
+        for (int tab = 0; tab < sheets->count(); ++tab)
+            QVERIFY2(sheets->rect().contains(sheets->tabRect(tab)), qPrintable(sheets->tabText(tab)));
+    }
+
     // Here the building and demolition sheets are hidden, as the project window hides them.
     void maintenanceOpensOnSpareParts()
     {
