@@ -295,8 +295,13 @@ QString standardTemplateFolder(const QString &kind)
 
 std::optional<QString> importTemplateFile(const CostTemplateFile &file, const TemplateWords &words)
 {
-    const QString path = DM->prompter().chooseFileToOpen(u"导入"_s + words.kind, standardTemplateFolder(words.kind),
-                                                         words.filter);
+    // The dialog opens on the current template, taken as one file in the folder, when there is one.
+    const QString current = file.templateName();
+    const QString proposed = current.isEmpty()
+                                 ? QString()
+                                 : FileNames::safeFileName(current) + u'.' + file.extension();
+    const QString path = DM->prompter().chooseFileToOpen(u"导入"_s + words.kind,
+                                                         standardTemplateFolder(words.kind) + proposed, words.filter);
     if (path.isEmpty())
         return std::nullopt;
     const QString name = QFileInfo(path).completeBaseName();

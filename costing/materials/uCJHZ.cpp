@@ -129,6 +129,8 @@ QWidget *TfrmCJHZ::createDivisionPane()
     layout->addWidget(tcGCLX);
     layout->addLayout(row);
     layout->addWidget(dtXMHF);
+    // The splitter never squeezes the sheet-kind tabs behind scroll arrows on a small screen.
+    pane->setMinimumWidth(tcGCLX->sizeHint().width());
     return pane;
 }
 
@@ -353,6 +355,8 @@ QVariant TfrmCJHZ::currentDivisionField(const QString &field) const
 
 void TfrmCJHZ::dtXMHFChangeNode()
 {
+    if (m_refreshingDivisions)
+        return;
     const QModelIndex index = dtXMHF->currentIndex();
     const bool repeatable = index.isValid() && storedFlag(qrXMHF->value(index, u"HFTJ"_s));
     btAddItem->setEnabled(repeatable);
@@ -367,6 +371,22 @@ void TfrmCJHZ::reloadTreeAt(const QString &field, const QVariant &value)
     const QModelIndex index = qrXMHF->indexOfValue(field, value);
     if (index.isValid())
         dtXMHF->setCurrentIndex(index);
+}
+
+// The has-rows marks of the divisions follow each change of the list. The list stays as it is,
+// unless the focused division has left a tree that shows only divisions with rows.
+void TfrmCJHZ::refreshDivisionFlags()
+{
+    const QVariant focused = currentDivisionField(u"ZLID"_s);
+    m_refreshingDivisions = true;
+    if (!qrXMHF->reselect())
+        showMessage(qrXMHF->lastError());
+    dtXMHF->expandAll();
+    const QModelIndex index = qrXMHF->indexOfKey(focused);
+    dtXMHF->setCurrentIndex(index);
+    m_refreshingDivisions = false;
+    if (!index.isValid())
+        ckShowCJClick();
 }
 
 void TfrmCJHZ::N1Click()

@@ -126,6 +126,7 @@ private:
     void N2Click();
     void editDivision(const QModelIndex &index, const QVariant &value);
     void reloadTreeAt(const QString &field, const QVariant &value);
+    void refreshDivisionFlags();
 
     // Price lists (uCJHZPrices.cpp).
     QWidget *createPricePage(int kind);
@@ -228,6 +229,8 @@ private:
     QCheckBox *ckShowCJ = nullptr;
     QTabWidget *pcCJHZ = nullptr;
     int m_shownPage = PageZCHZ;
+    // Set while the division tree is read again for its flags: the list keeps its rows.
+    bool m_refreshingDivisions = false;
     std::array<ListPage, 2> m_lists;
     std::array<PricePage, 2> m_prices;
 };

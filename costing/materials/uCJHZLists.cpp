@@ -253,6 +253,7 @@ void TfrmCJHZ::dtZCHZChangeNode()
 
 void TfrmCJHZ::requeryList(int rowId, int column)
 {
+    refreshDivisionFlags();
     ListPage &page = listPage();
     if (!page.model->reselect())
         showMessage(page.model->lastError());

@@ -108,9 +108,9 @@ INSERT INTO glBZJC (ZLID, FLID, ZLB, XH, XM, YJ, FY, BeiZhu, SJLB, PX, bzYJ) VAL
 
 -- Sample main-material (LX 1), equipment (2) and spare-part (3) adjustment lines.
 INSERT INTO glZSTZ (LX, TZ, XM, GX, BZTZ, bzGX, PX) VALUES
-  (1, 0, '主材价差调整', '主材费×0%', 1, '主材费×0%', 1),
-  (2, 0, '设备价差调整', '设备费×0%', 1, '设备费×0%', 2),
-  (3, 0, '配件价差调整', '配件费×0%', 1, '配件费×0%', 3);
+  (1, 0, '主材价差调整', '税前主材费×0%', 1, '税前主材费×0%', 1),
+  (2, 0, '设备价差调整', '税前设备费×0%', 1, '税前设备费×0%', 2),
+  (3, 0, '配件价差调整', '税前配件费×0%', 1, '税前配件费×0%', 3);
 
 -- Sample shapes of the shape-quantity calculator, by category in list order; a description
 -- may carry a default value between full-width parentheses.

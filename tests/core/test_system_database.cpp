@@ -1,6 +1,8 @@
 // Structure, defaults and first rows of the system and software-information databases,
 // checked against the SQL text that the build turns into the shipped databases.
 #include "SchemaChecks.h"
+#include "core/data/uDM.h"
+#include "core/formula/ScriptEvaluator.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,24 @@ TEST(DatabaseSeed, SoftwareInfoSeedGivesTheRunningRelease)
     ASSERT_EQ(scriptError(db.connection(), seedText(u"softinfo_seed.sql"_s)), QString());
     EXPECT_EQ(readLines(db.connection(), u"SELECT ID, BBH, BBRQ, GXNR FROM Ver"_s),
               QStringList{u"1|1.0.0.0|2026-12-12 00:00:00|"_s});
+}
+
+// The main-material step evaluates an applied adjustment line with the division's subtotal as
+// 税前主材费, 税前设备费 and 税前配件费; a line naming anything else shows a script error for
+// every division once it is ticked.
+TEST(DatabaseSeed, AdjustmentLinesUseTheNamesTheMainMaterialStepSupplies)
+{
+    const SchemaDatabase db({SystemDatabase.sqlFile});
+    ASSERT_EQ(scriptError(db.connection(), seedText(u"system_seed.sql"_s)), QString());
+    const QStringList formulas = readLines(db.connection(), u"SELECT GX FROM glZSTZ UNION SELECT bzGX FROM glZSTZ"_s);
+    ASSERT_FALSE(formulas.isEmpty());
+    const QList<NamedValue> subtotal = {{u"税前主材费"_s, 200.0}, {u"税前设备费"_s, 200.0}, {u"税前配件费"_s, 200.0}};
+    ScriptEvaluator evaluator;
+    for (const QString &formula : formulas) {
+        const FormulaResult result = evaluator.evaluateWithValues(TDM::ConLegaExp(formula), subtotal);
+        EXPECT_TRUE(result.ok()) << formula.toStdString() << ": " << result.error.toStdString();
+        EXPECT_EQ(result.value, 0.0) << formula.toStdString(); // the sample lines adjust by 0%
+    }
 }
 
 TEST(SystemUsers, NameLookupIgnoresCaseButPasswordDoesNot)

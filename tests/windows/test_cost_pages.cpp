@@ -224,8 +224,9 @@ void TestCostPages::feeTableImportsAndExportsTemplates()
     form.close();
 }
 
-// The export proposes the template name stored in the project as one file in the standard
-// template folder; before, "../../逃出" proposed, and after OK wrote, a file two folders up.
+// The export and the import propose the template name stored in the project as one file in the
+// standard template folder; before, "../../逃出" proposed, and after OK wrote, a file two folders
+// up.
 void TestCostPages::templateExportProposesOneFileInTheTemplateFolder()
 {
     QVERIFY(m_project->program.addQuotaLibraries());
@@ -241,6 +242,10 @@ void TestCostPages::templateExportProposesOneFileInTheTemplateFolder()
     QCOMPARE(prompter.dialogs.constLast().path, proposed);
     QCOMPARE(m_project->program.notifier().messages.constLast(), u"导出成功［"_s + proposed + u"］。"_s);
     QVERIFY(!QFileInfo::exists(QuotaLibPath + u"逃出(备份).bqf"_s));
+    // The import opens on the current template in the same folder.
+    prompter.paths = {QString()};
+    form.findChild<QToolButton *>(u"btImport"_s)->click();
+    QCOMPARE(prompter.dialogs.constLast().path, folder + u".._.._逃出.bqf"_s);
     form.close();
 }
 

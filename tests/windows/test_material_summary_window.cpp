@@ -5,6 +5,7 @@
 #include "costing/materials/uCJHZ.h"
 #include "workbench/pickers/uTHZS.h"
 #include "core/gridkit/GridKit.h"
+#include "core/data/SheetStatements.h"
 
 #include "ExcelFixture.h"
 #include "MouseGestures.h"
@@ -96,6 +97,17 @@ private slots:
         QCOMPARE(changes.tag, 0);
         QCOMPARE(changes.LastZLB, 3);
         QCOMPARE(changes.changedZLB, QString());
+    }
+
+    // On the page area of a 1024×768 screen all three sheet-kind tabs show their captions whole.
+    void sheetTabsFitASmallScreen()
+    {
+        open(0);
+        m_form->resize(830, 640);
+        QCoreApplication::processEvents();
+        auto *sheets = m_form->findChild<QTabBar *>(u"tcGCLX"_s);
+        for (int tab = 0; tab < sheets->count(); ++tab)
+            QVERIFY2(sheets->rect().contains(sheets->tabRect(tab)), qPrintable(sheets->tabText(tab)));
     }
 
     // Here the building and demolition sheets are hidden, as the project window hides them.
@@ -257,6 +269,33 @@ private slots:
                  (QStringList{u"ZC-1|电缆|50||HF010101|3"_s, u"C0101|钢芯铝绞线|16800|甲供|HF010102|4"_s}));
         QVERIFY(indexOf(list, u"MC"_s, u"钢芯铝绞线"_s).isValid());
         QCOMPARE(closeForm().tag, 8);
+    }
+
+    // The division tree marks a division as soon as a row is taken into it and unmarks it when
+    // its last item is deleted, while the list stays on the row in hand.
+    void divisionMarksFollowTheList()
+    {
+        exec(u"update ZCSB set HFSJ2=0 where ZLID='HF010102'"_s);
+        open(0);
+        auto *divisions = m_form->findChild<QTreeView *>(u"dtXMHF"_s);
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        const auto marked = [divisions] {
+            auto *model = qobject_cast<GridModel *>(divisions->model());
+            const QModelIndex division = indexOf(divisions, u"ZLID"_s, u"HF010102"_s);
+            return division.data(Qt::DecorationRole).value<QColor>() == QColor(Qt::darkGreen)
+                   && storedFlag(model->value(division, u"HFSJ"_s));
+        };
+        QVERIFY(!marked());
+        list->setCurrentIndex(indexOf(list, u"ZLID"_s, u"HF010102"_s));
+        auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
+        library->setCurrentIndex(library->model()->index(0, 0));
+        emit library->doubleClicked(library->currentIndex());
+        QVERIFY(marked());
+        auto *listModel = qobject_cast<GridModel *>(list->model());
+        QCOMPARE(listModel->value(list->currentIndex(), u"MC"_s).toString(), u"钢芯铝绞线"_s);
+        m_form->findChild<QToolButton *>(u"btDeleteZC"_s)->click();
+        QVERIFY(!marked());
+        QVERIFY(indexOf(list, u"MC"_s, u"电缆"_s).isValid());
     }
 
     // Typing a digit on a library row appends it at the end of the focused item's division with the
