@@ -69,6 +69,8 @@ void TfrmXMGL::showFilter(bool visible)
 {
     pFind->setVisible(visible);
     if (visible) {
+        // The register may have changed since the kind was chosen: offer its present values.
+        filterKindChanged(cbSXLX->currentIndex());
         (edSXZ2->isVisibleTo(pFind) ? static_cast<QWidget *>(edSXZ2) : cbSXZ1)->setFocus();
         return;
     }

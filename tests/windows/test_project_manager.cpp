@@ -97,6 +97,7 @@ private slots:
     void movingStopsAtBothEndsAndMovesWholeProjects();
     void folderAddAndDeleteRefusals();
     void filterBarKeepsMatchingSubProjects();
+    void filterBarOffersTheValuesOfTheRegisterWhenShown();
     void subProjectNumbersFollowTheirProject();
     void batchEditReachesTheProjectFile();
     void clicksMarkOnlyTheClickedProject_data();
@@ -288,6 +289,26 @@ void TestProjectManager::filterBarKeepsMatchingSubProjects()
 
     manager.actFilter->setChecked(false);
     QCOMPARE(projectNames(manager), (QStringList{u"甲"_s, u"乙"_s, u"丙"_s}));
+}
+
+// The window was created on an empty register; projects saved since then are offered when the
+// filter bar is shown, without choosing the kind again.
+void TestProjectManager::filterBarOffersTheValuesOfTheRegisterWhenShown()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    TfrmXMGL manager;
+    fillRegister();
+    manager.RefreshRegister();
+    manager.actFilter->setChecked(true);
+    QStringList offered;
+    for (int index = 0; index < manager.cbSXZ1->count(); ++index)
+        offered.append(manager.cbSXZ1->itemText(index));
+    offered.sort();
+    QCOMPARE(offered, (QStringList{u"全部"_s, u"变电工程"_s, u"架空线路"_s}));
+
+    manager.cbSXZ1->setCurrentText(u"架空线路"_s);
+    QCOMPARE(projectNames(manager), (QStringList{u"乙"_s, u"丙"_s}));
 }
 
 void TestProjectManager::subProjectNumbersFollowTheirProject()
