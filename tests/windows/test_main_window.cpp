@@ -171,6 +171,7 @@ private slots:
     void calculatorAndHelpTellWhatIsMissing();
     void everyMenuOpensWithAltAndItsLetter();
     void onlineUpgradeIsPlainlyAbsent();
+    void projectCommandsFollowTheActiveTab();
     void helpShowsThePageOfTheActiveChild();
     void aboutBoxShowsVersionAndDate();
     void templateCommandsOpenTheirWindows_data();
@@ -441,6 +442,47 @@ void TestMainWindow::onlineUpgradeIsPlainlyAbsent()
     });
     QVERIFY(demo != tools.end() && !(*demo)->isEnabled());
     QCOMPARE((*demo)->toolTip(), NotProvidedHint);
+}
+
+// 保存, 另存为 and 关闭工程 act on the project window in front: with the manager or nothing in
+// front they are shown disabled with the reason, in the menu and on the tool bar alike.
+void TestMainWindow::projectCommandsFollowTheActiveTab()
+{
+    StartedProgram program;
+    const QList<QAction *> tools = program.frame->findChild<QToolBar *>(u"tbMain"_s)->actions();
+    const auto commandState = [&](const QString &caption) {
+        QStringList states;
+        for (QAction *action : program.frame->menuBar()->findChildren<QAction *>()) {
+            if (action->text() == caption)
+                states.append(action->isEnabled() ? u"on"_s : action->toolTip());
+        }
+        for (QAction *action : tools) {
+            if (action->text() == caption)
+                states.append(action->isEnabled() ? u"on"_s : action->toolTip());
+        }
+        return states;
+    };
+    const QString hint = u"当前没有选中的工程窗口。"_s;
+    QCOMPARE(commandState(u"保存"_s), (QStringList{hint, hint}));
+    QCOMPARE(commandState(u"另存为..."_s), QStringList{hint});
+    QCOMPARE(commandState(u"关闭工程"_s), (QStringList{hint, hint}));
+    const QString noneOpen = u"没有打开的工程窗口。"_s;
+    QCOMPARE(commandState(u"关闭所有工程"_s), QStringList{noneOpen});
+
+    program.addProject(u"工程管理"_s, TabTag::Manager);
+    QCOMPARE(commandState(u"保存"_s), (QStringList{hint, hint}));
+    program.addProject(u"变电站改造"_s, 7);
+    QCOMPARE(commandState(u"保存"_s), (QStringList{u"on"_s, u"on"_s}));
+    QCOMPARE(commandState(u"另存为..."_s), QStringList{u"on"_s});
+    QCOMPARE(commandState(u"关闭所有工程"_s), QStringList{u"on"_s});
+
+    program.frame->tcMain()->setCurrentIndex(0);
+    QCOMPARE(commandState(u"关闭工程"_s), (QStringList{hint, hint}));
+    QCOMPARE(commandState(u"关闭所有工程"_s), QStringList{u"on"_s});
+    program.frame->tcMain()->setCurrentIndex(1);
+    QVERIFY(program.frame->closeActiveChild());
+    QCOMPARE(commandState(u"另存为..."_s), QStringList{hint});
+    QCOMPARE(commandState(u"关闭所有工程"_s), QStringList{noneOpen});
 }
 
 void TestMainWindow::helpShowsThePageOfTheActiveChild()
