@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -172,6 +173,8 @@ private slots:
     void everyMenuOpensWithAltAndItsLetter();
     void onlineUpgradeIsPlainlyAbsent();
     void projectCommandsFollowTheActiveTab();
+    void dialogsStartOnTheDesktopOrHome_data();
+    void dialogsStartOnTheDesktopOrHome();
     void helpShowsThePageOfTheActiveChild();
     void aboutBoxShowsVersionAndDate();
     void templateCommandsOpenTheirWindows_data();
@@ -483,6 +486,35 @@ void TestMainWindow::projectCommandsFollowTheActiveTab()
     QVERIFY(program.frame->closeActiveChild());
     QCOMPARE(commandState(u"另存为..."_s), QStringList{hint});
     QCOMPARE(commandState(u"关闭所有工程"_s), QStringList{noneOpen});
+}
+
+void TestMainWindow::dialogsStartOnTheDesktopOrHome_data()
+{
+    QTest::addColumn<bool>("desktopExists");
+    QTest::newRow("desktop folder") << true;
+    QTest::newRow("no desktop folder") << false;
+}
+
+// The import and statistics dialogs start on the desktop; without one they start at home.
+void TestMainWindow::dialogsStartOnTheDesktopOrHome()
+{
+    QFETCH(bool, desktopExists);
+    QTemporaryDir config;
+    const QString desktop = config.filePath(u"桌面"_s);
+    if (desktopExists)
+        QVERIFY(QDir().mkpath(desktop));
+    QFile dirs(config.filePath(u"user-dirs.dirs"_s));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"" + desktop.toUtf8() + "\"\n");
+    dirs.close();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    StartedProgram program;
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    QCOMPARE(DesktopPath, desktopExists ? desktop : QDir::homePath());
 }
 
 void TestMainWindow::helpShowsThePageOfTheActiveChild()
