@@ -62,7 +62,10 @@ TfrmMain::TfrmMain(QWidget *parent)
     setWindowTitle(QGuiApplication::applicationDisplayName());
     HelpFileName = AppPath + QStringLiteral("help");
     DocFileName = AppPath + QStringLiteral("技改检修文件汇编.html");
-    DesktopPath = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // Without a desktop folder (no desktop environment) the dialogs that start on the desktop start
+    // in the home folder instead of proposing a folder that does not exist.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    DesktopPath = QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
     m_mdiArea->setViewMode(QMdiArea::SubWindowView);
     if (DM != nullptr && !DM->PicClip1.isNull()) {
         m_mdiArea->setBackground(QBrush(QPixmap::fromImage(DM->PicClip1)));

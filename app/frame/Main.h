@@ -87,6 +87,7 @@ private:
 
     // Tab strip.
     void tabChanged(int index);
+    void updateProjectCommands();
     void childActivated(QMdiSubWindow *subWindow);
     void childClosed(int tabId);
     void showTabList();

@@ -69,6 +69,7 @@ QAction *TfrmMain::addCommand(QMenu *menu, const QString &caption, void (TfrmMai
 void TfrmMain::createMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    file->setToolTipsVisible(true);
     addCommand(file, QStringLiteral("新建工程..."), &TfrmMain::newProject, QKeySequence(QStringLiteral("Ctrl+N")));
     addCommand(file, QStringLiteral("打开工程..."), &TfrmMain::openProject, QKeySequence(QStringLiteral("Ctrl+O")));
     addCommand(file, QStringLiteral("关闭工程"), &TfrmMain::closeActiveProject);
@@ -106,6 +107,7 @@ void TfrmMain::createMenus()
     addCommand(window, QStringLiteral("垂直平铺"), &TfrmMain::tileVertically);
 
     createHelpMenu();
+    updateProjectCommands();
 }
 
 void TfrmMain::createHelpMenu()
@@ -134,6 +136,11 @@ void TfrmMain::createToolBar()
         QAction *action = m_toolBar->addAction(style()->standardIcon(icon), text);
         if (QAction *menuAction = m_commands.value(command)) {
             action->setEnabled(menuAction->isEnabled());
+            action->setToolTip(menuAction->toolTip());
+            connect(menuAction, &QAction::changed, action, [action, menuAction] {
+                action->setEnabled(menuAction->isEnabled());
+                action->setToolTip(menuAction->toolTip());
+            });
             connect(action, &QAction::triggered, menuAction, &QAction::trigger);
         } else {
             action->setEnabled(false);
@@ -157,6 +164,24 @@ void TfrmMain::createToolBar()
     m_toolBar->addSeparator();
     add(QStringLiteral("退出系统"), QStyle::SP_BrowserStop, QStringLiteral("退出"));
     m_toolBar->hide();
+}
+
+// The commands on the active project window are enabled only while a project window is the
+// active child; with the manager (or nothing) in front they say why they are unavailable.
+void TfrmMain::updateProjectCommands()
+{
+    if (m_commands.isEmpty())
+        return;
+    const auto enable = [this](const QString &caption, bool enabled, const QString &reason) {
+        QAction *action = m_commands.value(caption);
+        action->setEnabled(enabled);
+        action->setToolTip(enabled ? action->text() : reason);
+    };
+    const int index = m_tcMain->currentIndex();
+    const bool onProject = index >= 0 && m_tcMain->tag(index) != TabTag::Manager;
+    for (const QString &caption : {QStringLiteral("保存"), QStringLiteral("另存为..."), QStringLiteral("关闭工程")})
+        enable(caption, onProject, QStringLiteral("当前没有选中的工程窗口。"));
+    enable(QStringLiteral("关闭所有工程"), hasProjectWindows(), QStringLiteral("没有打开的工程窗口。"));
 }
 
 void TfrmMain::exitProgram()

@@ -147,6 +147,7 @@ bool TfrmMain::closeActiveChild()
 // Shows the child of the selected tab; with no tab left the strip hides.
 void TfrmMain::tabChanged(int index)
 {
+    updateProjectCommands();
     if (index < 0 || m_tcMain->count() == 0) {
         m_tabStrip->hide();
         return;

@@ -237,7 +237,7 @@ void TfrmXMGL::createRegisterTree()
                                          " QHeaderView::section { background: #E7E7E7; }"));
     dtXMGL->setContextMenuPolicy(Qt::CustomContextMenu);
     for (int column = 0; column < ColumnWidths.size(); ++column)
-        dtXMGL->setColumnWidth(column, ColumnWidths.at(column));
+        dtXMGL->setColumnWidth(column, columnWidth(column));
     widenColumns();
     connect(dtXMGL, &QTreeView::doubleClicked, this, [this] { openFocusedProject(); });
     connect(dtXMGL, &QWidget::customContextMenuRequested, this, &TfrmXMGL::showPopup);
@@ -254,6 +254,13 @@ void TfrmXMGL::createRegisterTree()
     connect(actCollapseAll, &QAction::triggered, dtXMGL, &QTreeView::collapseAll);
 }
 
+// The tree indents sub-project rows inside "编号": the column is wider by that indent, so that a
+// sub-project's number shows as whole as its project's.
+int TfrmXMGL::columnWidth(int column) const
+{
+    return ColumnWidths.at(column) + (column == 0 ? dtXMGL->indentation() : 0);
+}
+
 // On a wide screen the columns grow and "名称" takes the room the others leave.
 void TfrmXMGL::widenColumns()
 {
@@ -263,7 +270,7 @@ void TfrmXMGL::widenColumns()
     const QList<int> extra = {5, 0, 5, 5, 5, 35, 5, 5, 5, 20};
     int others = 0;
     for (int column = 0; column < extra.size(); ++column) {
-        dtXMGL->setColumnWidth(column, ColumnWidths.at(column) + extra.at(column));
+        dtXMGL->setColumnWidth(column, columnWidth(column) + extra.at(column));
         if (column != 1)
             others += dtXMGL->columnWidth(column);
     }

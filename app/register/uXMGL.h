@@ -115,6 +115,7 @@ private:
     void showPopup(const QPoint &position);
     void markFocusedProject(const QModelIndex &index, bool clearOthers);
     void widenColumns();
+    int columnWidth(int column) const;
     void showError(const QString &error) const;
 
     // Batch over the marked projects (uXMGLBatch.cpp).

@@ -45,19 +45,23 @@ QWidget *TfrmXMGL::createFilterPanel()
         picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         picker->setCalendarPopup(true);
     }
-    auto *range = new QLabel(QStringLiteral("从                   到"), pFind);
+    // "从" stands before the first date and "到" between the two, so that the range reads in order.
+    auto *from = new QLabel(QStringLiteral("从"), pFind);
+    auto *to = new QLabel(QStringLiteral("到"), pFind);
     btnFind = new QPushButton(QStringLiteral("筛选"), pFind);
     auto *layout = new QHBoxLayout(pFind);
     layout->addWidget(new QLabel(QStringLiteral("筛选工程,按"), pFind));
     layout->addWidget(cbSXLX);
     layout->addWidget(cbSXZ1);
     layout->addWidget(edSXZ2);
-    layout->addWidget(range);
+    layout->addWidget(from);
     layout->addWidget(dpKS);
+    layout->addWidget(to);
     layout->addWidget(dpJS);
     layout->addWidget(btnFind);
     layout->addStretch();
-    range->setObjectName(QStringLiteral("lbRange"));
+    from->setObjectName(QStringLiteral("lbRangeFrom"));
+    to->setObjectName(QStringLiteral("lbRangeTo"));
     connect(cbSXLX, &QComboBox::currentIndexChanged, this, &TfrmXMGL::filterKindChanged);
     connect(cbSXZ1, &QComboBox::currentTextChanged, this, &TfrmXMGL::runFilter);
     connect(edSXZ2, &QLineEdit::returnPressed, this, &TfrmXMGL::runFilter);
@@ -69,6 +73,8 @@ void TfrmXMGL::showFilter(bool visible)
 {
     pFind->setVisible(visible);
     if (visible) {
+        // The register may have changed since the kind was chosen: offer its present values.
+        filterKindChanged(cbSXLX->currentIndex());
         (edSXZ2->isVisibleTo(pFind) ? static_cast<QWidget *>(edSXZ2) : cbSXZ1)->setFocus();
         return;
     }
@@ -100,7 +106,8 @@ void TfrmXMGL::filterKindChanged(int kindIndex)
     cbSXZ1->setVisible(!dates && !edit);
     edSXZ2->setVisible(edit);
     for (QWidget *widget : {static_cast<QWidget *>(dpKS), static_cast<QWidget *>(dpJS),
-                            pFind->findChild<QWidget *>(QStringLiteral("lbRange"))})
+                            pFind->findChild<QWidget *>(QStringLiteral("lbRangeFrom")),
+                            pFind->findChild<QWidget *>(QStringLiteral("lbRangeTo"))})
         widget->setVisible(dates);
 }
 

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -171,6 +172,9 @@ private slots:
     void calculatorAndHelpTellWhatIsMissing();
     void everyMenuOpensWithAltAndItsLetter();
     void onlineUpgradeIsPlainlyAbsent();
+    void projectCommandsFollowTheActiveTab();
+    void dialogsStartOnTheDesktopOrHome_data();
+    void dialogsStartOnTheDesktopOrHome();
     void helpShowsThePageOfTheActiveChild();
     void aboutBoxShowsVersionAndDate();
     void templateCommandsOpenTheirWindows_data();
@@ -441,6 +445,76 @@ void TestMainWindow::onlineUpgradeIsPlainlyAbsent()
     });
     QVERIFY(demo != tools.end() && !(*demo)->isEnabled());
     QCOMPARE((*demo)->toolTip(), NotProvidedHint);
+}
+
+// 保存, 另存为 and 关闭工程 act on the project window in front: with the manager or nothing in
+// front they are shown disabled with the reason, in the menu and on the tool bar alike.
+void TestMainWindow::projectCommandsFollowTheActiveTab()
+{
+    StartedProgram program;
+    const QList<QAction *> tools = program.frame->findChild<QToolBar *>(u"tbMain"_s)->actions();
+    const auto commandState = [&](const QString &caption) {
+        QStringList states;
+        for (QAction *action : program.frame->menuBar()->findChildren<QAction *>()) {
+            if (action->text() == caption)
+                states.append(action->isEnabled() ? u"on"_s : action->toolTip());
+        }
+        for (QAction *action : tools) {
+            if (action->text() == caption)
+                states.append(action->isEnabled() ? u"on"_s : action->toolTip());
+        }
+        return states;
+    };
+    const QString hint = u"当前没有选中的工程窗口。"_s;
+    QCOMPARE(commandState(u"保存"_s), (QStringList{hint, hint}));
+    QCOMPARE(commandState(u"另存为..."_s), QStringList{hint});
+    QCOMPARE(commandState(u"关闭工程"_s), (QStringList{hint, hint}));
+    const QString noneOpen = u"没有打开的工程窗口。"_s;
+    QCOMPARE(commandState(u"关闭所有工程"_s), QStringList{noneOpen});
+
+    program.addProject(u"工程管理"_s, TabTag::Manager);
+    QCOMPARE(commandState(u"保存"_s), (QStringList{hint, hint}));
+    program.addProject(u"变电站改造"_s, 7);
+    QCOMPARE(commandState(u"保存"_s), (QStringList{u"on"_s, u"on"_s}));
+    QCOMPARE(commandState(u"另存为..."_s), QStringList{u"on"_s});
+    QCOMPARE(commandState(u"关闭所有工程"_s), QStringList{u"on"_s});
+
+    program.frame->tcMain()->setCurrentIndex(0);
+    QCOMPARE(commandState(u"关闭工程"_s), (QStringList{hint, hint}));
+    QCOMPARE(commandState(u"关闭所有工程"_s), QStringList{u"on"_s});
+    program.frame->tcMain()->setCurrentIndex(1);
+    QVERIFY(program.frame->closeActiveChild());
+    QCOMPARE(commandState(u"另存为..."_s), QStringList{hint});
+    QCOMPARE(commandState(u"关闭所有工程"_s), QStringList{noneOpen});
+}
+
+void TestMainWindow::dialogsStartOnTheDesktopOrHome_data()
+{
+    QTest::addColumn<bool>("desktopExists");
+    QTest::newRow("desktop folder") << true;
+    QTest::newRow("no desktop folder") << false;
+}
+
+// The import and statistics dialogs start on the desktop; without one they start at home.
+void TestMainWindow::dialogsStartOnTheDesktopOrHome()
+{
+    QFETCH(bool, desktopExists);
+    QTemporaryDir config;
+    const QString desktop = config.filePath(u"桌面"_s);
+    if (desktopExists)
+        QVERIFY(QDir().mkpath(desktop));
+    QFile dirs(config.filePath(u"user-dirs.dirs"_s));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"" + desktop.toUtf8() + "\"\n");
+    dirs.close();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    StartedProgram program;
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    QCOMPARE(DesktopPath, desktopExists ? desktop : QDir::homePath());
 }
 
 void TestMainWindow::helpShowsThePageOfTheActiveChild()

@@ -14,9 +14,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,7 +100,10 @@ private slots:
     void movingStopsAtBothEndsAndMovesWholeProjects();
     void folderAddAndDeleteRefusals();
     void filterBarKeepsMatchingSubProjects();
+    void filterBarOffersTheValuesOfTheRegisterWhenShown();
+    void dateRangeReadsFromTheFirstDateToTheSecond();
     void subProjectNumbersFollowTheirProject();
+    void subProjectNumberIsShownWhole();
     void batchEditReachesTheProjectFile();
     void clicksMarkOnlyTheClickedProject_data();
     void clicksMarkOnlyTheClickedProject();
@@ -290,6 +296,49 @@ void TestProjectManager::filterBarKeepsMatchingSubProjects()
     QCOMPARE(projectNames(manager), (QStringList{u"甲"_s, u"乙"_s, u"丙"_s}));
 }
 
+// The window was created on an empty register; projects saved since then are offered when the
+// filter bar is shown, without choosing the kind again.
+void TestProjectManager::filterBarOffersTheValuesOfTheRegisterWhenShown()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    TfrmXMGL manager;
+    fillRegister();
+    manager.RefreshRegister();
+    manager.actFilter->setChecked(true);
+    QStringList offered;
+    for (int index = 0; index < manager.cbSXZ1->count(); ++index)
+        offered.append(manager.cbSXZ1->itemText(index));
+    offered.sort();
+    QCOMPARE(offered, (QStringList{u"全部"_s, u"变电工程"_s, u"架空线路"_s}));
+
+    manager.cbSXZ1->setCurrentText(u"架空线路"_s);
+    QCOMPARE(projectNames(manager), (QStringList{u"乙"_s, u"丙"_s}));
+}
+
+void TestProjectManager::dateRangeReadsFromTheFirstDateToTheSecond()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    TfrmXMGL manager;
+    manager.resize(1024, 600);
+    manager.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&manager));
+    manager.actFilter->setChecked(true);
+    manager.cbSXLX->setCurrentIndex(static_cast<int>(RegisterFilterKind::CompilingDate));
+    auto *from = manager.pFind->findChild<QLabel *>(u"lbRangeFrom"_s);
+    auto *to = manager.pFind->findChild<QLabel *>(u"lbRangeTo"_s);
+    QVERIFY(from != nullptr && to != nullptr);
+    QCOMPARE(from->text(), u"从"_s);
+    QCOMPARE(to->text(), u"到"_s);
+    const QList<QWidget *> inOrder = {from, manager.dpKS, to, manager.dpJS};
+    for (qsizetype index = 0; index < inOrder.size(); ++index) {
+        QVERIFY(inOrder.at(index)->isVisible());
+        if (index > 0)
+            QVERIFY(inOrder.at(index - 1)->geometry().right() < inOrder.at(index)->x());
+    }
+}
+
 void TestProjectManager::subProjectNumbersFollowTheirProject()
 {
     ProgramFolderFixture fixture;
@@ -302,6 +351,25 @@ void TestProjectManager::subProjectNumbersFollowTheirProject()
     QCOMPARE(model->index(0, 0, rowOf(manager, u"00001"_s)).data().toString(), u"S1"_s);
     QVERIFY(!model->index(0, 8, rowOf(manager, u"00001"_s)).data(Qt::CheckStateRole).isValid());
     QVERIFY(model->index(0, 8).data(Qt::CheckStateRole).isValid());
+}
+
+// At 1024 pixels a sub-project's number is shown whole beside the tree's indent.
+void TestProjectManager::subProjectNumberIsShownWhole()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    fillRegister();
+    exec(u"update glXMGL set GCBH='X-01' where ID=3"_s);
+    TfrmXMGL manager;
+    manager.resize(1024, 600);
+    manager.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&manager));
+    manager.dtXMGL->expandAll();
+    const QModelIndex number = manager.registerModel()->index(0, 0, rowOf(manager, u"00003"_s));
+    QCOMPARE(number.data().toString(), u"X-01-01"_s);
+    const int margin = manager.dtXMGL->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, manager.dtXMGL) + 1;
+    QVERIFY(manager.dtXMGL->fontMetrics().horizontalAdvance(number.data().toString()) + 2 * margin
+            <= manager.dtXMGL->visualRect(number).width());
 }
 
 void TestProjectManager::batchEditReachesTheProjectFile()

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -80,6 +81,12 @@ struct Program {
 
     int count(const QString &sql, const QVariantList &values = {}) { return readCount(fixture.dm().acSys(), sql, values); }
 };
+
+// The files the attachment page hands to the desktop to open are recorded instead.
+void recordOpenedFiles(TfrmDGXM &window, QStringList &opened)
+{
+    window.basicInfoPage()->setOpener([&opened](const QString &file) { opened.append(file); });
+}
 
 template<typename T>
 T *child(const QWidget &window, const QString &name)
@@ -156,6 +163,7 @@ private slots:
     void pagesFollowTheKinds_data();
     void pagesFollowTheKinds();
     void viewingWritesAPrivateCopyAndRunsNothing();
+    void attachmentCommandsActOnTheRowShown();
     void saveAsWritesANewFileOutsideTheRegister();
     void chosenFileIsWrittenExactly_data();
     void chosenFileIsWrittenExactly();
@@ -464,7 +472,7 @@ void TestProjectSaving::viewingWritesAPrivateCopyAndRunsNothing()
     QVERIFY(window);
     BasicInfoPage *page = window->basicInfoPage();
     QStringList opened;
-    page->setOpener([&opened](const QString &file) { opened.append(file); });
+    recordOpenedFiles(*window, opened);
     for (const QString &name : {u"说明.txt"_s, u"启动.desktop"_s}) {
         QVERIFY(writeFile(program.outside.filePath(name), "[Desktop Entry]"));
         program.chooseFile(program.outside.filePath(name));
@@ -477,6 +485,41 @@ void TestProjectSaving::viewingWritesAPrivateCopyAndRunsNothing()
     QCOMPARE(readFile(opened.at(0)), QByteArray("[Desktop Entry]"));
     QCOMPARE(program.fixture.notifier().messages.last(),
              u"附件［启动.desktop］是可执行文件，不能直接打开，请导出后查看。"_s);
+}
+
+// 查看, 导出 and 删除 are disabled while the list is empty; after a deletion the list stands on
+// the first remaining row, and 查看 opens that one.
+void TestProjectSaving::attachmentCommandsActOnTheRowShown()
+{
+    Program program;
+    auto window = program.startWithNewProject();
+    QVERIFY(window);
+    QStringList opened;
+    recordOpenedFiles(*window, opened);
+    const auto button = [&](const QString &caption) { return child<QPushButton>(*window, u"btGCFJ"_s + caption); };
+    for (const QString &caption : {u"查看"_s, u"导出"_s, u"删除"_s}) {
+        QVERIFY(!button(caption)->isEnabled());
+        QCOMPARE(button(caption)->toolTip(), u"没有工程附件。"_s);
+    }
+    for (const QString &name : {u"甲.txt"_s, u"乙.txt"_s}) {
+        QVERIFY(writeFile(program.outside.filePath(name), name.toUtf8()));
+        program.chooseFile(program.outside.filePath(name));
+        QTest::mouseClick(button(u"导入"_s), Qt::LeftButton);
+    }
+    QVERIFY(button(u"查看"_s)->isEnabled());
+
+    program.fixture.prompter().standingAnswer = RecordingPrompter::Answer::Yes;
+    QTest::mouseClick(button(u"删除"_s), Qt::LeftButton);
+    QCOMPARE(program.fixture.prompter().questions.last(), u"确实要删除工程附件［乙.txt］吗？"_s);
+    QVERIFY(button(u"删除"_s)->isEnabled());
+    QTest::mouseClick(button(u"查看"_s), Qt::LeftButton);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(readFile(opened.at(0)), QByteArray("甲.txt"));
+
+    QTest::mouseClick(button(u"删除"_s), Qt::LeftButton);
+    QCOMPARE(child<QTableView>(*window, u"ehGCFJ"_s)->model()->rowCount(), 0);
+    for (const QString &caption : {u"查看"_s, u"导出"_s, u"删除"_s})
+        QVERIFY(!button(caption)->isEnabled());
 }
 
 void TestProjectSaving::saveAsWritesANewFileOutsideTheRegister()

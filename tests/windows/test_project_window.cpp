@@ -73,6 +73,15 @@ void click(TfrmDGXM &window, int button)
     QTest::mouseClick(window.findChild<QToolButton *>(u"RxSpeedButton%1"_s.arg(button)), Qt::LeftButton);
 }
 
+// Whether 上移 (3) and 下移 (4) can be pressed, as "up down" with 1 or 0.
+QString moveButtons(TfrmDGXM &window)
+{
+    const auto enabled = [&window](int button) {
+        return window.findChild<QToolButton *>(u"RxSpeedButton%1"_s.arg(button))->isEnabled() ? u"1"_s : u"0"_s;
+    };
+    return enabled(3) + u' ' + enabled(4);
+}
+
 } // namespace
 
 class TestProjectWindow : public QObject
@@ -118,13 +127,18 @@ void TestProjectWindow::buttonsAddMoveAndDeleteSubProjects()
     QVERIFY(startProgram(fixture));
     auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
+    QCOMPARE(moveButtons(*window), u"0 0"_s);
     click(*window, 1); // add: 2 3
     click(*window, 1); // add: 2 3 4
+    QCOMPARE(moveButtons(*window), u"1 0"_s);
+    QCOMPARE(window->findChild<QToolButton *>(u"RxSpeedButton4"_s)->toolTip(), u"已是最后一个分项工程。"_s);
     QCOMPARE(window->GCID, u"4"_s);
     QCOMPARE(nodeTexts(*window).size(), 3);
     QCOMPARE(storedOrder(*window), (QStringList{u"2:1"_s, u"3:2"_s, u"4:3"_s}));
     click(*window, 3); // up: 2 4 3
     click(*window, 3); // up: 4 2 3
+    QCOMPARE(moveButtons(*window), u"0 1"_s);
+    QCOMPARE(window->findChild<QToolButton *>(u"RxSpeedButton3"_s)->toolTip(), u"已是第一个分项工程。"_s);
     click(*window, 3); // already first: nothing
     QCOMPARE(window->GCID, u"4"_s);
     QCOMPARE(window->GCIDList, (QStringList{u"4"_s, u"2"_s, u"3"_s}));
@@ -133,6 +147,7 @@ void TestProjectWindow::buttonsAddMoveAndDeleteSubProjects()
     QCOMPARE(window->GCID, u"2"_s);
     QCOMPARE(storedOrder(*window), (QStringList{u"2:1"_s, u"3:2"_s}));
     click(*window, 4); // down: 3 2
+    QCOMPARE(moveButtons(*window), u"1 0"_s);
     click(*window, 4); // already last: nothing
     click(*window, 1); // add a copy of 2: 3 2 5
     QCOMPARE(window->GCIDList, (QStringList{u"3"_s, u"2"_s, u"5"_s}));

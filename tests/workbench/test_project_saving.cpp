@@ -94,6 +94,27 @@ TEST_F(ProjectSavingTest, SecondProjectGoesToTheEndOfTheRegister)
     EXPECT_EQ(second->regPX, 2);
 }
 
+// Saving a new project over a registered file replaces that file's register rows; the rows of
+// other files stay.
+TEST_F(ProjectSavingTest, NewProjectSavedOverARegisteredFileReplacesItsRows)
+{
+    QString error;
+    const std::optional<Registration> other =
+        ProjectSaving::registerNewProject(fixture.dm().acSys(), workingCopy, u"./工程文件/别的.kova"_s, &error);
+    const std::optional<Registration> old =
+        ProjectSaving::registerNewProject(fixture.dm().acSys(), workingCopy, u"./工程文件/新线路.kova"_s, &error);
+    ASSERT_TRUE(other && old) << error.toStdString();
+    const std::optional<Registration> replacing =
+        ProjectSaving::registerNewProject(fixture.dm().acSys(), workingCopy, u"./工程文件/新线路.kova"_s, &error);
+    ASSERT_TRUE(replacing.has_value()) << error.toStdString();
+    EXPECT_EQ(readLines(fixture.dm().acSys(), u"select FLID,XMLJ from glXMGL where ZLID=FLID order by PX"_s),
+              (QStringList{other->xmKey + u"|./工程文件/别的.kova", replacing->xmKey + u"|./工程文件/新线路.kova"}));
+    EXPECT_EQ(readLines(fixture.dm().acSys(), u"select count(*) from glXMGL where FLID=?"_s, {old->xmKey}),
+              QStringList{u"0"_s});
+    EXPECT_EQ(readLines(fixture.dm().acSys(), u"select count(*) from glXMGL where FLID=?"_s, {replacing->xmKey}),
+              QStringList{u"3"_s});
+}
+
 TEST_F(ProjectSavingTest, RegisteredProjectFollowsAddedChangedAndDeletedSubProjects)
 {
     QString error;

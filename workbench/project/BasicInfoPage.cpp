@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -274,6 +275,7 @@ QWidget *BasicInfoPage::createAttachmentPage()
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(m_ehGCFJ);
     layout->addLayout(buttons);
+    updateAttachmentCommands();
     return page;
 }
 
@@ -486,6 +488,8 @@ void BasicInfoPage::showAttachments(const ProjectDocument *project, int gcid)
                                             GridColumn::text(QStringLiteral("AddTime"), QStringLiteral("添加时间"))},
                                            QStringLiteral("GCFJ"), QStringLiteral("ID"), this);
         m_ehGCFJ->setModel(m_attachments);
+        connect(m_ehGCFJ->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &BasicInfoPage::updateAttachmentCommands);
     }
     m_project = project;
     m_gcid = gcid;
@@ -497,6 +501,20 @@ void BasicInfoPage::reloadAttachments()
     const BoundStatement statement = ProjectInfo::attachmentsStatement(m_gcid);
     if (!m_attachments->select(statement.sql, statement.values))
         DM->ShowMessage(m_attachments->lastError());
+    // The list stands on its first row, so that 查看, 导出 and 删除 act on a row the user sees.
+    if (m_attachments->rowCount() > 0 && !m_ehGCFJ->currentIndex().isValid())
+        m_ehGCFJ->setCurrentIndex(m_attachments->index(0, 0));
+    updateAttachmentCommands();
+}
+
+void BasicInfoPage::updateAttachmentCommands()
+{
+    const bool onRow = m_ehGCFJ->currentIndex().isValid();
+    for (const char *caption : {"查看", "导出", "删除"}) {
+        auto *button = findChild<QPushButton *>(QStringLiteral("btGCFJ") + QString::fromUtf8(caption));
+        button->setEnabled(onRow);
+        button->setToolTip(onRow ? QString() : QStringLiteral("没有工程附件。"));
+    }
 }
 
 int BasicInfoPage::currentAttachment() const

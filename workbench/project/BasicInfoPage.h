@@ -89,6 +89,7 @@ private:
     void cbGCLXChange();
     void mark(QWidget *widget);
     void reloadAttachments();
+    void updateAttachmentCommands();
     int currentAttachment() const;
     QString currentAttachmentName() const;
     QString relatedFilesFolder() const;

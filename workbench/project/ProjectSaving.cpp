@@ -168,6 +168,12 @@ std::optional<Registration> registerNewProject(const QSqlDatabase &system, const
     }
     std::optional<Registration> registration;
     const bool done = runInTransaction(system, [&] {
+        // A file written over holds this project now: the rows of the project it held would name
+        // it a second time, and deleting either would take the other's file.
+        if (!run(system,
+                 QStringLiteral("delete from glXMGL where FLID in (select FLID from glXMGL where ZLID=FLID and XMLJ=?)"),
+                 {file}, error))
+            return false;
         registration = insertProjectRow(system, file, error);
         return registration && insertSubProjectRows(system, *registration, error)
                && run(system, QStringLiteral("update glOpenList set XMID=?,XMLJ=? where JYLJ=?"),

@@ -228,8 +228,25 @@ void TfrmDGXM::reloadTree(const QString &currentId)
         DM->ShowMessage(error);
     const qsizetype position = std::max<qsizetype>(GCIDList.indexOf(currentId), 0);
     GCID = GCIDList.value(position);
-    const BusyScope busy(Busy);
-    m_tvGCGL->setCurrentItem(subProjectNode(position));
+    {
+        const BusyScope busy(Busy);
+        m_tvGCGL->setCurrentItem(subProjectNode(position));
+    }
+    updateMoveButtons();
+}
+
+// 上移 and 下移 can be pressed only where there is a neighbour to change places with.
+void TfrmDGXM::updateMoveButtons()
+{
+    const qsizetype position = GCIDList.indexOf(GCID);
+    const bool up = position > 0;
+    const bool down = position >= 0 && position < GCIDList.size() - 1;
+    auto *moveUp = findChild<QToolButton *>(QStringLiteral("RxSpeedButton3"));
+    auto *moveDown = findChild<QToolButton *>(QStringLiteral("RxSpeedButton4"));
+    moveUp->setEnabled(up);
+    moveUp->setToolTip(up ? QString() : QStringLiteral("已是第一个分项工程。"));
+    moveDown->setEnabled(down);
+    moveDown->setToolTip(down ? QString() : QStringLiteral("已是最后一个分项工程。"));
 }
 
 void TfrmDGXM::showCurrentSubProject()
@@ -261,6 +278,7 @@ void TfrmDGXM::tvGCGLChange(QTreeWidgetItem *node)
     SaveProject(1);
     pcDGXMChanging(m_pcDGXM->currentIndex());
     GCID = chosen;
+    updateMoveButtons();
     enterSubProject();
 }
 

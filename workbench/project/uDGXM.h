@@ -141,6 +141,7 @@ private:
     void showCurrentSubProject();
     // The label above page 0 names the current sub-project as its node does.
     void showCurrentCaption();
+    void updateMoveButtons();
     bool FormClose();
     bool saveAndRemoveWorkingCopy();
     void removeWorkingCopy();
