@@ -86,19 +86,19 @@ const QList<std::pair<QString, QString>> StandardColumns = {
 
 const QColor NonStandardColour(0xFF, 0xFF, 0x9D);
 
-// Starting sizes of the panes: on a 1024×768 screen the quota grid shows all its columns and
-// both grids several rows.
-const int ChapterTreeWidth = 190;
+// Starting sizes of the panes: on a 1024×768 screen the quota grid shows all its columns, the
+// component grid its kinds, codes and quantities, and both grids several rows.
+const int ChapterTreeWidth = 180;
 const int QuotaGridWidth = 800;
 const int QuotaGridHeight = 330;
 const int ComponentPagesHeight = 300;
-const int ComponentGridWidth = 560;
+const int ComponentGridWidth = 620;
 
 // The notes take a wide panel only where the screen leaves room for it.
 int notesPanelWidth()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen != nullptr && screen->size().width() > 1024 ? 438 : 230;
+    return screen != nullptr && screen->size().width() > 1024 ? 438 : 160;
 }
 
 } // namespace

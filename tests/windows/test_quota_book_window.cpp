@@ -148,13 +148,13 @@ private slots:
                  QStringList{u"JD1-9|改造变压器|0|2"_s});
     }
 
-    // On a 1024×768 screen the quota grid shows all its columns and several rows, and the notes
+    // On a 1024×768 screen (the window a little narrower than the screen) the quota grid shows all its columns and several rows, and the notes
     // sit beside the components instead of squeezing them to a row or two.
     void fitsASmallScreen()
     {
         TfrmWHDE window;
         QVERIFY(window.Open());
-        window.resize(1024, 700);
+        window.resize(1000, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         chooseChapter(window, u"010101"_s);
@@ -164,6 +164,12 @@ private slots:
         QVERIFY2(shownRows(window.ehWHDE) >= 6, qPrintable(QString::number(shownRows(window.ehWHDE))));
         QVERIFY2(shownRows(window.ehZMCJ) >= 5, qPrintable(QString::number(shownRows(window.ehZMCJ))));
         QVERIFY(window.ehWHDE->horizontalHeader()->length() <= window.ehWHDE->viewport()->width());
+        // The quantity, where typing goes, shows without hiding the kind and code.
+        const QTableView *components = window.ehZMCJ;
+        QCOMPARE(components->columnViewportPosition(0), 0);
+        const int quantity = components->currentIndex().column();
+        QVERIFY(components->columnViewportPosition(quantity) + components->columnWidth(quantity)
+                <= components->viewport()->width());
         const QPoint gridRight = window.ehZMCJ->mapTo(&window, QPoint(window.ehZMCJ->width(), 0));
         const QPoint notesLeft = window.mmDEZS->mapTo(&window, QPoint(0, 0));
         QVERIFY(notesLeft.x() >= gridRight.x());
