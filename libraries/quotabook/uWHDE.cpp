@@ -8,12 +8,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -84,6 +86,21 @@ const QList<std::pair<QString, QString>> StandardColumns = {
 
 const QColor NonStandardColour(0xFF, 0xFF, 0x9D);
 
+// Starting sizes of the panes: on a 1024×768 screen the quota grid shows all its columns, the
+// component grid its kinds, codes and quantities, and both grids several rows.
+const int ChapterTreeWidth = 180;
+const int QuotaGridWidth = 800;
+const int QuotaGridHeight = 330;
+const int ComponentPagesHeight = 300;
+const int ComponentGridWidth = 620;
+
+// The notes take a wide panel only where the screen leaves room for it.
+int notesPanelWidth()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen != nullptr && screen->size().width() > 1024 ? 438 : 160;
+}
+
 } // namespace
 
 TfrmWHDE::TfrmWHDE(QWidget *parent)
@@ -148,23 +165,31 @@ void TfrmWHDE::buildLayout()
     top->addStretch(1);
     top->addWidget(btClose);
 
+    // The notes sit beside the components, so that a small screen still shows several rows of each.
     auto *notes = new QWidget(this);
     auto *notesLayout = new QVBoxLayout(notes);
-    notesLayout->addWidget(ehZMCJ, 2);
+    notesLayout->setContentsMargins(0, 0, 0, 0);
     notesLayout->addWidget(new QLabel(u"【定额注释】"_s, notes));
     notesLayout->addWidget(mmDEZS);
     notesLayout->addWidget(new QLabel(u"【工作内容】"_s, notes));
     notesLayout->addWidget(mmGZNR);
-    pcBottom->addTab(notes, u"子目材机"_s);
+    auto *components = new QSplitter(Qt::Horizontal, this);
+    components->addWidget(ehZMCJ);
+    components->addWidget(notes);
+    components->setStretchFactor(0, 1);
+    components->setSizes({ComponentGridWidth, notesPanelWidth()});
+    pcBottom->addTab(components, u"子目材机"_s);
     pcBottom->addTab(mmZJSM, u"章节说明"_s);
 
     auto *right = new QSplitter(Qt::Vertical, this);
     right->addWidget(ehWHDE);
     right->addWidget(pcBottom);
+    right->setSizes({QuotaGridHeight, ComponentPagesHeight});
     auto *main = new QSplitter(Qt::Horizontal, this);
     main->addWidget(dtZJMC);
     main->addWidget(right);
-    main->setStretchFactor(1, 3);
+    main->setStretchFactor(1, 1);
+    main->setSizes({ChapterTreeWidth, QuotaGridWidth});
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);

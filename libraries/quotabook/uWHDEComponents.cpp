@@ -192,8 +192,13 @@ void TfrmWHDE::loadComponents(qint64 currentId)
     if (!m_componentRows->select(list.sql, list.values))
         showError(m_componentRows->lastError());
     const int row = currentId != 0 ? m_componentRows->rowOfKey(currentId) : 0;
-    if (row >= 0 && row < m_componentRows->rowCount())
+    if (row >= 0 && row < m_componentRows->rowCount()) {
+        // Typing goes to the quantity, but the row shows from its kind and code on.
+        ehZMCJ->setAutoScroll(false);
         ehZMCJ->setCurrentIndex(m_componentRows->index(row, ColumnConsumption));
+        ehZMCJ->setAutoScroll(true);
+        ehZMCJ->scrollTo(m_componentRows->index(row, ColumnKind));
+    }
     updateComponentCommands();
 }
 

@@ -127,7 +127,7 @@ void TfrmWHRCJ::createControls()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(splitter, 1);
-    resize(1100, 700);
+    resize(1000, 700);
 }
 
 void TfrmWHRCJ::createMenu()

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -145,6 +146,34 @@ private slots:
         QVERIFY(!QFile::exists(copy));
         QCOMPARE(packedRows(u"select BH, XM, BZ, PX from deB where BH='JD1-9'"_s),
                  QStringList{u"JD1-9|改造变压器|0|2"_s});
+    }
+
+    // On a 1024×768 screen (the window a little narrower than the screen) the quota grid shows all its columns and several rows, and the notes
+    // sit beside the components instead of squeezing them to a row or two.
+    void fitsASmallScreen()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        chooseChapter(window, u"010101"_s);
+        const auto shownRows = [](const QTableView *grid) {
+            return (grid->viewport()->height() - grid->horizontalHeader()->height()) / grid->rowHeight(0);
+        };
+        QVERIFY2(shownRows(window.ehWHDE) >= 6, qPrintable(QString::number(shownRows(window.ehWHDE))));
+        QVERIFY2(shownRows(window.ehZMCJ) >= 5, qPrintable(QString::number(shownRows(window.ehZMCJ))));
+        QVERIFY(window.ehWHDE->horizontalHeader()->length() <= window.ehWHDE->viewport()->width());
+        // The quantity, where typing goes, shows without hiding the kind and code.
+        const QTableView *components = window.ehZMCJ;
+        QCOMPARE(components->columnViewportPosition(0), 0);
+        const int quantity = components->currentIndex().column();
+        QVERIFY(components->columnViewportPosition(quantity) + components->columnWidth(quantity)
+                <= components->viewport()->width());
+        const QPoint gridRight = window.ehZMCJ->mapTo(&window, QPoint(window.ehZMCJ->width(), 0));
+        const QPoint notesLeft = window.mmDEZS->mapTo(&window, QPoint(0, 0));
+        QVERIFY(notesLeft.x() >= gridRight.x());
+        QVERIFY(notesLeft.y() < window.ehZMCJ->mapTo(&window, QPoint(0, window.ehZMCJ->height())).y());
     }
 
     // The kind of a component shows whole, not as "…".

@@ -39,6 +39,7 @@ private slots:
     void init();
     void cleanup();
     void listsTheMaterialsOfTheFirstVersion();
+    void fitsASmallScreen();
     void aVersionAndACategoryChooseTheRows();
     void findsByCodeAndByName();
     void theSearchBoxesClearEachOther();
@@ -169,6 +170,18 @@ void TestResourceLibraryWindow::listsTheMaterialsOfTheFirstVersion()
     QCOMPARE(codes(), Materials);
     QVERIFY(!window->ckYXXG->isChecked());
     QVERIFY(fixture->notifier().messages.isEmpty());
+}
+
+// Opened on a 1024×768 screen, the switch "允许修改" and the close button show whole.
+void TestResourceLibraryWindow::fitsASmallScreen()
+{
+    window = std::make_unique<TfrmWHRCJ>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (QWidget *control : {static_cast<QWidget *>(window->ckYXXG), static_cast<QWidget *>(window->btnClose)}) {
+        QVERIFY(control->width() >= control->sizeHint().width());
+        QVERIFY(control->mapTo(window.get(), QPoint(control->width(), 0)).x() <= 1024);
+    }
 }
 
 void TestResourceLibraryWindow::aVersionAndACategoryChooseTheRows()
