@@ -46,6 +46,7 @@ public:
     // Tab index of the project window holding the file path (any form of it), -1 when none.
     int FindItemWindow(const QString &path) const;
     void setTabCaption(int tabId, const QString &caption) override;
+    bool isOpenInAnotherTab(const QString &projectFile, int tabId) const override;
 
     // Children and their tabs. window must derive from FrameChild; it gets its tab's ID, and
     // its tab is added and selected.

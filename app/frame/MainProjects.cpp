@@ -50,6 +50,12 @@ int TfrmMain::FindItemWindow(const QString &path) const
     return -1;
 }
 
+bool TfrmMain::isOpenInAnotherTab(const QString &projectFile, int tabId) const
+{
+    const int index = FindItemWindow(projectFile);
+    return index >= 0 && index != FindTabIndex(tabId);
+}
+
 void TfrmMain::setTabCaption(int tabId, const QString &caption)
 {
     const int index = FindTabIndex(tabId);

@@ -135,6 +135,7 @@ private slots:
     void savedFileHoldsTheTemplatesOfEverySubProject();
     void conversionAndRepairWaitUntilEveryProjectIsClosed_data();
     void conversionAndRepairWaitUntilEveryProjectIsClosed();
+    void noProjectIsSavedOverAProjectOpenInAnotherWindow();
 };
 
 void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
@@ -483,3 +484,31 @@ void TestProjectCommands::conversionAndRepairWaitUntilEveryProjectIsClosed()
 
 QTEST_MAIN(TestProjectCommands)
 #include "test_project_commands.moc"
+
+// A project open in another window would write itself over the file when it is saved or closed:
+// the save dialog is shown again instead, for a new project and for 另存为 alike, while a
+// window may still save over its own file.
+void TestProjectCommands::noProjectIsSavedOverAProjectOpenInAnotherWindow()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    const QString work = TDM::XDToZD(DefWorkPath);
+    TfrmDGXM *first = program.newProject(u"城网改造.kova"_s);
+    QVERIFY(first != nullptr);
+    const QString refusal = u"工程文件［城网改造］已在另一个工程窗口中打开，不能覆盖。请另选文件名，或先关闭该工程。"_s;
+
+    program.prompter.paths = {work + u"/城网改造.kova"_s};
+    TfrmDGXM *second = program.newProject(u"配网改造.kova"_s);
+    QVERIFY(second != nullptr && second != first);
+    QCOMPARE(program.fixture.notifier().messages.filter(u"不能覆盖"_s), QStringList{refusal});
+    QCOMPARE(QFileInfo(TDM::XDToZD(second->XMLJ)).fileName(), u"配网改造.kova"_s);
+    QVERIFY(program.prompter.questions.filter(u"城网改造"_s).isEmpty());
+    QCOMPARE(QFileInfo(TDM::XDToZD(first->XMLJ)).fileName(), u"城网改造.kova"_s);
+
+    program.fixture.notifier().messages.clear();
+    program.prompter.paths = {work + u"/城网改造.kova"_s, work + u"/配网改造.kova"_s};
+    program.trigger(u"另存为..."_s);
+    QCOMPARE(program.fixture.notifier().messages.filter(u"不能覆盖"_s), QStringList{refusal});
+    QCOMPARE(program.prompter.questions.filter(u"配网改造"_s).size(), 1);
+    QCOMPARE(program.frame->tcMain()->count(), 3);
+}

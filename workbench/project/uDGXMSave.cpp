@@ -145,6 +145,12 @@ bool TfrmDGXM::chooseProjectFile(const QString &title, QString proposed, bool ch
         if (file->isEmpty())
             return false;
         proposed = *file;
+        // The other window would write its own project over this one when it is saved or closed.
+        if (frameServices != nullptr && frameServices->isOpenInAnotherTab(*file, TabID)) {
+            DM->ShowMessage(QStringLiteral("工程文件［") + QFileInfo(*file).completeBaseName()
+                            + QStringLiteral("］已在另一个工程窗口中打开，不能覆盖。请另选文件名，或先关闭该工程。"));
+            continue;
+        }
         if (QFileInfo::exists(*file)
             && !DM->prompter().askYesNo(QStringLiteral("已有工程文件［") + QFileInfo(*file).completeBaseName()
                                         + QStringLiteral("］，是否进行覆盖？")))
