@@ -5,6 +5,7 @@
 #include "costing/excelimport/uReadXLS.h"
 #include "workbench/pickers/uDERCJ.h"
 #include "workbench/pickers/uTHDE.h"
+#include "workbench/pickers/uTHZS.h"
 #include "workbench/quantity/uGCL.h"
 #include "workbench/quantity/uJSS.h"
 #include "workbench/quantity/uTZDE.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTest>
@@ -625,6 +627,22 @@ private slots:
         QCOMPARE(readColumn(m_db, u"select DH||':'||PX as O from ZCSB where ZLB=2 order by SJLB,PX"_s, {}, u"O"_s),
                  (QStringList{u"M1:1"_s, u"M3:2"_s, u"E1:1"_s, u"E3:2"_s}));
         QCOMPARE(model->rowCount(), 4);
+    }
+
+    // The picker that adds items opens beside the division tree, but never past the screen's
+    // edge, where its quantity column and buttons could not be reached.
+    void mainMaterialPickerStaysOnTheScreen()
+    {
+        chooseDivision(u"1.1"_s);
+        tabGrid(TfrmGCL::TabXMZS, u"ehXMZS"_s);
+        command(u"MenuItem4"_s)->trigger();
+        auto *picker = m_sheet->findChild<TfrmTHZS *>();
+        QVERIFY(picker != nullptr);
+        QVERIFY(picker->isVisible());
+        const QRect screen = m_sheet->screen()->availableGeometry();
+        QVERIFY2(screen.contains(picker->frameGeometry()),
+                 qPrintable(QDebug::toString(picker->frameGeometry())));
+        picker->close();
     }
 
     void maintenanceSheetsNameSpareParts()

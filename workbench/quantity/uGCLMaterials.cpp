@@ -201,10 +201,16 @@ void TfrmGCL::MenuItem4Click(int tag)
         picker->ZLB = ZLB;
         picker->ParentID = m_materialDivision;
         picker->Owner = this;
-        // Beside the division tree, clear of the lower tab strip.
-        const QPoint corner = RzSplitter1->mapToGlobal(QPoint(12, 0));
-        picker->move(corner.x(), std::max(0, screen()->availableGeometry().height() -
-                                                 (picker->height() + pcDEFS->tabBar()->height() + 10)));
+        // Beside the division tree, clear of the lower tab strip; on a small screen it moves left
+        // so that its quantity column and buttons stay reachable.
+        picker->winId(); // its frame is known once the window exists
+        const QRect available = screen()->availableGeometry();
+        const QSize frame = picker->frameGeometry().size() - picker->size();
+        picker->resize(picker->size().boundedTo(available.size() - frame));
+        const QSize outer = picker->size() + frame;
+        const int left = std::min(RzSplitter1->mapToGlobal(QPoint(12, 0)).x(), available.right() + 1 - outer.width());
+        picker->move(std::max(available.left(), left),
+                     std::max(0, available.height() - (outer.height() + pcDEFS->tabBar()->height() + 10)));
         picker->show();
         return;
     }
