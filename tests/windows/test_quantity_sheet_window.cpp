@@ -158,7 +158,7 @@ private slots:
             bool onLeaf;
             bool onQuota;
         } cases[] = {
-            {u"N15"_s, true, true},  {u"N17"_s, true, true},  {u"N25"_s, true, true},  {u"N16"_s, false, true},
+            {u"N15"_s, true, true},  {u"N17"_s, true, true},  {u"N25"_s, false, true},  {u"N16"_s, false, true},
             {u"N5"_s, false, true},  {u"N6"_s, false, false}, {u"N8"_s, false, true},  {u"N9"_s, false, true},
             {u"N24"_s, true, true},  {u"N21"_s, true, true},  {u"RzToolButton8"_s, false, false},
             {u"RzToolButton9"_s, false, false}, {u"N18"_s, true, true}, {u"N11"_s, true, true},
@@ -166,6 +166,8 @@ private slots:
         };
         for (const auto &c : cases)
             QVERIFY2(command(c.name)->isEnabled() == c.onLeaf, qPrintable(c.name));
+        // The formula editor, which has nothing to edit on a division, says what it serves.
+        QCOMPARE(command(u"N25"_s)->toolTip(), u"编辑当前定额行的计算式"_s);
         takeFromList(1);
         QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s).size(), 1);
         for (const auto &c : cases)
