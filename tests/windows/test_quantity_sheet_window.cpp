@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTableView>
 #include <QTabWidget>
@@ -601,6 +602,18 @@ private slots:
         QCOMPARE(kinds, (QStringList{u"主材"_s, {}, {}, u"设备"_s, {}, {}}));
         QCOMPARE(model->index(0, 5).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xDB, 0xE1, 0xEC));
         QVERIFY(!model->index(0, 4).data(Qt::BackgroundRole).isValid());
+
+        // Scrolled to the last column, the kind column still shows at the left.
+        items->scrollTo(model->index(0, model->columnCount() - 1));
+        QVERIFY(items->horizontalScrollBar()->value() > 0);
+        const auto *frozen = items->findChild<FrozenFirstColumn *>();
+        QVERIFY(frozen != nullptr);
+        const QTreeView *kindColumn = frozen->frozenView();
+        QVERIFY(kindColumn->isVisible());
+        QCOMPARE(kindColumn->indexAt(kindColumn->visualRect(model->index(0, 0)).center()).data().toString(), u"主材"_s);
+        QCOMPARE(kindColumn->actions(), items->actions());
+        QCOMPARE(kindColumn->visualRect(model->index(0, 0)).width(), items->visualRect(model->index(0, 0)).width());
+        items->horizontalScrollBar()->setValue(0);
 
         // "甲供" typed into one row, then given to five selected rows.
         const int source = 11;

@@ -120,6 +120,12 @@ void TfrmGCL::loadMaterials()
             return DivisionMaterials::kindName(kind.toInt(), FXMC == 1);
         });
         ehXMZS->setColumnWidth(ItemMC, 160);
+        // The kind stays in sight while the narrow tab scrolls to the prices and supply columns.
+        QTreeView *kinds = (new FrozenFirstColumn(ehXMZS))->frozenView();
+        kinds->setRootIsDecorated(ehXMZS->rootIsDecorated());
+        kinds->setIndentation(ehXMZS->indentation());
+        kinds->setContextMenuPolicy(Qt::ActionsContextMenu);
+        kinds->addActions(ehXMZS->actions());
     }
     QString division;
     if (N15->isEnabled())
