@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -211,6 +212,27 @@ private slots:
         setCell(grid, diameter, TfrmWJJS::ColCSZ, u"0"_s);
         QVERIFY(calculator.edJSS->text().isEmpty());
         QCOMPARE(calculator.edResult->text(), u"0"_s);
+    }
+
+    // A user picks an item in the tree and types its dimension at once: the keys go to the
+    // quantity column, and Enter computes the weight instead of closing the calculator.
+    void hardwareQuantitiesAreTypedAfterChoosingAnItem()
+    {
+        TfrmWJJS calculator;
+        calculator.QuotaCode = u"JX9-1"_s;
+        QVERIFY(calculator.LoadItems());
+        calculator.show();
+        calculator.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&calculator));
+        QTreeWidget *tree = calculator.tvItems;
+        QTreeWidgetItem *bar = tree->findItems(u"圆钢"_s, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        QVERIFY(bar != nullptr);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(bar).center());
+        QCOMPARE(tree->currentItem(), bar);
+        for (const Qt::Key key : {Qt::Key_1, Qt::Key_0, Qt::Key_Return})
+            QTest::keyClick(QApplication::focusWidget(), key); // the cell's editor, once it opens
+        QTRY_COMPARE(calculator.edJSS->text(), u"0.617"_s);
+        QVERIFY(calculator.isVisible());
     }
 
 private:

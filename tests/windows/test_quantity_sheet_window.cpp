@@ -5,6 +5,7 @@
 #include "costing/excelimport/uReadXLS.h"
 #include "workbench/pickers/uDERCJ.h"
 #include "workbench/pickers/uTHDE.h"
+#include "workbench/pickers/uTHZS.h"
 #include "workbench/quantity/uGCL.h"
 #include "workbench/quantity/uJSS.h"
 #include "workbench/quantity/uTZDE.h"
@@ -25,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScreen>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTest>
@@ -156,7 +159,7 @@ private slots:
             bool onLeaf;
             bool onQuota;
         } cases[] = {
-            {u"N15"_s, true, true},  {u"N17"_s, true, true},  {u"N25"_s, true, true},  {u"N16"_s, false, true},
+            {u"N15"_s, true, true},  {u"N17"_s, true, true},  {u"N25"_s, false, true},  {u"N16"_s, false, true},
             {u"N5"_s, false, true},  {u"N6"_s, false, false}, {u"N8"_s, false, true},  {u"N9"_s, false, true},
             {u"N24"_s, true, true},  {u"N21"_s, true, true},  {u"RzToolButton8"_s, false, false},
             {u"RzToolButton9"_s, false, false}, {u"N18"_s, true, true}, {u"N11"_s, true, true},
@@ -164,6 +167,8 @@ private slots:
         };
         for (const auto &c : cases)
             QVERIFY2(command(c.name)->isEnabled() == c.onLeaf, qPrintable(c.name));
+        // The formula editor, which has nothing to edit on a division, says what it serves.
+        QCOMPARE(command(u"N25"_s)->toolTip(), u"编辑当前定额行的计算式"_s);
         takeFromList(1);
         QTRY_COMPARE(sheetCodes(m_db, u"HF010101"_s).size(), 1);
         for (const auto &c : cases)
@@ -598,6 +603,18 @@ private slots:
         QCOMPARE(model->index(0, 5).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xDB, 0xE1, 0xEC));
         QVERIFY(!model->index(0, 4).data(Qt::BackgroundRole).isValid());
 
+        // Scrolled to the last column, the kind column still shows at the left.
+        items->scrollTo(model->index(0, model->columnCount() - 1));
+        QVERIFY(items->horizontalScrollBar()->value() > 0);
+        const auto *frozen = items->findChild<FrozenFirstColumn *>();
+        QVERIFY(frozen != nullptr);
+        const QTreeView *kindColumn = frozen->frozenView();
+        QVERIFY(kindColumn->isVisible());
+        QCOMPARE(kindColumn->indexAt(kindColumn->visualRect(model->index(0, 0)).center()).data().toString(), u"主材"_s);
+        QCOMPARE(kindColumn->actions(), items->actions());
+        QCOMPARE(kindColumn->visualRect(model->index(0, 0)).width(), items->visualRect(model->index(0, 0)).width());
+        items->horizontalScrollBar()->setValue(0);
+
         // "甲供" typed into one row, then given to five selected rows.
         const int source = 11;
         QVERIFY(model->setData(model->index(0, source), u"甲供"_s));
@@ -625,6 +642,22 @@ private slots:
         QCOMPARE(readColumn(m_db, u"select DH||':'||PX as O from ZCSB where ZLB=2 order by SJLB,PX"_s, {}, u"O"_s),
                  (QStringList{u"M1:1"_s, u"M3:2"_s, u"E1:1"_s, u"E3:2"_s}));
         QCOMPARE(model->rowCount(), 4);
+    }
+
+    // The picker that adds items opens beside the division tree, but never past the screen's
+    // edge, where its quantity column and buttons could not be reached.
+    void mainMaterialPickerStaysOnTheScreen()
+    {
+        chooseDivision(u"1.1"_s);
+        tabGrid(TfrmGCL::TabXMZS, u"ehXMZS"_s);
+        command(u"MenuItem4"_s)->trigger();
+        auto *picker = m_sheet->findChild<TfrmTHZS *>();
+        QVERIFY(picker != nullptr);
+        QVERIFY(picker->isVisible());
+        const QRect screen = m_sheet->screen()->availableGeometry();
+        QVERIFY2(screen.contains(picker->frameGeometry()),
+                 qPrintable(QDebug::toString(picker->frameGeometry())));
+        picker->close();
     }
 
     void maintenanceSheetsNameSpareParts()

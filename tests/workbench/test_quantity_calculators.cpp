@@ -54,6 +54,30 @@ TEST(QuantityFormula, OneTermIsStoredWithoutBrackets)
     EXPECT_DOUBLE_EQ(composed.result, 10.0);
 }
 
+// Brackets that are not a term list are the user's parentheses (typed, or left by a quantity
+// adjustment): such a formula loads as one term with the value the sheet gave it.
+TEST(QuantityFormula, BracketsUsedAsParenthesesKeepTheFormulasValue)
+{
+    const struct {
+        QString formula;
+        QStringList terms;
+        double result;
+    } cases[] = {
+        {u"2*[3+4]"_s, {u"2*(3+4)"_s}, 14.0},
+        {u"([200]+[55])*2"_s, {u"((200)+(55))*2"_s}, 510.0},
+        {u"[2]+[3]*[4]"_s, {u"(2)+(3)*(4)"_s}, 14.0},
+        {u"[1+[2]]+[3]"_s, {u"(1+(2))+(3)"_s}, 6.0},
+        {u"[1.5]+[2]"_s, {u"1.5"_s, u"2"_s}, 3.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula.toStdString());
+        const QList<FormulaTerm> terms = loadQuantityFormula(c.formula, u"说明"_s, parserEvaluator());
+        EXPECT_EQ(formulasOf(terms), c.terms);
+        EXPECT_EQ(terms.value(0).description, u"说明"_s);
+        EXPECT_DOUBLE_EQ(composeQuantityFormula(terms).result, c.result);
+    }
+}
+
 TEST(QuantityFormula, EmptyFormulaHasNoTermsAndGivesZero)
 {
     EXPECT_TRUE(loadQuantityFormula(QString(), QString(), parserEvaluator()).isEmpty());

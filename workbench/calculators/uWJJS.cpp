@@ -166,8 +166,12 @@ void TfrmWJJS::fillParameters(const HardwareItem &item)
         grParams->setItem(row, ColCSZ, quantity);
         grParams->setItem(row, ColMS, readOnlyItem(parameter.description));
     }
-    if (grParams->rowCount() > 0 && item.enterQuantities)
+    if (grParams->rowCount() > 0 && item.enterQuantities) {
+        // The quantities are typed next: a key left to the tree would search it, and Enter would
+        // close the calculator before the weight is computed.
         grParams->setCurrentCell(0, ColCSZ);
+        grParams->setFocus();
+    }
 }
 
 void TfrmWJJS::fillModels(const HardwareItem &item)

@@ -2,6 +2,8 @@
 
 #include "core/formula/Rounding.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 QStringList splitStoredList(const QString &text, QChar separator)
@@ -14,14 +16,36 @@ QStringList splitStoredList(const QString &text, QChar separator)
     return items;
 }
 
+namespace {
+
+// The terms of a formula written as "[t1]+[t2]+..." (or without any bracket); empty when the
+// brackets are the user's own parentheses, as in 2*[3+4] or ([2]+[3])*2 after an adjustment.
+std::optional<QStringList> termList(const QString &formula)
+{
+    const QString trimmed = formula.trimmed();
+    const bool bracketed = trimmed.contains(QLatin1Char('[')) || trimmed.contains(QLatin1Char(']'));
+    if (!bracketed)
+        return splitStoredList(trimmed, QLatin1Char('|'));
+    if (!trimmed.startsWith(QLatin1Char('[')) || !trimmed.endsWith(QLatin1Char(']')))
+        return std::nullopt;
+    const QStringList terms = trimmed.mid(1, trimmed.size() - 2).split(u"]+["_s);
+    for (const QString &term : terms) {
+        if (term.contains(QLatin1Char('[')) || term.contains(QLatin1Char(']')))
+            return std::nullopt;
+    }
+    return splitStoredList(terms.join(QLatin1Char('|')), QLatin1Char('|'));
+}
+
+}  // namespace
+
 QList<FormulaTerm> loadQuantityFormula(const QString &formula, const QString &descriptions,
                                        const ArithmeticEvaluator &evaluate)
 {
-    QString joined = formula;
-    joined.replace(u"]+["_s, u"|"_s);
-    joined.remove(QLatin1Char(']'));
-    joined.remove(QLatin1Char('['));
-    const QStringList terms = splitStoredList(joined, QLatin1Char('|'));
+    // Any other formula stays one term, its brackets read as the parentheses they stand for,
+    // so that its value is what the sheet computed from it.
+    QString whole = formula.trimmed();
+    whole.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
+    const QStringList terms = termList(formula).value_or(QStringList{whole});
     const QStringList texts = descriptions.split(QLatin1Char(','));
 
     QList<FormulaTerm> result;

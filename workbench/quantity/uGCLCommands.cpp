@@ -68,6 +68,7 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     commands->setObjectName(u"tbDE"_s);
     N15->setToolTip(u"插入空行"_s);
     N16->setToolTip(u"删除当前子目"_s);
+    N25->setToolTip(u"编辑当前定额行的计算式"_s);
     for (QAction *action : {N15, N16, N5, N6, N8, N9, acMoveUp, acMoveDown, N18, N11, N12, N25})
         commands->addAction(action);
     auto *results = new QToolButton(pane);
@@ -212,9 +213,10 @@ void TfrmGCL::updateRowCommands()
     const QModelIndex current = dtDE->currentIndex();
     const bool quota = currentField(u"SJLB"_s).toInt() == 33;
     const bool leaf = !quota && storedFlag(currentField(u"HFDC"_s)) && qrDE->rowCount() > 0;
-    for (QAction *action : {N15, N17, N25, N18, N12})
+    for (QAction *action : {N15, N17, N18, N12})
         action->setEnabled(quota || leaf);
-    for (QAction *action : {N16, N5, N8, N9})
+    // A division has no formula of its own: the editor serves quota rows only.
+    for (QAction *action : {N16, N5, N8, N9, N25})
         action->setEnabled(quota);
     N6->setEnabled(!m_clipboard.isEmpty() && (quota || leaf));
     N11->setEnabled(true);

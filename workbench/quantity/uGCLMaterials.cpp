@@ -120,6 +120,12 @@ void TfrmGCL::loadMaterials()
             return DivisionMaterials::kindName(kind.toInt(), FXMC == 1);
         });
         ehXMZS->setColumnWidth(ItemMC, 160);
+        // The kind stays in sight while the narrow tab scrolls to the prices and supply columns.
+        QTreeView *kinds = (new FrozenFirstColumn(ehXMZS))->frozenView();
+        kinds->setRootIsDecorated(ehXMZS->rootIsDecorated());
+        kinds->setIndentation(ehXMZS->indentation());
+        kinds->setContextMenuPolicy(Qt::ActionsContextMenu);
+        kinds->addActions(ehXMZS->actions());
     }
     QString division;
     if (N15->isEnabled())
@@ -201,10 +207,16 @@ void TfrmGCL::MenuItem4Click(int tag)
         picker->ZLB = ZLB;
         picker->ParentID = m_materialDivision;
         picker->Owner = this;
-        // Beside the division tree, clear of the lower tab strip.
-        const QPoint corner = RzSplitter1->mapToGlobal(QPoint(12, 0));
-        picker->move(corner.x(), std::max(0, screen()->availableGeometry().height() -
-                                                 (picker->height() + pcDEFS->tabBar()->height() + 10)));
+        // Beside the division tree, clear of the lower tab strip; on a small screen it moves left
+        // so that its quantity column and buttons stay reachable.
+        picker->winId(); // its frame is known once the window exists
+        const QRect available = screen()->availableGeometry();
+        const QSize frame = picker->frameGeometry().size() - picker->size();
+        picker->resize(picker->size().boundedTo(available.size() - frame));
+        const QSize outer = picker->size() + frame;
+        const int left = std::min(RzSplitter1->mapToGlobal(QPoint(12, 0)).x(), available.right() + 1 - outer.width());
+        picker->move(std::max(available.left(), left),
+                     std::max(0, available.height() - (outer.height() + pcDEFS->tabBar()->height() + 10)));
         picker->show();
         return;
     }
