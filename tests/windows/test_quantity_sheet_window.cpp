@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,6 +43,28 @@ namespace {
 QStringList sheetCodes(const QSqlDatabase &db, const QString &leaf)
 {
     return readColumn(db, u"select BH from GCL where SJLB=33 and FLID=? order by PX"_s, {leaf}, u"BH"_s);
+}
+
+// Scrolled to its last column, a lower tab's grid still shows its kind column at the left, as
+// wide as its own, with the tab's menu on it. The last column is widened to the viewport first,
+// so that the grid scrolls whatever the test window's size.
+void kindColumnStaysInSight(QTreeView *view, const QString &firstKind)
+{
+    const QAbstractItemModel *model = view->model();
+    const int last = model->columnCount() - 1;
+    const int lastWidth = view->columnWidth(last);
+    view->setColumnWidth(last, std::max(lastWidth, view->viewport()->width()));
+    view->scrollTo(model->index(0, last));
+    QVERIFY(view->horizontalScrollBar()->value() > 0);
+    const auto *frozen = view->findChild<FrozenFirstColumn *>();
+    QVERIFY(frozen != nullptr);
+    const QTreeView *kindColumn = frozen->frozenView();
+    QVERIFY(kindColumn->isVisible());
+    QCOMPARE(kindColumn->indexAt(kindColumn->visualRect(model->index(0, 0)).center()).data().toString(), firstKind);
+    QCOMPARE(kindColumn->actions(), view->actions());
+    QCOMPARE(kindColumn->visualRect(model->index(0, 0)).width(), view->visualRect(model->index(0, 0)).width());
+    view->horizontalScrollBar()->setValue(0);
+    view->setColumnWidth(last, lastWidth);
 }
 
 } // namespace
@@ -443,6 +467,7 @@ private slots:
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->index(0, 0).data().toString(), u"人工"_s);
         QCOMPARE(model->index(1, 0).data().toString(), u"材料"_s);
+        kindColumnStaysInSight(lines, u"人工"_s);
 
         // C1 101 → 120: 120 × 10 = 1200; 500 + 1200 + 100 = 1800; 2.5 × 1800 = 4500.
         m_sheet->Tag = 0;
@@ -603,17 +628,7 @@ private slots:
         QCOMPARE(model->index(0, 5).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xDB, 0xE1, 0xEC));
         QVERIFY(!model->index(0, 4).data(Qt::BackgroundRole).isValid());
 
-        // Scrolled to the last column, the kind column still shows at the left.
-        items->scrollTo(model->index(0, model->columnCount() - 1));
-        QVERIFY(items->horizontalScrollBar()->value() > 0);
-        const auto *frozen = items->findChild<FrozenFirstColumn *>();
-        QVERIFY(frozen != nullptr);
-        const QTreeView *kindColumn = frozen->frozenView();
-        QVERIFY(kindColumn->isVisible());
-        QCOMPARE(kindColumn->indexAt(kindColumn->visualRect(model->index(0, 0)).center()).data().toString(), u"主材"_s);
-        QCOMPARE(kindColumn->actions(), items->actions());
-        QCOMPARE(kindColumn->visualRect(model->index(0, 0)).width(), items->visualRect(model->index(0, 0)).width());
-        items->horizontalScrollBar()->setValue(0);
+        kindColumnStaysInSight(items, u"主材"_s);
 
         // "甲供" typed into one row, then given to five selected rows.
         const int source = 11;

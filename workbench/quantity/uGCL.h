@@ -186,6 +186,9 @@ private:
     static QTreeView *createTabGrid(QWidget *parent, const QString &name,
                                     std::function<QModelIndex(const QModelIndex &)> enterRule = {});
     SheetGridModel *createTabModel(QTreeView *view, QList<GridColumn> columns, const QString &table);
+    // Keeps a tab grid's first column, its kind, in sight while the narrow tab scrolls right,
+    // with the tab's menu on it too; once its model is bound.
+    static void freezeKindColumn(QTreeView *view);
 
     // Component lines (uGCLComponents.cpp).
     QWidget *createComponentTab();

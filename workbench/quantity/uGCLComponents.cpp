@@ -67,6 +67,15 @@ SheetGridModel *TfrmGCL::createTabModel(QTreeView *view, QList<GridColumn> colum
     return model;
 }
 
+void TfrmGCL::freezeKindColumn(QTreeView *view)
+{
+    QTreeView *kinds = (new FrozenFirstColumn(view))->frozenView();
+    kinds->setRootIsDecorated(view->rootIsDecorated());
+    kinds->setIndentation(view->indentation());
+    kinds->setContextMenuPolicy(Qt::ActionsContextMenu);
+    kinds->addActions(view->actions());
+}
+
 QWidget *TfrmGCL::createComponentTab()
 {
     ehZMCJ = createTabGrid(pcDEFS, u"ehZMCJ"_s);
@@ -93,6 +102,7 @@ void TfrmGCL::loadComponents()
         qrZMCJ->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editComponent(index, value); });
         qrZMCJ->setRoleHook([this](const QModelIndex &index, int role) { return componentCellRole(index, role); });
         ehZMCJ->setColumnWidth(LineMC, 200);
+        freezeKindColumn(ehZMCJ);
     }
     const bool priced = currentField(u"SJLB"_s).toInt() == 33 && !storedFlag(currentField(u"YCFY"_s)) &&
                         !currentField(u"ZLID"_s).toString().startsWith(u"LS"_s);

@@ -120,12 +120,7 @@ void TfrmGCL::loadMaterials()
             return DivisionMaterials::kindName(kind.toInt(), FXMC == 1);
         });
         ehXMZS->setColumnWidth(ItemMC, 160);
-        // The kind stays in sight while the narrow tab scrolls to the prices and supply columns.
-        QTreeView *kinds = (new FrozenFirstColumn(ehXMZS))->frozenView();
-        kinds->setRootIsDecorated(ehXMZS->rootIsDecorated());
-        kinds->setIndentation(ehXMZS->indentation());
-        kinds->setContextMenuPolicy(Qt::ActionsContextMenu);
-        kinds->addActions(ehXMZS->actions());
+        freezeKindColumn(ehXMZS);
     }
     QString division;
     if (N15->isEnabled())
