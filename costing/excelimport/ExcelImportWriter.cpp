@@ -116,6 +116,11 @@ void zeroNonNumeric(SheetStatements &sql, const QString &letters)
     sql.exec(u"update %1 set %2='0' where not isnumeric(%2)"_s.arg(Rows, quotedIdentifier(letters)));
 }
 
+void clearNonNumeric(SheetStatements &sql, const QString &letters)
+{
+    sql.exec(u"update %1 set %2=null where not isnumeric(%2)"_s.arg(Rows, quotedIdentifier(letters)));
+}
+
 // Copies the scratch table's rows (only the chosen ones when there are several) for cleaning.
 void copyRows(SheetStatements &sql, const QList<qint64> &selectedIds)
 {
@@ -204,18 +209,23 @@ void copyBookCodes(SheetStatements &sql)
              "order by PX,ID"_s.arg(Book));
 }
 
-// A price the workbook gives no column for is the book's, as when the code is typed: left at
-// nothing, the quota would count for nothing in the budget. Prices the workbook gives stay.
-void takeBookValues(SheetStatements &sql, const QStringList &importedColumns, int amountDecimals, qint64 firstNewId)
+// A price the workbook leaves out, by its column or by its cell, is the book's, as when the code
+// is typed: left at nothing, the quota would count for nothing in the budget. Prices the workbook
+// gives stay.
+void takeBookPrices(SheetStatements &sql, const QStringList &importedColumns, qint64 firstNewId)
 {
-    QStringList assignments = {u"bzJJ=b.bzJJ"_s, u"bzRG=b.bzRG"_s, u"bzCL=b.bzCL"_s, u"bzJX=b.bzJX"_s};
+    QStringList assignments;
     for (const QString &price : {u"JJ"_s, u"RG"_s, u"CL"_s, u"JX"_s})
-        if (!importedColumns.contains(price))
-            assignments << price + u"=b."_s + price;
+        assignments << (importedColumns.contains(price) ? u"%1=coalesce(a.%1,b.%1)"_s : u"%1=b.%1"_s).arg(price);
     sql.exec(u"update GCL as a set %1 from %2 b where a.ID>? and a.BH=b.BH"_s.arg(assignments.join(u','), Book),
              {firstNewId});
-    if (!importedColumns.contains(u"JJ"_s))
-        sql.exec(u"update GCL set HJ=round(SL*JJ+0.0000000001,?) where ID>?"_s, {amountDecimals, firstNewId});
+}
+
+void takeBookStandards(SheetStatements &sql, qint64 firstNewId)
+{
+    sql.exec(u"update GCL as a set bzJJ=b.bzJJ,bzRG=b.bzRG,bzCL=b.bzCL,bzJX=b.bzJX from %1 b "
+             "where a.ID>? and a.BH=b.BH"_s.arg(Book),
+             {firstNewId});
 }
 
 // The formula text of each new row: its quantity, or, in a unit that starts with a number
@@ -256,9 +266,10 @@ void cleanQuantityRows(SheetStatements &sql, const QHash<QString, QString> &role
             dropEmpty(sql, roles.value(role));
     if (roles.contains(u"数量"_s))
         dropNonNumeric(sql, roles.value(u"数量"_s));
+    // A price cell without a number is left empty here, to be the book's or 0 once written.
     for (const QString &role : {u"单价"_s, u"人工"_s, u"材料"_s, u"机械"_s})
         if (roles.contains(role))
-            zeroNonNumeric(sql, roles.value(role));
+            clearNonNumeric(sql, roles.value(role));
 }
 
 // One slice of quota rows after the sheet's last order PX: inserted, then their amounts, the
@@ -272,11 +283,15 @@ void writeQuotaSlice(ImportWrite &write, const ChosenColumns &chosen, qint64 las
     sql.exec(u"insert into GCL(GCID,ZLB,FLID,HFPX,SJLB%1,PX) select ?,?,?,?,33%2,b.ID+? from %3 b where %4 order by b.ID"_s
                  .arg(joinedAfterComma(chosen.targets), joinedAfterComma(chosen.values), Rows, sliceOf(u"b"_s)),
              {target.GCID, target.ZLB, target.ParentID, target.HFPX, last, after, through});
-    sql.exec(u"update GCL set ZLID=printf('%05d',ID),HJ=round(SL*JJ+0.0000000001,?),bzJJ=JJ,bzRG=RG,bzCL=CL,bzJX=JX "
-             "where ID>?"_s,
+    const bool withBook = tableExists(sql, u"deB"_s);
+    if (withBook)
+        takeBookPrices(sql, chosen.targets, before);
+    sql.exec(u"update GCL set ZLID=printf('%05d',ID),JJ=coalesce(JJ,0),RG=coalesce(RG,0),CL=coalesce(CL,0),"
+             "JX=coalesce(JX,0),HJ=round(SL*coalesce(JJ,0)+0.0000000001,?),bzJJ=coalesce(JJ,0),bzRG=coalesce(RG,0),"
+             "bzCL=coalesce(CL,0),bzJX=coalesce(JX,0) where ID>?"_s,
              {target.amountDecimals, before});
-    if (tableExists(sql, u"deB"_s))
-        takeBookValues(sql, chosen.targets, target.amountDecimals, before);
+    if (withBook)
+        takeBookStandards(sql, before);
     if (tableExists(sql, u"deRCJF"_s) && tableExists(sql, u"deRCJ"_s))
         sql.exec(u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB,LY,BeiZhu,BZ,DEPX,PX,bzDWYL) "
                  "select d.GCID,d.ID,a.DH,b.MC,b.GG,b.DW,a.DWYL,b.JG,b.SCJG,b.CJLB,b.LY,b.BeiZhu,a.BZ,d.PX,a.PX,a.bzDWYL "

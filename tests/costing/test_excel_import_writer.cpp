@@ -97,6 +97,15 @@ QList<WriteCase> writeCases()
         {"quantities with a unit price only", {1, 0, 1}, quantities, {},
          u"select BH,JJ,RG,CL,JX,HJ from GCL where PX>4 order by PX"_s,
          {u"JD1-1|100|65|80|10|200"_s, u"X-1|40|0|0|0|100"_s, u"X-2|0|0|0|0|0"_s}, 6},
+        // Price cells left empty or holding no number are the book's for a quota, as a missing
+        // column: 2 × 155 = 310; the labour given stays. X-1 is no quota: 0.
+        {"quantities with empty price cells", {1, 0, 1},
+         {{u"编号"_s, u"项目"_s, u"单位"_s, u"数量"_s, u"单价"_s, u"人工费"_s},
+          {u"JD1-1"_s, u"立杆"_s, u"基"_s, u"2"_s, u""_s, u"70"_s},
+          {u"JD1-1"_s, u"立杆"_s, u"基"_s, u"1"_s, u"见说明"_s, u""_s},
+          {u"X-1"_s, u"自定义线路"_s, u"100m"_s, u"2.5"_s, u""_s, u""_s}},
+         {}, u"select BH,JJ,RG,CL,JX,HJ,bzJJ,bzRG from GCL where PX>4 order by PX"_s,
+         {u"JD1-1|155|70|80|10|310|150|60"_s, u"JD1-1|155|65|80|10|155|150|60"_s, u"X-1|0|0|0|0|0|0|0"_s}, 6},
         // Only the version's component, with the library's name and prices; X-1 gets none.
         {"components", {1, 0, 1}, quantities, {},
          u"select g.BH,z.DH,z.MC,z.DWYL,z.JG,z.SCJG,z.CJLB,z.DEPX from ZMCJ z join GCL g on g.ID=z.DEID order by z.ID"_s,
