@@ -715,16 +715,8 @@ private slots:
     // leaf divisions come after ours with their lines, the cursor on the first merged row.
     void mergeOfAOneSubProjectFile()
     {
-        QCOMPARE(statementError(m_db, u"insert into JBXX(ID,XM,GCMC,GCLX) values(7,0,'技改工程','变电工程')"_s), QString());
-        const QString file = m_project->program.documentsPath() + u"/other.kova"_s;
-        QList<TestItemRow> rows(2);
-        rows[0] = {1, true, u"另一项目"_s, {}, {}, {}, 0};
-        rows[1] = {3, false, u"技改工程"_s, u"变电工程"_s, {}, {}, 1};
-        QVERIFY(makeProjectFile(m_project->program.dm(), file, rows));
-        QVERIFY(changeProjectFile(
-            m_project->program.dm(), file,
-            {u"insert into GCL(ID,GCID,ZLB,SJLB,FLID,BH,XM,SL,HJ,PX) values(11,3,2,33,'HF010102','JD1-1','合并的定额',2,20,1)"_s,
-             u"insert into ZMCJ(GCID,DEID,DH,MC,DWYL,PX) values(3,11,'R','人工',2,1)"_s}));
+        const QString file = makeMergeFile();
+        QVERIFY(!file.isEmpty());
         RecordingPrompter &prompter = m_project->program.prompter();
         prompter.paths = {file};
         DefWorkPath = u"./工程文件"_s; // stored relative to the program folder, as the register keeps it
@@ -744,7 +736,45 @@ private slots:
         QCOMPARE(m_sheet->close().tag, 7);
     }
 
+    // Rows merged under another division than the one shown leave the cursor on its row, so that
+    // the row commands stay at hand.
+    void mergeIntoAnotherDivisionKeepsTheCursor()
+    {
+        const QString file = makeMergeFile();
+        QVERIFY(!file.isEmpty());
+        QCOMPARE(statementError(m_db, u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,BH,XM,SL,PX) "
+                                      "values(7,2,33,'00901','HF010101','JD1-1','已有定额',1,1)"_s),
+                 QString());
+        m_project->program.prompter().paths = {file};
+        chooseDivision(u"1.1"_s);
+        auto *grid = m_sheet->findChild<QTreeView *>(u"dtDE"_s);
+        grid->setCurrentIndex(gridModel()->indexOfValue(u"ZLID"_s, u"00901"_s));
+        command(u"N11"_s)->trigger();
+        QFile::remove(file);
+        QCOMPARE(readValue(m_db, u"select count(*) from GCL where FLID='HF010102' and SJLB=33"_s).toInt(), 1);
+        QCOMPARE(grid->currentIndex().siblingAtColumn(TfrmGCL::ColXM).data().toString(), u"已有定额"_s);
+        QVERIFY(command(u"N16"_s)->isEnabled());
+    }
+
 private:
+    // A project file of one sub-project whose installation sheet holds one quota row with one
+    // line under the division 1.2 of this sub-project.
+    QString makeMergeFile()
+    {
+        const QString file = m_project->program.documentsPath() + u"/other.kova"_s;
+        if (statementError(m_db, u"insert into JBXX(ID,XM,GCMC,GCLX) values(7,0,'技改工程','变电工程')"_s) != QString())
+            return {};
+        QList<TestItemRow> rows(2);
+        rows[0] = {1, true, u"另一项目"_s, {}, {}, {}, 0};
+        rows[1] = {3, false, u"技改工程"_s, u"变电工程"_s, {}, {}, 1};
+        if (!makeProjectFile(m_project->program.dm(), file, rows)
+            || !changeProjectFile(
+                m_project->program.dm(), file,
+                {u"insert into GCL(ID,GCID,ZLB,SJLB,FLID,BH,XM,SL,HJ,PX) values(11,3,2,33,'HF010102','JD1-1','合并的定额',2,20,1)"_s,
+                 u"insert into ZMCJ(GCID,DEID,DH,MC,DWYL,PX) values(3,11,'R','人工',2,1)"_s}))
+            return {};
+        return file;
+    }
     // Enters a code into the current row's code cell, as its editor does when the edit ends.
     void typeCode(const QString &code)
     {

@@ -220,10 +220,15 @@ void TfrmGCL::showOutcome(const RowOutcome &outcome, bool rowOnly)
 // Reads the grid again and comes back to the row and column; the division flags follow too.
 void TfrmGCL::requeryGrid(int rowId, int column)
 {
+    // A row outside the chosen division (rows merged under another one) leaves the cursor where it
+    // was: on no row at all, every row command would be disabled.
+    const int previousId = currentRowId();
     qrDE->reselect();
     dtDE->expandAll();
     m_frozen->refresh();
-    const QModelIndex row = qrDE->indexOfValue(u"ID"_s, rowId);
+    QModelIndex row = qrDE->indexOfValue(u"ID"_s, rowId);
+    if (!row.isValid())
+        row = qrDE->indexOfValue(u"ID"_s, previousId);
     if (row.isValid()) {
         dtDE->setCurrentIndex(row.siblingAtColumn(column));
         dtDE->scrollTo(row);
