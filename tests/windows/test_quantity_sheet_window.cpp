@@ -160,6 +160,24 @@ private slots:
         QFile::remove(workbook);
     }
 
+    // Started on a quota row, the import goes to that row's division, named in the caption.
+    void quantitiesFromAQuotaRowNameItsDivision()
+    {
+        QCOMPARE(statementError(m_db, u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,BH,XM,SL,PX) "
+                                      "values(7,2,33,'00901','HF010101','JD1-1','已有定额',1,1)"_s),
+                 QString());
+        const QString division = readValue(m_db, u"select XM from GCL where ZLID='HF010101'"_s).toString();
+        QVERIFY(!division.isEmpty());
+        m_sheet->openExcelImport = openQuantityExcelImport;
+        chooseDivision(u"1.1"_s);
+        grid()->setCurrentIndex(gridModel()->indexOfValue(u"ZLID"_s, u"00901"_s));
+        grid()->findChild<QAction *>(u"N12"_s)->trigger();
+        auto *window = m_sheet->findChild<TfrmReadXLS *>();
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->windowTitle(), u"读入Excel数据 - 工程量［"_s + division + u"］"_s);
+        window->close();
+    }
+
     void theGridTakesMostOfTheSheet()
     {
         m_sheet->resize(1440, 900);

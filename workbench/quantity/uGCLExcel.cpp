@@ -48,8 +48,8 @@ std::optional<TfrmGCL::ExcelImportPlace> TfrmGCL::excelImportPlace() const
     place.versionKeyword = m_versions.value(cbDEBB->currentIndex()).keyword;
     if (currentField(u"SJLB"_s).toInt() == 33) {
         place.division = currentField(u"FLID"_s).toString();
-        place.divisionName = firstValue(m_db, u"select XM from GCL where GCID=? and ZLB=? and SJLB<>33 and ZLID=?"_s,
-                                        {GCID, ZLB, place.division}, nullptr)
+        place.divisionName = firstValue(m_db, u"select XM from GCL where GCID=? and ZLB=0 and SJLB<>33 and ZLID=?"_s,
+                                        {GCID, place.division}, nullptr)
                                  .value_or(QVariant())
                                  .toString();
     } else if (storedFlag(currentField(u"HFDC"_s))) {
