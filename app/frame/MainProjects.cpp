@@ -10,9 +10,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QPointer>
 
 namespace {
 
@@ -79,6 +77,7 @@ TfrmDGXM *TfrmMain::addProjectWindow(const OpenedProject &project, const QString
     window->XMLJ = project.storedPath;
     window->JYLJ = project.workingCopy;
     window->StartItem = project.startItem;
+    window->Recovered = project.recovered;
     window->setWindowTitle(caption);
     AddChildWindow(window, project.name, project.number);
     return window;
@@ -100,18 +99,14 @@ bool TfrmMain::NewItem()
     project.name = opening.newProjectCaption();
     showMessages(opening.takeMessages());
     TfrmDGXM *created = addProjectWindow(project, project.name);
-    const QPointer<TfrmDGXM> window = created;
     const bool opened = created->OpenProject();
     unLockUpdate(this);
     DM->CloseWaite();
     if (!opened)
         return false;
+    // The file chosen in the save names the project.
+    created->NameFromFile = true;
     saveProjectWindow(*created);
-    const TfrmDGXM *saved = window.data();
-    if (saved == nullptr || saved->XMLJ.isEmpty())
-        return true;
-    if (auto *name = saved->findChild<QLineEdit *>(QStringLiteral("edGCMC")))
-        name->setText(QFileInfo(TDM::XDToZD(saved->XMLJ)).completeBaseName().trimmed());
     return true;
 }
 

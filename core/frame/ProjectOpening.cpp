@@ -65,6 +65,7 @@ std::optional<OpenedProject> ProjectOpening::open(const QString &path, const std
     std::optional<PendingCopy> pending = pendingCopy(project.storedPath, absolute);
     if (pending && m_prompter.askYesNo(recoveryQuestion(project.name))) {
         project.workingCopy = convertedCopy(*pending, error);
+        project.recovered = true;
     } else {
         pending.reset();
         project.workingCopy = freshCopy(absolute, version, error);

@@ -14,13 +14,14 @@ class UserPrompter;
 
 // What the frame hands a project window it opens: the register key (or TabTag::Unregistered),
 // the tab's caption, the sub-project to show first, the file as the register keeps it and the
-// working copy to edit.
+// working copy to edit, and whether that copy was taken up from an earlier run.
 struct OpenedProject {
     int number = TabTag::Unregistered;
     QString name;
     QString startItem;
     QString storedPath;
     QString workingCopy;
+    bool recovered = false; // the working copy is one an earlier run left unsaved
 };
 
 // What opening a project needs to know of the running program.

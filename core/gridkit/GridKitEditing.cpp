@@ -160,6 +160,9 @@ bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
     }
     if (!isEnter(event))
         return false;
+    // An editor opened on a view sharing the delegates (a frozen column) is not a child of this
+    // viewport: its delegate is looked for before its close is waited for.
+    watchDelegates();
     if (watched != m_view) {
         // The move waits until the delegate has committed and closed this editor.
         m_moveAfterClose = true;

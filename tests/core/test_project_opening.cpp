@@ -204,6 +204,8 @@ TEST_F(ProjectOpeningTest, OpenItemCases)
         EXPECT_EQ(fileHeader(file, QStringLiteral("WJBB2")), c.fileVersion);
         EXPECT_EQ(fileHeader(file, QStringLiteral("GCMC")), original);
         EXPECT_EQ(project->workingCopy == pending, c.pendingOpens);
+        // Taken, also converted, the copy holds the unsaved work of the earlier run.
+        EXPECT_EQ(project->recovered, c.pendingAnswer.value_or(false));
         EXPECT_EQ(QFile::exists(pending), c.pendingKept);
         EXPECT_EQ(systemValues(QStringLiteral("select JYLJ from glOpenList where XMLJ=? order by ID"), {stored}),
                   c.pendingRowKept ? QStringList({pending, project->workingCopy}) : QStringList{project->workingCopy});

@@ -1,6 +1,9 @@
 // The frame's project commands end to end: a new project saved into the work folder, closed,
 // opened again from the recent list, and the offer of a working copy left unsaved.
 #include "app/frame/FrameTabBar.h"
+#include "costing/fees/CostTreePage.h"
+#include "costing/fees/uQF.h"
+#include "costing/fees/uQTF.h"
 #include "core/frame/FrameTags.h"
 #include "core/settings/IniFile.h"
 #include "app/frame/Main.h"
@@ -8,7 +11,10 @@
 #include "core/frame/ProjectOpening.h"
 #include "app/settings/uConfig.h"
 #include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
 #include "core/gridkit/GridTreeModel.h"
+#include "workbench/project/BasicInfoPage.h"
+#include "workbench/quantity/SheetGridModel.h"
 #include "workbench/project/ProjectSaving.h"
 #include "workbench/project/uDGXM.h"
 
@@ -19,6 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -37,6 +44,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <memory>
@@ -106,6 +114,28 @@ QStringList costTablesInFile(const QString &file)
                        "select GCID, 0 from QTF) t on t.GCID=j.ID where not j.XM order by 1, 2"_s);
 }
 
+// The name in the header row of a project file.
+QStringList projectNameInFile(const QString &file)
+{
+    return linesInFile(*DM, file, u"select GCMC from JBXX where XM<>0"_s);
+}
+
+QAction *lineCommand(const CostTreePage *page, const QString &text)
+{
+    for (QAction *candidate : page->findChild<QTreeView *>()->actions()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+// The fee and other-cost lines of a sub-project, formulas and names as stored.
+QStringList costLines(const QString &gcid)
+{
+    return {u"select ZLB, XM, YJ from QFB where GCID="_s + gcid + u" order by ZLB, PX"_s,
+            u"select XH, XM, YJ from QTF where GCID="_s + gcid + u" order by PX"_s};
+}
+
 // Four projects in the register, each with one sub-project.
 void registerFourProjects()
 {
@@ -136,6 +166,9 @@ private slots:
     void conversionAndRepairWaitUntilEveryProjectIsClosed_data();
     void conversionAndRepairWaitUntilEveryProjectIsClosed();
     void noProjectIsSavedOverAProjectOpenInAnotherWindow();
+    void aDeletedSubProjectsSetUpIsNotAppliedToTheOther_data();
+    void aDeletedSubProjectsSetUpIsNotAppliedToTheOther();
+    void theFirstSaveRegistersTheNameOfTheFile();
 };
 
 void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
@@ -219,7 +252,7 @@ void TestProjectCommands::unsavedWorkingCopyIsOfferedOnce()
     window = program.activeProject();
     QVERIFY(window != nullptr);
     // The register names the project as it was saved.
-    QCOMPARE(program.prompter.questions, QStringList{ProjectOpening::recoveryQuestion(u"新建工程001"_s)});
+    QCOMPARE(program.prompter.questions, QStringList{ProjectOpening::recoveryQuestion(u"未存"_s)});
     QCOMPARE(window->JYLJ, workingCopy);
     QCOMPARE(program.subProjects(), unsaved);
     QCOMPARE(systemValues(u"select JYLJ from glOpenList"_s), QStringList{workingCopy});
@@ -383,10 +416,10 @@ void TestProjectCommands::saveOnTheReportPageWritesTheProject()
     pages->setCurrentIndex(TfrmDGXM::PageYLDY);
     QCOMPARE(window->currentPage(), int(TfrmDGXM::PageYLDY));
     // Entering the page brings the header up to date in the working copy only.
-    QCOMPARE(linesInFile(*DM, file, u"select GCMC from JBXX where XM<>0"_s), QStringList{u"新建工程001"_s});
+    QCOMPARE(projectNameInFile(file), QStringList{u"报表页"_s});
 
     program.trigger(u"保存"_s);
-    QCOMPARE(linesInFile(*DM, file, u"select GCMC from JBXX where XM<>0"_s), QStringList{u"报表页改名"_s});
+    QCOMPARE(projectNameInFile(file), QStringList{u"报表页改名"_s});
     QCOMPARE(systemValues(u"select GCMC from glXMGL where ID=?"_s, {window->XMID}), QStringList{u"报表页改名"_s});
     QCOMPARE(window->currentPage(), int(TfrmDGXM::PageYLDY));
 }
@@ -480,6 +513,97 @@ void TestProjectCommands::conversionAndRepairWaitUntilEveryProjectIsClosed()
     runCommand();
     QCOMPARE(shown, QStringList{dialog});
     QCOMPARE(messages, QStringList());
+}
+
+void TestProjectCommands::aDeletedSubProjectsSetUpIsNotAppliedToTheOther_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("page left") << QString();
+    QTest::newRow("save") << u"保存"_s;
+    QTest::newRow("close") << u"关闭工程"_s;
+}
+
+// A fee line changed and an other-cost line added; on the basic-information page 添加 and then
+// 删除: the first set-up of the deleted sub-project reloads nothing into the one left, whether
+// page 0 is left, the project saved or closed.
+void TestProjectCommands::aDeletedSubProjectsSetUpIsNotAppliedToTheOther()
+{
+    QFETCH(QString, command);
+    StartedProgram program;
+    QVERIFY(program.started);
+    QVERIFY(program.fixture.addQuotaLibraries());
+    TfrmDGXM *window = program.newProject(u"增删分项.kova"_s);
+    QVERIFY(window != nullptr && window->XMID > 0);
+    const QString file = TDM::XDToZD(window->XMLJ);
+    const QString gcid = window->GCID;
+    auto *pages = window->findChild<QTabWidget *>(u"pcDGXM"_s);
+    pages->setCurrentIndex(TfrmDGXM::PageQFB);
+    CostTreePage *fees = window->findChild<TfrmQF *>()->page();
+    const QModelIndex night = fees->model()->indexOfValue(u"XM"_s, u"夜间施工增加费"_s);
+    QVERIFY(night.isValid());
+    QVERIFY(fees->model()->setData(night.siblingAtColumn(2), u"0.8"_s));
+    pages->setCurrentIndex(TfrmDGXM::PageQTF);
+    CostTreePage *others = window->findChild<TfrmQTF *>()->otherCosts();
+    others->tree()->setCurrentIndex(others->model()->index(0, 0));
+    lineCommand(others, u"插入"_s)->trigger();
+    QVERIFY(others->model()->setData(others->tree()->currentIndex().siblingAtColumn(1), u"用户费用"_s));
+    pages->setCurrentIndex(TfrmDGXM::PageJBXX);
+    QStringList kept;
+    for (const QString &sql : costLines(gcid))
+        kept += readLines(window->acPub(), sql);
+    QVERIFY(kept.contains(u"2|夜间施工增加费|0.8"_s));
+    QVERIFY(kept.filter(u"|用户费用|"_s).size() == 1);
+
+    QTest::mouseClick(window->findChild<QToolButton *>(u"RxSpeedButton1"_s), Qt::LeftButton);
+    QCOMPARE(program.subProjects().size(), 2);
+    QTest::mouseClick(window->findChild<QToolButton *>(u"RxSpeedButton2"_s), Qt::LeftButton);
+    QCOMPARE(program.subProjects().size(), 1);
+    QCOMPARE(window->GCID, gcid);
+    if (command.isEmpty()) {
+        pages->setCurrentIndex(TfrmDGXM::PageQFB);
+        program.trigger(u"保存"_s);
+    } else {
+        program.trigger(command);
+    }
+    QStringList saved;
+    for (const QString &sql : costLines(gcid))
+        saved += linesInFile(*DM, file, sql);
+    QCOMPARE(saved, kept);
+}
+
+// The name of the file chosen for a new project is its name in the file, in the register and in
+// a working copy taken up after the program stopped.
+void TestProjectCommands::theFirstSaveRegistersTheNameOfTheFile()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    TfrmDGXM *window = program.newProject(u"城网改造.kova"_s);
+    QVERIFY(window != nullptr && window->XMID > 0);
+    const QString file = TDM::XDToZD(window->XMLJ);
+    QCOMPARE(systemValues(u"select GCMC from glXMGL where ID=?"_s, {window->XMID}), QStringList{u"城网改造"_s});
+    QCOMPARE(projectNameInFile(file), QStringList{u"城网改造"_s});
+    QCOMPARE(frmXMGL->registerModel()->value(frmXMGL->dtXMGL->currentIndex().parent(), u"GCMC"_s).toString(),
+             u"城网改造"_s);
+
+    // Stopped unsaved, taken up again, and closed with 关闭所有工程.
+    const QString workingCopy = window->JYLJ;
+    AutoSave = false;
+    program.prompter.answers = {UserPrompter::Answer::No};
+    program.trigger(u"关闭工程"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AutoSave = true;
+    program.prompter.questions.clear();
+    program.prompter.standingPath = file;
+    program.trigger(u"打开工程..."_s);
+    QCOMPARE(program.prompter.questions, QStringList{ProjectOpening::recoveryQuestion(u"城网改造"_s)});
+    window = program.activeProject();
+    QVERIFY(window != nullptr && window->Recovered);
+    QCOMPARE(window->JYLJ, workingCopy);
+    QCOMPARE(window->findChild<QLineEdit *>(u"edGCMC"_s)->text(), u"城网改造"_s);
+    program.trigger(u"关闭所有工程"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(projectNameInFile(file), QStringList{u"城网改造"_s});
+    QCOMPARE(systemValues(u"select GCMC from glXMGL where ZLID=FLID"_s), QStringList{u"城网改造"_s});
 }
 
 QTEST_MAIN(TestProjectCommands)

@@ -1,6 +1,7 @@
-// The result view of the quantity sheet inside the project window: after an edit it runs what
-// leaving the page runs, through the project window, while the sheet keeps its libraries
-// attached on the same connection.
+// The quantity sheet inside the project window: after an edit its result view runs what leaving
+// the page runs, through the project window, while the sheet keeps its libraries attached on the
+// same connection; the sub-project commands leave the page first; the focus stays on the row
+// typed; a working copy taken up after a crash is computed.
 #include "core/data/uDM.h"
 #include "core/frame/FrameTags.h"
 #include "core/gridkit/GridKit.h"
@@ -10,9 +11,12 @@
 #include "QuantitySheetFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <memory>
@@ -163,14 +167,82 @@ private slots:
         QVERIFY(readValue(m_db, divisionRows, {m_gcid}).toString() != computed);
     }
 
+    // 添加 on the quantity page leaves it for the sub-project edited before the new one is made:
+    // its quota row computed, its blank row removed.
+    void addingASubProjectLeavesTheQuantityPageFirst()
+    {
+        enterCable();
+        command(u"N15"_s)->trigger();
+        const QString blankRows = u"select count(*) from GCL where GCID=? and substr(ZLID,1,2)='LS'"_s;
+        QCOMPARE(readValue(m_db, blankRows, {m_gcid}).toInt(), 1);
+        QTest::mouseClick(m_window->findChild<QToolButton *>(u"RxSpeedButton1"_s), Qt::LeftButton);
+        QCOMPARE(m_window->GCIDList.size(), 2);
+        QVERIFY(m_window->GCID != QString::number(m_gcid));
+        QCOMPARE(pages()->currentIndex(), TfrmDGXM::PageJBXX);
+        QCOMPARE(quotaAmount(), 2500.0);
+        QCOMPARE(readValue(m_db, blankRows, {m_gcid}).toInt(), 0);
+    }
+
+    // Ctrl+I on a leaf division without quota rows, the code's number, Enter: the row is priced
+    // and the formula typed next goes into it.
+    void theFirstQuotaRowOfADivisionKeepsTheFocus()
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        chooseLeaf();
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_I, Qt::ControlModifier);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor != nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, u"7-12"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(readLines(m_db, u"select BH from GCL where GCID=? and SJLB=33"_s, {m_gcid}),
+                     QStringList{u"JD7-12"_s});
+        QTRY_COMPARE(grid()->currentIndex().column(), int(TfrmGCL::ColJSS));
+        QVERIFY(grid()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), u"250"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(readLines(m_db, u"select JSS,SL from GCL where BH='JD7-12'"_s),
+                     QStringList{u"(250)/100|2.5"_s});
+        QCOMPARE(m_window->GCID, QString::number(m_gcid));
+    }
+
+    // A program stopped after a quantity was changed, before its page was left: the working copy
+    // taken up again is computed as a whole when it opens.
+    void aWorkingCopyTakenUpAfterACrashIsComputed()
+    {
+        enterCable();
+        command(u"tbCKJG"_s)->trigger();
+        command(u"tbCKJG"_s)->trigger();
+        giveTopDivisionsTheWage();
+        auto *rows = static_cast<GridTreeModel *>(grid()->model());
+        QVERIFY(rows->setData(rows->indexOfValue(u"BH"_s, u"JD7-12"_s).siblingAtColumn(TfrmGCL::ColSL), 3.0));
+        QCOMPARE(quotaAmount(), 2500.0);
+        // The window goes without closing, as with the program.
+        m_db = {};
+        m_window.reset();
+
+        m_window = std::make_unique<TfrmDGXM>();
+        m_window->XMID = TabTag::Unregistered;
+        m_window->JYLJ = m_project->workingCopy;
+        m_window->Recovered = true;
+        m_window->show();
+        QVERIFY(m_window->OpenProject());
+        m_db = m_window->acPub();
+        QCOMPARE(quotaAmount(), 3000.0);
+        QCOMPARE(readLines(m_db, u"select DH,SL,HJG,HSCJG from pCLJX where GCID=? and ZLB=2 and CJLB=3"_s, {m_gcid}),
+                 QStringList{u"C1|303|3030|3636"_s});
+    }
+
 private:
     QTabWidget *pages() const { return m_window->findChild<QTabWidget *>(u"pcDGXM"_s); }
     TfrmGCL *sheet() const { return m_window->findChild<TfrmGCL *>(); }
     QTreeView *grid() const { return sheet()->findChild<QTreeView *>(u"dtDE"_s); }
     QAction *command(const QString &name) const { return sheet()->findChild<QAction *>(name); }
 
-    // JD7-12 put into the leaf 1.1 from the library list, its formula typed as 250 (m).
-    void enterCable()
+    // The leaf division 1.1, without quota rows, chosen in the division tree.
+    void chooseLeaf()
     {
         auto *tree = sheet()->findChild<QTreeView *>(u"dtXMHF"_s);
         for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i)) {
@@ -178,6 +250,12 @@ private:
                 tree->setCurrentIndex(i);
         }
         grid()->setCurrentIndex(grid()->model()->index(0, 0));
+    }
+
+    // JD7-12 put into the leaf 1.1 from the library list, its formula typed as 250 (m).
+    void enterCable()
+    {
+        chooseLeaf();
         auto *list = sheet()->findChild<QTableView *>(u"ehBZDE"_s);
         auto *quotas = static_cast<GridTableModel *>(list->model());
         list->setCurrentIndex(quotas->index(2, 0));

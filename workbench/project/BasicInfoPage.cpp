@@ -334,6 +334,13 @@ void BasicInfoPage::markFirstSetup()
         setWidgetTag(m_terrain[0], 7);
 }
 
+void BasicInfoPage::clearMarks()
+{
+    QWidget *const marked[] = {m_cbGCLX, m_cbDQLB, m_cbDYDJ, m_cbGCLB, m_cbTSDQ, m_terrain[0]};
+    for (QWidget *control : marked)
+        setWidgetTag(control, 0);
+}
+
 void BasicInfoPage::setSuggestions(const QString &column, const QStringList &values)
 {
     for (QComboBox *box : m_people) {

@@ -50,6 +50,8 @@ public:
 
     // Marks of the first set-up of a new project or an added sub-project.
     void markFirstSetup();
+    // Clears the change marks: they were acted on, or their sub-project is gone.
+    void clearMarks();
 
     // The attachments of a sub-project of an open project.
     void showAttachments(const ProjectDocument *project, int gcid);

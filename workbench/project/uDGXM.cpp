@@ -156,6 +156,8 @@ bool TfrmDGXM::OpenProject()
     LoadLists();
     showCurrentSubProject();
     LoadProjectInfo(0);
+    if (Recovered)
+        recalculateRecovered();
     if (XMID == TabTag::NewProject) {
         setWidgetTag(m_pcDGXM->widget(PageJBXX), FirstSetupTag);
         m_basicInfo->markFirstSetup();
@@ -306,15 +308,14 @@ void TfrmDGXM::RxSpeedButton1Click(int tag)
 
 void TfrmDGXM::addSubProject()
 {
+    // The page shown is left for the sub-project it shows before the new one exists: its edits
+    // computed and its blank rows removed, as any other move away from it does.
+    m_pcDGXM->setCurrentIndex(PageJBXX);
     QString error;
     const std::optional<int> added = m_document.addSubProject(GCID.toInt(), &error);
     if (!added) {
         DM->ShowMessage(error);
         return;
-    }
-    {
-        const BusyScope busy(Busy);
-        m_pcDGXM->setCurrentIndex(PageJBXX);
     }
     reloadTree(GCID);
     // Selecting the new node is the user's switch to it.
@@ -341,6 +342,11 @@ void TfrmDGXM::deleteSubProject()
         DM->ShowMessage(error);
         return;
     }
+    // What was marked or edited belonged to the deleted sub-project: its first set-up must not
+    // load the templates into the one that takes its place, nor its page's edits recalculate it.
+    setWidgetTag(m_pcDGXM->widget(PageJBXX), 0);
+    m_basicInfo->clearMarks();
+    closePageForm(currentPage());
     // The sub-project that takes the deleted one's place (the previous one after the last)
     // becomes current; the deleted one has nothing left to save.
     QStringList remaining = GCIDList;

@@ -22,6 +22,7 @@ class ProjectFileSave;
 struct ProjectPlace;
 struct PropagationInput;
 struct PropagationMarks;
+struct SubProjectFields;
 class QLabel;
 class QTabWidget;
 class QToolButton;
@@ -60,6 +61,11 @@ public:
     QStringList PXList;   // their orders, by the same positions
     int LastZLB = 0;      // last quantity page left
     bool Busy = true;     // set while code changes pages, nodes or connections
+    // The working copy was left unsaved by an earlier run and taken up again: opening it
+    // computes the whole project.
+    bool Recovered = false;
+    // The next save of a new project names the project after the file chosen for it.
+    bool NameFromFile = false;
 
     // The project connection.
     QSqlDatabase acPub() const { return m_document.connection(); }
@@ -168,8 +174,11 @@ private:
     void deleteSubProject();
     void moveSubProject(int offset);
     void tvGCGLChange(QTreeWidgetItem *node);
-    // What the calculation steps read from the window (uDGXMCalc.cpp).
+    // What the calculation steps read from the window (uDGXMCalc.cpp): for the current
+    // sub-project, or for another one with its fields.
     CalculationContext calculationContext() const;
+    CalculationContext calculationContext(int gcid, const SubProjectFields &fields) const;
+    void recalculateRecovered();
 
     ProjectDocument m_document;
     PageFormCreator m_pageFormCreator;

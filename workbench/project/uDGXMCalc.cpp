@@ -3,12 +3,14 @@
 #include "workbench/project/uDGXM.h"
 
 #include "core/data/uDM.h"
+#include "workbench/engine/CollectedMessages.h"
+#include "workbench/engine/StepRunner.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"
 
-#include <QTabWidget>
-
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -24,14 +26,19 @@ bool shownOnFailure(bool ok, const QString &error)
 
 CalculationContext TfrmDGXM::calculationContext() const
 {
-    const SubProjectFields fields = m_basicInfo->fields();
+    return calculationContext(GCID.toInt(), m_basicInfo->fields());
+}
+
+// The pages a sub-project's kinds show are the sheets it has.
+CalculationContext TfrmDGXM::calculationContext(int gcid, const SubProjectFields &fields) const
+{
+    const PageLayout layout = pageLayout(fields.kind, fields.engineering);
     CalculationContext context;
     context.connection = acPub();
-    context.gcid = GCID.toInt();
+    context.gcid = gcid;
     context.maintenanceProject = fields.kind != FXMCItems.front();
     context.engineeringKind = static_cast<int>(std::max<qsizetype>(GCLXItems.indexOf(fields.engineering), 0));
-    for (int page : {PageJZGCL, PageAZGCL, PageCCGCL})
-        context.sheetShown.at(static_cast<std::size_t>(page)) = m_pcDGXM->isTabVisible(page);
+    context.sheetShown = {false, layout.buildingPage, true, layout.demolitionPage};
     context.amountDecimals = AmountDecimals;
     context.priceDecimals = PriceDecimals;
     context.resourceLibrary = RCJLibFile;
@@ -42,4 +49,25 @@ bool TfrmDGXM::CalcGrandSummary()
 {
     QString error;
     return shownOnFailure(CalculationEngine(*DM, calculationContext()).calcGrandSummary(&error), error);
+}
+
+// A working copy left by a program that stopped may hold edits whose page was never left, so
+// nothing of what they reach is known to be computed: every sub-project is computed in full.
+void TfrmDGXM::recalculateRecovered()
+{
+    const WaitScope wait(*DM, QStringLiteral("正在重新计算工程，请稍候..."));
+    CollectedMessages messages(*DM);
+    for (const QString &id : std::as_const(GCIDList)) {
+        QString error;
+        const std::optional<SubProjectFields> fields = ProjectInfo::loadFields(acPub(), id.toInt(), &error);
+        if (!fields) {
+            DM->ShowMessage(error);
+            return;
+        }
+        if (!runCalculationSteps(*DM, calculationContext(id.toInt(), *fields), PageDispatch::fullOrder(), &error)) {
+            showCalculationFailure(error);
+            return;
+        }
+    }
+    m_quantityLeave.allComputed(calculationContext());
 }

@@ -8,13 +8,6 @@
 
 #include <QTabWidget>
 
-namespace {
-
-// The controls of the basic-information page whose marks decide what is reloaded.
-const char *const MarkedControls[] = {"cbGCLX", "cbDQLB", "cbDYDJ", "cbGCLB", "cbTSDQ", "blBD"};
-
-} // namespace
-
 PropagationMarks TfrmDGXM::basicInfoMarks() const
 {
     const auto tagOf = [this](const char *name) {
@@ -47,10 +40,7 @@ PropagationMarks TfrmDGXM::PropagateParameters()
     propagation.apply(marks);
     for (const QString &message : propagation.messages())
         DM->ShowMessage(message);
-    for (const char *name : MarkedControls) {
-        if (QWidget *control = m_basicInfo->findChild<QWidget *>(QLatin1String(name)))
-            setWidgetTag(control, 0);
-    }
+    m_basicInfo->clearMarks();
     return marks;
 }
 

@@ -14,7 +14,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTabWidget>
+
+#include <utility>
 
 namespace {
 
@@ -104,10 +107,18 @@ bool TfrmDGXM::saveProjectFile()
 
 bool TfrmDGXM::saveNewProject()
 {
+    const bool named = std::exchange(NameFromFile, false);
     QString file;
     bool inside = false;
     if (!chooseProjectFile(QStringLiteral("保存工程"), proposedFile(), true, &file, &inside))
         return false;
+    // The name goes into the header row before the file and the register are written, so that
+    // both, and a working copy taken up after a crash, hold it.
+    if (named) {
+        m_basicInfo->findChild<QLineEdit *>(QStringLiteral("edGCMC"))
+            ->setText(QFileInfo(file).completeBaseName().trimmed());
+        updateHeaderRow();
+    }
     DM->ShowWaite(WaitText);
     ProjectPlace saved = place();
     ProjectFileSave save(*DM, m_document.workingCopy());
