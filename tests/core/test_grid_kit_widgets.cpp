@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -295,10 +296,20 @@ private slots:
         QCOMPARE(first->currentIndex(), model.index(3, 5)); // one selection for both
     }
 
+    void aCellTypedInTheFrozenColumnIsCommittedOnceAndEnterMovesOn_data()
+    {
+        QTest::addColumn<bool>("columnDelegate");
+        QTest::newRow("the view's delegate") << false;
+        // As binding a grid installs them: after the Enter handling, and never opening an editor
+        // in the main view before the first one in the frozen view.
+        QTest::newRow("a column's delegate set later") << true;
+    }
+
     // The frozen view covers the first column, so that a user types its cells there: the text
     // goes into one editor, committed once, and Enter moves on as in the main view.
     void aCellTypedInTheFrozenColumnIsCommittedOnceAndEnterMovesOn()
     {
+        QFETCH(bool, columnDelegate);
         QStandardItemModel model(2, 3);
         QStringList commits;
         connect(&model, &QStandardItemModel::itemChanged, this,
@@ -307,6 +318,8 @@ private slots:
         view.setModel(&model);
         view.setEditTriggers(QAbstractItemView::AnyKeyPressed);
         new EnterMovesToNextCell(&view);
+        if (columnDelegate)
+            view.setItemDelegateForColumn(0, new QStyledItemDelegate(&view));
         QTreeView *frozen = (new FrozenFirstColumn(&view))->frozenView();
         view.show();
         view.activateWindow();
