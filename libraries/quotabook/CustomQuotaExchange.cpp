@@ -61,7 +61,7 @@ bool CustomQuotaExchange::exportTo(const QString &emptyTemplate, const QString &
     return false;
 }
 
-bool CustomQuotaExchange::importFrom(const QString &file, QString *error)
+bool CustomQuotaExchange::importFrom(const QString &file, ImportCounts *counts, QString *error)
 {
     AttachedWorkingCopy exchange(m_dm, m_book, file, u"zbde"_s);
     if (!exchange.attached()) {
@@ -72,13 +72,25 @@ bool CustomQuotaExchange::importFrom(const QString &file, QString *error)
     const bool imported =
         rowCountAtMost(m_book, u"zbde.deB"_s, MaxQuotas, error) >= 0
         && rowCountAtMost(m_book, u"zbde.deRCJF"_s, MaxComponents, error) >= 0
-        && runInTransaction(m_book, [](SheetStatements &sql) {
+        && runInTransaction(m_book, [counts](SheetStatements &sql) {
                // Both reads fail on a file without the tables or columns, before anything is written.
                sql.exec(u"select "_s + QuotaColumns + u" from zbde.deB limit 0"_s);
                sql.exec(u"select "_s + ComponentColumns + u" from zbde.deRCJF limit 0"_s);
-               sql.exec(u"insert into main.deB("_s + QuotaColumns + u") select "_s + QuotaColumns + u" from zbde.deB"_s);
+               const qint64 offered = sql.value(u"select count(*) from zbde.deB"_s).toLongLong();
+               // A code the book has keeps its quota: adding the file's components to it would
+               // count them twice against a price that counts them once.
+               sql.exec(u"create temp table ImportedCodes(BH text primary key)"_s);
+               sql.exec(u"insert or ignore into temp.ImportedCodes select BH from zbde.deB f where f.BH<>'' "
+                        "and not exists(select 1 from main.deB b where b.BH=f.BH)"_s);
                sql.exec(u"insert into main.deRCJF("_s + ComponentColumns + u") select "_s + ComponentColumns +
-                        u" from zbde.deRCJF"_s);
+                        u" from zbde.deRCJF where BH in (select BH from temp.ImportedCodes) and "
+                        "rowid in (select min(rowid) from zbde.deRCJF group by BH,DH)"_s);
+               sql.exec(u"insert into main.deB("_s + QuotaColumns + u") select "_s + QuotaColumns +
+                        u" from zbde.deB where BH in (select BH from temp.ImportedCodes) and "
+                        "rowid in (select min(rowid) from zbde.deB group by BH)"_s);
+               counts->imported = sql.value(u"select count(*) from temp.ImportedCodes"_s).toLongLong();
+               counts->skipped = offered - counts->imported;
+               sql.exec(u"drop table temp.ImportedCodes"_s);
            }, error);
     if (limit.expired())
         *error = limit.refusal(file);

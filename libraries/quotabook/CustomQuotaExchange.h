@@ -18,9 +18,18 @@ public:
     // Writes every non-standard quota of the book with its components into a new file at target,
     // starting from the empty database emptyTemplate; false with the reason, target untouched.
     bool exportTo(const QString &emptyTemplate, const QString &target, QString *error) const;
-    // Adds the file's quotas and components to the book as non-standard ones. The file is checked
-    // first: one that cannot be read or lacks a table or column changes nothing.
-    bool importFrom(const QString &file, QString *error);
+    // How many of a file's quotas were added, and how many were left out: their code is in the
+    // book already, or earlier in the file.
+    struct ImportCounts {
+        qint64 imported = 0;
+        qint64 skipped = 0;
+    };
+
+    // Adds the file's quotas and components to the book as non-standard ones. A quota whose code
+    // the book has keeps its own price and components; a component repeated in the file is added
+    // once. The file is checked first: one that cannot be read or lacks a table or column
+    // changes nothing.
+    bool importFrom(const QString &file, ImportCounts *counts, QString *error);
 
 private:
     const TDM &m_dm;

@@ -280,7 +280,8 @@ void TfrmWHDE::ImportCustom()
     postMemos();
     const qint64 current = currentQuotaId();
     QString error;
-    if (!CustomQuotaExchange(*DM, m_book.database()).importFrom(file, &error)) {
+    CustomQuotaExchange::ImportCounts counts;
+    if (!CustomQuotaExchange(*DM, m_book.database()).importFrom(file, &counts, &error)) {
         showError(error);
         return;
     }
@@ -288,4 +289,9 @@ void TfrmWHDE::ImportCustom()
         showError(m_quotas->lastError());
     selectQuota(u"ID"_s, current);
     quotaChanged();
+    if (counts.skipped > 0)
+        DM->ShowMessage(u"导入自编定额%1条；另有%2条定额的编号在定额库中已有或在文件中重复，未导入。"_s
+                            .arg(counts.imported)
+                            .arg(counts.skipped),
+                        u"提示信息"_s);
 }

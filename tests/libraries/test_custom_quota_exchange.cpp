@@ -64,13 +64,64 @@ TEST_F(CustomQuotaExchangeTest, NonStandardQuotasTravelWithTheirComponents)
     ASSERT_TRUE(exported.exportTo(emptyTemplate(), exchangeFile(), &error)) << error.toStdString();
 
     CustomQuotaExchange imported(fixture.dm(), target->connection());
-    ASSERT_TRUE(imported.importFrom(exchangeFile(), &error)) << error.toStdString();
+    CustomQuotaExchange::ImportCounts counts;
+    ASSERT_TRUE(imported.importFrom(exchangeFile(), &counts, &error)) << error.toStdString();
+    EXPECT_EQ(counts.imported, 2);
+    EXPECT_EQ(counts.skipped, 0);
     // Imported quotas are non-standard with no standard values, and keep the file's order.
     EXPECT_EQ(customQuotas(*target),
               (QStringList{u"ZB-1|自编一|96|0|0|900"_s, u"ZB-2|自编二|0|0|0|901"_s, u"ZB-1|R001|2|0|0|1"_s,
                            u"ZB-1|C002|0|0|0|2"_s}));
     EXPECT_EQ(readLines(target->connection(), u"select count(*) from deB where BH like 'JD%' and not BZ"_s),
               QStringList{u"0"_s});
+}
+
+// A file imported into the book it came from, or twice, adds no second quota of a code and no
+// component twice: ZB-1 keeps its one line, which its price counts once. A file repeating a
+// code or a component adds it once.
+TEST_F(CustomQuotaExchangeTest, CodesTheBookHasAreSkippedAndCounted)
+{
+    ASSERT_EQ(scriptError(source->connection(),
+                          u"insert into deB(BH,ZLID,FLID,XM,DW,JJ,RG,CL,JX,BZ,PX) values"
+                          "('ZB-1','01','0101','自编一','台',96,96,0,0,0,900);"
+                          "insert into deRCJF(BH,DH,DWYL,bzDWYL,BZ,PX) values('ZB-1','R001',2,0,0,1);"_s),
+              QString());
+    QString error;
+    ASSERT_TRUE(CustomQuotaExchange(fixture.dm(), source->connection()).exportTo(emptyTemplate(), exchangeFile(), &error))
+        << error.toStdString();
+    const QStringList before = customQuotas(*source);
+
+    CustomQuotaExchange::ImportCounts counts;
+    ASSERT_TRUE(CustomQuotaExchange(fixture.dm(), source->connection()).importFrom(exchangeFile(), &counts, &error))
+        << error.toStdString();
+    EXPECT_EQ(counts.imported, 0);
+    EXPECT_EQ(counts.skipped, 1);
+    EXPECT_EQ(customQuotas(*source), before);
+
+    // The same file twice into another book: the second import adds nothing.
+    for (const qint64 imported : {1, 0}) {
+        ASSERT_TRUE(CustomQuotaExchange(fixture.dm(), target->connection()).importFrom(exchangeFile(), &counts, &error));
+        EXPECT_EQ(counts.imported, imported);
+        EXPECT_EQ(counts.skipped, 1 - imported);
+    }
+    EXPECT_EQ(customQuotas(*target), (QStringList{u"ZB-1|自编一|96|0|0|900"_s, u"ZB-1|R001|2|0|0|1"_s}));
+
+    // A file whose book had doubled a quota and its lines.
+    const QString scratch = fixture.appPath() + u"doubled.db"_s;
+    const QString doubled = fixture.appPath() + u"doubled.mdb"_s;
+    ASSERT_TRUE(makeDatabase(scratch, {u"create table deB(BH,ZLID,FLID,XM,DW,JJ,RG,CL,JX,ZJF,PX)"_s,
+                                       u"create table deRCJF(BH,DH,DWYL,PX)"_s,
+                                       u"insert into deB values('ZB-3','01','0101','自编三','台',48,48,0,0,0,902),"
+                                       "('ZB-3','01','0101','自编三','台',48,48,0,0,0,902)"_s,
+                                       u"insert into deRCJF values('ZB-3','R001',1,1),('ZB-3','R001',1,1)"_s}));
+    ASSERT_TRUE(fixture.dm().EncDataFile(scratch, doubled, true, &error)) << error.toStdString();
+    ASSERT_TRUE(CustomQuotaExchange(fixture.dm(), target->connection()).importFrom(doubled, &counts, &error))
+        << error.toStdString();
+    EXPECT_EQ(counts.imported, 1);
+    EXPECT_EQ(counts.skipped, 1);
+    EXPECT_EQ(readLines(target->connection(), u"select count(*) from deB where BH='ZB-3'"_s), QStringList{u"1"_s});
+    EXPECT_EQ(readLines(target->connection(), u"select BH,DH,DWYL from deRCJF where BH='ZB-3'"_s),
+              QStringList{u"ZB-3|R001|1"_s});
 }
 
 TEST_F(CustomQuotaExchangeTest, ABookWithoutCustomQuotasExportsEmptyTables)
@@ -93,7 +144,9 @@ TEST_F(CustomQuotaExchangeTest, AFileThatIsNoExchangeFileChangesNothing)
     const QStringList before = readLines(target->connection(), u"select count(*) from deB"_s);
     for (const QString &file : QStringList{noTables, garbage, fixture.appPath() + u"missing.mdb"_s}) {
         QString error;
-        EXPECT_FALSE(CustomQuotaExchange(fixture.dm(), target->connection()).importFrom(file, &error)) << file.toStdString();
+        CustomQuotaExchange::ImportCounts counts;
+        EXPECT_FALSE(CustomQuotaExchange(fixture.dm(), target->connection()).importFrom(file, &counts, &error))
+            << file.toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
     EXPECT_EQ(readLines(target->connection(), u"select count(*) from deB"_s), before);
@@ -123,7 +176,8 @@ TEST_F(CustomQuotaExchangeTest, AFileOfEndlessOrTriggeredRowsIsRefusedBeforeACop
         QString error;
         ASSERT_TRUE(makeDatabase(scratch, c.statements));
         ASSERT_TRUE(fixture.dm().EncDataFile(scratch, file, true, &error)) << error.toStdString();
-        EXPECT_FALSE(CustomQuotaExchange(fixture.dm(), target->connection()).importFrom(file, &error));
+        CustomQuotaExchange::ImportCounts counts;
+        EXPECT_FALSE(CustomQuotaExchange(fixture.dm(), target->connection()).importFrom(file, &counts, &error));
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
     }
     EXPECT_EQ(readLines(target->connection(), u"select count(*) from deB"_s), before);

@@ -19,12 +19,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Stands for the quantity sheet: sub-project 7, current quota row order 3.
+// Stands for the quantity sheet: sub-project 7.
 class SheetOwner : public EquipmentPickerOwner
 {
 public:
     qint64 subProjectId() const override { return 7; }
-    qint64 currentQuotaOrder() const override { return 3; }
     void mainMaterialsAdded(const std::optional<AddedMainMaterial> &added) override
     {
         ++requeries;
@@ -70,6 +69,10 @@ void TestEquipmentPicker::init()
     const QString library = dm.DecDataFile(QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/2008华中送电装材.jgsc"));
     QVERIFY(!library.isEmpty());
     dm.LinkTable(connection(), u"SC"_s + library);
+    // The division the rows are added under, third in the tree.
+    QCOMPARE(statementError(connection(), u"insert into GCL(GCID,ZLB,ZLID,FLID,BH,XM,SJLB,HFDC,HFPX) "
+                                          "values(7,0,'HF01','HF01','一','主变压器系统',0,1,3)"_s),
+             QString());
 }
 
 void TestEquipmentPicker::cleanup()

@@ -115,6 +115,7 @@ class TestPageSwitching : public QObject
 private slots:
     void leavingBasicInformationRecalculatesOnlyAfterAParameterChange();
     void newProjectIsNeverRecalculatedOnLeavingBasicInformation();
+    void changingTheKindsOfASubProjectWithQuantitiesAsksFirst();
     void hiddenPageGivesWayToTheInstallationPage();
     void pageFormsAreHandedTheSheetKindAndFreedOnLeaving();
     void leavingAQuantityPageSplitsMixesAndRecalculatesQuietly();
@@ -175,6 +176,38 @@ void TestPageSwitching::newProjectIsNeverRecalculatedOnLeavingBasicInformation()
     QVERIFY(text(*window, DivisionRows).toInt() > 0);
     QCOMPARE(text(*window, u"select count(*) from pYSB"_s), u"0"_s);
     QCOMPARE(widgetTag(pages(*window)->widget(TfrmDGXM::PageJBXX)), 0);
+}
+
+// A sub-project of 变电工程 with a quota row on its building page: changing its kinds asks
+// first; No puts the box back and nothing is marked, Yes goes on.
+void TestPageSwitching::changingTheKindsOfASubProjectWithQuantitiesAsksFirst()
+{
+    OpenProjectFixture project;
+    const QString copy = projectWithKinds(project, {u"变电工程"_s});
+    QVERIFY(!copy.isEmpty());
+    auto window = openWindow(TabTag::Unregistered, copy);
+    QVERIFY(window->OpenProject());
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJBXX);
+    RecordingPrompter &prompter = project.program.prompter();
+    prompter.answers = {UserPrompter::Answer::No};
+    auto *engineering = window->findChild<QComboBox *>(u"cbGCLX"_s);
+    engineering->setCurrentText(u"架空线路"_s);
+    QCOMPARE(prompter.questions.size(), 1);
+    QVERIFY(prompter.questions.first().startsWith(u"该分项工程已有工程量：定额1条，主材设备0条。"_s));
+    QVERIFY(prompter.questions.first().contains(u"建筑工程量页将不再显示"_s));
+    QCOMPARE(engineering->currentText(), u"变电工程"_s);
+    QCOMPARE(widgetTag(engineering), 0);
+    QVERIFY(pages(*window)->isTabVisible(TfrmDGXM::PageJZGCL));
+
+    // 通信工程 shows the same pages; the kind box is marked and the tree names it.
+    engineering->setCurrentText(u"通信工程"_s);
+    QCOMPARE(prompter.questions.size(), 2);
+    QCOMPARE(engineering->currentText(), u"通信工程"_s);
+    QCOMPARE(widgetTag(engineering), 7);
+    QVERIFY(window->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0)->child(0)->text(0).endsWith(u"通信工程"_s));
+    // Back to the stored kinds: nothing to ask.
+    engineering->setCurrentText(u"变电工程"_s);
+    QCOMPARE(prompter.questions.size(), 2);
 }
 
 void TestPageSwitching::hiddenPageGivesWayToTheInstallationPage()

@@ -1,5 +1,6 @@
 // The quantity sheet as a page form: set-up with the libraries, entering rows by code and from
 // the library list, a version switch keeping the division, a missing book, closing.
+#include "core/data/uDM.h"
 #include "core/gridkit/GridKit.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "costing/excelimport/uReadXLS.h"
@@ -392,29 +393,56 @@ private slots:
         QCOMPARE(readValue(m_db, u"select count(*) from GCL where SJLB=33"_s).toInt(), 0);
     }
 
-    // JD7-12 with (250)/100 and its two lines retyped to JD7-99, and restored (还原) on a version
-    // that lacks it: each time the row stays, unpriced and marked, and closing the sheet keeps
-    // it with its formula and quantity.
-    void aCodeTheBookLacksLeavesTheRowUnpricedAndKept()
+    // JD7-12 with (250)/100, its two lines and an adjusted name retyped to JD7-99, and restored
+    // (还原) on a version that lacks it: each time the message is shown and the row stays as it
+    // was, its code cell back to JD7-12, priced and unmarked.
+    void aCodeTheBookLacksLeavesThePricedRowAsItWas()
     {
         pricedRows(false);
-        QCOMPARE(readCount(m_db, u"select count(*) from ZMCJ"_s), 2);
-        typeCode(u"JD7-99"_s);
-        expectUnknownCode(u"JD7-99"_s);
+        QCOMPARE(statementError(m_db, u"update GCL set XM=XM||'(定额×1.1)' where BH='JD7-12'"_s), QString());
+        gridModel()->reselect();
+        grid()->setCurrentIndex(gridModel()->indexOfValue(u"BH"_s, u"JD7-12"_s));
+        const QStringList before = readLines(m_db, u"select * from GCL where SJLB=33"_s);
+        const QStringList lines = readLines(m_db, u"select * from ZMCJ order by ID"_s);
+        QCOMPARE(lines.size(), 2);
+        RecordingNotifier &notifier = m_project->program.notifier();
+        const QModelIndex cell = grid()->currentIndex().siblingAtColumn(TfrmGCL::ColBH);
+        QVERIFY(gridModel()->setData(cell, u"JD7-99"_s));
+        expectKept(notifier, before, lines);
 
-        typeCode(u"JD7-12"_s);
-        QCOMPARE(readCount(m_db, u"select count(*) from ZMCJ"_s), 2);
         m_sheet->findChild<QComboBox *>(u"cbDEBB"_s)->setCurrentIndex(2);
         chooseDivision(u"1.1"_s);
         grid()->setCurrentIndex(gridModel()->indexOfValue(u"BH"_s, u"JD7-12"_s));
-        // Priced from the earlier version, it keeps its prices until it is restored.
-        QVERIFY(!grid()->currentIndex().data(Qt::ToolTipRole).isValid());
+        notifier.waitText.clear();
         command(u"N9"_s)->trigger();
-        expectUnknownCode(u"JD7-12"_s);
+        expectKept(notifier, before, lines);
+    }
 
-        QCOMPARE(m_sheet->close().tag, 7);
-        QCOMPARE(readLines(m_db, u"select BH,JSS,SL,JJ,HJ from GCL where SJLB=33"_s),
-                 QStringList{u"JD7-12|(250)/100|2.5|0|0"_s});
+    // A lump-sum row has no quota to restore: 还原 is disabled on it and says why, and neither
+    // its shortcut nor a double click on its code changes it.
+    void aLumpSumRowCannotBeRestored()
+    {
+        m_sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_sheet.get()));
+        chooseDivision(u"1.1"_s);
+        command(u"N17"_s)->trigger();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        const QModelIndex price = grid()->currentIndex().siblingAtColumn(TfrmGCL::ColJJ);
+        QVERIFY(gridModel()->setData(price, u"123.45"_s));
+        grid()->setCurrentIndex(gridModel()->indexOfValue(u"XM"_s, u"自定义费用"_s));
+        QVERIFY(!command(u"N9"_s)->isEnabled());
+        QCOMPARE(command(u"N9"_s)->toolTip(), u"一笔性费用没有可还原的定额。"_s);
+        grid()->setFocus();
+        QTest::keySequence(grid(), QKeySequence(u"Ctrl+R"_s));
+        doubleClick(grid(), grid()->currentIndex().siblingAtColumn(TfrmGCL::ColBH));
+        // The sheet writes amounts without decimals.
+        QCOMPARE(readLines(m_db, u"select JJ,HJ,YCFY from GCL where SJLB=33"_s), QStringList{u"123.45|123|1"_s});
+        QVERIFY(grid()->currentIndex().siblingAtColumn(TfrmGCL::ColJJ).flags() & Qt::ItemIsEditable);
+
+        // On a quota row it is back.
+        takeFromList(1);
+        QTRY_VERIFY(command(u"N9"_s)->isEnabled());
+        QCOMPARE(command(u"N9"_s)->toolTip(), u"还原"_s);
     }
 
     // A code typed into the code cell's editor and ended with Enter reloads the grid while the
@@ -426,13 +454,15 @@ private slots:
         QTest::addColumn<bool>("clicked");
         QTest::addColumn<bool>("lumpSum");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("priced");
+        // An unknown code leaves the priced row (JD7-12) or the lump-sum row as it was.
         for (const bool clicked : {false, true}) {
             const char *way = clicked ? "clicked, " : "keyed, ";
-            QTest::addRow("%sknown code", way) << clicked << false << u"jd1-1"_s << true;
-            QTest::addRow("%sunknown code", way) << clicked << false << u"jd7-99"_s << false;
-            QTest::addRow("%slump sum, known code", way) << clicked << true << u"jd7-12"_s << true;
-            QTest::addRow("%slump sum, unknown code", way) << clicked << true << u"jd7-99"_s << false;
+            QTest::addRow("%sknown code", way) << clicked << false << u"jd1-1"_s << u"JD1-1"_s << true;
+            QTest::addRow("%sunknown code", way) << clicked << false << u"jd7-99"_s << u"JD7-12"_s << true;
+            QTest::addRow("%slump sum, known code", way) << clicked << true << u"jd7-12"_s << u"JD7-12"_s << true;
+            QTest::addRow("%slump sum, unknown code", way) << clicked << true << u"jd7-99"_s << QString() << false;
         }
     }
     void aCodeTypedAndEnteredMovesToTheFormula()
@@ -440,6 +470,7 @@ private slots:
         QFETCH(bool, clicked);
         QFETCH(bool, lumpSum);
         QFETCH(QString, typed);
+        QFETCH(QString, stored);
         QFETCH(bool, priced);
         m_sheet->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_sheet.get()));
@@ -472,9 +503,9 @@ private slots:
         QTRY_COMPARE(grid()->currentIndex().column(), int(TfrmGCL::ColJSS));
         QCOMPARE(gridModel()->value(grid()->currentIndex(), u"ID"_s).toInt(), id);
         QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr);
-        QCOMPARE(readValue(m_db, u"select BH from GCL where ID=?"_s, {id}).toString(), typed.toUpper());
+        QCOMPARE(readValue(m_db, u"select coalesce(BH,'') from GCL where ID=?"_s, {id}).toString(), stored);
         QCOMPARE(readValue(m_db, u"select JJ>0 from GCL where ID=?"_s, {id}).toBool(), priced);
-        QCOMPARE(gridModel()->indexOfValue(u"ID"_s, id).data(Qt::ToolTipRole).isValid(), !priced);
+        QVERIFY(!gridModel()->indexOfValue(u"ID"_s, id).data(Qt::ToolTipRole).isValid());
     }
 
     void componentLinesEditedRestoredDeletedAndAddedAgain()
@@ -693,6 +724,35 @@ private slots:
         picker->close();
     }
 
+    // Opened on 1.1 (order 3), the picker files the item under 1.1 with 1.1's order after the
+    // quota grid moved on to 1.2 (order 4), so that the main-material step totals it with 1.1.
+    void mainMaterialPickerFilesUnderItsDivisionWithItsOrder()
+    {
+        const QString library = u"2008华中送电装材.jgsc"_s;
+        QVERIFY(QDir().mkpath(AppPath + u"设备材料库"_s));
+        QVERIFY(QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/") + library,
+                            AppPath + u"设备材料库/"_s + library));
+        m_sheet->close();
+        PageFormInput input;
+        input.connection = m_db;
+        input.page = 2;
+        input.GCID = u"7"_s;
+        input.JYLJ = m_project->workingCopy;
+        input.SBCLK = u"2008华中送电装材"_s;
+        m_sheet->load(input);
+        chooseDivision(u"1.1"_s);
+        tabGrid(TfrmGCL::TabXMZS, u"ehXMZS"_s);
+        command(u"MenuItem4"_s)->trigger();
+        auto *picker = m_sheet->findChild<TfrmTHZS *>();
+        QVERIFY(picker != nullptr);
+        QVERIFY(picker->rowCount() > 0);
+        chooseDivision(u"1.2"_s);
+        QTest::mouseClick(picker->RzBB_OK, Qt::LeftButton);
+        QCOMPARE(readLines(m_db, u"select FLID,HFPX from ZCSB where ZLB=2 and SJLB in (33,43)"_s),
+                 QStringList{u"HF010101|3"_s});
+        picker->close();
+    }
+
     void maintenanceSheetsNameSpareParts()
     {
         QCOMPARE(statementError(m_db, u"insert into ZCSB(GCID,ZLB,FLID,SJLB,PX,DH,MC,SL) values"
@@ -793,26 +853,16 @@ private:
             return {};
         return file;
     }
-    // Enters a code into the current row's code cell, as its editor does when the edit ends.
-    void typeCode(const QString &code)
+    // The code was refused with the message and the row and its lines are as they were; the
+    // grid shows the row's own code, not marked as unknown.
+    void expectKept(const RecordingNotifier &notifier, const QStringList &row, const QStringList &lines)
     {
-        const QModelIndex cell = grid()->currentIndex().siblingAtColumn(TfrmGCL::ColBH);
-        const int id = gridModel()->value(cell, u"ID"_s).toInt();
-        QVERIFY(gridModel()->setData(cell, code));
-        QCOMPARE(readValue(m_db, u"select BH from GCL where ID=?"_s, {id}).toString(), code);
-        grid()->setCurrentIndex(gridModel()->indexOfValue(u"ID"_s, id));
-    }
-    // The row of this code stays in the sheet unpriced, with its formula and quantity, drawn
-    // red with the hint that says why.
-    void expectUnknownCode(const QString &code)
-    {
-        QCOMPARE(readLines(m_db, u"select JSS,SL,JJ,HJ,substr(ZLID,1,2)='LS' from GCL where BH=?"_s, {code}),
-                 QStringList{u"(250)/100|2.5|0|0|0"_s});
-        QCOMPARE(readCount(m_db, u"select count(*) from ZMCJ"_s), 0);
-        const QModelIndex row = gridModel()->indexOfValue(u"BH"_s, code);
-        QVERIFY(row.isValid());
-        QCOMPARE(row.data(Qt::ToolTipRole).toString(), u"无此定额编号，本行未计价。"_s);
-        QCOMPARE(row.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+        QCOMPARE(notifier.waitText, u"无此定额编号！"_s);
+        QCOMPARE(readLines(m_db, u"select * from GCL where SJLB=33"_s), row);
+        QCOMPARE(readLines(m_db, u"select * from ZMCJ order by ID"_s), lines);
+        const QModelIndex shown = grid()->currentIndex().siblingAtColumn(TfrmGCL::ColBH);
+        QCOMPARE(shown.data().toString(), u"JD7-12"_s);
+        QVERIFY(!shown.data(Qt::ToolTipRole).isValid());
     }
 
     QTreeView *tabGrid(int tab, const QString &name) const

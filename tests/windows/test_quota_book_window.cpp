@@ -280,6 +280,11 @@ private slots:
         QVERIFY(!window.acExportCustom->isEnabled());
         insertAfterFirstQuota(window);
         QCOMPARE(currentCode(window), u"JD1-1-1"_s);
+        window.acSimilar->trigger();
+        QTest::keyClicks(window.edSimilar, u"jd1-2"_s);
+        QTest::mouseClick(window.btSimilarOK, Qt::LeftButton);
+        const QStringList lines = componentCodes(window);
+        QVERIFY(!lines.isEmpty());
         window.acExportCustom->trigger();
         QCOMPARE(m_fixture->notifier().messages.value(0), u"导出自编定额完成！"_s);
         const QDir folder(m_fixture->appPath() + u"自编定额"_s);
@@ -297,6 +302,18 @@ private slots:
         window.Search();
         QCOMPARE(currentCode(window), u"JD1-1-1"_s);
         QCOMPARE(window.quotas()->value(window.ehWHDE->currentIndex().row(), u"BZ"_s).toInt(), 0);
+        const QStringList imported = componentCodes(window);
+        QVERIFY(!imported.isEmpty());
+
+        // Imported again, the quota the book has now stays single, with its lines once.
+        m_fixture->prompter().paths = {folder.filePath(files.first())};
+        window.acImportCustom->trigger();
+        QCOMPARE(m_fixture->notifier().messages.last(),
+                 u"导入自编定额0条；另有1条定额的编号在定额库中已有或在文件中重复，未导入。"_s);
+        QCOMPARE(codes(window.quotas()).count(u"JD1-1-1"_s), 1);
+        window.Search();
+        QCOMPARE(currentCode(window), u"JD1-1-1"_s);
+        QCOMPARE(componentCodes(window), imported);
     }
 
     void findsByCodeAndByWords()

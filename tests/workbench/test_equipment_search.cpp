@@ -21,6 +21,8 @@ protected:
             fixture.dm().DecDataFile(QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/2008华中送电装材.jgsc"));
         ASSERT_FALSE(library.isEmpty());
         fixture.dm().LinkTable(document.connection(), u"SC"_s + library);
+        // The division the rows are added under, fifth in the tree.
+        exec(u"insert into GCL(GCID,ZLB,ZLID,FLID,BH,XM,SJLB,HFDC,HFPX) values(7,0,'HF01','HF01','一','主变压器系统',0,1,5)"_s);
     }
 
     QStringList codes(const EquipmentFilter &filter)
@@ -80,7 +82,7 @@ TEST_F(EquipmentSearchTest, ListsCategoriesInLibraryOrder)
 
 TEST_F(EquipmentSearchTest, AddsRowsAtTheEndOfTheirKind)
 {
-    const MainMaterialTarget target{7, 2, u"HF01"_s, 5};
+    const MainMaterialTarget target{7, 2, u"HF01"_s};
     QString error;
     const auto equipment = addLibraryRowToMainMaterials(document.connection(), target, 8, 0, &error);
     ASSERT_TRUE(equipment.has_value()) << error.toStdString();
@@ -108,13 +110,25 @@ TEST_F(EquipmentSearchTest, AddsRowsAtTheEndOfTheirKind)
     EXPECT_DOUBLE_EQ(sheetRow(1, 43).value(6).toDouble(), 0);
 }
 
-TEST_F(EquipmentSearchTest, AMissingLibraryRowAddsNothing)
+TEST_F(EquipmentSearchTest, AMissingLibraryRowOrDivisionAddsNothing)
 {
-    QString error;
-    EXPECT_FALSE(addLibraryRowToMainMaterials(document.connection(), {7, 2, u"HF01"_s, 5}, 999, 1, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(sheetRow(1, 33).isEmpty());
-    EXPECT_TRUE(sheetRow(1, 43).isEmpty());
+    const struct {
+        const char *name;
+        MainMaterialTarget target;
+        qint64 libraryId;
+        QString error;
+    } cases[] = {
+        {"library row", {7, 2, u"HF01"_s}, 999, u"设备材料库中没有这一行。"_s},
+        {"division", {7, 2, u"HF02"_s}, 1, u"分部分项已不存在，请重新选择后再添加。"_s},
+        {"division of another sub-project", {8, 2, u"HF01"_s}, 1, u"分部分项已不存在，请重新选择后再添加。"_s},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_FALSE(addLibraryRowToMainMaterials(document.connection(), c.target, c.libraryId, 1, &error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_TRUE(sheetRow(1, 33).isEmpty());
+        EXPECT_TRUE(sheetRow(1, 43).isEmpty());
+    }
 }
 
 } // namespace

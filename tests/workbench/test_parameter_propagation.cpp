@@ -1,5 +1,6 @@
 // Template rows and rates that a sub-project takes when its parameters change.
 #include "core/data/uDM.h"
+#include "workbench/engine/KindChange.h"
 #include "workbench/engine/ParameterPropagation.h"
 #include "workbench/project/ProjectDocument.h"
 
@@ -373,6 +374,69 @@ TEST_F(ParameterPropagationTest, DivisionReloadKeepsRowsAndFlagsTheDivisionsThat
                    "HFSJ4<>0 order by ZLID)"_s),
               u"HF01:1,HF0102:1,HF99:1"_s);
     EXPECT_EQ(text(u"select HFPX from ZCSB where GCID=? and ZLID='SB1'"_s), u"4"_s);
+}
+
+// 变电工程 to 架空线路: the rows under 1 主变压器 (gone) and 二 配电装置 (HF0102, now 杆塔工程) go
+// under the new tree's last leaf 其他项目 with its order, as the material under HF0102 does; the
+// row under 其他项目, which the new tree has under the same name, and the row under a code the
+// former tree lacked (HF0103, now 架线工程) stay.
+TEST_F(ParameterPropagationTest, RowsOfDivisionsTheNewTreeLacksGoUnderItsLastLeaf)
+{
+    makeRenovationTemplates();
+    ASSERT_EQ(propagate(input(u"技改工程"_s, u"变电工程"_s), {7}), QStringList());
+    exec(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM,PX) values(?,2,33,'00001','HF010101','主变',1),"
+         "(?,2,33,'00002','HF0102','开关',2),(?,2,33,'00003','HF9901','杂项',3),(?,1,33,'00004','HF0103','基础',1)"_s,
+         {gcid, gcid, gcid, gcid});
+    exec(u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,MC,PX) values(?,2,43,'SB1','HF0102','断路器',1)"_s, {gcid});
+
+    ASSERT_EQ(propagate(input(u"技改工程"_s, u"架空线路"_s), {7}), QStringList());
+    EXPECT_EQ(lines(u"select ZLID,FLID,HFPX from GCL where GCID=? and SJLB=33 order by ZLID"_s),
+              (QStringList{u"00001|HF9901|99"_s, u"00002|HF9901|99"_s, u"00003|HF9901|99"_s, u"00004|HF0103|4"_s}));
+    EXPECT_EQ(lines(u"select FLID,HFPX from ZCSB where GCID=? and SJLB=43"_s), QStringList{u"HF9901|99"_s});
+    EXPECT_EQ(lines(u"select ZLID from GCL where GCID=? and SJLB<33 and HFSJ2<>0 order by HFPX"_s),
+              (QStringList{u"HF01"_s, u"HF99"_s, u"HF9901"_s}));
+
+    // Loaded again for the same kinds, every row keeps its division.
+    const QStringList rows = lines(u"select ZLID,FLID,HFPX from GCL where GCID=? and SJLB=33 order by ZLID"_s);
+    ASSERT_EQ(propagate(input(u"技改工程"_s, u"架空线路"_s), {7}), QStringList());
+    EXPECT_EQ(lines(u"select ZLID,FLID,HFPX from GCL where GCID=? and SJLB=33 order by ZLID"_s), rows);
+}
+
+// The question before a change of the kinds names what becomes of the quantities; no question
+// when the kinds stay or there are none.
+TEST_F(ParameterPropagationTest, ChangingTheKindsOfASubProjectWithQuantitiesIsExplained)
+{
+    const auto fields = [](const QString &kind, const QString &engineering) {
+        SubProjectFields f;
+        f.kind = kind;
+        f.engineering = engineering;
+        return f;
+    };
+    const SubProjectFields substation = fields(u"技改工程"_s, u"变电工程"_s);
+    QString error;
+    EXPECT_EQ(KindChange::warning(document.connection(), gcid, substation, fields(u"技改工程"_s, u"架空线路"_s), &error),
+              QString());
+    exec(u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,XM) values(?,1,33,'00001','HF0101','基础'),"
+         "(?,2,33,'00002','HF0102','开关'),(?,3,33,'00003','HF0102','拆除'),(?,2,33,'LS00004','HF0102','')"_s,
+         {gcid, gcid, gcid, gcid});
+    exec(u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,MC) values(?,1,33,'ZC1','HF0101','钢筋')"_s, {gcid});
+    EXPECT_EQ(KindChange::warning(document.connection(), gcid, substation, substation, &error), QString());
+
+    EXPECT_EQ(KindChange::warning(document.connection(), gcid, substation, fields(u"技改工程"_s, u"架空线路"_s), &error),
+              u"该分项工程已有工程量：定额3条，主材设备1条。\n"
+              "更改后将按新的类型重新载入取费表、其他费用、分部分项和定额调整。\n"
+              "原分部分项中的定额和主材设备，凡新分部分项中没有同名分部分项的，归入［其他项目］，请核对后重新归类。\n"
+              "建筑工程量页将不再显示，其中定额1条、主材设备1条不再计入造价（改回原类型后恢复）。\n"
+              "是否更改？"_s);
+    const QString maintenance =
+        KindChange::warning(document.connection(), gcid, substation, fields(u"检修工程"_s, u"变电工程"_s), &error);
+    EXPECT_TRUE(maintenance.contains(u"\n拆除工程量页将不再显示，其中定额1条、主材设备0条不再计入造价"_s))
+        << maintenance.toStdString();
+    EXPECT_TRUE(maintenance.contains(u"\n建筑工程量页将不再显示"_s));
+    // 通信工程 shows the same pages.
+    EXPECT_FALSE(KindChange::warning(document.connection(), gcid, substation, fields(u"技改工程"_s, u"通信工程"_s), &error)
+                     .contains(u"页将不再显示"_s));
+    EXPECT_EQ(error, QString());
 }
 
 TEST_F(ParameterPropagationTest, AFailedStatementLeavesTheDivisionRowsAsTheyWere)

@@ -160,24 +160,24 @@ TEST_F(QuotaRowsTest, EnteringACodePricesTheRowFromTheBook)
     EXPECT_DOUBLE_EQ(readValue(db, u"select DWYL from ZMCJ where DH='C1'"_s).toDouble(), 101);
 }
 
-// JD7-12 with the formula (250)/100 and its two lines, retyped to a code the book lacks, or
-// restored (还原) while the chosen version lacks its code: the row stays, unpriced, with its
-// formula and quantity.
-TEST_F(QuotaRowsTest, AnUnknownCodeLeavesAPricedRowUnpricedWithItsQuantity)
+// JD7-12 with the formula (250)/100, its two lines and a changed price, retyped to a code the
+// book lacks, or restored (还原) while the chosen version lacks its code: nothing changes.
+TEST_F(QuotaRowsTest, AnUnknownCodeLeavesAPricedRowAsItWas)
 {
     const struct {
         const char *name;
         QString typed;
         bool otherVersion;
-        QString code;
-    } cases[] = {{"retyped", u"JD7-99"_s, false, u"JD7-99"_s}, {"restored", u"JD7-12"_s, true, u"JD7-12"_s}};
+    } cases[] = {{"retyped", u"JD7-99"_s, false}, {"restored", u"JD7-12"_s, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         prefix = {u"JD"_s, u"JD7"_s};
         const int id = pricedRow(u"12"_s);
         ASSERT_TRUE(rows->setFormula(id, u"250"_s).ok);
+        exec(u"update GCL set XM=XM||'(定额×1.1)',RG=550 where ID=?"_s, {id});
         ASSERT_EQ(lines(id), 2);
-        ASSERT_EQ(readValue(db, u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 1);
+        const QList<QVariantList> before = readRows(db, u"select * from GCL where ID=?"_s, {id});
+        const QList<QVariantList> linesBefore = readRows(db, u"select * from ZMCJ where DEID=? order by ID"_s, {id});
         if (c.otherVersion) {
             ASSERT_EQ(libraries->attachBook(files->otherBook()), QString());
         }
@@ -185,17 +185,33 @@ TEST_F(QuotaRowsTest, AnUnknownCodeLeavesAPricedRowUnpricedWithItsQuantity)
         const RowOutcome outcome = rows->enterCode(id, c.typed, &prefix);
         EXPECT_TRUE(outcome.ok);
         EXPECT_EQ(outcome.message, u"无此定额编号！"_s);
-        EXPECT_EQ(field(id, u"BH"_s).toString(), c.code);
-        EXPECT_EQ(field(id, u"ZLID"_s).toString(), u"%1"_s.arg(id, 5, 10, QLatin1Char('0')));
-        EXPECT_EQ(field(id, u"JSS"_s).toString(), u"(250)/100"_s);
-        EXPECT_DOUBLE_EQ(field(id, u"SL"_s).toDouble(), 2.5);
-        EXPECT_EQ(field(id, u"DW"_s).toString(), u"100m"_s);
-        for (const QString &column : {u"JJ"_s, u"RG"_s, u"CL"_s, u"JX"_s, u"bzJJ"_s, u"HJ"_s})
-            EXPECT_DOUBLE_EQ(field(id, column).toDouble(), 0) << column.toStdString();
-        EXPECT_EQ(lines(id), 0);
-        // The row still counts for the division, which therefore cannot be deleted under it.
-        EXPECT_EQ(readValue(db, u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 1);
+        EXPECT_EQ(readRows(db, u"select * from GCL where ID=?"_s, {id}), before);
+        EXPECT_EQ(readRows(db, u"select * from ZMCJ where DEID=? order by ID"_s, {id}), linesBefore);
+        EXPECT_EQ(field(id, u"BH"_s).toString(), u"JD7-12"_s);
+        EXPECT_DOUBLE_EQ(field(id, u"JJ"_s).toDouble(), 1000);
+        EXPECT_EQ(prefix.chapter, u"JD7"_s);
     }
+}
+
+// A blank row keeps the code typed, unpriced, for the user to correct; a lump-sum row restored
+// (its code empty) keeps its price, amount and flag.
+TEST_F(QuotaRowsTest, AnUnknownCodeKeepsABlankRowsTextAndALumpSum)
+{
+    const int blank = blankRow();
+    const RowOutcome typed = rows->enterCode(blank, u" jd7-99 "_s, &prefix);
+    EXPECT_TRUE(typed.ok);
+    EXPECT_EQ(typed.message, u"无此定额编号！"_s);
+    EXPECT_EQ(field(blank, u"BH"_s).toString(), u"JD7-99"_s);
+    EXPECT_TRUE(field(blank, u"ZLID"_s).toString().startsWith(u"LS"_s));
+    EXPECT_DOUBLE_EQ(field(blank, u"JJ"_s).toDouble(), 0);
+
+    const RowOutcome lumpSum = rows->insertRow(divisionId(u"HF010101"_s), true, false, &prefix);
+    ASSERT_TRUE(lumpSum.ok);
+    ASSERT_TRUE(rows->setPrice(lumpSum.rowId, 123.45).ok);
+    const RowOutcome restored = rows->enterCode(lumpSum.rowId, field(lumpSum.rowId, u"BH"_s).toString(), &prefix);
+    EXPECT_EQ(restored.message, u"无此定额编号！"_s);
+    EXPECT_EQ(readLines(db, u"select JJ,HJ,YCFY,XM from GCL where ID=?"_s, {lumpSum.rowId}),
+              QStringList{u"123.45|123.45|1|自定义费用"_s});
 }
 
 TEST_F(QuotaRowsTest, ResolvingALumpSumRowClearsItsFlag)

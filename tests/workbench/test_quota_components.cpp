@@ -258,6 +258,23 @@ TEST_F(AdjustmentTest, AQuotaFactorOnADivisionScalesConsumptionsAndCostsAndSkips
     EXPECT_DOUBLE_EQ(readValue(db, u"select bzDWYL from ZMCJ where DEID=? and DH='C1'"_s, {cable}).toDouble(), 101);
 }
 
+// A consumption scaled to a half at the fifth decimal rounds up on both sides of zero, as the
+// calculation's statements do: 1.2345 × 0.5 = 0.61725 -> 0.6173, -1.2345 × 0.5 -> -0.6172 (a
+// deduction line), -0.0001 × 0.5 = -0.00005 -> 0.
+TEST_F(AdjustmentTest, ScaledConsumptionHalvesRoundUp)
+{
+    const struct {
+        double consumption;
+        double adjusted;
+    } cases[] = {{1.2345, 0.6173}, {-1.2345, -0.6172}, {-0.0001, 0}};
+    for (const auto &c : cases) {
+        const int cable = pricedRow(u"JD7-12"_s, u"250"_s);
+        ASSERT_TRUE(components->setConsumption(line(cable, u"C1"_s), c.consumption).ok);
+        ASSERT_TRUE(adjustment->adjust({cable}, {0, 0, 0, 0.5, 0}).ok);
+        EXPECT_DOUBLE_EQ(consumption(cable, u"C1"_s), c.adjusted) << c.consumption;
+    }
+}
+
 TEST_F(AdjustmentTest, SeparateFactorsScaleOnlyTheirParts)
 {
     const int cable = pricedRow(u"JD7-12"_s, u"250"_s);

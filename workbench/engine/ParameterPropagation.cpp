@@ -7,6 +7,7 @@
 #include "core/data/SqlTransaction.h"
 #include "core/formula/DisplayFormats.h"
 #include "core/data/uDM.h"
+#include "workbench/engine/KindChange.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -216,12 +217,12 @@ bool ParameterPropagation::importOtherFeeTemplate(bool keepManagementLines)
 
 bool ParameterPropagation::importDivision()
 {
-    static const std::array<int, 4> renovationSets = {1, 2, 3, 1};
-    static const std::array<int, 4> maintenanceSets = {5, 6, 7, 5};
-    const auto g = static_cast<size_t>(m_engineering);
-    const int set = renovation() ? renovationSets.at(g) : maintenanceSets.at(g);
+    const int set = KindChange::divisionSet(m_projectKind, m_engineering);
     const int gcid = m_input.gcid;
     return inTransaction(QString(), [&](QSqlQuery &query) {
+        exec(query, QStringLiteral("create temp table FormerDivisions as select ZLID,XM from GCL where GCID=? and "
+                                   "(SJLB between 0 and 9)"),
+             {gcid});
         exec(query, QStringLiteral("delete from GCL where GCID=? and (SJLB between 0 and 9)"), {gcid});
         exec(query, QStringLiteral("delete from ZCSB where GCID=? and (SJLB between 0 and 9)"), {gcid});
         exec(query, QStringLiteral("insert into GCL(GCID,ZLID,FLID,BH,XM,BeiZhu,DW,SJLB,HFDC,HFTJ,HFPX) select ?,ZLID,"
@@ -230,6 +231,8 @@ bool ParameterPropagation::importDivision()
         exec(query, QStringLiteral("insert into ZCSB(GCID,ZLID,FLID,DH,MC,BeiZhu,DW,SJLB,HFDC,HFTJ,HFPX) select ?,ZLID,"
                                    "FLID,BH,MC,SM,DW,SJLB,DC,TJ,PX from sys.glXMHF where ZLB in (0,?) order by PX"),
              {gcid, set});
+        fileRowsOfFormerDivisions(query);
+        exec(query, QStringLiteral("drop table temp.FormerDivisions"));
         setDivisionFlags(query);
         setMaterialFlags(query);
         // The rows take the order of the division they stand under.
@@ -241,6 +244,27 @@ bool ParameterPropagation::importDivision()
                                    "ZCSB.HFPX<>b.HFPX"),
              {gcid});
     });
+}
+
+// A quota or main-material row keeps its division when the new tree has it, under the name it
+// had (when it had one); any other row goes under the new tree's last leaf, where the totals
+// count it and the user sees it, rather than under a division it does not belong to or none.
+void ParameterPropagation::fileRowsOfFormerDivisions(QSqlQuery &query)
+{
+    QSqlQuery leaf(m_project);
+    exec(leaf, QStringLiteral("select ZLID from GCL where GCID=? and (SJLB between 0 and 9) and HFDC<>0 "
+                              "order by HFPX desc limit 1"),
+         {m_input.gcid});
+    if (!leaf.next())
+        return;
+    const QString kept = QStringLiteral(" and not exists(select 1 from GCL b where b.GCID=%1.GCID and (b.SJLB "
+                                        "between 0 and 9) and b.ZLID=%1.FLID and not exists(select 1 from "
+                                        "temp.FormerDivisions o where o.ZLID=b.ZLID and o.XM is not b.XM))");
+    exec(query, QStringLiteral("update GCL set FLID=? where GCID=? and SJLB=33") + kept.arg(QStringLiteral("GCL")),
+         {leaf.value(0), m_input.gcid});
+    exec(query,
+         QStringLiteral("update ZCSB set FLID=? where GCID=? and SJLB in (33,43)") + kept.arg(QStringLiteral("ZCSB")),
+         {leaf.value(0), m_input.gcid});
 }
 
 // Marks each division that holds quota rows of a sheet kind, with its ancestors (whose codes

@@ -78,6 +78,7 @@ private:
     bool inTransaction(const QString &what, const Work &work);
     void exec(QSqlQuery &query, const QString &sql, const QVariantList &values = {});
     void saveParameter(QSqlQuery &query, const QString &name, const QString &value);
+    void fileRowsOfFormerDivisions(QSqlQuery &query);
     void setDivisionFlags(QSqlQuery &query);
     void setMaterialFlags(QSqlQuery &query);
     void rewriteRates(QSqlQuery &query, const QString &table, const QString &condition, const QVariantList &values,

@@ -68,6 +68,21 @@ std::optional<int> nextOrder(const QSqlDatabase &db, const MainMaterialTarget &t
     return query.value(0).toInt();
 }
 
+// The order (HFPX) of the division the row goes under, read with it, so that the row is
+// totalled with its division whatever row the sheet shows now.
+std::optional<qint64> divisionOrder(const QSqlDatabase &db, const MainMaterialTarget &target, QString *error)
+{
+    QSqlQuery query(db);
+    if (!runStatement(query, u"select HFPX from GCL where GCID=? and ZLID=? and SJLB between 0 and 9"_s,
+                      {target.gcid, target.parentId}, error))
+        return std::nullopt;
+    if (!query.next()) {
+        *error = u"分部分项已不存在，请重新选择后再添加。"_s;
+        return std::nullopt;
+    }
+    return query.value(0).toLongLong();
+}
+
 // The kind the library row becomes: 43 for equipment, 33 for main material.
 std::optional<int> rowKind(const QSqlDatabase &db, qint64 libraryId, QString *error)
 {
@@ -90,7 +105,8 @@ std::optional<AddedMainMaterial> addLibraryRowToMainMaterials(const QSqlDatabase
 {
     std::optional<AddedMainMaterial> added;
     const bool done = runInTransaction(db, [&] {
-        const std::optional<int> sjlb = rowKind(db, libraryId, error);
+        const std::optional<qint64> hfpx = divisionOrder(db, target, error);
+        const std::optional<int> sjlb = hfpx ? rowKind(db, libraryId, error) : std::nullopt;
         const std::optional<int> px = sjlb ? nextOrder(db, target, *sjlb, error) : std::nullopt;
         if (!px)
             return false;
@@ -99,7 +115,7 @@ std::optional<AddedMainMaterial> addLibraryRowToMainMaterials(const QSqlDatabase
                           u"insert into ZCSB(GCID,ZLB,FLID,HFPX,PX,SJLB,DH,MC,GG,DW,SL,SCJG,DZ,BZXS,YSFL,XHXS,LY,ZL,"
                           "CLYT,Ini,ppbz,BeiZhu) select ?,?,?,?,?,?,DH,MC,GG,DW,?,SCJG,DZ,BZXS,YSFL,XHXS,LY,ZL,CLYT,"
                           "Ini,ppbz,BeiZhu from SCB where ID=?"_s,
-                          {target.gcid, target.zlb, target.parentId, target.hfpx, *px, *sjlb, quantity, libraryId},
+                          {target.gcid, target.zlb, target.parentId, *hfpx, *px, *sjlb, quantity, libraryId},
                           error))
             return false;
         QSqlQuery code(db);

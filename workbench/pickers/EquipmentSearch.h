@@ -38,17 +38,16 @@ struct AddedMainMaterial {
     int px = 0;
 };
 
-// Where an added row goes: the sub-project, its sheet kind, the division that becomes FLID and
-// the HFPX of the current quota row.
+// Where an added row goes: the sub-project, its sheet kind and the division that becomes FLID.
 struct MainMaterialTarget {
     qint64 gcid = 0;
     int zlb = 0;
     QString parentId;
-    qint64 hfpx = 0;
 };
 
 // Copies the library row libraryId into ZCSB with quantity at the end of its kind (equipment or
-// main material) of the target sheet, in one transaction. Nothing on failure, with the reason.
+// main material) of the target sheet, under the division with that division's order (HFPX), in
+// one transaction. Nothing on failure, with the reason.
 std::optional<AddedMainMaterial> addLibraryRowToMainMaterials(const QSqlDatabase &db,
                                                               const MainMaterialTarget &target,
                                                               qint64 libraryId, double quantity,

@@ -331,7 +331,7 @@ void TfrmTHZS::addCurrentRow(double quantity)
     const int row = libraryRow(currentRow());
     if (row < 0 || Owner == nullptr)
         return;
-    const MainMaterialTarget target{Owner->subProjectId(), ZLB, ParentID, Owner->currentQuotaOrder()};
+    const MainMaterialTarget target{Owner->subProjectId(), ZLB, ParentID};
     QString error;
     const std::optional<AddedMainMaterial> added = addLibraryRowToMainMaterials(
         m_connection, target, qrSBCL->key(row).toLongLong(), quantity, &error);

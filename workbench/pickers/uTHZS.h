@@ -23,7 +23,6 @@ class EquipmentPickerOwner
 public:
     virtual ~EquipmentPickerOwner() = default;
     virtual qint64 subProjectId() const = 0;     // GCID
-    virtual qint64 currentQuotaOrder() const = 0; // HFPX of the current quota row
     // Called after every attempt to add: requery the main-material list, go to the added row
     // and mark the materials changed when there is one.
     virtual void mainMaterialsAdded(const std::optional<AddedMainMaterial> &added) = 0;

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -312,12 +313,30 @@ void BasicInfoPage::cbFXMCChange()
 
 void BasicInfoPage::cbGCLXChange()
 {
+    if (Loaded && !kindChangeAccepted())
+        return;
     m_lbJSGM->setText(pageLayout(m_cbFXMC->currentText(), m_cbGCLX->currentText()).scaleLabel);
     mark(m_cbGCLX);
     mark(m_cbDQLB);
     if (m_terrain[0]->value() != 100)
         mark(m_terrain[0]);
     emit kindsChanged();
+}
+
+bool BasicInfoPage::kindChangeAccepted()
+{
+    if (m_cbFXMC->currentText() == m_acceptedKind && m_cbGCLX->currentText() == m_acceptedEngineering)
+        return true;
+    if (!m_kindChangeCheck || m_kindChangeCheck(fields())) {
+        m_acceptedKind = m_cbFXMC->currentText();
+        m_acceptedEngineering = m_cbGCLX->currentText();
+        return true;
+    }
+    const QSignalBlocker kindBlocker(m_cbFXMC);
+    const QSignalBlocker engineeringBlocker(m_cbGCLX);
+    m_cbFXMC->setCurrentIndex(m_cbFXMC->findText(m_acceptedKind));
+    m_cbGCLX->setCurrentIndex(m_cbGCLX->findText(m_acceptedEngineering));
+    return false;
 }
 
 void BasicInfoPage::markFirstSetup()
@@ -385,6 +404,8 @@ void BasicInfoPage::setSubProject(const SubProjectFields &fields, const SubProje
     Loaded = false;
     selectOrDefault(m_cbFXMC, fields.kind, 0);
     selectOrDefault(m_cbGCLX, fields.engineering, 0);
+    m_acceptedKind = m_cbFXMC->currentText();
+    m_acceptedEngineering = m_cbGCLX->currentText();
     for (int i = 0; i < 10; ++i)
         m_people[static_cast<size_t>(i)]->setEditText(peopleValue(fields, i));
     m_dtpBZRQ->setDate(fields.BZRQ.isValid() ? fields.BZRQ : QDate::currentDate());

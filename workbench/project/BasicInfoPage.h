@@ -29,6 +29,9 @@ class BasicInfoPage : public QWidget
 public:
     // Shows a file to the user; replaced by tests.
     using Opener = std::function<void(const QString &file)>;
+    // Asked before the user's change of the kinds takes effect, with the fields as changed;
+    // false puts the boxes back.
+    using KindChangeCheck = std::function<bool(const SubProjectFields &changed)>;
 
     explicit BasicInfoPage(QWidget *parent = nullptr);
     ~BasicInfoPage() override;
@@ -57,6 +60,7 @@ public:
     void showAttachments(const ProjectDocument *project, int gcid);
 
     void setOpener(Opener opener) { m_opener = std::move(opener); }
+    void setKindChangeCheck(KindChangeCheck check) { m_kindChangeCheck = std::move(check); }
 
     // The commands of the description and attachment pages.
     void loadTemplate();
@@ -89,6 +93,7 @@ private:
     void connectHandlers();
     void cbFXMCChange();
     void cbGCLXChange();
+    bool kindChangeAccepted();
     void mark(QWidget *widget);
     void reloadAttachments();
     void updateAttachmentCommands();
@@ -121,5 +126,9 @@ private:
     const ProjectDocument *m_project = nullptr;
     int m_gcid = 0;
     Opener m_opener;
+    KindChangeCheck m_kindChangeCheck;
+    // The kinds last loaded or accepted, which a refused change returns to.
+    QString m_acceptedKind;
+    QString m_acceptedEngineering;
     std::unique_ptr<QTemporaryDir> m_viewFolder;
 };

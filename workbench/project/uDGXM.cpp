@@ -129,6 +129,7 @@ void TfrmDGXM::createPages()
     m_basicInfo = new BasicInfoPage(m_pcDGXM->widget(PageJBXX));
     m_basicInfo->setObjectName(QStringLiteral("BasicInfoPage"));
     connect(m_basicInfo, &BasicInfoPage::kindsChanged, this, &TfrmDGXM::applyPageLayout);
+    m_basicInfo->setKindChangeCheck([this](const SubProjectFields &changed) { return confirmKindChange(changed); });
     connect(m_basicInfo, &BasicInfoPage::projectNameEdited, this, &TfrmDGXM::projectNameEdited);
     auto *layout = new QVBoxLayout(m_pcDGXM->widget(PageJBXX));
     layout->addWidget(m_lbCurrent);

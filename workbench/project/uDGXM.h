@@ -167,6 +167,9 @@ private:
     void showProjectName();
 
     void applyPageLayout();
+    // Asks before a change of the kinds replaces the division tree of a sub-project with
+    // quantities; false when the user says no.
+    bool confirmKindChange(const SubProjectFields &changed);
     void projectNameEdited(const QString &name);
 
     void RxSpeedButton1Click(int tag);

@@ -2,7 +2,9 @@
 #include "workbench/project/uDGXM.h"
 
 #include "core/frame/FrameServices.h"
+#include "core/data/UserPrompter.h"
 #include "core/data/uDM.h"
+#include "workbench/engine/KindChange.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"
 
@@ -64,6 +66,19 @@ void TfrmDGXM::applyPageLayout()
             node->setText(0, m_basicInfo->caption());
         showCurrentCaption();
     }
+}
+
+// Compared with the kinds the sub-project's tree was loaded for, as stored.
+bool TfrmDGXM::confirmKindChange(const SubProjectFields &changed)
+{
+    if (GCID.isEmpty() || !m_document.isOpen())
+        return true;
+    QString error;
+    const std::optional<SubProjectFields> stored = ProjectInfo::loadFields(acPub(), GCID.toInt(), &error);
+    const QString question = stored ? KindChange::warning(acPub(), GCID.toInt(), *stored, changed, &error) : QString();
+    if (!error.isEmpty())
+        DM->ShowMessage(error);
+    return question.isEmpty() || DM->prompter().askYesNo(question);
 }
 
 void TfrmDGXM::projectNameEdited(const QString &name)

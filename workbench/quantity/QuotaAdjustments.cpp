@@ -107,7 +107,7 @@ void QuotaAdjustment::adjustRow(SheetStatements &sql, int id, const AdjustmentFa
     for (const auto &[factor, condition, cost] : parts) {
         if (factor <= 0)
             continue;
-        sql.exec(u"update ZMCJ set DWYL=wktround(DWYL*?,4) where DEID=? and "_s + QString::fromUtf16(condition),
+        sql.exec(u"update ZMCJ set DWYL=round(DWYL*?+0.0000000001,4) where DEID=? and "_s + QString::fromUtf16(condition),
                  {factor, id});
         costs[cost] = wktRound(costs[cost] * factor, 2);
     }

@@ -184,20 +184,18 @@ RowOutcome QuotaRows::enterCode(int rowId, const QString &typed, CodePrefix *pre
         const Row row = readRow(sql, rowId);
         const QVariant quota = sql.value(u"select ID from deB where upper(BH)=? order by PX,ID limit 1"_s, {code});
         found = quota.isValid();
-        if (found) {
-            sql.exec(u"update GCL set ZLID=printf('%05d',GCL.ID),BH=b.BH,XM=b.XM,DW=b.DW,JJ=b.JJ,RG=b.RG,CL=b.CL,"
-                     "JX=b.JX,bzJJ=b.bzJJ,bzRG=b.bzRG,bzCL=b.bzCL,bzJX=b.bzJX,YCFY=0 from deB b "
-                     "where GCL.ID=? and b.ID=?"_s,
-                     {rowId, quota});
-            rebuildComponents(sql, rowId);
-        } else {
-            // No price or line of an earlier quota may stay under a code that is not its own.
-            // The row keeps its key, name, unit, formula and quantity: turned blank, it would
-            // go when the sheet closes, before the user could fix its code.
-            sql.exec(u"update GCL set BH=?,JJ=0,RG=0,CL=0,JX=0,bzJJ=0,bzRG=0,bzCL=0,bzJX=0,HJ=0,YCFY=0 where ID=?"_s,
-                     {typed.trimmed().toUpper(), rowId});
-            sql.exec(u"delete from ZMCJ where DEID=?"_s, {rowId});
+        if (!found) {
+            // A blank row keeps what was typed, for the user to correct; a priced or lump-sum
+            // row keeps its code, prices, lines and adjustments.
+            if (row.ZLID.startsWith(u"LS"_s))
+                sql.exec(u"update GCL set BH=? where ID=?"_s, {typed.trimmed().toUpper(), rowId});
+            return;
         }
+        sql.exec(u"update GCL set ZLID=printf('%05d',GCL.ID),BH=b.BH,XM=b.XM,DW=b.DW,JJ=b.JJ,RG=b.RG,CL=b.CL,"
+                 "JX=b.JX,bzJJ=b.bzJJ,bzRG=b.bzRG,bzCL=b.bzCL,bzJX=b.bzJX,YCFY=0 from deB b "
+                 "where GCL.ID=? and b.ID=?"_s,
+                 {rowId, quota});
+        rebuildComponents(sql, rowId);
         updateAmount(sql, rowId);
         DivisionTree(m_database, m_GCID, m_ZLB).refreshItemDataFlagsOrThrow(row.FLID);
     }, &outcome.message);

@@ -61,9 +61,8 @@ public:
     // as parentheses, "^" a power); 0 and the reason on an error.
     static FormulaResult evaluateFormula(const QString &formula);
 
-    // Resolves a typed code and prices the row from the book. A code the book lacks leaves the
-    // row unpriced (its prices and lines removed) with the typed code and says so; a priced row
-    // stays in the sheet with its formula and quantity until the user fixes or deletes it.
+    // Resolves a typed code and prices the row from the book. A code the book lacks changes
+    // nothing but a blank row's code, which keeps what was typed, and says so.
     RowOutcome enterCode(int rowId, const QString &typed, CodePrefix *prefix);
     // The quantity from a formula typed in base units.
     RowOutcome setFormula(int rowId, const QString &formula);

@@ -98,7 +98,6 @@ public:
 
     // The equipment-material picker adds items to the division shown on the materials tab.
     qint64 subProjectId() const override { return GCID.toLongLong(); }
-    qint64 currentQuotaOrder() const override;
     void mainMaterialsAdded(const std::optional<AddedMainMaterial> &added) override;
 
 protected:

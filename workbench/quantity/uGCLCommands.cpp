@@ -216,8 +216,12 @@ void TfrmGCL::updateRowCommands()
     for (QAction *action : {N15, N17, N18, N12})
         action->setEnabled(quota || leaf);
     // A division has no formula of its own: the editor serves quota rows only.
-    for (QAction *action : {N16, N5, N8, N9, N25})
+    for (QAction *action : {N16, N5, N8, N25})
         action->setEnabled(quota);
+    // A lump-sum row's price was typed: the book has nothing to restore it to.
+    const bool lumpSum = quota && storedFlag(currentField(u"YCFY"_s));
+    N9->setEnabled(quota && !lumpSum);
+    N9->setToolTip(lumpSum ? u"一笔性费用没有可还原的定额。"_s : u"还原"_s);
     N6->setEnabled(!m_clipboard.isEmpty() && (quota || leaf));
     N11->setEnabled(true);
     acMoveUp->setEnabled(quota && current.row() > 0);

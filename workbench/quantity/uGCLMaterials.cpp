@@ -170,11 +170,6 @@ void TfrmGCL::editMaterial(const QModelIndex &index, const QVariant &value)
     requeryMaterials(id);
 }
 
-qint64 TfrmGCL::currentQuotaOrder() const
-{
-    return currentField(u"HFPX"_s).toLongLong();
-}
-
 void TfrmGCL::mainMaterialsAdded(const std::optional<AddedMainMaterial> &added)
 {
     qrXMZS->reselect();

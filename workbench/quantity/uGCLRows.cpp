@@ -342,9 +342,9 @@ QVariant TfrmGCL::quotaCellRole(const QModelIndex &index, int role) const
     return {};
 }
 
-// An unpriced row whose typed code names no quota of the chosen book: a blank row, or a row
-// whose code was retyped, or restored on a version without it. A row priced from an earlier
-// version keeps its prices and is not marked.
+// An unpriced row whose code names no quota of the chosen book: a blank row with a typed code,
+// or a row without a price under such a code. A row priced from an earlier book version keeps
+// its prices and is not marked.
 bool TfrmGCL::unknownCode(const QModelIndex &index) const
 {
     const QString code = qrDE->value(index, u"BH"_s).toString();
