@@ -1,6 +1,7 @@
 #include "core/data/DataFileContainer.h"
 
 #include "core/data/DatabaseSnapshot.h"
+#include "core/data/RegularFiles.h"
 #include "core/settings/IniFile.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/uDM.h"
@@ -367,7 +368,7 @@ QString DataFileContainer::workingCopyName(const QString &folder, const QDateTim
 
 QString DataFileContainer::uniqueFileName(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (!RegularFiles::nameTaken(path))
         return path;
     const QFileInfo info(path);
     const QString folder = info.path();
@@ -382,7 +383,7 @@ QString DataFileContainer::uniqueFileName(const QString &path)
         counter = tailNumber + 1;
         base = name.left(name.size() - 3);
     }
-    while (QFileInfo::exists(QDir(folder).filePath(name + extension))) {
+    while (RegularFiles::nameTaken(QDir(folder).filePath(name + extension))) {
         name = base + QLatin1Char('-') + QString::number(counter).rightJustified(2, QLatin1Char('0'));
         ++counter;
     }

@@ -56,7 +56,8 @@ public:
 
     // "temp_" + day, hour, minute, second, milliseconds + ".lsdt" in folder, made unique.
     static QString workingCopyName(const QString &folder, const QDateTime &now);
-    // path itself when free, else the first free name with "-01", "-02", ... before the extension.
+    // path itself when nothing stands there (not even a link), else the first free name with "-01",
+    // "-02", ... before the extension.
     static QString uniqueFileName(const QString &path);
     // Writes a compacted copy of database into copy (which must not exist or be empty).
     static bool compactInto(const QString &database, const QString &copy, QString *error);

@@ -39,6 +39,20 @@ QString withExtension(const QString &path, const QString &extension)
     return path + QLatin1Char('.') + extension;
 }
 
+QString cutToBytes(const QString &text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const qsizetype next = end + (text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1);
+        bytes += QStringView(text).sliced(end, next - end).toUtf8().size();
+        if (bytes > maxBytes)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+
 QString canonicalPath(const QString &path)
 {
     const QFileInfo info(path);

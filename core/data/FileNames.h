@@ -22,6 +22,12 @@ QString filterExtension(const QString &filter);
 // is for an empty extension.
 QString withExtension(const QString &path, const QString &extension);
 
+// The longest file name the file systems take, in bytes of its UTF-8 form.
+constexpr qsizetype MaxNameBytes = 255;
+
+// text cut at the end, never inside a character, to at most maxBytes bytes of UTF-8.
+QString cutToBytes(const QString &text, qsizetype maxBytes);
+
 // The absolute, canonical form of a path, also for one that does not exist yet.
 QString canonicalPath(const QString &path);
 

@@ -1,5 +1,6 @@
 #include "core/data/SafeFileWrite.h"
 
+#include "core/data/FileNames.h"
 #include "core/data/TemporaryFileRecord.h"
 
 #include <QDir>
@@ -19,6 +20,9 @@ namespace {
 
 const QLatin1String TemporarySuffix(".kovatmp");
 constexpr int RandomPartLength = 6;
+// What a temporary name adds to its target's: ".", "." and the random part, the suffix, and the
+// longest ending a library or SQLite adds in turn ("-journal").
+constexpr qsizetype AddedNameBytes = 2 + RandomPartLength + 8 + 8;
 
 QString randomPart()
 {
@@ -87,9 +91,11 @@ void removeDatabaseFile(const QString &path)
 ScopedTemporaryPath::ScopedTemporaryPath(const QString &folder, const QString &baseName)
 {
     // Made by hand rather than with QTemporaryFile, whose files are private to the owner:
-    // a new target should get the permissions any new file gets.
+    // a new target should get the permissions any new file gets. The target's name is cut so
+    // that the longer temporary name, and what a library adds to it, still fits.
+    const QString base = FileNames::cutToBytes(baseName, FileNames::MaxNameBytes - AddedNameBytes);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = QDir(folder).filePath(QLatin1Char('.') + baseName + QLatin1Char('.') + randomPart()
+        const QString path = QDir(folder).filePath(QLatin1Char('.') + base + QLatin1Char('.') + randomPart()
                                                    + TemporarySuffix);
         // Noted before it exists: a run stopped right after making it leaves nothing unrecorded.
         TemporaryFileRecord::note(path);

@@ -32,9 +32,17 @@ QString decodeGbk(const QByteArray &bytes)
     return QString::fromUtf8(output);
 }
 
-bool sameName(const QString &a, const QString &b)
+// Names are compared without regard to case.
+QString lookupName(const QString &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return name.toCaseFolded();
+}
+
+QString decodeLine(QByteArrayView line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(line);
+    return utf8.hasError() ? decodeGbk(line.toByteArray()) : text;
 }
 
 } // namespace
@@ -46,16 +54,25 @@ IniFile::IniFile(QString path)
 
 QString IniFile::decodeText(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
-    return decodeGbk(bytes);
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    // No byte of a GBK character takes the value of "\n": lines split the same in either
+    // encoding, and a line in one does not make the others unreadable.
+    QString text;
+    while (!rest.isEmpty()) {
+        const qsizetype end = rest.indexOf('\n');
+        const qsizetype length = end < 0 ? rest.size() : end + 1;
+        text += decodeLine(rest.first(length));
+        rest = rest.sliced(length);
+    }
+    return text;
 }
 
 bool IniFile::load()
 {
     m_sections.clear();
+    m_sectionIndex.clear();
     QFile file(m_path);
     if (!file.exists())
         return true;
@@ -68,6 +85,7 @@ bool IniFile::load()
 void IniFile::parse(const QString &text)
 {
     m_sections.clear();
+    m_sectionIndex.clear();
     Section *current = nullptr;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
@@ -81,7 +99,10 @@ void IniFile::parse(const QString &text)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (current == nullptr || eq <= 0)
             continue;
-        current->entries.append({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+        // A key given twice keeps its first value, as the profile functions read it.
+        const QString key = line.left(eq).trimmed();
+        if (!current->keyIndex.contains(lookupName(key)))
+            setEntry(*current, key, line.mid(eq + 1).trimmed());
     }
 }
 
@@ -104,32 +125,46 @@ bool IniFile::save() const
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
-    for (const Section &section : m_sections) {
-        if (sameName(section.name, name))
-            return &section;
-    }
-    return nullptr;
+    const auto found = m_sectionIndex.constFind(lookupName(name));
+    return found == m_sectionIndex.constEnd() ? nullptr : &m_sections.at(*found);
+}
+
+const IniFile::Entry *IniFile::findEntry(const QString &section, const QString &key) const
+{
+    const Section *found = findSection(section);
+    if (found == nullptr)
+        return nullptr;
+    const auto entry = found->keyIndex.constFind(lookupName(key));
+    return entry == found->keyIndex.constEnd() ? nullptr : &found->entries.at(*entry);
 }
 
 IniFile::Section &IniFile::sectionForWrite(const QString &name)
 {
-    for (Section &section : m_sections) {
-        if (sameName(section.name, name))
-            return section;
-    }
-    m_sections.append({name, {}});
+    const QString lookup = lookupName(name);
+    const auto found = m_sectionIndex.constFind(lookup);
+    if (found != m_sectionIndex.constEnd())
+        return m_sections[*found];
+    m_sectionIndex.insert(lookup, m_sections.size());
+    m_sections.append({name, {}, {}});
     return m_sections.last();
+}
+
+void IniFile::setEntry(Section &section, const QString &key, const QString &value)
+{
+    const QString lookup = lookupName(key);
+    const auto found = section.keyIndex.constFind(lookup);
+    if (found != section.keyIndex.constEnd()) {
+        section.entries[*found].value = value;
+        return;
+    }
+    section.keyIndex.insert(lookup, section.entries.size());
+    section.entries.append({key, value});
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    if (const Section *found = findSection(section)) {
-        for (const Entry &entry : found->entries) {
-            if (sameName(entry.key, key))
-                return entry.value;
-        }
-    }
-    return defaultValue;
+    const Entry *entry = findEntry(section, key);
+    return entry != nullptr ? entry->value : defaultValue;
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
@@ -146,14 +181,12 @@ bool IniFile::readBool(const QString &section, const QString &key, bool defaultV
 
 bool IniFile::contains(const QString &section, const QString &key) const
 {
-    const Section *found = findSection(section);
-    if (found == nullptr)
-        return false;
-    for (const Entry &entry : found->entries) {
-        if (sameName(entry.key, key))
-            return true;
-    }
-    return false;
+    return findEntry(section, key) != nullptr;
+}
+
+bool IniFile::containsSection(const QString &section) const
+{
+    return findSection(section) != nullptr;
 }
 
 QStringList IniFile::sections() const
@@ -176,14 +209,7 @@ QStringList IniFile::keys(const QString &section) const
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    Section &target = sectionForWrite(section);
-    for (Entry &entry : target.entries) {
-        if (sameName(entry.key, key)) {
-            entry.value = value;
-            return;
-        }
-    }
-    target.entries.append({key, value});
+    setEntry(sectionForWrite(section), key, value);
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)

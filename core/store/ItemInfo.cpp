@@ -10,7 +10,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -50,14 +54,30 @@ QString valueText(const QString &column, const QVariant &value)
 }
 
 // An index value as the register stores it: costs as numbers (0 when missing), a missing date
-// as now.
-QVariant registerValue(const QString &column, const QString &text)
+// as now; nothing for a cost that is not a finite number.
+std::optional<QVariant> registerValue(const QString &column, const QString &text)
 {
-    if (column == u"GCZJ")
-        return text.toDouble();
+    if (column == u"GCZJ") {
+        bool number = false;
+        const double cost = text.toDouble(&number);
+        if (text.isEmpty())
+            return 0.0;
+        if (!number || !std::isfinite(cost))
+            return std::nullopt;
+        return cost;
+    }
     if (column == u"BZRQ" && text.isEmpty())
         return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     return text;
+}
+
+// Sets the row's column from the index's text; false when it is no value the register takes.
+bool setFromIndex(ItemRow &row, const QString &column, const QString &text)
+{
+    const std::optional<QVariant> value = registerValue(column, text);
+    if (value)
+        row.setValue(column, *value);
+    return value.has_value();
 }
 
 void writeProject(IniFile &ini, int number, const ItemInfo::IndexedProject &project)
@@ -91,20 +111,25 @@ QString readProject(const IniFile &ini, const QString &section, const QString &f
         return QStringLiteral("［%1］不是工程文件名").arg(project->fileName);
     if (!QFileInfo(QDir(folder).filePath(project->fileName)).isFile())
         return QStringLiteral("缺少工程文件［%1］").arg(project->fileName);
+    const QString notANumber = QStringLiteral("［%1］的造价不是有效的数字").arg(project->fileName);
     ItemRow header = RegisterRows::emptyRow(0, 0);
-    for (const auto &[key, column] : ProjectKeys)
-        header.setValue(column, registerValue(column, ini.readString(section, key)));
+    for (const auto &[key, column] : ProjectKeys) {
+        if (!setFromIndex(header, column, ini.readString(section, key)))
+            return notANumber;
+    }
     project->item.header = header;
     static const QRegularExpression plainNumber(QStringLiteral("^[0-9]{1,3}$"));
-    QList<int> ids;
+    QSet<int> ids;
     for (int sub = 1; !ini.readString(section, numbered(QStringLiteral("GCMC"), sub)).isEmpty(); ++sub) {
         const QString id = ini.readString(section, numbered(QStringLiteral("ZLID"), sub));
         if (!plainNumber.match(id).hasMatch() || id.toInt() == 0 || ids.contains(id.toInt()))
             return QStringLiteral("［%1］的分项编号［%2］无效").arg(project->fileName, id);
-        ids.append(id.toInt());
+        ids.insert(id.toInt());
         ItemRow row = RegisterRows::emptyRow(id.toInt(), sub);
-        for (const QString &key : SubProjectKeys)
-            row.setValue(key, registerValue(key, ini.readString(section, numbered(key, sub))));
+        for (const QString &key : SubProjectKeys) {
+            if (!setFromIndex(row, key, ini.readString(section, numbered(key, sub))))
+                return notANumber;
+        }
         project->item.subProjects.append(row);
     }
     return {};
@@ -164,8 +189,7 @@ Index read(const QString &folder)
     if (!QFileInfo(path).isFile() || !ini.load())
         return index;
     index.found = true;
-    const QStringList sections = ini.sections();
-    for (int number = 1; sections.contains(sectionName(number)); ++number) {
+    for (int number = 1; ini.containsSection(sectionName(number)); ++number) {
         IndexedProject project;
         const QString refusal = readProject(ini, sectionName(number), folder, &project);
         if (refusal.isEmpty())

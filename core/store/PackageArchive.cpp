@@ -1,6 +1,7 @@
 #include "core/store/PackageArchive.h"
 
 #include "core/data/FileNames.h"
+#include "core/data/RegularFiles.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/jobs/BackgroundJob.h"
 #include "core/settings/IniFile.h"
@@ -9,12 +10,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <zip.h>
 
+#include <locale.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,42 +31,85 @@ constexpr qsizetype ChunkBytes = 1 << 20;
 struct ArchiveFreer {
     void operator()(archive *reader) const { archive_read_free(reader); }
 };
-using ArchiveReader = std::unique_ptr<archive, ArchiveFreer>;
+
+// libarchive turns entry names into the character set of the thread's locale; under a C locale
+// a Chinese name does not convert and its header reads as a warning. A reader works in a UTF-8
+// locale of its thread's own while it lives, so names read the same whatever the process's.
+class Utf8Names
+{
+public:
+    Utf8Names()
+        : m_locale(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr)))
+    {
+        if (m_locale != static_cast<locale_t>(nullptr))
+            m_previous = uselocale(m_locale);
+    }
+    ~Utf8Names()
+    {
+        if (m_locale == static_cast<locale_t>(nullptr))
+            return;
+        uselocale(m_previous);
+        freelocale(m_locale);
+    }
+    Utf8Names(const Utf8Names &) = delete;
+    Utf8Names &operator=(const Utf8Names &) = delete;
+
+private:
+    locale_t m_locale;
+    locale_t m_previous = static_cast<locale_t>(nullptr);
+};
+
+// An archive open for reading: its file, a regular one (a pipe would block the open forever),
+// and the reader over it. Names are read in UTF-8 while it lives.
+class ArchiveReader
+{
+public:
+    explicit ArchiveReader(const QString &path);
+    archive *get() const { return m_reader.get(); }
+    explicit operator bool() const { return m_opened; }
+
+private:
+    Utf8Names m_names;
+    RegularFiles::Descriptor m_file;
+    std::unique_ptr<archive, ArchiveFreer> m_reader;
+    bool m_opened = false;
+};
 
 enum class ArchiveFormat { Zip, Rar, SevenZip };
 
 // The format its leading signature gives. Left to libarchive's bidding, a rar or 7z archive
 // whose last member is stored uncompressed and is itself a zip (a project file) is read as
 // that zip.
-ArchiveFormat formatOf(const QString &path)
+ArchiveFormat formatOf(int fd)
 {
-    QFile file(path);
-    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(6) : QByteArray();
-    if (head == QByteArrayLiteral("Rar!\x1a\x07"))
+    char head[6] = {};
+    const QByteArray read(head, ::pread(fd, head, sizeof head, 0) == sizeof head ? int(sizeof head) : 0);
+    if (read == QByteArrayLiteral("Rar!\x1a\x07"))
         return ArchiveFormat::Rar;
-    if (head == QByteArrayLiteral("7z\xbc\xaf\x27\x1c"))
+    if (read == QByteArrayLiteral("7z\xbc\xaf\x27\x1c"))
         return ArchiveFormat::SevenZip;
     return ArchiveFormat::Zip;
 }
 
-ArchiveReader openReader(const QString &path)
+ArchiveReader::ArchiveReader(const QString &path)
+    : m_file(RegularFiles::openForReading(path))
+    , m_reader(archive_read_new())
 {
-    ArchiveReader reader(archive_read_new());
-    switch (formatOf(path)) {
+    if (!m_file.isValid())
+        return;
+    switch (formatOf(m_file.get())) {
     case ArchiveFormat::Rar:
-        archive_read_support_format_rar(reader.get());
-        archive_read_support_format_rar5(reader.get());
+        archive_read_support_format_rar(m_reader.get());
+        archive_read_support_format_rar5(m_reader.get());
         break;
     case ArchiveFormat::SevenZip:
-        archive_read_support_format_7zip(reader.get());
+        archive_read_support_format_7zip(m_reader.get());
         break;
     case ArchiveFormat::Zip:
-        archive_read_support_format_zip(reader.get());
+        archive_read_support_format_zip(m_reader.get());
         break;
     }
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), ChunkBytes) != ARCHIVE_OK)
-        return nullptr;
-    return reader;
+    m_opened = archive_read_open_fd(m_reader.get(), m_file.get(), ChunkBytes) == ARCHIVE_OK;
 }
 
 QString readerError(archive *reader)
@@ -93,8 +142,9 @@ QString entryRefusal(archive_entry *entry, const QString &name)
 }
 
 // Copies the entry's data into path (a new file), adding its bytes to written, which may not
-// pass cap; false when it is unreadable or larger.
-bool copyEntryData(archive *reader, const QString &path, qint64 cap, qint64 *written, QString *error)
+// pass cap; false when it is unreadable or larger, or when goOn says to stop.
+bool copyEntryData(archive *reader, const QString &path, qint64 cap, qint64 *written, const std::function<bool()> &goOn,
+                   QString *error)
 {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -103,6 +153,10 @@ bool copyEntryData(archive *reader, const QString &path, qint64 cap, qint64 *wri
     }
     std::vector<char> buffer(ChunkBytes);
     for (;;) {
+        if (!goOn()) {
+            *error = QStringLiteral("已取消");
+            return false;
+        }
         const la_ssize_t read = archive_read_data(reader, buffer.data(), buffer.size());
         if (read < 0) {
             *error = readerError(reader);
@@ -190,7 +244,7 @@ bool writeZip(const QString &path, const QList<PackageArchive::Member> &members,
 // wrong shows; true when it holds exactly the members, with their sizes.
 bool readsBack(const QString &path, const QList<PackageArchive::Member> &members, ZipWriteState *state)
 {
-    ArchiveReader reader = openReader(path);
+    const ArchiveReader reader(path);
     if (!reader)
         return false;
     QHash<QString, qint64> expected;
@@ -243,35 +297,42 @@ bool write(const QString &target, const QList<Member> &members, QString *error)
     return true;
 }
 
-Extraction extract(const QString &archivePath, const QString &folder, const Limits &limits)
+Extraction extract(const QString &archivePath, const QString &folder, const Limits &limits, const JobProgress &progress)
 {
     Extraction result;
-    ArchiveReader reader = openReader(archivePath);
+    const ArchiveReader reader(archivePath);
     if (!reader) {
         result.error = QStringLiteral("无法打开压缩文件［%1］").arg(archivePath);
         return result;
     }
     const qint64 archiveBytes = QFileInfo(archivePath).size();
+    // Looked at before each entry and each chunk: a package of many entries or a large one stops
+    // as soon as the user cancels.
+    const auto goOn = [&] { return !progress || progress(archive_filter_bytes(reader.get(), -1), archiveBytes); };
+    QSet<QString> taken; // the names written, case-folded: each entry is checked in constant time
     qint64 total = 0;
     archive_entry *entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        if (!goOn()) {
+            result.error = QStringLiteral("已取消");
+            break;
+        }
         const QString name = entryName(entry);
         if (archive_entry_filetype(entry) == AE_IFDIR)
             continue;
         QString refusal = entryRefusal(entry, name);
-        if (refusal.isEmpty() && result.files.contains(name, Qt::CaseInsensitive))
+        if (refusal.isEmpty() && taken.contains(name.toCaseFolded()))
             refusal = QStringLiteral("重名");
         if (!refusal.isEmpty()) {
             result.refused.append(name + QStringLiteral("：") + refusal);
             continue;
         }
-        const QString path = QDir(folder).filePath(name);
-        if (!copyEntryData(reader.get(), path, capFor(limits, archiveBytes, total), &total, &result.error)) {
-            result.files.append(name);
-            break;
-        }
+        taken.insert(name.toCaseFolded());
         result.files.append(name);
+        const QString path = QDir(folder).filePath(name);
+        if (!copyEntryData(reader.get(), path, capFor(limits, archiveBytes, total), &total, goOn, &result.error))
+            break;
     }
     if (result.error.isEmpty() && status != ARCHIVE_EOF)
         result.error = readerError(reader.get());

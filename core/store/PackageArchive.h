@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/jobs/JobProgress.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,7 +42,10 @@ struct Extraction {
 // Extracts the plain files at the top level of archive into folder (which must exist), under
 // their own names; an entry with a folder, an absolute path, "..", a link, a device, an
 // encryption or a name taken already is left out and named in refused. A file that passes the
-// limits is removed again with everything else, and the archive counts as unreadable.
-Extraction extract(const QString &archive, const QString &folder, const Limits &limits = {});
+// limits is removed again with everything else, and the archive counts as unreadable; so does
+// one whose progress (bytes of the archive read) said to stop. Only a regular file is opened as an archive (a pipe
+// would wait for a writer forever). Entry names read the same whatever the process's locale.
+Extraction extract(const QString &archive, const QString &folder, const Limits &limits = {},
+                   const JobProgress &progress = {});
 
 } // namespace PackageArchive

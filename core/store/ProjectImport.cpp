@@ -1,6 +1,7 @@
 #include "core/store/ProjectPackages.h"
 
 #include "core/data/FileNames.h"
+#include "core/data/RegularFiles.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/uDM.h"
 #include "core/jobs/BackgroundJob.h"
@@ -11,7 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 #include <QSqlQuery>
 
 namespace {
@@ -28,14 +29,32 @@ QString defaultFolder()
 bool putIntoWorkFolder(const QString &file, bool staged, Imported *imported, QString *error)
 {
     imported->file = TDM::GetOnlyFile(QDir(defaultFolder()).filePath(QFileInfo(file).fileName()));
-    if (staged && QFile::rename(file, imported->file))
+    if (!staged)
+        return StoreFiles::copyFile(file, imported->file, error);
+    if (RegularFiles::moveToNew(file, imported->file))
         return true;
-    return StoreFiles::copyFile(file, imported->file, error);
+    *error = QStringLiteral("无法把［%1］移到［%2］").arg(QFileInfo(file).fileName(), imported->file);
+    return false;
+}
+
+// The sub-projects the file holds, in its order: with the values of the index where it lists
+// them, else the file's own. What an index lists beyond them is nowhere to be found.
+QList<RegisterRows::ItemRow> subProjectsHeld(const QList<RegisterRows::ItemRow> &listed,
+                                             const QList<RegisterRows::ItemRow> &held)
+{
+    QHash<int, qsizetype> byId;
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        byId.insert(listed.at(i).id, i);
+    QList<RegisterRows::ItemRow> rows;
+    for (const RegisterRows::ItemRow &row : held)
+        rows.append(byId.contains(row.id) ? listed.at(byId.value(row.id)) : row);
+    return rows;
 }
 
 // Checks the files as project containers (working copies under checkFolder), then puts those
-// that are into the work folder in order, each with its draft's rows or, when the draft has
-// none, the file's own. What was put in goes to copied, why a file was not to problems.
+// that are into the work folder in order, each with its draft's rows for the sub-projects the
+// file holds or, when the draft has none, the file's own. What was put in goes to copied, why
+// a file was not to problems.
 void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Imported> &drafts, bool staged,
                        const QString &checkFolder, JobContext &job, QList<Imported> *copied, QStringList *problems)
 {
@@ -48,6 +67,8 @@ void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Impo
         Imported imported = drafts.at(n);
         if (imported.item.header.values.isEmpty())
             imported.item = checked.at(n).item;
+        else
+            imported.item.subProjects = subProjectsHeld(imported.item.subProjects, checked.at(n).item.subProjects);
         QString why;
         if (putIntoWorkFolder(files.at(n), staged, &imported, &why))
             copied->append(imported);
@@ -73,14 +94,10 @@ StoreOutcome PackageImport::importChosen()
     QSqlQuery query(m_dm.acSys());
     QString error;
     QList<int> chosen;
-    QSet<QString> chosenRows;
-    if (!runStatement(query, QStringLiteral("select PX,ZLID,FLID from tmpDRXM where SZ<>0 order by PX,FXPX"), {}, &error))
+    if (!runStatement(query, QStringLiteral("select PX from tmpDRXM where SZ<>0 and ZLID=FLID order by PX"), {}, &error))
         return {false, QStringLiteral("导入工程失败：") + error, {}, 0};
-    while (query.next()) {
-        chosenRows.insert(query.value(1).toString());
-        if (query.value(1) == query.value(2))
-            chosen.append(query.value(0).toInt());
-    }
+    while (query.next())
+        chosen.append(query.value(0).toInt());
     query.finish();
     const int m = ImportRegistration::nextOrder(m_dm, &error);
     if (m == 0)
@@ -91,13 +108,8 @@ StoreOutcome PackageImport::importChosen()
     QList<Imported> drafts;
     for (const int p : chosen) {
         const ItemInfo::IndexedProject &project = m_projects.at(p - 1);
-        Imported draft{project.item, {}, m + p};
-        const QString key = QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'));
-        draft.item.subProjects.removeIf([&](const RegisterRows::ItemRow &row) {
-            return !chosenRows.contains(key + QStringLiteral("%1").arg(row.id, 3, 10, QLatin1Char('0')));
-        });
         files.append(QDir(m_folders.at(p - 1)).filePath(project.fileName));
-        drafts.append(draft);
+        drafts.append({project.item, {}, m + p});
     }
     QList<Imported> copied;
     QStringList problems = m_refused;

@@ -1,5 +1,6 @@
 #include "core/store/ProjectPackages.h"
 
+#include "core/data/FileNames.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/uDM.h"
 #include "core/jobs/BackgroundJob.h"
@@ -15,16 +16,21 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 const QString PackageMark = QStringLiteral("ZIROVU");
+constexpr qint64 PackageShare = 1000;
 
-// Extracts one package into folder and reads its index; what was left out goes to refused.
-QList<ItemInfo::IndexedProject> stagePackage(const QString &package, const QString &folder, QStringList *refused)
+// Extracts one package into folder, reporting its progress, and reads its index; what was left
+// out goes to refused.
+QList<ItemInfo::IndexedProject> stagePackage(const QString &package, const QString &folder, const JobProgress &progress,
+                                             QStringList *refused)
 {
     const QString name = QFileInfo(package).fileName();
     QDir().mkpath(folder);
-    const PackageArchive::Extraction extraction = PackageArchive::extract(package, folder);
+    const PackageArchive::Extraction extraction = PackageArchive::extract(package, folder, {}, progress);
     for (const QString &entry : extraction.refused)
         refused->append(QStringLiteral("［%1］%2").arg(name, entry));
     if (!extraction.opened) {
@@ -36,6 +42,8 @@ QList<ItemInfo::IndexedProject> stagePackage(const QString &package, const QStri
         refused->append(QStringLiteral("［%1］缺少info.ini").arg(name));
     for (const QString &entry : index.refused)
         refused->append(QStringLiteral("［%1］%2").arg(name, entry));
+    if (index.found && index.projects.isEmpty())
+        refused->append(QStringLiteral("［%1］中没有可导入的工程").arg(name));
     return index.projects;
 }
 
@@ -81,7 +89,8 @@ QList<MarkedProject> markedProjects(const QSqlDatabase &system, QString *error)
 
 QString proposedName(const QList<MarkedProject> &projects, const QDate &day)
 {
-    QString name = projects.isEmpty() ? QString() : projects.first().name;
+    // A file name only, whatever the project's name holds ("/", "..", line breaks).
+    QString name = FileNames::safeFileName(projects.isEmpty() ? QString() : projects.first().name);
     if (name.size() > 50)
         name = name.left(50) + QStringLiteral("...");
     if (projects.size() > 1)
@@ -145,11 +154,15 @@ bool PackageImport::stage(const QStringList &packages, QString *error)
             if (!packages.at(i).contains(PackageMark))
                 continue;
             const QString folder = m_staging->filePath(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
-            for (const ItemInfo::IndexedProject &project : stagePackage(packages.at(i), folder, &m_refused)) {
+            // Each package takes an equal share of the bar, filled as its bytes are read.
+            const auto progress = [&](qint64 done, qint64 total) {
+                return job.reportProgress(i * PackageShare + done * PackageShare / std::max<qint64>(1, total),
+                                          packages.size() * PackageShare);
+            };
+            for (const ItemInfo::IndexedProject &project : stagePackage(packages.at(i), folder, progress, &m_refused)) {
                 m_projects.append(project);
                 m_folders.append(folder);
             }
-            job.reportProgress(i + 1, packages.size());
         }
         return !job.isCancelled();
     };

@@ -127,6 +127,17 @@ StoreOutcome removeSubProjects(TDM &dm, const StoreProject &project, const QList
     return {true, {}, archive, 0};
 }
 
+// Room kept in an archive's name for the "-NN" that makes it unique in the recycle bin.
+constexpr qsizetype NumberingBytes = 4;
+
+// prefix + name + suffix, the name cut so that the whole fits the file system with room for
+// numbering; what says where the archive comes from (prefix, date, mark) stays whole.
+QString fittedArchiveName(const QString &prefix, const QString &name, const QString &suffix)
+{
+    const qsizetype room = FileNames::MaxNameBytes - NumberingBytes - (prefix + suffix).toUtf8().size();
+    return prefix + FileNames::cutToBytes(name, room) + suffix;
+}
+
 QString openRefusal(const QString &name)
 {
     return QStringLiteral("工程［%1］正在打开，不能删除。").arg(name);
@@ -178,20 +189,23 @@ QString recycleBinFolder()
 
 QString deletionArchiveName(const QString &projectName, const QDate &day)
 {
-    return QStringLiteral("删除工程 %1-%2-ZIROVU.rar").arg(projectName, day.toString(QStringLiteral("yyyyMMdd")));
+    return fittedArchiveName(QStringLiteral("删除工程 "), projectName,
+                             QStringLiteral("-%1-ZIROVU.rar").arg(day.toString(QStringLiteral("yyyyMMdd"))));
 }
 
 QString selectionArchiveName(const QString &firstName, int count, const QDate &day)
 {
-    return QStringLiteral("删除工程 %1%2(%3个工程)-%4-ZIROVU.rar")
-        .arg(firstName, count > 1 ? QStringLiteral(" 等") : QString(), QString::number(count),
-             day.toString(QStringLiteral("yyyyMMdd")));
+    return fittedArchiveName(QStringLiteral("删除工程 "), firstName,
+                             QStringLiteral("%1(%2个工程)-%3-ZIROVU.rar")
+                                 .arg(count > 1 ? QStringLiteral(" 等") : QString(), QString::number(count),
+                                      day.toString(QStringLiteral("yyyyMMdd"))));
 }
 
 QString tidyArchiveName(const QString &folderName, int count, const QDate &day)
 {
-    return QStringLiteral("整理目录［%1］(%2个工程)-%3-ZIROVU.rar")
-        .arg(folderName, QString::number(count), day.toString(QStringLiteral("yyyyMMdd")));
+    return fittedArchiveName(QStringLiteral("整理目录［"), folderName,
+                             QStringLiteral("］(%1个工程)-%2-ZIROVU.rar")
+                                 .arg(QString::number(count), day.toString(QStringLiteral("yyyyMMdd"))));
 }
 
 StoreOutcome deleteProject(TDM &dm, const StoreProject &project, const QList<int> &chosen, const OpenCheck &isOpen)

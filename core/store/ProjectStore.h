@@ -46,7 +46,8 @@ using OpenCheck = std::function<bool(const QString &file)>;
 // The project of a register row (a project row or one of its sub-project rows).
 std::optional<StoreProject> projectOfRow(const QSqlDatabase &system, int registerId, QString *error);
 
-// The recycle-bin folder and the names of its archives for a day.
+// The recycle-bin folder and the names of its archives for a day; a long project or folder
+// name is cut so that the archive's name fits the file system with its numbering.
 QString recycleBinFolder();
 QString deletionArchiveName(const QString &projectName, const QDate &day);
 QString selectionArchiveName(const QString &firstName, int count, const QDate &day);
@@ -65,7 +66,8 @@ StoreOutcome copyProject(TDM &dm, const StoreProject &project, const QList<int> 
 // The question asked before tidying, naming the default work folder.
 QString tidyQuestion();
 // Moves the project files of the default work folder that no register row names into a
-// recycle-bin archive; files a window has open stay.
+// recycle-bin archive; files a window has open stay. Only regular files are moved: a link (to
+// whatever it points) or anything else bearing the extension stays and is named in the message.
 StoreOutcome tidyWorkFolder(TDM &dm, const OpenCheck &isOpen);
 
 } // namespace ProjectStore

@@ -22,21 +22,37 @@ QString defaultFolder()
     return FileNames::canonicalPath(TDM::XDToZD(DefWorkPath));
 }
 
-// The project files of the folder that no register row names, compared as canonical paths.
-QStringList unregisteredFiles(TDM &dm, const QString &folder, const ProjectStore::OpenCheck &isOpen, QString *error)
+// A path with its folder made canonical and its own name as it stands, so that a link is known
+// by its own name and never by what it points to.
+QString pathOfName(const QString &path)
+{
+    const QFileInfo info(path);
+    return FileNames::canonicalPath(info.absolutePath()) + QLatin1Char('/') + info.fileName();
+}
+
+// The folder's project files that no register row names and no window has open; only regular
+// files count, what else bears the extension (a link, a pipe) goes to others.
+struct FolderFiles {
+    QStringList unregistered;
+    QStringList others;
+};
+
+FolderFiles unregisteredFiles(TDM &dm, const QString &folder, const ProjectStore::OpenCheck &isOpen, QString *error)
 {
     QSet<QString> registered;
     QSqlQuery query(dm.acSys());
     if (!runStatement(query, QStringLiteral("select XMLJ from glXMGL where ZLID=FLID"), {}, error))
         return {};
     while (query.next())
-        registered.insert(FileNames::canonicalPath(TDM::XDToZD(query.value(0).toString())));
-    QStringList files;
-    const QDir dir(folder, QStringLiteral("*.kova"), QDir::Name, QDir::Files);
+        registered.insert(pathOfName(TDM::XDToZD(query.value(0).toString())));
+    FolderFiles files;
+    const QDir dir(folder, QStringLiteral("*.kova"), QDir::Name, QDir::Files | QDir::System);
     for (const QFileInfo &entry : dir.entryInfoList()) {
-        const QString file = entry.canonicalFilePath();
-        if (!registered.contains(file) && !(isOpen && isOpen(file)))
-            files.append(file);
+        const QString file = pathOfName(entry.filePath());
+        if (entry.isSymLink() || !entry.isFile())
+            files.others.append(entry.fileName());
+        else if (!registered.contains(file) && !(isOpen && isOpen(file)))
+            files.unregistered.append(file);
     }
     return files;
 }
@@ -68,11 +84,15 @@ StoreOutcome tidyWorkFolder(TDM &dm, const OpenCheck &isOpen)
 {
     const QString folder = defaultFolder();
     QString error;
-    const QStringList files = unregisteredFiles(dm, folder, isOpen, &error);
+    const FolderFiles found = unregisteredFiles(dm, folder, isOpen, &error);
     if (!error.isEmpty())
         return {false, QStringLiteral("整理工作目录失败：") + error, {}, 0};
+    const QString othersLeft = found.others.isEmpty()
+        ? QString()
+        : QStringLiteral("以下不是普通文件（如链接），未移入回收站：\n") + found.others.join(QLatin1Char('\n'));
+    const QStringList &files = found.unregistered;
     if (files.isEmpty())
-        return {true, {}, {}, 0};
+        return {true, othersLeft, {}, 0};
     StagingFolder staging;
     const QString archive = StoreArchiving::recycleBinPath(
         tidyArchiveName(QFileInfo(folder).fileName(), static_cast<int>(files.size()), QDate::currentDate()));
@@ -84,7 +104,7 @@ StoreOutcome tidyWorkFolder(TDM &dm, const OpenCheck &isOpen)
         return {false, QStringLiteral("整理工作目录失败：") + error, {}, 0};
     for (const QString &file : files)
         QFile::remove(file);
-    return {true, {}, archive, 0};
+    return {true, othersLeft, archive, 0};
 }
 
 } // namespace ProjectStore

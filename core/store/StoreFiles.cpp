@@ -1,6 +1,7 @@
 #include "core/store/StoreFiles.h"
 
 #include "core/data/ProjectTables.h"
+#include "core/data/RegularFiles.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
@@ -148,7 +149,7 @@ bool removeSubProjects(const QSqlDatabase &database, const QList<int> &jbxxIds, 
 
 bool copyFile(const QString &from, const QString &to, QString *error)
 {
-    if (QFile::copy(from, to) && syncFile(to))
+    if (RegularFiles::copyToNew(from, to))
         return true;
     *error = QStringLiteral("无法把［%1］复制到［%2］").arg(from, to);
     return false;

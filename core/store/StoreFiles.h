@@ -45,7 +45,8 @@ QString editedWorkingCopy(const TDM &dm, const QString &file, const Edit &edit, 
 // writes the sum of the remaining sub-projects' GCZJ into the header row, and into total.
 bool removeSubProjects(const QSqlDatabase &database, const QList<int> &jbxxIds, double *total, QString *error);
 
-// Copies a file to a new path (never over an existing file); false with the reason.
+// Copies a regular file to a new path (never over anything standing there, never through a
+// link); false with the reason.
 bool copyFile(const QString &from, const QString &to, QString *error);
 
 } // namespace StoreFiles

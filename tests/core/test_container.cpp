@@ -390,6 +390,11 @@ TEST(ContainerNames, UniqueNameCountsOnFromAnExistingCounter)
         EXPECT_EQ(QFileInfo(DataFileContainer::uniqueFileName(folder.filePath(QLatin1String(c.asked)))).fileName(),
                   QLatin1String(c.given));
     }
+    // A link takes its name as a file does, even one that points nowhere.
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("nowhere")), folder.filePath(QStringLiteral("d.lsdt"))));
+    EXPECT_EQ(QFileInfo(DataFileContainer::uniqueFileName(folder.filePath(QStringLiteral("d.lsdt")))).fileName(),
+              QStringLiteral("d-01.lsdt"));
 }
 
 TEST_F(ContainerTest, DatabaseMostlyFreePagesIsCompactedWhenPacked)

@@ -85,4 +85,23 @@ TEST(WithExtension, AppendsTheExtensionUnlessTheNameEndsInIt)
         EXPECT_EQ(FileNames::withExtension(c.path, c.extension), c.result) << c.path.toStdString();
 }
 
+TEST(CutToBytes, CutsBetweenCharacters)
+{
+    const struct {
+        QString text;
+        qsizetype bytes;
+        QString cut;
+    } cases[] = {
+        {QStringLiteral("abc"), 5, QStringLiteral("abc")},
+        {QStringLiteral("abc"), 2, QStringLiteral("ab")},
+        {QStringLiteral("工程甲"), 8, QStringLiteral("工程")}, // three bytes each
+        {QStringLiteral("工程甲"), 9, QStringLiteral("工程甲")},
+        {QStringLiteral("a\U0001F600b"), 4, QStringLiteral("a")}, // the pair of four bytes stays whole
+        {QStringLiteral("a\U0001F600b"), 5, QStringLiteral("a\U0001F600")},
+        {QStringLiteral("工"), 0, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FileNames::cutToBytes(c.text, c.bytes), c.cut) << c.text.toStdString() << " " << c.bytes;
+}
+
 } // namespace

@@ -63,4 +63,28 @@ TEST(IniFile, RewritingAKeyKeepsItsPlaceAndMissingFileLoadsEmpty)
     EXPECT_EQ(file.toText(), QStringLiteral("[a]\nx=3\ny=2\n\n"));
 }
 
+TEST(IniFile, EachLineIsDecodedOnItsOwn)
+{
+    // UTF-8 lines, a GBK line ("SYSF=河南省") and a line with a stray byte, after a byte-order mark.
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF[工程001]\nGCMC=甲\n") + QByteArray::fromHex("535953463dbad3c4cfcaa10a")
+        + "BZR=\xff\nXMLJ=a.kova\n";
+    IniFile file;
+    file.parse(IniFile::decodeText(bytes));
+    EXPECT_EQ(file.sections(), QStringList{QStringLiteral("工程001")});
+    EXPECT_EQ(file.readString(QStringLiteral("工程001"), QStringLiteral("GCMC")), QStringLiteral("甲"));
+    EXPECT_EQ(file.readString(QStringLiteral("工程001"), QStringLiteral("SYSF")), QStringLiteral("河南省"));
+    EXPECT_EQ(file.readString(QStringLiteral("工程001"), QStringLiteral("XMLJ")), QStringLiteral("a.kova"));
+}
+
+TEST(IniFile, NamesAreFoundWithoutRegardToCaseAndTheFirstOfTwiceGivenKeysCounts)
+{
+    IniFile file;
+    file.parse(QStringLiteral("[Keys]\nName=first\nNAME=second\n[keys]\nOther=1\n"));
+    EXPECT_EQ(file.sections(), QStringList{QStringLiteral("Keys")});
+    EXPECT_EQ(file.readString(QStringLiteral("KEYS"), QStringLiteral("name")), QStringLiteral("first"));
+    EXPECT_TRUE(file.containsSection(QStringLiteral("kEyS")));
+    EXPECT_FALSE(file.containsSection(QStringLiteral("Key")));
+    EXPECT_TRUE(file.contains(QStringLiteral("keys"), QStringLiteral("OTHER")));
+}
+
 } // namespace

@@ -37,6 +37,18 @@ TEST(TemporaryFiles, OwnNamesAreToldApartFromTheUsers)
         EXPECT_FALSE(ScopedTemporaryPath::isTemporaryName(QString::fromUtf8(name))) << name;
 }
 
+TEST(TemporaryFiles, ATargetWithTheLongestNameStillGetsOne)
+{
+    QTemporaryDir dir;
+    // 80 Chinese characters and the extension: 243 bytes, within what a file system takes.
+    const QString target = QString(80, u'长') + QStringLiteral(".rar");
+    const ScopedTemporaryPath made(dir.path(), target);
+    ASSERT_TRUE(made.isValid());
+    const QString own = QFileInfo(made.path()).fileName();
+    EXPECT_TRUE(ScopedTemporaryPath::isTemporaryName(own + QStringLiteral("-journal")));
+    EXPECT_LE((own + QStringLiteral("-journal")).toUtf8().size(), 255);
+}
+
 TEST(TemporaryFiles, LeftoversGoAndEverythingElseStays)
 {
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 #include "core/store/ProjectStore.h"
 #include "libraries/equipment/EquipmentLibraryFiles.h"
 
+#include "PipeWatch.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -102,6 +103,17 @@ TEST_F(EquipmentLibraryFilesTest, ArchivesExchangeLibraries)
     EXPECT_EQ(readFile(folder + u"导入.jgsc"_s), "second");
     EXPECT_EQ(QDir(fixture.appPath() + u"temp"_s).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList());
+}
+
+TEST_F(EquipmentLibraryFilesTest, APipeChosenAsTheArchiveIsRefusedWithoutWaiting)
+{
+    const QString pipe = fixture.documentsPath() + u"/管道.rar"_s;
+    PipeWatch watch(pipe);
+    ASSERT_TRUE(watch.isMade());
+    QString error;
+    EXPECT_TRUE(watch.returnsByItself([&] { EXPECT_FALSE(Files::importArchive(pipe, folder, u"导入"_s, &error)); }));
+    EXPECT_TRUE(error.contains(u"管道.rar"_s)) << error.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{u"甲.jgsc"_s});
 }
 
 } // namespace

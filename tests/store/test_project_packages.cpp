@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
+#include "CancellingJobRunner.h"
+#include "PipeWatch.h"
 #include "RarFixture.h"
 
 #include <archive.h>
@@ -99,6 +103,15 @@ protected:
 
     QStringList workFiles() const { return QDir(workFolder()).entryList({u"*"_s}, QDir::Files, QDir::Name); }
 
+    // Stages the package and imports every project it holds, as a user who keeps every tick.
+    StoreOutcome importPackage(const QString &package)
+    {
+        ProjectPackages::PackageImport import(dm());
+        QString error;
+        EXPECT_TRUE(import.stage({package}, &error)) << error.toStdString();
+        return import.importChosen();
+    }
+
     QTemporaryDir outside;
 };
 
@@ -109,6 +122,9 @@ TEST_F(ProjectPackagesTest, ThePackageNameFollowsTheChosenOne)
     EXPECT_EQ(ProjectPackages::proposedName({{1, u"甲"_s, {}}}, day), u"甲-20261213.rar"_s);
     EXPECT_EQ(ProjectPackages::proposedName({{1, u"甲"_s, {}}, {2, u"乙"_s, {}}}, day), u"甲等(2个工程)-20261213.rar"_s);
     EXPECT_EQ(ProjectPackages::proposedName({{1, longName, {}}}, day), longName.left(50) + u"...-20261213.rar"_s);
+    // A project's name never leads the proposal out of the folder, nor across lines.
+    EXPECT_EQ(ProjectPackages::proposedName({{1, u"../../../x"_s, {}}}, day), u".._.._.._x-20261213.rar"_s);
+    EXPECT_EQ(ProjectPackages::proposedName({{1, u"甲\n乙"_s, {}}}, day), u"甲_乙-20261213.rar"_s);
 
     const QList<std::pair<QString, QString>> paths = {
         {u"/d/甲-20261213.rar"_s, u"/d/甲-20261213-ZIROVU.rar"_s},
@@ -202,10 +218,7 @@ TEST_F(ProjectPackagesTest, ASevenZipPackageImports)
     const QString package = outside.filePath(u"七-ZIROVU.rar"_s);
     ASSERT_TRUE(makeArchive(package, {{"a.kova", projectBytes(u"a"_s)}, {"info.ini", indexOf(u"a.kova"_s, u"甲"_s, {u"002"_s})}},
                             Format::SevenZip));
-    ProjectPackages::PackageImport import(dm());
-    QString error;
-    ASSERT_TRUE(import.stage({package}, &error));
-    ASSERT_TRUE(import.importChosen().done);
+    ASSERT_TRUE(importPackage(package).done);
     EXPECT_EQ(rows(u"select ZLID,GCMC,GCZJ,GCPC,GCBH from glXMGL order by FXPX"_s),
               (QStringList{u"00001|甲|12.5|一批|B-1"_s, u"00001002|甲分项01|5||"_s}));
 }
@@ -350,6 +363,133 @@ TEST_F(ProjectPackagesTest, ImportedFilesGoAfterTheRegisterWithFreeNames)
                            u"8|c|./工程文件/c.kova|0"_s}));
     EXPECT_EQ(workFiles(), (QStringList{u"a-01.kova"_s, u"a.kova"_s, u"b.kova"_s, u"c.kova"_s}));
     EXPECT_TRUE(QFileInfo::exists(files.at(0)));
+}
+
+TEST_F(ProjectPackagesTest, ImportsTakeNoNameALinkStandsOn)
+{
+    // A dangling link where the imported file would go, pointing out of the work folder.
+    const QString target = outside.filePath(u"written-through-the-link.kova"_s);
+    ASSERT_TRUE(QFile::link(target, workFolder() + u"a.kova"_s));
+    const QString package = outside.filePath(u"包-ZIROVU.rar"_s);
+    ASSERT_TRUE(makeArchive(package, {{"a.kova", projectBytes(u"a"_s)}, {"info.ini", indexOf(u"a.kova"_s, u"甲"_s, {u"002"_s})}}));
+    const QString file = outside.filePath(u"a.kova"_s);
+
+    struct ImportCase {
+        const char *name;
+        std::function<StoreOutcome()> import;
+        QString registered;
+    };
+    const QList<ImportCase> cases = {
+        {"package", [&] { return importPackage(package); }, u"./工程文件/a-01.kova"_s},
+        {"project file", [&] { return ProjectPackages::importProjectFiles(dm(), {file}); }, u"./工程文件/a-02.kova"_s},
+    };
+    for (const ImportCase &import : cases) {
+        SCOPED_TRACE(import.name);
+        const StoreOutcome outcome = import.import();
+        EXPECT_TRUE(outcome.done && outcome.message.isEmpty()) << outcome.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_TRUE(QFileInfo(workFolder() + u"a.kova"_s).isSymLink());
+        EXPECT_EQ(rows(u"select XMLJ from glXMGL where ZLID=FLID order by ID desc limit 1"_s), QStringList{import.registered});
+        EXPECT_TRUE(QFileInfo(TDM::XDToZD(import.registered)).isFile());
+    }
+}
+
+TEST_F(ProjectPackagesTest, APipeIsRefusedWithoutWaiting)
+{
+    const QString pipe = outside.filePath(u"管道-ZIROVU.rar"_s);
+    PipeWatch watch(pipe);
+    ASSERT_TRUE(watch.isMade());
+    ProjectPackages::PackageImport import(dm());
+    QString error;
+    EXPECT_TRUE(watch.returnsByItself([&] { EXPECT_TRUE(import.stage({pipe}, &error)) << error.toStdString(); }));
+    EXPECT_EQ(import.stagedCount(), 0);
+    ASSERT_EQ(import.refused().size(), 1);
+    EXPECT_TRUE(import.refused().first().contains(u"无法打开压缩文件"_s)) << import.refused().first().toStdString();
+}
+
+// An index naming a.kova whose [工程001] lines are given.
+QByteArray indexWith(const QByteArray &lines)
+{
+    return "[工程001]\nGCMC=甲\nXMLJ=a.kova\n" + lines;
+}
+
+TEST_F(ProjectPackagesTest, TheIndexIsReadLineByLineAndOnlyFiniteCostsPass)
+{
+    const QByteArray project = projectBytes(u"a"_s);
+    struct IndexCase {
+        const char *name;
+        QByteArray lines;
+        QStringList registered; // GCMC|GCZJ|GCBH, or nothing with the refusal
+        QString refusal = {};
+    };
+    const QList<IndexCase> cases = {
+        {"one line not UTF-8 (read as GBK)", "GCBH=\xb1\xe0\xba\xc5\nGCZJ=12.5\nZLID01=002\nGCMC01=甲一\n",
+         {u"甲|12.5|编号"_s, u"甲一|0|"_s}},
+        {"an invalid byte on a line of its own", "GCPC=\xff\nGCZJ=3\nZLID01=002\nGCMC01=甲一\n", {u"甲|3|"_s, u"甲一|0|"_s}},
+        {"cost too large", "GCZJ=1e400\n", {}, u"［a.kova］的造价不是有效的数字"_s},
+        {"cost negative infinity", "GCZJ=-inf\n", {}, u"［a.kova］的造价不是有效的数字"_s},
+        {"cost not a number", "GCZJ=nan\n", {}, u"［a.kova］的造价不是有效的数字"_s},
+        {"sub-project cost infinite", "GCZJ=1\nZLID01=002\nGCMC01=甲一\nGCZJ01=inf\n", {},
+         u"［a.kova］的造价不是有效的数字"_s},
+    };
+    for (const IndexCase &index : cases) {
+        SCOPED_TRACE(index.name);
+        exec(u"delete from glXMGL"_s);
+        for (const QString &name : workFiles())
+            QFile::remove(workFolder() + name);
+        const QString package = outside.filePath(u"索引-ZIROVU.rar"_s);
+        QFile::remove(package);
+        ASSERT_TRUE(makeArchive(package, {{"a.kova", project}, {"info.ini", indexWith(index.lines)}}));
+
+        const StoreOutcome outcome = importPackage(package);
+
+        EXPECT_EQ(rows(u"select GCMC,GCZJ,GCBH from glXMGL order by FXPX"_s), index.registered);
+        if (index.refusal.isEmpty()) {
+            EXPECT_EQ(outcome.message, QString());
+            continue;
+        }
+        EXPECT_TRUE(outcome.message.contains(index.refusal)) << outcome.message.toStdString();
+        EXPECT_TRUE(outcome.message.contains(u"［索引-ZIROVU.rar］中没有可导入的工程"_s)) << outcome.message.toStdString();
+    }
+}
+
+TEST_F(ProjectPackagesTest, OnlyTheSubProjectsTheFileHoldsAreRegistered)
+{
+    // The index lists 002 and 007; the file holds 2 and 3.
+    const QString file = outside.filePath(u"a.kova"_s);
+    ASSERT_TRUE(makeProjectFile(dm(), file, {{1, true, u"a"_s, {}, {}, {}, 0}, {2, false, u"文件二"_s, {}, {}, {}, 1},
+                                              {3, false, u"文件三"_s, {}, {}, {}, 2}}));
+    const QString package = outside.filePath(u"多列-ZIROVU.rar"_s);
+    ASSERT_TRUE(makeArchive(package, {{"a.kova", readFile(file)}, {"info.ini", indexOf(u"a.kova"_s, u"甲"_s, {u"002"_s, u"007"_s})}}));
+
+    ASSERT_TRUE(importPackage(package).done);
+
+    EXPECT_EQ(rows(u"select substr(ZLID,6),GCMC from glXMGL where ZLID<>FLID order by ID"_s),
+              (QStringList{u"002|甲分项01"_s, u"003|文件三"_s}));
+}
+
+TEST_F(ProjectPackagesTest, ACancelStopsReadingAPackageAndLeavesNothing)
+{
+    QList<Entry> entries{{"info.ini", indexOf(u"a.kova"_s, u"甲"_s, {u"002"_s})}, {"a.kova", projectBytes(u"a"_s)}};
+    for (int n = 0; n < 200; ++n)
+        entries.append({"attachment" + QByteArray::number(n) + ".txt", QByteArray(1000, 'x')});
+    const QString first = outside.filePath(u"一-ZIROVU.rar"_s);
+    const QString second = outside.filePath(u"二-ZIROVU.rar"_s);
+    ASSERT_TRUE(makeArchive(first, entries));
+    ASSERT_TRUE(QFile::copy(first, second));
+
+    ProjectPackages::PackageImport import(dm());
+    QString error;
+    {
+        const CancellingJobRunner runner;
+        EXPECT_FALSE(import.stage({first, second}, &error));
+    }
+
+    EXPECT_EQ(import.stagedCount(), 0);
+    ASSERT_EQ(stagingFolders().size(), 1);
+    const QDir staging(AppPath + u"temp/"_s + stagingFolders().first());
+    EXPECT_EQ(staging.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), QStringList{u"00"_s});
+    EXPECT_EQ(QDir(staging.filePath(u"00"_s)).entryList(QDir::Files), QStringList());
 }
 
 } // namespace

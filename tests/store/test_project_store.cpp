@@ -1,12 +1,17 @@
 #include "StoreTestFixture.h"
 
 #include "core/data/FileNames.h"
+#include "core/store/ProjectPackages.h"
 #include "core/store/ProjectStore.h"
 
 #include "CancellingJobRunner.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <clocale>
+#include <functional>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -288,6 +293,113 @@ TEST_F(ProjectStoreTest, TidyingMovesOnlyUnregisteredFilesThatAreNotOpen)
     EXPECT_FALSE(content.index.contains(u"工程002"_s));
     EXPECT_EQ(QDir(workFolder()).entryList({u"*.kova"_s}), (QStringList{u"a.kova"_s, u"c.kova"_s}));
     EXPECT_TRUE(ProjectStore::tidyQuestion().contains(FileNames::canonicalPath(workFolder())));
+}
+
+TEST_F(ProjectStoreTest, TidyingLeavesLinksAndWhatTheyPointToAlone)
+{
+    makeProject(u"a.kova"_s, u"甲"_s, {100});
+    registerWorkFolder();
+    QTemporaryDir outside;
+    const QString notes = outside.filePath(u"notes.txt"_s);
+    ASSERT_TRUE(writeFile(notes, "the user's notes"));
+    const QString project = outside.filePath(u"elsewhere.kova"_s);
+    ASSERT_TRUE(QFile::copy(workFolder() + u"a.kova"_s, project));
+    ASSERT_TRUE(QFile::link(notes, workFolder() + u"notes.kova"_s));
+    ASSERT_TRUE(QFile::link(project, workFolder() + u"linked.kova"_s));
+    ASSERT_TRUE(QFile::link(outside.filePath(u"missing"_s), workFolder() + u"dangling.kova"_s));
+    ASSERT_TRUE(QFile::link(workFolder() + u"a.kova"_s, workFolder() + u"registered.kova"_s));
+    makeProject(u"b.kova"_s, u"乙"_s, {50});
+
+    const StoreOutcome outcome = ProjectStore::tidyWorkFolder(dm(), {});
+
+    ASSERT_TRUE(outcome.done) << outcome.message.toStdString();
+    EXPECT_EQ(contentOf(outcome.archive).files, (QStringList{u"b.kova"_s, u"info.ini"_s}));
+    EXPECT_EQ(readFile(notes), "the user's notes");
+    EXPECT_TRUE(QFileInfo(project).isFile());
+    EXPECT_TRUE(QFileInfo(workFolder() + u"a.kova"_s).isFile());
+    EXPECT_EQ(QDir(workFolder()).entryList({u"*.kova"_s}, QDir::Files | QDir::System, QDir::Name),
+              (QStringList{u"a.kova"_s, u"dangling.kova"_s, u"linked.kova"_s, u"notes.kova"_s, u"registered.kova"_s}));
+    for (const QString &link : {u"dangling.kova"_s, u"linked.kova"_s, u"notes.kova"_s, u"registered.kova"_s})
+        EXPECT_TRUE(outcome.message.contains(link)) << outcome.message.toStdString();
+}
+
+TEST_F(ProjectStoreTest, AProjectWithAVeryLongNameIsDeletedIntoNumberedArchives)
+{
+    const QString name(80, u'长');
+    makeProject(u"a.kova"_s, name, {100, 200});
+    makeProject(u"b.kova"_s, name, {100});
+    registerWorkFolder();
+    const StoreProject a = project(u"a.kova"_s);
+    const StoreProject b = project(u"b.kova"_s);
+
+    const QList<StoreOutcome> outcomes = {ProjectStore::deleteProject(dm(), a, {subProjectIds(a.id).first()}, {}),
+                                          ProjectStore::deleteProject(dm(), b, subProjectIds(b.id), {})};
+
+    QStringList archives;
+    for (const StoreOutcome &outcome : outcomes) {
+        ASSERT_TRUE(outcome.done) << outcome.message.toStdString();
+        const QString archive = QFileInfo(outcome.archive).fileName();
+        EXPECT_LE(archive.toUtf8().size(), 255);
+        EXPECT_TRUE(archive.startsWith(u"删除工程 长长长"_s)) << archive.toStdString();
+        archives.append(archive);
+    }
+    EXPECT_TRUE(archives.at(0).endsWith(u"-"_s + Today + u"-ZIROVU.rar"_s)) << archives.at(0).toStdString();
+    EXPECT_EQ(archives.at(1), archives.at(0).chopped(4) + u"-01.rar"_s);
+    EXPECT_EQ(recycleBin().size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(b.file));
+}
+
+// The process's locale set to C while it lives, as with LANG naming a locale not installed.
+class CLocale
+{
+public:
+    CLocale()
+        : m_previous(std::setlocale(LC_ALL, nullptr))
+    {
+        std::setlocale(LC_ALL, "C");
+    }
+    ~CLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    CLocale(const CLocale &) = delete;
+    CLocale &operator=(const CLocale &) = delete;
+
+private:
+    std::string m_previous;
+};
+
+TEST_F(ProjectStoreTest, ArchivesOfChineseFileNamesWorkWhateverTheLocale)
+{
+    const CLocale locale;
+    makeProject(u"工程甲.kova"_s, u"甲"_s, {100, 200});
+    makeProject(u"工程丙.kova"_s, u"丙"_s, {100});
+    registerWorkFolder();
+    const StoreProject a = project(u"工程甲.kova"_s);
+    exec(u"update glXMGL set SZ=coalesce(XMLJ like '%工程丙.kova',0)"_s);
+    QString error;
+    const QString package = AppPath + u"temp/导出-ZIROVU.rar"_s;
+    makeProject(u"工程乙.kova"_s, u"乙"_s, {50});
+
+    struct LocaleCase {
+        const char *name;
+        std::function<StoreOutcome()> command;
+        QStringList members;
+    };
+    const QList<LocaleCase> cases = {
+        {"partial delete", [&] { return ProjectStore::deleteProject(dm(), a, {subProjectIds(a.id).first()}, {}); },
+         {u"info.ini"_s, u"工程甲.kova"_s}},
+        {"tidy", [&] { return ProjectStore::tidyWorkFolder(dm(), {}); }, {u"info.ini"_s, u"工程乙.kova"_s}},
+        {"export", [&] {
+             StoreOutcome outcome = ProjectPackages::exportPackage(dm(), ProjectPackages::markedProjects(dm().acSys(), &error),
+                                                                   package);
+             return outcome;
+         }, {u"info.ini"_s, u"工程丙.kova"_s}},
+    };
+    for (const LocaleCase &command : cases) {
+        SCOPED_TRACE(command.name);
+        const StoreOutcome outcome = command.command();
+        ASSERT_TRUE(outcome.done) << outcome.message.toStdString();
+        EXPECT_EQ(contentOf(outcome.archive).files, command.members);
+    }
+    QFile::remove(package);
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+// Files at paths that come from outside (a package chosen, a name in a folder the user fills):
+// a pipe or a device blocks an open or a read forever, and a link where a new file is to be
+// made sends the write somewhere else. These open only regular files and make new files only
+// where nothing at all stands.
+namespace RegularFiles {
+
+// A file descriptor closed when the object goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor();
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// Opens path for reading when it is a regular file (a link to one counts); invalid for
+// anything else, without waiting for a pipe's writer.
+int openForReading(const QString &path);
+
+// Whether anything stands at path: a file, a folder, a link (a dangling one too).
+bool nameTaken(const QString &path);
+
+// Whether path is itself a link, whatever it points to.
+bool isLink(const QString &path);
+
+// Copies the regular file from into a new file at to, which must not exist in any form (a link
+// there is not followed), and flushes it to the disk; on a failure nothing is left at to.
+bool copyToNew(const QString &from, const QString &to);
+
+// Moves the regular file from to the free name to without following a link there: renamed
+// within one file system, copied and removed across.
+bool moveToNew(const QString &from, const QString &to);
+
+} // namespace RegularFiles
