@@ -7,6 +7,7 @@
 #include "core/store/ImportRegistration.h"
 #include "core/store/StagingFolder.h"
 #include "core/store/StoreFiles.h"
+#include "core/store/StoreJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,20 +25,26 @@ QString defaultFolder()
 }
 
 // Puts a checked project file into the default work folder under a free name. A file of the
-// import's own staging folder is moved, a file the user chose is copied.
-bool putIntoWorkFolder(const QString &file, bool staged, Imported *imported, QString *error)
+// import's own staging folder is moved, a file the user chose is copied. The file stays only
+// once it is registered.
+bool putIntoWorkFolder(const QString &file, bool staged, StoreJournal *journal, Imported *imported, QString *error)
 {
     imported->file = TDM::GetOnlyFile(QDir(defaultFolder()).filePath(QFileInfo(file).fileName()));
-    if (staged && QFile::rename(file, imported->file))
-        return true;
-    return StoreFiles::copyFile(file, imported->file, error);
+    journal->addFile(imported->file);
+    if (!journal->save(error))
+        return false;
+    const bool put = (staged && QFile::rename(file, imported->file)) || StoreFiles::copyFile(file, imported->file, error);
+    if (put)
+        StoreJournal::reached("file put");
+    return put;
 }
 
 // Checks the files as project containers (working copies under checkFolder), then puts those
 // that are into the work folder in order, each with its draft's rows or, when the draft has
 // none, the file's own. What was put in goes to copied, why a file was not to problems.
 void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Imported> &drafts, bool staged,
-                       const QString &checkFolder, JobContext &job, QList<Imported> *copied, QStringList *problems)
+                       const QString &checkFolder, JobContext &job, StoreJournal *journal, QList<Imported> *copied,
+                       QStringList *problems)
 {
     const QList<StoreFiles::CheckedFile> checked = StoreFiles::readProjectRowsOfAll(dm, files, checkFolder, job);
     for (qsizetype n = 0; n < files.size() && !job.isCancelled(); ++n) {
@@ -49,7 +56,7 @@ void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Impo
         if (imported.item.header.values.isEmpty())
             imported.item = checked.at(n).item;
         QString why;
-        if (putIntoWorkFolder(files.at(n), staged, &imported, &why))
+        if (putIntoWorkFolder(files.at(n), staged, journal, &imported, &why))
             copied->append(imported);
         else
             problems->append(why);
@@ -101,8 +108,9 @@ StoreOutcome PackageImport::importChosen()
     }
     QList<Imported> copied;
     QStringList problems = m_refused;
+    StoreJournal journal;
     const auto work = [&](JobContext &job, QString *) {
-        putIntoWorkFolder(m_dm, files, drafts, true, m_staging->path(), job, &copied, &problems);
+        putIntoWorkFolder(m_dm, files, drafts, true, m_staging->path(), job, &journal, &copied, &problems);
         return true;
     };
     runJob(QStringLiteral("正在导入工程，请稍候..."), work, &error);
@@ -131,8 +139,9 @@ StoreOutcome importProjectFiles(TDM &dm, const QStringList &files)
         drafts.append({{}, {}, m + static_cast<int>(n)});
     QList<Imported> copied;
     QStringList problems;
+    StoreJournal journal;
     const auto work = [&](JobContext &job, QString *) {
-        putIntoWorkFolder(dm, files, drafts, false, staging.path(), job, &copied, &problems);
+        putIntoWorkFolder(dm, files, drafts, false, staging.path(), job, &journal, &copied, &problems);
         return true;
     };
     runJob(QStringLiteral("共有%1个项目，正在导入...").arg(files.size()), work, &error);
