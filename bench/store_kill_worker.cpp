@@ -103,7 +103,8 @@ QString registerDifference(TDM &dm, const QString &key, const QString &path)
     for (const RegisterRows::ItemRow &row : item.subProjects)
         inFile.append(ProjectRegister::subProjectKey(key, row.id) + u'|' + row.value(u"SBCLK"_s).toString());
     inFile.sort();
-    const QStringList inRegister = readLines(dm.acSys(), u"select ZLID,coalesce(SBCLK,'') from glXMGL where FLID=? order by ZLID"_s, {key});
+    QStringList inRegister = readLines(dm.acSys(), u"select ZLID,coalesce(SBCLK,'') from glXMGL where FLID=?"_s, {key});
+    inRegister.sort();
     if (inRegister == inFile)
         return {};
     return u"register differs from "_s + path + u": "_s + inRegister.join(u' ') + u" / "_s + inFile.join(u' ');
