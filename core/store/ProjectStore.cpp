@@ -86,7 +86,7 @@ StoreOutcome removeProjects(TDM &dm, const QList<Removal> &removals, const QStri
         return failed(QStringLiteral("删除工程失败：") + error);
     }
     for (const Removal &removal : removals) {
-        StoreJournal::reached("saved");
+        StoreJournal::reached("removing a file");
         QFile::remove(removal.file);
     }
     return {true, {}, archive, 0};
