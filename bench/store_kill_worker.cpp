@@ -1,17 +1,20 @@
 // One command of the project store on a program folder kept between runs, for the kill script
 // (store_kill.sh), which kills it at a random moment and then runs "check":
-//   store_kill_worker FOLDER setup|delete|copy|import|check
+//   store_kill_worker FOLDER setup|delete|copy|import|library|check
 // FOLDER holds program/ (BZ and datakeys.ini copied from the build) and documents/. "check"
-// starts the program as a start would (which removes what a stopped command left) and then
-// verifies that no project file was lost (every file listed at the last check is in the work
-// folder or in a recycle-bin archive), that the register names no missing file and that no
-// staging folder is left; it prints the failures and exits with 1 when there are any.
+// starts the program as a start would (which brings back into agreement what a stopped command
+// left) and then verifies that no project file was lost (every file listed at the last check is
+// in the work folder or in a recycle-bin archive), that the register names exactly the files of
+// the work folder, each with the sub-projects and library its file holds, and that no staging
+// folder is left; it prints the failures and exits with 1 when there are any.
 #include "app/startup/StartupSequence.h"
 #include "core/data/uDM.h"
 #include "core/register/ProjectRegister.h"
+#include "core/store/BatchProcessing.h"
 #include "core/store/PackageArchive.h"
 #include "core/store/ProjectPackages.h"
 #include "core/store/ProjectStore.h"
+#include "core/store/StoreFiles.h"
 
 #include "ProjectFiles.h"
 #include "TestRows.h"
@@ -88,6 +91,25 @@ QSet<QString> archivedNames()
     return names;
 }
 
+// How the register rows of a project differ from its file (sub-projects and libraries), "" when
+// they agree.
+QString registerDifference(TDM &dm, const QString &key, const QString &path)
+{
+    RegisterRows::ItemFile item;
+    QString error;
+    if (!StoreFiles::readProjectRows(dm, TDM::XDToZD(path), &item, &error))
+        return u"unreadable: "_s + path;
+    QStringList inFile{key + u'|' + item.header.value(u"SBCLK"_s).toString()};
+    for (const RegisterRows::ItemRow &row : item.subProjects)
+        inFile.append(ProjectRegister::subProjectKey(key, row.id) + u'|' + row.value(u"SBCLK"_s).toString());
+    inFile.sort();
+    QStringList inRegister = readLines(dm.acSys(), u"select ZLID,coalesce(SBCLK,'') from glXMGL where FLID=?"_s, {key});
+    inRegister.sort();
+    if (inRegister == inFile)
+        return {};
+    return u"register differs from "_s + path + u": "_s + inRegister.join(u' ') + u" / "_s + inFile.join(u' ');
+}
+
 int check(TDM &dm, const QString &folder)
 {
     QStringList failures;
@@ -102,9 +124,18 @@ int check(TDM &dm, const QString &folder)
         if (!present.contains(name) && !archived.contains(name))
             failures.append(u"lost: "_s + name);
     }
-    for (const QString &path : readLines(dm.acSys(), u"select XMLJ from glXMGL where ZLID=FLID"_s)) {
+    QStringList registered;
+    for (const QString &line : readLines(dm.acSys(), u"select ZLID,XMLJ from glXMGL where ZLID=FLID"_s)) {
+        const QString path = line.section(u'|', 1);
+        registered.append(QFileInfo(path).fileName());
         if (!QFileInfo::exists(TDM::XDToZD(path)))
             failures.append(u"registered but missing: "_s + path);
+        else if (const QString differing = registerDifference(dm, line.section(u'|', 0, 0), path); !differing.isEmpty())
+            failures.append(differing);
+    }
+    for (const QString &name : present) {
+        if (!registered.contains(name))
+            failures.append(u"not registered: "_s + name);
     }
     if (!QDir(AppPath + u"temp"_s).entryList({u"staging-*"_s}, QDir::Dirs).isEmpty())
         failures.append(u"staging folder left"_s);
@@ -129,6 +160,14 @@ int runCommand(TDM &dm, const QString &folder, const QString &command)
         ProjectPackages::PackageImport import(dm);
         return import.stage({folder + u"/包-ZIROVU.rar"_s}, &error) && import.importChosen().done ? 0 : 1;
     }
+    if (command == u"library") {
+        QList<BatchProcessing::MarkedProject> marked;
+        const QString library = u"库%1"_s.arg(QRandomGenerator::global()->bounded(100));
+        return BatchProcessing::readMarkedProjects(dm.acSys(), &marked, &error)
+                && BatchProcessing::setEquipmentLibraries(dm, marked, library).failures.isEmpty()
+            ? 0
+            : 1;
+    }
     const std::optional<StoreProject> project = ProjectStore::projectOfRow(dm.acSys(), randomProject(dm), &error);
     if (!project)
         return 0;
@@ -146,7 +185,7 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() != 3) {
-        std::fprintf(stderr, "usage: store_kill_worker FOLDER setup|delete|copy|import|check\n");
+        std::fprintf(stderr, "usage: store_kill_worker FOLDER setup|delete|copy|import|library|check\n");
         return 2;
     }
     const QString folder = QDir(arguments.at(1)).absolutePath();

@@ -91,6 +91,10 @@ TfrmMain::TfrmMain(QWidget *parent)
 
 TfrmMain::~TfrmMain()
 {
+    // The children go after this part of the window: the area and the tab strip must not call
+    // back into it as they activate or drop children on their way out.
+    m_mdiArea->disconnect(this);
+    m_tcMain->disconnect(this);
     if (frmMain == this)
         frmMain = nullptr;
     if (frameServices == this)

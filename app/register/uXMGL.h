@@ -121,8 +121,6 @@ private:
     // Batch over the marked projects (uXMGLBatch.cpp).
     QMenu *createBatchMenu();
     void runBatch(BatchProcessing::Operation operation, const QString &caption);
-    BatchProcessing::BatchOutcome setEquipmentLibraries(const QList<BatchProcessing::MarkedProject> &projects,
-                                                        const QString &library);
     BatchProcessing::BatchOutcome restoreMarketPrices(const QList<BatchProcessing::MarkedProject> &projects,
                                                       BatchProcessing::Operation match);
     BatchProcessing::BatchOutcome driveProjectWindows(const QList<BatchProcessing::MarkedProject> &projects,

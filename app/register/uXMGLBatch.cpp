@@ -3,7 +3,6 @@
 
 #include "app/frame/Main.h"
 #include "core/data/FileNames.h"
-#include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/frame/FrameTags.h"
@@ -194,35 +193,13 @@ void TfrmXMGL::runBatch(Operation operation, const QString &caption)
     if (drivesProjectWindow(operation))
         outcome = driveProjectWindows(projects, operation, caption, output);
     else if (operation == Operation::EquipmentLibrary)
-        outcome = setEquipmentLibraries(projects, caption);
+        outcome = BatchProcessing::setEquipmentLibraries(*DM, projects, caption);
     else
         outcome = restoreMarketPrices(projects, operation);
     RefreshRegister();
     const QString failures = BatchProcessing::failureMessage(outcome);
     if (!failures.isEmpty())
         DM->ShowMessage(failures);
-}
-
-BatchProcessing::BatchOutcome TfrmXMGL::setEquipmentLibraries(const QList<BatchProcessing::MarkedProject> &projects,
-                                                              const QString &library)
-{
-    BatchProcessing::BatchOutcome outcome = BatchProcessing::runOverProjects(
-        projects, [library](const BatchProcessing::MarkedProject &project, QString *why) {
-            return BatchProcessing::setEquipmentLibrary(*DM, TDM::XDToZD(project.path), library, why);
-        });
-    // The register follows the files that were changed, and only those.
-    QString error;
-    const bool registered = runInTransaction(DM->acSys(), [&] {
-        for (const BatchProcessing::MarkedProject &project : outcome.done) {
-            if (!BatchProcessing::registerEquipmentLibrary(DM->acSys(), project.key, library, &error))
-                return false;
-        }
-        return true;
-    }, &error);
-    if (!registered)
-        outcome.failures.append(error);
-    DM->SaveSystemDatabaseIfChanged();
-    return outcome;
 }
 
 BatchProcessing::BatchOutcome TfrmXMGL::restoreMarketPrices(const QList<BatchProcessing::MarkedProject> &projects,

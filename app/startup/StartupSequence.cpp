@@ -2,6 +2,7 @@
 
 #include "core/data/SafeFileWrite.h"
 #include "core/store/StagingFolder.h"
+#include "core/store/StoreJournal.h"
 #include "core/data/TemporaryFileRecord.h"
 #include "core/data/uDM.h"
 
@@ -64,6 +65,7 @@ std::optional<StartupFailure> StartupSequence::run(const QString &appPath, const
     copyMissingTemplates();
     if (auto failure = openSystemDatabases())
         return failure;
+    m_messages.append(StoreJournal::recover(m_dm));
     removeLeftovers();
     removeInterruptedSaves();
     return std::nullopt;

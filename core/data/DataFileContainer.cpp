@@ -1,5 +1,6 @@
 #include "core/data/DataFileContainer.h"
 
+#include "core/data/DatabaseFailure.h"
 #include "core/data/DatabaseSnapshot.h"
 #include "core/data/RegularFiles.h"
 #include "core/settings/IniFile.h"
@@ -197,7 +198,16 @@ bool copyDatabaseEntry(zip_t *archive, zip_uint64_t index, const QByteArray &pas
                 || !DatabaseFileCheck::headerFits(reinterpret_cast<const unsigned char *>(data), size)))
             return false;
         total += length;
-        return total <= size && out->write(data, static_cast<qint64>(length)) == static_cast<qint64>(length);
+        if (total > size)
+            return false;
+        // A short write is tried again, so that a full disk shows as the file's error.
+        for (qint64 written = 0; written < static_cast<qint64>(length);) {
+            const qint64 count = out->write(data + written, static_cast<qint64>(length) - written);
+            if (count <= 0)
+                return false;
+            written += count;
+        }
+        return true;
     };
     return readAuthenticEntry(archive, index, password, write) && total == size;
 }
@@ -293,7 +303,9 @@ QString DataFileContainer::extract(const QString &container, const QString &work
     const QString target = workingCopyName(workFolder, QDateTime::currentDateTime());
     QFile reserve(target);
     if (!reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        reason = QStringLiteral("无法在［%1］中写入工作副本。").arg(workFolder);
+        reason = reserve.error() == QFileDevice::ResourceError
+            ? diskFullText()
+            : QStringLiteral("无法在［%1］中写入工作副本。").arg(workFolder);
     } else {
         reserve.close();
         if (copyEntryTo(container, kindOfFile(container), target, &reason))
@@ -320,7 +332,16 @@ bool DataFileContainer::copyEntryTo(const QString &container, DataFileKind kind,
     QFile out(target);
     const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && copyDatabaseEntry(archive.get(), index, password, stat.size, &out) && out.flush();
+    const QFileDevice::FileError writeError = out.error();
+    const QString writeErrorText = out.errorString();
     out.close();
+    // A copy that could not be written says nothing of the file: a full disk is no damage.
+    if (writeError != QFileDevice::NoError) {
+        *refusal = writeError == QFileDevice::ResourceError
+            ? diskFullText()
+            : QStringLiteral("无法写入工作副本［%1］：%2").arg(target, writeErrorText);
+        return false;
+    }
     return ok && DatabaseFileCheck::holdsPlainTables(target, refusal);
 }
 

@@ -11,3 +11,5 @@ class QSqlError;
 QString databaseFailureText(const QSqlError &error, const QString &sql);
 // The same for a database file that did not open.
 QString databaseOpenFailureText(const QSqlError &error);
+// What the user is told when a write found the disk full.
+QString diskFullText();

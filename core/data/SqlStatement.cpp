@@ -58,7 +58,7 @@ QString reasonAndAdvice(int code, const QString &databaseText)
     case SQLITE_IOERR:
         return QStringLiteral("读写磁盘出错。请检查磁盘是否可用后重试。");
     case SQLITE_FULL:
-        return QStringLiteral("磁盘空间已满。请清理磁盘后重试。");
+        return diskFullText();
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return QStringLiteral("数据文件已损坏或不是本程序的数据文件。请改用备份的文件。");
@@ -100,6 +100,11 @@ QString failureText(const QString &operation, const QSqlError &error)
 }
 
 } // namespace
+
+QString diskFullText()
+{
+    return QStringLiteral("磁盘空间已满。请清理磁盘后重试。");
+}
 
 QString databaseFailureText(const QSqlError &error, const QString &sql)
 {

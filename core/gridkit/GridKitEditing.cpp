@@ -130,10 +130,11 @@ QModelIndex nextEditableIndex(const QAbstractItemView *view, const QModelIndex &
 EnterMovesToNextCell::EnterMovesToNextCell(QAbstractItemView *view, Rule rule)
     : QObject(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_rule(std::move(rule))
 {
     view->installEventFilter(this);
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     watchDelegates();
 }
 
@@ -153,7 +154,7 @@ bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
 {
     // Editors are children of the viewport; this filter, installed after the delegate's, sees
     // their keys first.
-    if (watched == m_view->viewport() && event->type() == QEvent::ChildAdded) {
+    if (watched == m_viewport && event->type() == QEvent::ChildAdded) {
         watchDelegates();
         filterAddedEditor(event, this);
         return false;

@@ -126,6 +126,9 @@ private:
     void move();
 
     QAbstractItemView *m_view;
+    // Kept apart: the viewport's events reach the filter while the view is being destroyed,
+    // when the view may no longer be asked for it.
+    QWidget *m_viewport;
     Rule m_rule;
     bool m_moveAfterClose = false; // Enter was pressed in an editor
 };

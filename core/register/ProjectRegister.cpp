@@ -180,7 +180,8 @@ QString subProjectKey(const QString &projectKey, int jbxxId)
 
 int jbxxIdOfKey(const QString &zlid)
 {
-    return zlid.size() > 5 ? zlid.mid(5, 3).toInt() : 0;
+    // At least three digits: an ID of 1000 or more keeps all of its digits.
+    return zlid.size() > 5 ? zlid.mid(5).toInt() : 0;
 }
 
 bool clearMarks(TDM &dm, QString *error)

@@ -17,7 +17,7 @@ class TDM;
 // The register of projects (glXMGL) and the work folders (glGZML) as the project manager
 // reads and changes them. A project row has ZLID = FLID = its ID in five digits; each of its
 // sub-project rows has FLID = that key and ZLID = the key followed by the sub-project's JBXX ID
-// in three digits. Project rows and their sub-project rows share PX; FXPX orders inside.
+// in at least three digits. Project rows and their sub-project rows share PX; FXPX orders inside.
 
 // Kinds of the manager's filter, in the order of its kind box.
 enum class RegisterFilterKind {
@@ -81,7 +81,8 @@ BoundStatement sortedStatement(const BoundStatement &statement, const QString &f
 // The distinct non-empty values of the kind's column offered in its value box.
 QStringList filterChoices(const QSqlDatabase &database, RegisterFilterKind kind);
 
-// The five-digit key of a project row and the eight-character key of a sub-project row.
+// The five-digit key of a project row and the key of a sub-project row (eight characters for a
+// JBXX ID below 1000).
 QString projectKey(int id);
 QString subProjectKey(const QString &projectKey, int jbxxId);
 // The JBXX ID of a sub-project row's key; 0 for a project key.

@@ -4,8 +4,11 @@
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/SqliteConnection.h"
+#include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
+#include "core/register/ProjectRegister.h"
 #include "core/store/StoreFiles.h"
+#include "core/store/StoreJournal.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -148,7 +151,7 @@ bool subProjectLibraries(const QSqlDatabase &system, const QString &projectKey, 
         return false;
     rows->clear();
     while (query.next())
-        rows->append({query.value(0).toString().mid(5, 3).toInt(), query.value(1).toString()});
+        rows->append({ProjectRegister::jbxxIdOfKey(query.value(0).toString()), query.value(1).toString()});
     return true;
 }
 
@@ -189,6 +192,38 @@ BatchOutcome runOverProjects(const QList<MarkedProject> &projects, const Project
     QString error;
     const QString text = QStringLiteral("共有%1个工程，正在处理...").arg(projects.size());
     outcome.cancelled = runJob(text, work, &error) == JobStatus::Cancelled;
+    return outcome;
+}
+
+BatchOutcome setEquipmentLibraries(TDM &dm, const QList<MarkedProject> &projects, const QString &library)
+{
+    // The register rows follow the files even when the batch is stopped half-way.
+    StoreJournal journal;
+    for (const MarkedProject &project : projects)
+        journal.addProject(project.key, TDM::XDToZD(project.path));
+    BatchOutcome outcome;
+    QString error;
+    if (!journal.save(&error)) {
+        outcome.failures.append(error);
+        return outcome;
+    }
+    outcome = runOverProjects(projects, [&dm, &library](const MarkedProject &project, QString *why) {
+        const bool changed = setEquipmentLibrary(dm, TDM::XDToZD(project.path), library, why);
+        if (changed)
+            StoreJournal::reached("file changed");
+        return changed;
+    });
+    const bool registered = runInTransaction(dm.acSys(), [&] {
+        for (const MarkedProject &project : std::as_const(outcome.done)) {
+            if (!registerEquipmentLibrary(dm.acSys(), project.key, library, &error))
+                return false;
+        }
+        return true;
+    }, &error);
+    if (!registered)
+        outcome.failures.append(error);
+    StoreJournal::reached("registered");
+    dm.SaveSystemDatabaseIfChanged();
     return outcome;
 }
 

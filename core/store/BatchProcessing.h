@@ -83,6 +83,10 @@ struct BatchOutcome {
 using ProjectStep = std::function<bool(const MarkedProject &project, QString *error)>;
 BatchOutcome runOverProjects(const QList<MarkedProject> &projects, const ProjectStep &step);
 
+// Sets the equipment-material library in the file of each project on the background job, then
+// in the register rows of the projects whose file was changed, and only those.
+BatchOutcome setEquipmentLibraries(TDM &dm, const QList<MarkedProject> &projects, const QString &library);
+
 // The failures of a batch as one message, "" when there were none.
 QString failureMessage(const BatchOutcome &outcome);
 

@@ -4,6 +4,7 @@
 #include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
+#include "core/store/StoreJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -45,8 +46,10 @@ int registerAll(TDM &dm, const QList<Imported> &projects, QStringList *failures)
         QSqlQuery query(dm.acSys());
         QString error;
         runStatement(query, QStringLiteral("update glXMGL set SZ=case when ID=? then 1 else 0 end"), {firstId}, &error);
-        // Packed once for the whole import: a run stopped before leaves the imported files in the
-        // work folder unregistered, as a run stopped while copying them does.
+        // Packed once for the whole import: the start after a run stopped before removes the
+        // imported files the packed register does not name, as after a run stopped while
+        // copying them.
+        StoreJournal::reached("registered");
         dm.SaveSystemDatabaseIfChanged();
     }
     return registered;

@@ -118,7 +118,8 @@ QString readProject(const IniFile &ini, const QString &section, const QString &f
             return notANumber;
     }
     project->item.header = header;
-    static const QRegularExpression plainNumber(QStringLiteral("^[0-9]{1,3}$"));
+    // At least three digits as written, more for an ID of 1000 or above.
+    static const QRegularExpression plainNumber(QStringLiteral("^[0-9]{1,9}$"));
     QSet<int> ids;
     for (int sub = 1; !ini.readString(section, numbered(QStringLiteral("GCMC"), sub)).isEmpty(); ++sub) {
         const QString id = ini.readString(section, numbered(QStringLiteral("ZLID"), sub));

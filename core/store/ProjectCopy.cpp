@@ -9,6 +9,7 @@
 #include "core/register/ProjectRegister.h"
 #include "core/register/RegisterRows.h"
 #include "core/store/StoreFiles.h"
+#include "core/store/StoreJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +64,7 @@ int registerCopy(TDM &dm, const StoreProject &source, const QList<StoreProject::
     }, error);
     if (!done)
         return 0;
+    StoreJournal::reached("registered");
     dm.SaveSystemDatabaseIfChanged();
     return newId;
 }
@@ -89,6 +91,12 @@ StoreOutcome copyProject(TDM &dm, const StoreProject &project, const QList<int> 
     const QString target =
         TDM::GetOnlyFile(QFileInfo(project.file).absolutePath() + QLatin1Char('/') + FileNames::safeFileName(name) + QStringLiteral(".kova"));
     std::optional<double> total;
+    // The copy stays only once it is registered.
+    StoreJournal journal;
+    journal.addFile(target);
+    QString error;
+    if (!journal.save(&error))
+        return {false, QStringLiteral("复制工程失败：") + error, {}, 0};
     const auto work = [&](JobContext &, QString *reason) {
         WorkingCopySession session(dm);
         if (!StoreFiles::openEdited(session, project.file, [&](const QSqlDatabase &database, QString *why) {
@@ -105,9 +113,9 @@ StoreOutcome copyProject(TDM &dm, const StoreProject &project, const QList<int> 
         session.discard();
         return packed;
     };
-    QString error;
     if (runJob(QStringLiteral("正在复制工程，请稍候..."), work, &error) != JobStatus::Succeeded)
         return {false, QStringLiteral("复制工程失败：") + error, {}, 0};
+    StoreJournal::reached("file written");
     const int newId = registerCopy(dm, project, kept, name, target, total, &error);
     if (newId == 0) {
         QFile::remove(target);

@@ -8,6 +8,7 @@
 #include "core/store/ImportRegistration.h"
 #include "core/store/StagingFolder.h"
 #include "core/store/StoreFiles.h"
+#include "core/store/StoreJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,16 +26,24 @@ QString defaultFolder()
 }
 
 // Puts a checked project file into the default work folder under a free name. A file of the
-// import's own staging folder is moved, a file the user chose is copied.
-bool putIntoWorkFolder(const QString &file, bool staged, Imported *imported, QString *error)
+// import's own staging folder is moved, a file the user chose is copied. The file stays only
+// once it is registered.
+bool putIntoWorkFolder(const QString &file, bool staged, StoreJournal *journal, Imported *imported, QString *error)
 {
     imported->file = TDM::GetOnlyFile(QDir(defaultFolder()).filePath(QFileInfo(file).fileName()));
+    journal->addFile(imported->file);
+    if (!journal->save(error))
+        return false;
+    bool put = false;
     if (!staged)
-        return StoreFiles::copyFile(file, imported->file, error);
-    if (RegularFiles::moveToNew(file, imported->file))
-        return true;
-    *error = QStringLiteral("无法把［%1］移到［%2］").arg(QFileInfo(file).fileName(), imported->file);
-    return false;
+        put = StoreFiles::copyFile(file, imported->file, error);
+    else if (RegularFiles::moveToNew(file, imported->file))
+        put = true;
+    else
+        *error = QStringLiteral("无法把［%1］移到［%2］").arg(QFileInfo(file).fileName(), imported->file);
+    if (put)
+        StoreJournal::reached("file put");
+    return put;
 }
 
 // The sub-projects the file holds, in its order: with the values of the index where it lists
@@ -56,7 +65,8 @@ QList<RegisterRows::ItemRow> subProjectsHeld(const QList<RegisterRows::ItemRow> 
 // file holds or, when the draft has none, the file's own. What was put in goes to copied, why
 // a file was not to problems.
 void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Imported> &drafts, bool staged,
-                       const QString &checkFolder, JobContext &job, QList<Imported> *copied, QStringList *problems)
+                       const QString &checkFolder, JobContext &job, StoreJournal *journal, QList<Imported> *copied,
+                       QStringList *problems)
 {
     const QList<StoreFiles::CheckedFile> checked = StoreFiles::readProjectRowsOfAll(dm, files, checkFolder, job);
     for (qsizetype n = 0; n < files.size() && !job.isCancelled(); ++n) {
@@ -70,7 +80,7 @@ void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Impo
         else
             imported.item.subProjects = subProjectsHeld(imported.item.subProjects, checked.at(n).item.subProjects);
         QString why;
-        if (putIntoWorkFolder(files.at(n), staged, &imported, &why))
+        if (putIntoWorkFolder(files.at(n), staged, journal, &imported, &why))
             copied->append(imported);
         else
             problems->append(why);
@@ -113,8 +123,9 @@ StoreOutcome PackageImport::importChosen()
     }
     QList<Imported> copied;
     QStringList problems = m_refused;
+    StoreJournal journal;
     const auto work = [&](JobContext &job, QString *) {
-        putIntoWorkFolder(m_dm, files, drafts, true, m_staging->path(), job, &copied, &problems);
+        putIntoWorkFolder(m_dm, files, drafts, true, m_staging->path(), job, &journal, &copied, &problems);
         return true;
     };
     runJob(QStringLiteral("正在导入工程，请稍候..."), work, &error);
@@ -143,8 +154,9 @@ StoreOutcome importProjectFiles(TDM &dm, const QStringList &files)
         drafts.append({{}, {}, m + static_cast<int>(n)});
     QList<Imported> copied;
     QStringList problems;
+    StoreJournal journal;
     const auto work = [&](JobContext &job, QString *) {
-        putIntoWorkFolder(dm, files, drafts, false, staging.path(), job, &copied, &problems);
+        putIntoWorkFolder(dm, files, drafts, false, staging.path(), job, &journal, &copied, &problems);
         return true;
     };
     runJob(QStringLiteral("共有%1个项目，正在导入...").arg(files.size()), work, &error);

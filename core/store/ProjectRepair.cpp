@@ -3,6 +3,7 @@
 #include "core/data/SqlStatement.h"
 #include "core/data/WorkingCopySession.h"
 #include "core/data/uDM.h"
+#include "core/register/RegisterRows.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -49,20 +50,25 @@ RepairOutcome repairProjectFile(const TDM &dm, const QString &file, QString *rea
         return RepairOutcome::Missing;
     QString why;
     WorkingCopySession session(dm);
-    if (session.open(path, &why) && session.close(&why))
+    const bool opened = session.open(path, &why);
+    RegisterRows::ItemFile item;
+    const bool project = opened && RegisterRows::readItemFile(session.database(), QString(), &item);
+    if (project && session.close(&why))
         return RepairOutcome::Repaired;
     // The copy holds no edits: the file stays as it was, so the copy goes.
     session.discard();
     if (reason != nullptr)
         *reason = why;
-    return RepairOutcome::Failed;
+    return opened && !project ? RepairOutcome::NotProject : RepairOutcome::Failed;
 }
 
-QString repairMessage(RepairOutcome outcome)
+QString repairMessage(RepairOutcome outcome, const QString &reason)
 {
     switch (outcome) {
     case RepairOutcome::Missing: return QStringLiteral("项目文件不存在。");
-    case RepairOutcome::Failed: return QStringLiteral("修复失败。");
+    case RepairOutcome::NotProject: return QStringLiteral("所选文件不是工程文件，未修复。");
+    case RepairOutcome::Failed:
+        return reason.isEmpty() ? QStringLiteral("修复失败。") : QStringLiteral("修复失败。\n") + reason;
     case RepairOutcome::Repaired: return QStringLiteral("修复成功。");
     }
     return {};

@@ -28,11 +28,12 @@ bool convertRange(TDM &dm, const QList<ConversionRow> &rows, int first, int last
 // The same for chosen files.
 bool convertFiles(TDM &dm, const QStringList &files, QString *error);
 
-enum class RepairOutcome { Missing, Failed, Repaired };
+enum class RepairOutcome { Missing, NotProject, Failed, Repaired };
 // Extracts the file's database and packs it back into the same file, through a temporary
-// file and a rename, so a failure leaves the file as it was.
+// file and a rename, so a failure leaves the file as it was. A container whose database holds
+// no project (no header row) is left as it was: packing it would make it a project file.
 RepairOutcome repairProjectFile(const TDM &dm, const QString &file, QString *reason = nullptr);
-// The message of an outcome.
-QString repairMessage(RepairOutcome outcome);
+// The message of an outcome, with the reason of a failure when there is one.
+QString repairMessage(RepairOutcome outcome, const QString &reason = {});
 
 } // namespace ProjectRepair

@@ -12,6 +12,7 @@
 #include "core/store/StagingFolder.h"
 #include "core/store/StoreArchiving.h"
 #include "core/store/StoreFiles.h"
+#include "core/store/StoreJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,8 +53,10 @@ bool unregister(TDM &dm, const QList<Removal> &removals, QString *error)
         return runStatement(query, QStringLiteral("delete from glXMGL where FLID in (%1)").arg(placeholderList(keys.size())),
                             keys, error);
     }, error);
-    if (done)
+    if (done) {
+        StoreJournal::reached("unregistered");
         dm.SaveSystemDatabaseIfChanged();
+    }
     return done;
 }
 
@@ -62,24 +65,30 @@ bool unregister(TDM &dm, const QList<Removal> &removals, QString *error)
 StoreOutcome removeProjects(TDM &dm, const QList<Removal> &removals, const QString &archiveName)
 {
     StagingFolder staging;
+    StoreJournal journal;
     QList<int> ids;
-    for (const Removal &removal : removals)
-        ids.append(removal.id);
-    QString error;
-    if (!staging.isValid() || !ItemInfo::SaveItemInfo(dm.acSys(), ids, true, staging.filePath(ItemInfo::FileName), &error))
-        return failed(QStringLiteral("删除工程失败：") + error);
     QStringList files;
-    for (const Removal &removal : removals)
+    for (const Removal &removal : removals) {
+        ids.append(removal.id);
         files.append(removal.file);
+        journal.addFile(removal.file);
+    }
+    QString error;
+    if (!staging.isValid() || !ItemInfo::SaveItemInfo(dm.acSys(), ids, true, staging.filePath(ItemInfo::FileName), &error)
+        || !journal.save(&error))
+        return failed(QStringLiteral("删除工程失败：") + error);
     const QString archive = StoreArchiving::recycleBinPath(archiveName);
     if (!StoreArchiving::archiveFiles(staging, files, archive, QStringLiteral("正在删除工程，请稍候..."), &error))
         return failed(QStringLiteral("删除工程失败：") + error);
+    StoreJournal::reached("archived");
     if (!unregister(dm, removals, &error)) {
         QFile::remove(archive);
         return failed(QStringLiteral("删除工程失败：") + error);
     }
-    for (const Removal &removal : removals)
+    for (const Removal &removal : removals) {
+        StoreJournal::reached("removing a file");
         QFile::remove(removal.file);
+    }
     return {true, {}, archive, 0};
 }
 
@@ -88,9 +97,12 @@ StoreOutcome removeProjects(TDM &dm, const QList<Removal> &removals, const QStri
 StoreOutcome removeSubProjects(TDM &dm, const StoreProject &project, const QList<int> &chosen)
 {
     StagingFolder staging;
+    StoreJournal journal;
+    journal.addProject(project.key, project.file);
     QString error;
     if (!staging.isValid()
-        || !ItemInfo::SaveItemInfo(dm.acSys(), chosen, false, staging.filePath(ItemInfo::FileName), &error))
+        || !ItemInfo::SaveItemInfo(dm.acSys(), chosen, false, staging.filePath(ItemInfo::FileName), &error)
+        || !journal.save(&error))
         return failed(QStringLiteral("删除工程失败：") + error);
     QList<int> jbxxIds;
     for (const StoreProject::SubProject &sub : project.subProjects) {
@@ -107,6 +119,8 @@ StoreOutcome removeSubProjects(TDM &dm, const StoreProject &project, const QList
             }, reason))
             return false;
         const bool archived = StoreArchiving::archiveStaged(staging, {project.file}, archive, reason);
+        if (archived)
+            StoreJournal::reached("archived");
         const bool packed = archived && session.save(reason);
         session.discard();
         if (archived && !packed)
@@ -115,6 +129,7 @@ StoreOutcome removeSubProjects(TDM &dm, const StoreProject &project, const QList
     };
     if (runJob(QStringLiteral("正在删除工程，请稍候..."), work, &error) != JobStatus::Succeeded)
         return failed(QStringLiteral("删除工程失败：") + error);
+    StoreJournal::reached("file written");
     const bool registered = runInTransaction(dm.acSys(), [&] {
         QSqlQuery query(dm.acSys());
         return runStatement(query, QStringLiteral("delete from glXMGL where ID in (%1)").arg(placeholderList(chosen.size())),
@@ -123,6 +138,7 @@ StoreOutcome removeSubProjects(TDM &dm, const StoreProject &project, const QList
     }, &error);
     if (!registered)
         return failed(QStringLiteral("删除工程失败：") + error);
+    StoreJournal::reached("registered");
     dm.SaveSystemDatabaseIfChanged();
     return {true, {}, archive, 0};
 }

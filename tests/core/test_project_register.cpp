@@ -220,6 +220,10 @@ TEST_F(ProjectRegisterTest, KeysHaveFiveAndEightCharacters)
     EXPECT_EQ(ProjectRegister::subProjectKey(u"00007"_s, 2), u"00007002"_s);
     EXPECT_EQ(ProjectRegister::jbxxIdOfKey(u"00007012"_s), 12);
     EXPECT_EQ(ProjectRegister::jbxxIdOfKey(u"00007"_s), 0);
+    // Sub-project IDs of four digits and more keep them all.
+    EXPECT_EQ(ProjectRegister::subProjectKey(u"00007"_s, 2002), u"000072002"_s);
+    EXPECT_EQ(ProjectRegister::jbxxIdOfKey(u"000072002"_s), 2002);
+    EXPECT_EQ(ProjectRegister::jbxxIdOfKey(u"0000710000"_s), 10000);
 }
 
 TEST_F(ProjectRegisterTest, BatchEditReachesTheFileAndItsOpenWorkingCopy)

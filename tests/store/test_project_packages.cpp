@@ -492,4 +492,36 @@ TEST_F(ProjectPackagesTest, ACancelStopsReadingAPackageAndLeavesNothing)
     EXPECT_EQ(QDir(staging.filePath(u"00"_s)).entryList(QDir::Files), QStringList());
 }
 
+TEST_F(ProjectPackagesTest, SubProjectIdsOfFourDigitsAreRegisteredAsTheFileHoldsThem)
+{
+    const QString file = outside.filePath(u"大.kova"_s);
+    ASSERT_TRUE(makeProjectFile(dm(), file, {{1, true, u"大"_s, {}, {}, {}, 0}, {1000, false, u"千"_s, {}, {}, {}, 1},
+                                             {2002, false, u"二千"_s, {}, {}, {}, 2}}));
+    const StoreOutcome imported = ProjectPackages::importProjectFiles(dm(), {file});
+    ASSERT_TRUE(imported.done) << imported.message.toStdString();
+    const QString key = rows(u"select ZLID from glXMGL where ZLID=FLID and GCMC='大'"_s).value(0);
+    EXPECT_EQ(rows(u"select ZLID from glXMGL where FLID=? and ZLID<>FLID order by FXPX"_s, {key}),
+              (QStringList{key + u"1000"_s, key + u"2002"_s}));
+    QString error;
+    const std::optional<StoreProject> project =
+        ProjectStore::projectOfRow(dm().acSys(), rows(u"select ID from glXMGL where ZLID=?"_s, {key}).value(0).toInt(), &error);
+    ASSERT_TRUE(project.has_value()) << error.toStdString();
+    ASSERT_EQ(project->subProjects.size(), 2);
+    EXPECT_EQ(project->subProjects.at(0).jbxxId, 1000);
+    EXPECT_EQ(project->subProjects.at(1).jbxxId, 2002);
+
+    // Through a package and back, the index keeps every digit too.
+    exec(u"update glXMGL set SZ=case when ZLID=? then 1 else 0 end"_s, {key});
+    const QString package = outside.filePath(u"大-ZIROVU.rar"_s);
+    ASSERT_TRUE(ProjectPackages::exportPackage(dm(), ProjectPackages::markedProjects(dm().acSys(), &error), package).done);
+    ProjectPackages::PackageImport import(dm());
+    ASSERT_TRUE(import.stage({package}, &error)) << error.toStdString();
+    const StoreOutcome again = import.importChosen();
+    ASSERT_TRUE(again.done) << again.message.toStdString();
+    EXPECT_EQ(again.message, QString());
+    const QString second = rows(u"select ZLID from glXMGL where ZLID=FLID and GCMC='大' and ZLID<>?"_s, {key}).value(0);
+    EXPECT_EQ(rows(u"select ZLID,GCMC from glXMGL where FLID=? and ZLID<>FLID order by FXPX"_s, {second}),
+              (QStringList{second + u"1000|千"_s, second + u"2002|二千"_s}));
+}
+
 } // namespace

@@ -2,7 +2,11 @@
 
 #include "core/store/ProjectRepair.h"
 
+#include "core/data/DatabaseFailure.h"
+#include "core/store/ProjectPackages.h"
+
 #include "CancellingJobRunner.h"
+#include "SmallDisk.h"
 
 #include <QFileInfo>
 
@@ -104,6 +108,60 @@ TEST_F(ProjectRepairTest, APackingThatFailsLeavesTheFileAsItWas)
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(QDir(UserDataPath).entryList({u"*.lsdt"_s}), workingCopies);
     EXPECT_EQ(QDir(workFolder()).entryList(QDir::Files), QStringList{u"a.kova"_s});
+}
+
+TEST_F(ProjectRepairTest, AContainerHoldingNoProjectIsRefusedAndLeftAsItWas)
+{
+    const QString headerless = workFolder() + u"无表头.kova"_s;
+    ASSERT_TRUE(makeProjectFile(dm(), headerless, {{1, true, u"甲"_s, {}, {}, {}, 0}, {2, false, u"甲一"_s, {}, {}, {}, 1}}));
+    ASSERT_TRUE(changeProjectFile(dm(), headerless, {u"delete from JBXX where XM<>0"_s}));
+    const QString tableless = workFolder() + u"无工程.kova"_s;
+    const QString database = QDir(UserDataPath).filePath(u"other.db"_s);
+    ASSERT_TRUE(makeDatabase(database, {u"create table T(A integer)"_s}));
+    ASSERT_TRUE(dm().EncDataFile(database, tableless, true));
+
+    for (const QString &file : {headerless, tableless}) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray before = readFile(file);
+        const ProjectRepair::RepairOutcome outcome = ProjectRepair::repairProjectFile(dm(), file);
+        EXPECT_EQ(outcome, ProjectRepair::RepairOutcome::NotProject);
+        EXPECT_EQ(ProjectRepair::repairMessage(outcome), u"所选文件不是工程文件，未修复。"_s);
+        EXPECT_EQ(readFile(file), before);
+    }
+    EXPECT_EQ(QDir(UserDataPath).entryList({u"*.lsdt"_s}).size(), 2); // only the system's own copies
+}
+
+// With about 40 KB free, the working copy of a healthy file cannot be written: every command
+// that extracts one says the disk is full and none calls the file damaged.
+TEST_F(ProjectRepairTest, AFullDiskIsReportedAsSuchAndNeverAsADamagedFile)
+{
+    const QString file = workFolder() + u"a.kova"_s;
+    ASSERT_TRUE(makeProjectFile(dm(), file, {{1, true, u"甲"_s, {}, {}, {}, 0}, {2, false, u"甲一"_s, {}, {}, {}, 1}}));
+    const QString elsewhere = AppPath + u"相关文件/b.kova"_s;
+    ASSERT_TRUE(QFile::copy(file, elsewhere));
+    const QByteArray before = readFile(file);
+    const QString small = AppPath + u"small"_s;
+
+    const std::optional<QStringList> said = runOnSmallDisk({small, AppPath + u"temp"_s}, 40, [&] {
+        UserDataPath = small + u'/';
+        QString refusal;
+        const bool extracted = !dm().DecDataFile(file, &refusal).isEmpty();
+        QString reason;
+        const ProjectRepair::RepairOutcome outcome = ProjectRepair::repairProjectFile(dm(), file, &reason);
+        return QStringList{extracted ? u"extracted"_s : refusal, ProjectRepair::repairMessage(outcome, reason),
+                           ProjectPackages::importProjectFiles(dm(), {elsewhere}).message};
+    });
+    if (!said)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    ASSERT_EQ(said->size(), 3) << said->join(u'\n').toStdString();
+    for (const QString &message : *said) {
+        EXPECT_TRUE(message.contains(diskFullText())) << message.toStdString();
+        EXPECT_FALSE(message.contains(u"损坏"_s)) << message.toStdString();
+    }
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(rows(u"select count(*) from glXMGL"_s), QStringList{u"0"_s});
+    QFile::remove(elsewhere);
+    QDir(small).removeRecursively();
 }
 
 } // namespace
