@@ -12,7 +12,7 @@ install(DIRECTORY ${KOVA_PROGRAM_DIR}/BZ ${KOVA_PROGRAM_DIR}/Report ${KOVA_PROGR
   DESTINATION ${KOVA_INSTALL_PROGRAM_DIR}
   PATTERN ".*" EXCLUDE)
 install(FILES ${KOVA_PROGRAM_DIR}/datakeys.ini ${KOVA_PROGRAM_DIR}/kova.desktop ${KOVA_PROGRAM_DIR}/kova-mime.xml
-  DESTINATION ${KOVA_INSTALL_PROGRAM_DIR})
+  "${KOVA_PROGRAM_DIR}/升级说明.TXT" DESTINATION ${KOVA_INSTALL_PROGRAM_DIR})
 
 # The command on the PATH is a link into the program folder, so that the program finds its
 # data beside its real path.
@@ -24,17 +24,19 @@ install(CODE "
   file(CREATE_LINK \"${KOVA_COMMAND_TARGET}\" \"\${bindir}/kova\" SYMBOLIC)
 ")
 
-install(FILES resources/kova.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES resources/kova-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME kova.xml)
-install(FILES resources/kova.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES resources/icons/kova.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${KOVA_PROGRAM_DIR}/kova.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+  RENAME ${KOVA_APP_ID}.desktop)
+install(FILES resources/kova-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${KOVA_APP_ID}.xml)
+install(FILES ${CMAKE_BINARY_DIR}/resources/${KOVA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES resources/icons/kova.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+  RENAME ${KOVA_APP_ID}.svg)
 foreach(size ${KOVA_ICON_SIZES})
   install(FILES ${KOVA_ICON_DIR}/${size}x${size}/apps/kova.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${KOVA_APP_ID}.png)
 endforeach()
 
 # Where the installed program finds the desktop entry installed with it: the per-user
 # association is written only for a program that was not installed so.
 file(RELATIVE_PATH KOVA_DESKTOP_ENTRY_FROM_PROGRAM /${KOVA_INSTALL_PROGRAM_DIR}
-  /${CMAKE_INSTALL_DATADIR}/applications/kova.desktop)
+  /${CMAKE_INSTALL_DATADIR}/applications/${KOVA_APP_ID}.desktop)
 target_compile_definitions(kova_core_logic PUBLIC KOVA_DESKTOP_ENTRY_FROM_PROGRAM="${KOVA_DESKTOP_ENTRY_FROM_PROGRAM}")

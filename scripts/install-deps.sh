@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6sql6-sqlite libgl-dev qt6-translations-l10n
   libsqlite3-dev zlib1g-dev libzip-dev libarchive-dev duktape-dev libsodium-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev libfreexl-dev
-  fonts-wqy-microhei xvfb xauth
+  fonts-wqy-microhei xvfb xauth appstream desktop-file-utils
 )
 
 missing=()

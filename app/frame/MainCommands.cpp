@@ -1,3 +1,4 @@
+#include "core/frame/DesktopPrograms.h"
 #include "core/frame/FrameChild.h"
 #include "app/frame/FrameTabBar.h"
 #include "core/frame/FrameTags.h"
@@ -24,7 +25,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -33,11 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Calculators of the common desktops, in the order they are looked for.
-const QStringList Calculators = {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
-                                 QStringLiteral("galculator"), QStringLiteral("mate-calc"),
-                                 QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
 
 const QUrl SupportMail(QStringLiteral("mailto:support@example.com"));
 const QUrl SupportSite(QStringLiteral("https://www.example.com/"));
@@ -235,18 +230,17 @@ void TfrmMain::tileVertically()
 
 void TfrmMain::runCalculator()
 {
-    for (const QString &name : Calculators) {
-        const QString program = QStandardPaths::findExecutable(name);
-        if (!program.isEmpty() && TDM::AppRunExe(program, {}))
-            return;
-    }
-    showInformation(QStringLiteral("系统计算器不存在！"));
+    const QStringList calculator = DesktopPrograms::calculatorCommand();
+    if (calculator.isEmpty() || !TDM::AppRunExe(calculator.first(), calculator.mid(1)))
+        showInformation(QStringLiteral("系统计算器不存在！"));
 }
 
 void TfrmMain::openDocumentCollection()
 {
     if (QFileInfo::exists(DocFileName))
         showHelpPage(DocFileName);
+    else
+        showInformation(QStringLiteral("未安装文件汇编：找不到文件［") + DocFileName + QStringLiteral("］。"));
 }
 
 // The page for the active child, or the introduction when none is open.
@@ -292,9 +286,11 @@ void TfrmMain::showTeachingDemo()
 
 void TfrmMain::showReleaseNotes()
 {
-    const QString notes = AppPath + QStringLiteral("升级说明.txt");
-    if (QFileInfo::exists(notes))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(notes));
+    const QString notes = AppPath + QStringLiteral("升级说明.TXT");
+    if (!QFileInfo::exists(notes))
+        showInformation(QStringLiteral("找不到升级说明［") + notes + QStringLiteral("］。"));
+    else if (!DesktopPrograms::openFile(notes))
+        showHelpPage(notes); // no text editor on this desktop: the help viewer shows plain text too
 }
 
 // From a project window the dialog works on the window's current sub-project and opens on the

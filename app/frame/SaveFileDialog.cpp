@@ -1,10 +1,13 @@
 #include "app/frame/SaveFileDialog.h"
 
+#include "app/frame/FileDialogColumns.h"
 #include "core/data/FileNames.h"
 #include "core/data/UserPrompter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 
 SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QString &proposed, const QString &filter,
                                UserPrompter &asker, bool askBeforeReplacing)
@@ -18,6 +21,7 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QStr
     setAcceptMode(AcceptSave);
     setFileMode(AnyFile);
     selectFile(QFileInfo(proposed).fileName());
+    showFileColumnsInChinese(*this);
 }
 
 void SaveFileDialog::accept()
@@ -26,10 +30,13 @@ void SaveFileDialog::accept()
     const QString typed = nameBox != nullptr ? nameBox->text() : QString();
     if (typed.isEmpty() || openedFolder(typed))
         return;
-    const QString safe = FileNames::safeFileName(typed);
+    const QString last = typedName(typed);
+    if (last.isNull())
+        return;
+    const QString safe = FileNames::safeFileName(last);
     const QString name = FileNames::withExtension(safe, m_extension);
     nameBox->setText(name);
-    if (safe != typed
+    if (safe != last
         && !m_asker.askYesNo(QStringLiteral("文件名中的 \" / \\ : * ? < > | 和控制字符已换成“_”。\n将保存为［")
                              + name + QStringLiteral("］，是否继续？")))
         return;
@@ -41,6 +48,23 @@ void SaveFileDialog::accept()
         return;
     m_chosen = path;
     QDialog::accept();
+}
+
+QString SaveFileDialog::typedName(const QString &typed)
+{
+    const qsizetype slash = typed.lastIndexOf(u'/');
+    if (slash < 0)
+        return typed;
+    // A typed path names its folder, as in every desktop program; only its last part is a name.
+    const QFileInfo folder(directory().absoluteFilePath(slash == 0 ? QStringLiteral("/") : typed.left(slash)));
+    if (!folder.isDir()) {
+        QMessageBox::warning(this, QStringLiteral("提示"),
+                             QStringLiteral("找不到文件夹［") + QDir::toNativeSeparators(folder.absoluteFilePath())
+                                 + QStringLiteral("］，请检查路径。"));
+        return {};
+    }
+    setDirectory(folder.absoluteFilePath());
+    return typed.mid(slash + 1);
 }
 
 bool SaveFileDialog::openedFolder(const QString &name)

@@ -4,11 +4,12 @@
 
 class UserPrompter;
 
-// Qt's own save dialog, taking the name typed into it whole: the save-name rule turns what Qt
-// would read as a list of names (double quotes) or a path into "_", and the user confirms the
-// resulting name before anything is written. The extension of the filter is added inside the
-// dialog, so that the question before replacing a file names the file that will be written.
-// A typed name of an existing folder opens that folder.
+// Qt's own save dialog. A typed path names its folder and file; the save-name rule turns what
+// its last part holds that is unsafe in a file name (double quotes, which Qt would read as a list
+// of names, among them) into "_", and the user confirms the resulting name before anything is
+// written. The extension of the filter is added inside the dialog, so that the question before
+// replacing a file names the file that will be written. A typed name of an existing folder
+// opens that folder.
 class SaveFileDialog : public QFileDialog
 {
 public:
@@ -23,6 +24,9 @@ public:
     void accept() override;
 
 private:
+    // The last part of a typed path, after opening the folder the path names; null, with the
+    // user told, when that folder does not exist.
+    QString typedName(const QString &typed);
     // Opens the folder name names, when it names one; false otherwise.
     bool openedFolder(const QString &name);
 

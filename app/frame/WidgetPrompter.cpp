@@ -1,5 +1,6 @@
 #include "app/frame/WidgetPrompter.h"
 
+#include "app/frame/FileDialogColumns.h"
 #include "app/frame/SaveFileDialog.h"
 #include "app/frame/uWait.h"
 
@@ -46,6 +47,16 @@ QWidget *dialogParent()
     return active != nullptr && active->isVisible() ? active : nullptr;
 }
 
+// The existing files chosen in Qt's own dialog; empty when the user cancelled.
+QStringList chooseExistingFiles(const QString &title, const QString &folder, const QString &filter,
+                                QFileDialog::FileMode mode)
+{
+    QFileDialog dialog(dialogParent(), title, folder, filter);
+    dialog.setFileMode(mode);
+    showFileColumnsInChinese(dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
 } // namespace
 
 WidgetPrompter::WidgetPrompter(const WidgetNotifier &notifier)
@@ -73,13 +84,13 @@ UserPrompter::Answer WidgetPrompter::askYesNoCancel(const QString &question)
 QString WidgetPrompter::chooseFileToOpen(const QString &title, const QString &folder, const QString &filter)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    return QFileDialog::getOpenFileName(dialogParent(), title, folder, filter);
+    return chooseExistingFiles(title, folder, filter, QFileDialog::ExistingFile).value(0);
 }
 
 QStringList WidgetPrompter::chooseFilesToOpen(const QString &title, const QString &folder, const QString &filter)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    return QFileDialog::getOpenFileNames(dialogParent(), title, folder, filter);
+    return chooseExistingFiles(title, folder, filter, QFileDialog::ExistingFiles);
 }
 
 QString WidgetPrompter::chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,

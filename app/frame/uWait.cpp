@@ -3,14 +3,22 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QVBoxLayout>
+
+namespace {
+
+const int MinimumWidth = 324;
+
+} // namespace
 
 TfrmWait::TfrmWait(QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
     , m_lbWait(new QLabel(this))
 {
-    setFixedSize(324, 94);
+    setFixedSize(MinimumWidth, 94);
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating); // the window waited for keeps the focus
     setStyleSheet(QStringLiteral("TfrmWait { background: #f4f7fb; border: 1px solid #6d8fb8; }"));
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("系统等待窗口"), this);
@@ -24,6 +32,19 @@ TfrmWait::TfrmWait(QWidget *parent)
 void TfrmWait::setText(const QString &text)
 {
     m_lbWait->setText(text + QStringLiteral("  "));
+    setFixedWidth(qMax(MinimumWidth, layout()->sizeHint().width()));
+}
+
+// A frameless window has no place the window manager would choose: it stands in the middle of
+// the window it waits for, or of the screen.
+void TfrmWait::centre()
+{
+    QWidget *active = QApplication::activeWindow();
+    if (active != nullptr && active != this && active->isVisible())
+        m_owner = active;
+    const QWidget *owner = m_owner.data();
+    const QRect over = owner != nullptr && owner->isVisible() ? owner->frameGeometry() : screen()->availableGeometry();
+    move(over.center() - rect().center());
 }
 
 QString TfrmWait::text() const
@@ -41,6 +62,7 @@ void WidgetNotifier::showWait(const QString &text)
     if (m_frmWait.isNull())
         m_frmWait = new TfrmWait;
     m_frmWait->setText(text);
+    m_frmWait->centre();
     m_frmWait->show();
     m_frmWait->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -15,11 +15,14 @@ class TfrmWait : public QDialog
 public:
     explicit TfrmWait(QWidget *parent = nullptr);
 
+    // The text, widening the window when it needs more room.
     void setText(const QString &text);
     QString text() const;
+    void centre();
 
 private:
     QLabel *m_lbWait;
+    QPointer<QWidget> m_owner; // the window it waits for
 };
 
 // Shows the data module's messages in message boxes and its waits in the wait window.

@@ -99,8 +99,9 @@ public:
     QAction *actExpandAll;
     QAction *actCollapseAll;
     QMenu *pmBatch; // "批量处理选择工程"
-    // Opens the written statistics workbook; empty: the desktop's handler.
-    std::function<void(const QString &file)> statisticsOpener;
+    // Opens the written statistics workbook, false when it could not; empty: the desktop's
+    // handler.
+    std::function<bool(const QString &file)> statisticsOpener;
 
 private:
     // Register tree (uXMGL.cpp).

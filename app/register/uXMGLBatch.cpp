@@ -3,8 +3,10 @@
 
 #include "app/frame/Main.h"
 #include "core/data/FileNames.h"
+#include "core/data/WaitsHeldBack.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "core/frame/DialogFolders.h"
 #include "core/frame/FrameTags.h"
 #include "core/frame/uJDT.h"
 #include "core/store/BatchProcessing.h"
@@ -45,6 +47,8 @@ struct BatchOutput {
 
 namespace {
 
+const QString BatchExportCommand = QStringLiteral("批量导出");
+
 bool drivesProjectWindow(Operation operation)
 {
     return static_cast<int>(operation) >= static_cast<int>(Operation::FeeTemplates);
@@ -59,9 +63,14 @@ bool isExport(Operation operation)
 bool chooseOutput(Operation operation, const QString &caption, BatchOutput *output)
 {
     if (isExport(operation)) {
-        const QString proposed = BatchProcessing::proposedExportFolder(UserDataPath, operation, QDate::currentDate());
-        QDir().mkpath(proposed);
+        const QString proposed = BatchProcessing::proposedExportFolder(
+            DialogFolders::startFolder(BatchExportCommand) + QLatin1Char('/'), operation, QDate::currentDate());
+        const bool made = !QFileInfo::exists(proposed) && QDir().mkpath(proposed);
         output->folder = DM->prompter().chooseFolder(QStringLiteral("选择文件目录"), proposed);
+        // The proposal made for the dialog is not left behind empty when another folder was chosen.
+        if (made && QDir::cleanPath(output->folder) != QDir::cleanPath(proposed))
+            QDir().rmdir(proposed);
+        DialogFolders::remember(BatchExportCommand, output->folder);
         return !output->folder.isEmpty();
     }
     if (operation == Operation::Print) {
@@ -189,6 +198,7 @@ void TfrmXMGL::runBatch(Operation operation, const QString &caption)
     BatchOutput output;
     if (!chooseOutput(operation, caption, &output))
         return;
+    const WaitsHeldBack onlyTheBatchProgress;
     BatchProcessing::BatchOutcome outcome;
     if (drivesProjectWindow(operation))
         outcome = driveProjectWindows(projects, operation, caption, output);
@@ -197,9 +207,9 @@ void TfrmXMGL::runBatch(Operation operation, const QString &caption)
     else
         outcome = restoreMarketPrices(projects, operation);
     RefreshRegister();
-    const QString failures = BatchProcessing::failureMessage(outcome);
-    if (!failures.isEmpty())
-        DM->ShowMessage(failures);
+    const QString closing = BatchProcessing::closingMessage(outcome, projects.size(), output.folder);
+    if (!closing.isEmpty())
+        DM->ShowMessage(closing);
 }
 
 BatchProcessing::BatchOutcome TfrmXMGL::restoreMarketPrices(const QList<BatchProcessing::MarkedProject> &projects,

@@ -3,6 +3,7 @@
 #include "app/frame/Main.h"
 #include "core/data/FileNames.h"
 #include "core/data/uDM.h"
+#include "core/frame/DesktopPrograms.h"
 #include "core/gridkit/GridKit.h"
 #include "core/store/ProjectPackages.h"
 #include "core/store/ProjectStore.h"
@@ -171,7 +172,12 @@ void TfrmXMGL::writeStatistics()
         UserPrompter::Overwrite::Confirm);
     if (chosen.isEmpty())
         return;
-    if (statistics::writeStatisticsWorkbook(projects, chosen, &error, statisticsOpener) == JobStatus::Failed)
+    const auto open = [this](const QString &file) {
+        if (!(statisticsOpener ? statisticsOpener(file) : DesktopPrograms::openFile(file)))
+            DM->ShowMessage(QStringLiteral("统计分析已保存到［") + file
+                            + QStringLiteral("］。\n本机没有能打开它的程序，请用电子表格或网页浏览器打开。"));
+    };
+    if (statistics::writeStatisticsWorkbook(projects, chosen, &error, open) == JobStatus::Failed)
         DM->ShowMessage(error);
 }
 

@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("kova"));
     QApplication::setOrganizationName(QStringLiteral("XQSoft"));
     QApplication::setApplicationDisplayName(AppTitle);
-    QGuiApplication::setDesktopFileName(QStringLiteral("kova"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KOVA_APP_ID));
     installQtTranslations(app);
     const QStringList arguments = QApplication::arguments().mid(1);
 

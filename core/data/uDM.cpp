@@ -3,6 +3,7 @@
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqliteConnection.h"
 #include "core/data/VersionConversion.h"
+#include "core/data/WaitsHeldBack.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -229,9 +230,30 @@ void TDM::ShowMessage(const QString &text, const QString &caption)
         qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
 }
 
+namespace {
+
+int waitsHeldBack = 0;
+
+} // namespace
+
+WaitsHeldBack::WaitsHeldBack()
+{
+    ++waitsHeldBack;
+}
+
+WaitsHeldBack::~WaitsHeldBack()
+{
+    --waitsHeldBack;
+}
+
+bool WaitsHeldBack::held()
+{
+    return waitsHeldBack > 0;
+}
+
 void TDM::ShowWaite(const QString &message)
 {
-    if (m_notifier != nullptr)
+    if (m_notifier != nullptr && !WaitsHeldBack::held())
         m_notifier->showWait(message);
 }
 

@@ -60,7 +60,7 @@ QString FileAssociation::defaultDataHome()
 
 QString FileAssociation::desktopFile() const
 {
-    return m_dataHome + QStringLiteral("/applications/kova.desktop");
+    return m_dataHome + QStringLiteral("/applications/" KOVA_APP_ID ".desktop");
 }
 
 QString FileAssociation::mimeFile() const
@@ -112,8 +112,19 @@ bool FileAssociation::update(QString *error)
         *error = QStringLiteral("不能写入文件关联：") + m_dataHome;
         return false;
     }
+    removeEarlierEntry();
     refreshCaches(m_dataHome);
     return true;
+}
+
+// Releases before the desktop id named their entry "kova.desktop"; an entry of that name that
+// starts this program would list it twice in the desktop's menus.
+void FileAssociation::removeEarlierEntry() const
+{
+    const QString earlier = m_dataHome + QStringLiteral("/applications/kova.desktop");
+    const QString exec = ExecKey + quotedForExec(m_programPath) + QStringLiteral(" %f");
+    if (QString::fromUtf8(readAll(earlier)).split(QLatin1Char('\n')).contains(exec))
+        QFile::remove(earlier);
 }
 
 void FileAssociation::refreshCaches(const QString &dataHome)

@@ -31,6 +31,7 @@ public:
 
 private:
     QString desktopEntry() const;
+    void removeEarlierEntry() const;
     static void refreshCaches(const QString &dataHome);
 
     QString m_programPath;

@@ -113,12 +113,12 @@ QString confirmation(Operation operation, const QString &caption)
     }
 }
 
-QString proposedExportFolder(const QString &userDataPath, Operation operation, const QDate &today)
+QString proposedExportFolder(const QString &parent, Operation operation, const QDate &today)
 {
     const QString format = operation == Operation::ExportExcel ? QStringLiteral("Excel")
                            : operation == Operation::ExportWord ? QStringLiteral("Word")
                                                                 : QStringLiteral("PDF");
-    return userDataPath + QStringLiteral("导出的工程(%1)-%2").arg(format, today.toString(QStringLiteral("yyyyMMdd")));
+    return parent + QStringLiteral("导出的工程(%1)-%2").arg(format, today.toString(QStringLiteral("yyyyMMdd")));
 }
 
 bool setEquipmentLibrary(const TDM &dm, const QString &file, const QString &library, QString *error)
@@ -232,6 +232,18 @@ QString failureMessage(const BatchOutcome &outcome)
     if (outcome.failures.isEmpty())
         return {};
     return QStringLiteral("以下工程处理失败：\r\n") + outcome.failures.join(QStringLiteral("\r\n"));
+}
+
+QString closingMessage(const BatchOutcome &outcome, qsizetype total, const QString &exportFolder)
+{
+    QStringList parts;
+    if (outcome.cancelled)
+        parts << QStringLiteral("批量处理已取消：共%1个工程，已处理%2个。").arg(total).arg(outcome.done.size());
+    if (!exportFolder.isEmpty() && !outcome.done.isEmpty())
+        parts << QStringLiteral("导出的文件在［%1］。").arg(exportFolder);
+    if (!outcome.failures.isEmpty())
+        parts << failureMessage(outcome);
+    return parts.join(QStringLiteral("\r\n\r\n"));
 }
 
 } // namespace BatchProcessing

@@ -51,8 +51,8 @@ bool readMarkedProjects(const QSqlDatabase &system, QList<MarkedProject> *projec
 QString startRefusal(qsizetype markedCount, bool projectWindowOpen);
 // The question asked before the operation runs, "" when none is asked.
 QString confirmation(Operation operation, const QString &caption);
-// The folder proposed for an export: "导出的工程(Excel)-20261213" under userDataPath.
-QString proposedExportFolder(const QString &userDataPath, Operation operation, const QDate &today);
+// The folder proposed for an export: "导出的工程(Excel)-20261213" under parent (with a trailing "/").
+QString proposedExportFolder(const QString &parent, Operation operation, const QDate &today);
 
 // Sets the equipment-material library of the header and every sub-project in a project file.
 bool setEquipmentLibrary(const TDM &dm, const QString &file, const QString &library, QString *error);
@@ -89,5 +89,10 @@ BatchOutcome setEquipmentLibraries(TDM &dm, const QList<MarkedProject> &projects
 
 // The failures of a batch as one message, "" when there were none.
 QString failureMessage(const BatchOutcome &outcome);
+
+// What the user is told when a batch over total projects ends: that it was cancelled and how
+// many projects were done, the folder an export wrote into (exportFolder, "" for the other
+// operations), then the failures; "" when there is nothing to tell.
+QString closingMessage(const BatchOutcome &outcome, qsizetype total, const QString &exportFolder);
 
 } // namespace BatchProcessing

@@ -256,6 +256,7 @@ struct ImportWrite {
     const QHash<QString, QString> &roles;
     const JobProgress &progress;
     qint64 position = 0;
+    qint64 count = 0; // the rows that took a price, or the rows added
 };
 
 // Kind 1 cleaning: rows without a code, name or unit or without a numeric quantity go.
@@ -389,6 +390,8 @@ bool writePrices(ImportWrite &write)
     // Rows without a price, with one that is no number or with 0 go.
     sql.exec(u"delete from %1 where (case when isnumeric(%2) then cdbl(%2) else 0 end)=0"_s.arg(Rows, price));
     const QString match = keyTargets(sql, write.kind, target, write.roles);
+    write.count = sql.value(u"select count(distinct t.TargetID) from %1 b join %2 t on %3"_s.arg(Rows, Targets, match))
+                      .toLongLong();
     const QString update = u"update %1 as a set SCJG=m.Price from (select t.TargetID,cdbl(b.%2) as Price from %3 b "
                            "join %4 t on %5 where %6) m where a.ID=m.TargetID"_s.arg(target.table, price, Rows, Targets,
                                                                                   match, sliceOf(u"b"_s));
@@ -435,6 +438,7 @@ bool writeLibraryRows(ImportWrite &write)
     SheetStatements &sql = write.sql;
     cleanListRows(sql, write.roles);
     const qint64 last = lastOrder(sql, u"SCB"_s, u"1"_s, {});
+    write.count = sql.value(u"select count(*) from %1"_s.arg(Rows)).toLongLong();
     const ChosenColumns chosen = chooseColumns(listTargets(5), write.roles);
     const QString insert = u"insert into SCB(%1PX) select %2b.ID+? from %3 b where %4 order by b.ID"_s.arg(
         chosen.targets.isEmpty() ? QString() : chosen.targets.join(u',') + u',',
@@ -520,7 +524,7 @@ bool readTargetFiles(const QSqlDatabase &target, ImportRequest &request, QString
 
 // The job's work: the target's files on a connection of its own, attached outside the
 // transaction, which then writes the target as one unit; a cancel rolls it back.
-bool writeOnJob(JobContext &job, const ImportRequest &request, qint64 &position, QString *error)
+bool writeOnJob(JobContext &job, const ImportRequest &request, ExcelImportOutcome &outcome, QString *error)
 {
     const QSqlDatabase database = job.openDatabase(request.mainFile, error);
     if (!database.isOpen())
@@ -542,7 +546,8 @@ bool writeOnJob(JobContext &job, const ImportRequest &request, qint64 &position,
             ImportWrite write{sql, database, request.kind, request.target, request.roles, progress};
             if (!writeByKind(write))
                 return false;
-            position = write.position;
+            outcome.position = write.position;
+            outcome.count = write.count;
             sql.exec(u"drop table %1"_s.arg(Rows));
             return true;
         },
@@ -579,15 +584,32 @@ ExcelImportOutcome writeExcelImport(const ExcelImportSession &session, const Exc
     if (!readTargetFiles(session.target(), request, &outcome.message))
         return outcome;
     request.attached.append({ScratchAlias, session.scratchPath()});
-    qint64 position = 0;
+    ExcelImportOutcome written;
     const JobStatus status = runJob(
         u"正在读入Excel数据，请稍候..."_s,
-        [&](JobContext &job, QString *error) { return writeOnJob(job, request, position, error); },
+        [&](JobContext &job, QString *error) { return writeOnJob(job, request, written, error); },
         &outcome.message);
     outcome.written = status == JobStatus::Succeeded;
     outcome.cancelled = status == JobStatus::Cancelled;
-    outcome.position = outcome.written ? position : 0;
+    if (outcome.written) {
+        outcome.position = written.position;
+        outcome.count = written.count;
+    }
     if (outcome.cancelled)
         outcome.message.clear();
     return outcome;
+}
+
+QString writtenMessage(int kind, const ExcelImportOutcome &outcome)
+{
+    switch (kind) {
+    case 2:
+    case 3:
+    case 4:
+    case 7:
+        return outcome.count == 0 ? u"读入完成：Excel中没有与之对应的记录，价格未更新。"_s
+                                  : u"读入完成：%1条记录的价格已更新。"_s.arg(outcome.count);
+    case 5: return u"读入完成：添加了%1条记录。"_s.arg(outcome.count);
+    default: return {};
+    }
 }

@@ -31,7 +31,13 @@ struct ExcelImportOutcome {
     QString message;
     // Kinds 1 and 6: the order PX of the first new row; kind 5: the library's former last PX.
     qint64 position = 0;
+    // Kinds 2, 3, 4 and 7: the rows that took a price; kind 5: the rows added.
+    qint64 count = 0;
 };
+
+// What the user is told when an import of kind has been written; "" for the kinds whose new
+// rows the window shows at once.
+QString writtenMessage(int kind, const ExcelImportOutcome &outcome);
 
 // The role of each sheet column from its title; when two columns have the same role, the later
 // one counts. Keys are role words, values column letters.

@@ -3,6 +3,7 @@
 #include "core/data/DatabaseFailure.h"
 #include "core/data/UserPrompter.h"
 #include "core/data/uDM.h"
+#include "core/frame/DialogFolders.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "costing/excelimport/XlsReaderProcess.h"
 #include "workbench/pickers/uGZB.h"
@@ -48,7 +49,7 @@ TfrmReadXLS::TfrmReadXLS(QSqlDatabase connection, UserPrompter &prompter, UserNo
     : QDialog(parent),
       SchemeFolder(AppPath),
       ScratchFolder(AppPath + u"temp"_s),
-      StartFolder(UserDataPath),
+      StartFolder(DialogFolders::startFolder(u"打开Excel文件"_s)),
       XlsReader(QCoreApplication::applicationDirPath() + u'/' + QLatin1StringView(xlsReaderFileName)),
       ehReadXLS(new QTableView(this)),
       roleMenu(new QMenu(this)),
@@ -157,6 +158,7 @@ void TfrmReadXLS::RzBB_OpenClick()
 {
     const QString path = m_prompter.chooseFileToOpen(u"打开Excel文件"_s, StartFolder,
                                                      u"Microsoft Office Excel 文件(*.xls *.xlsx)"_s);
+    DialogFolders::remember(u"打开Excel文件"_s, path);
     if (!path.isEmpty())
         OpenWorkbook(path);
 }
@@ -314,6 +316,8 @@ void TfrmReadXLS::RzBB_OKClick()
     }
     if (imported)
         imported(outcome);
+    if (const QString written = writtenMessage(m_session->kind().kind, outcome); !written.isEmpty())
+        m_notifier.showMessage(written, hintCaption);
     close();
 }
 

@@ -2,6 +2,7 @@
 #include "costing/materials/uCJHZ.h"
 
 #include "core/data/uDM.h"
+#include "core/frame/DialogFolders.h"
 #include "core/formula/DisplayFormats.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "costing/excelimport/uReadXLS.h"
@@ -235,10 +236,11 @@ void TfrmCJHZ::Excel1Click(int kind)
     PricePage &page = pricePage(kind);
     if (page.model->rowCount() == 0)
         return;
-    const QString proposed = UserDataPath + pageName(kind) + u"-"_s
+    const QString proposed = DialogFolders::startFolder(u"导出价格表"_s) + u"/"_s + pageName(kind) + u"-"_s
                              + QDate::currentDate().toString(u"yyyy年MM月dd日"_s) + u".xlsx"_s;
     const QString chosen = DM->prompter().chooseFileToSave(u"保存工程"_s, proposed, u"Microsoft Excel 文件(*.xlsx)"_s,
                                                            UserPrompter::Overwrite::Confirm);
+    DialogFolders::remember(u"导出价格表"_s, chosen);
     if (chosen.isEmpty())
         return;
     QString error;

@@ -5,6 +5,7 @@
 
 #include "core/data/UserPrompter.h"
 #include "core/data/uDM.h"
+#include "core/frame/DialogFolders.h"
 #include "core/frame/uPubIn.h"
 #include "core/jobs/BackgroundJob.h"
 #include "libraries/equipment/EquipmentLibraryExport.h"
@@ -40,9 +41,10 @@ void TfrmWHSBCL::exportWorkbook()
     if (!m_session.isOpen() || m_model->rowCount() == 0)
         return;
     ehSBCL->postPendingEdit();
-    const QString target = DM->prompter().chooseFileToSave(u"导出材料库"_s, UserDataPath + m_session.name() + u".xlsx"_s,
-                                                           u"Microsoft Excel 文件(*.xlsx)"_s,
-                                                           UserPrompter::Overwrite::Confirm);
+    const QString target = DM->prompter().chooseFileToSave(
+        u"导出材料库"_s, DialogFolders::startFolder(u"导出材料库"_s) + u"/"_s + m_session.name() + u".xlsx"_s,
+        u"Microsoft Excel 文件(*.xlsx)"_s, UserPrompter::Overwrite::Confirm);
+    DialogFolders::remember(u"导出材料库"_s, target);
     if (target.isEmpty())
         return;
     QList<GridColumn> columns;
@@ -113,8 +115,10 @@ void TfrmWHSBCL::exportLibraryArchive()
     const QString name = m_session.name();
     if (name.isEmpty() || m_model->rowCount() == 0)
         return;
-    const QString archive = DM->prompter().chooseFileToSave(u"导出材料库"_s, UserDataPath + name + u".rar"_s,
-                                                            u"材料库压缩包(*.rar)"_s, UserPrompter::Overwrite::Confirm);
+    const QString proposed = DialogFolders::startFolder(u"导出材料库"_s) + u"/"_s + name + u".rar"_s;
+    const QString archive = DM->prompter().chooseFileToSave(u"导出材料库"_s, proposed, u"材料库压缩包(*.rar)"_s,
+                                                            UserPrompter::Overwrite::Confirm);
+    DialogFolders::remember(u"导出材料库"_s, archive);
     if (archive.isEmpty() || !packLibraryBack())
         return;
     QString error;
@@ -161,8 +165,9 @@ void TfrmWHSBCL::writeLibraryAndOpen(const QString &name, const std::function<bo
 
 void TfrmWHSBCL::importLibraryArchive()
 {
-    const QString archive =
-        DM->prompter().chooseFileToOpen(u"导入材料库"_s, UserDataPath, u"材料库压缩包(*.rar *.zip *.7z)"_s);
+    const QString archive = DM->prompter().chooseFileToOpen(u"导入材料库"_s, DialogFolders::startFolder(u"导入材料库"_s),
+                                                            u"材料库压缩包(*.rar *.zip *.7z)"_s);
+    DialogFolders::remember(u"导入材料库"_s, archive);
     if (archive.isEmpty())
         return;
     const QString name = askNewLibraryName(u"导入材料库"_s, u"设定主材版本"_s, QFileInfo(archive).completeBaseName());

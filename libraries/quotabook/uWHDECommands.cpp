@@ -259,13 +259,14 @@ void TfrmWHDE::ExportCustom()
     }
     postMemos();
     QString error;
-    if (!CustomQuotaExchange(*DM, m_book.database())
-             .exportTo(emptyTemplate, CustomQuotaExchange::exportFileName(folder), &error)) {
+    const QString file = CustomQuotaExchange::exportFileName(folder);
+    if (!CustomQuotaExchange(*DM, m_book.database()).exportTo(emptyTemplate, file, &error)) {
         showError(error);
         DM->ShowMessage(u"导出自编定额失败！"_s, u"提示信息"_s);
         return;
     }
-    DM->ShowMessage(u"导出自编定额完成！"_s, u"提示信息"_s);
+    // The file is named by the time of the export: the user learns its name and folder here.
+    DM->ShowMessage(u"导出自编定额完成！\n文件：［"_s + file + u"］"_s, u"提示信息"_s);
 }
 
 void TfrmWHDE::ImportCustom()

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -22,7 +23,7 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         for (const QString &name : {u"kova.desktop"_s, u"kova-mime.xml"_s})
             ASSERT_TRUE(writeFile(programFolder() + u"/"_s + name,
-                                  readFile(QStringLiteral(KOVA_SOURCE_DIR) + u"/resources/"_s + name)));
+                                  readFile(QStringLiteral(KOVA_PROGRAM_DIR "/") + name)));
     }
 
     QString programFolder() const { return m_root.path() + u"/程序"_s; }
@@ -69,6 +70,25 @@ TEST_F(FileAssociationTest, programMovedElsewhereIsRegisteredAgain)
     EXPECT_FALSE(moved.isCurrent());
     ASSERT_TRUE(moved.update(&error));
     EXPECT_TRUE(readFile(moved.desktopFile()).contains((u"Exec=\""_s + m_root.path() + u"/新位置/kova\" %f"_s).toUtf8()));
+}
+
+// Earlier releases wrote "kova.desktop"; the entry is now named by the desktop id.
+TEST_F(FileAssociationTest, entryOfAnEarlierReleaseIsReplacedByTheDesktopId)
+{
+    const struct {
+        QString program;
+        bool kept;
+    } cases[] = {{programFolder() + u"/kova"_s, false}, {u"/opt/another/kova"_s, true}};
+    for (const auto &earlierCase : cases) {
+        const QString earlier = dataHome() + u"/applications/kova.desktop"_s;
+        ASSERT_TRUE(writeFile(earlier, "[Desktop Entry]\nExec=\"" + earlierCase.program.toUtf8() + "\" %f\n"));
+        FileAssociation current = association(programFolder() + u"/kova"_s);
+        QFile::remove(current.desktopFile());
+        QString error;
+        ASSERT_TRUE(current.update(&error)) << error.toStdString();
+        EXPECT_EQ(QFileInfo(current.desktopFile()).fileName(), u"com.example.kova.desktop"_s);
+        EXPECT_EQ(QFileInfo::exists(earlier), earlierCase.kept) << earlierCase.program.toStdString();
+    }
 }
 
 TEST_F(FileAssociationTest, missingTemplatesAreReported)

@@ -65,6 +65,7 @@ struct WriteCase {
     QString check;          // a query whose rows, "|"-joined, are expected
     QStringList expected;
     qint64 position = 0;
+    qint64 count = 0; // rows that took a price, or library rows added
 };
 
 QList<WriteCase> writeCases()
@@ -116,18 +117,18 @@ QList<WriteCase> writeCases()
         {"main materials by name", {2, 33, 1},
          {{u"名称"_s, u"规格"_s, u"单位"_s, u"市场价"_s}, {u"钢管"_s, u""_s, u"t"_s, u"5000"_s},
           {u"钢管"_s, u"DN50"_s, u"t"_s, u"约10"_s}},
-         {}, u"select DH,SCJG from ZCSB order by ID"_s, {u"Z1|5000"_s, u"Z2|2"_s, u"S1|3"_s}},
+         {}, u"select DH,SCJG from ZCSB order by ID"_s, {u"Z1|5000"_s, u"Z2|2"_s, u"S1|3"_s}, 0, 1},
         {"equipment by code", {2, 43, 2}, {{u"编号"_s, u"价格"_s}, {u"S1"_s, u"8800"_s}, {u"Z1"_s, u"7"_s}}, {},
-         u"select DH,SCJG from ZCSB order by ID"_s, {u"Z1|1"_s, u"Z2|2"_s, u"S1|8800"_s}},
+         u"select DH,SCJG from ZCSB order by ID"_s, {u"Z1|1"_s, u"Z2|2"_s, u"S1|8800"_s}, 0, 1},
         // 2.5 × 320 = 800, 2.5 × 300 = 750; 4 × 50 unchanged: the total row sums both rows.
         {"material prices with the total row", {3, 3, 2}, {{u"编号"_s, u"市场价格"_s}, {u"C1"_s, u"320"_s}}, {},
          u"select CJLB,MC,SCJG,HJG,HSCJG,JDJ,JHJ from pCLJX order by CJLB,ID"_s,
-         {u"3|水泥|320|750|800|20|50"_s, u"3|砂|50|200|200|0|0"_s, u"39|合计|0|950|1000|0|50"_s}},
+         {u"3|水泥|320|750|800|20|50"_s, u"3|砂|50|200|200|0|0"_s, u"39|合计|0|950|1000|0|50"_s}, 0, 1},
         {"equipment library prices", {4, 0, 1},
          {{u"材料名称"_s, u"规格型号"_s, u"单位"_s, u"价格"_s}, {u"电缆"_s, u"YJV-3x50"_s, u"m"_s, u"12.5"_s}}, {},
-         u"select DH,SCJG from SCB"_s, {u"S1|12.5"_s}},
+         u"select DH,SCJG from SCB"_s, {u"S1|12.5"_s}, 0, 1},
         {"resource library prices", {7, 0, 2}, {{u"代号"_s, u"价格"_s}, {u"C1"_s, u"310"_s}, {u"R1"_s, u"0"_s}}, {},
-         u"select DH,SCJG from deRCJ order by ID"_s, {u"R1|35"_s, u"C9|1"_s, u"C1|310"_s}},
+         u"select DH,SCJG from deRCJ order by ID"_s, {u"R1|35"_s, u"C9|1"_s, u"C1|310"_s}, 0, 1},
         // 是 is no equipment flag; the header row repeated lower down goes by its unit.
         {"library rows", {5, 0, 1},
          {{u"编码"_s, u"名称"_s, u"单位"_s, u"单价"_s, u"设备"_s},
@@ -135,7 +136,7 @@ QList<WriteCase> writeCases()
           {u"编码"_s, u"名称"_s, u"单位"_s, u"单价"_s, u"设备"_s},
           {u"S3"_s, u"刀闸"_s, u"台"_s, u"待定"_s, u"True"_s}},
          {}, u"select DH,MC,DW,SCJG,SB,PX from SCB order by PX"_s,
-         {u"S1|电缆|m|10|0|7"_s, u"S2|开关|台|900|0|9"_s, u"S3|刀闸|台|0|-1|11"_s}, 7},
+         {u"S1|电缆|m|10|0|7"_s, u"S2|开关|台|900|0|9"_s, u"S3|刀闸|台|0|-1|11"_s}, 7, 2},
         {"equipment rows", {6, 43, 1},
          {{u"设备名称"_s, u"单位"_s, u"数量"_s, u"单价"_s}, {u"电容器"_s, u"组"_s, u"2"_s, u"3000"_s}}, {},
          u"select MC,DW,SL,SCJG,SJLB,FLID,HFPX,ZLID=printf('%05d',ID),PX from ZCSB where MC='电容器'"_s,
@@ -277,10 +278,23 @@ TEST_P(ExcelImportWriterTest, WritesEachKindIntoItsTarget)
         EXPECT_TRUE(outcome.written) << outcome.message.toStdString();
         EXPECT_EQ(readLines(db, test.check), test.expected);
         EXPECT_EQ(outcome.position, test.position);
+        EXPECT_EQ(outcome.count, test.count);
         // The window keeps its rows until it closes.
         EXPECT_EQ(readLines(session->scratch(), u"select count(*) from temReadXLS"_s),
                   QStringList{QString::number(test.sheet.size())});
     }
+}
+
+TEST(ExcelImportMessages, AWrittenImportSaysHowManyRowsTookAPriceOrWereAdded)
+{
+    ExcelImportOutcome outcome;
+    outcome.written = true;
+    outcome.count = 12;
+    EXPECT_EQ(writtenMessage(3, outcome), u"读入完成：12条记录的价格已更新。"_s);
+    EXPECT_EQ(writtenMessage(5, outcome), u"读入完成：添加了12条记录。"_s);
+    EXPECT_EQ(writtenMessage(1, outcome), QString()) << "the quantity sheet shows its new rows";
+    outcome.count = 0;
+    EXPECT_EQ(writtenMessage(7, outcome), u"读入完成：Excel中没有与之对应的记录，价格未更新。"_s);
 }
 
 TEST_P(ExcelImportWriterTest, TheLaterOfTwoColumnsWithOneRoleCounts)

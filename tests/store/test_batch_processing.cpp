@@ -190,6 +190,27 @@ TEST(BatchProcessingRules, RefusalsAndQuestions)
               u"/u/导出的工程(PDF)-20260301"_s);
 }
 
+TEST(BatchProcessingRules, ClosingMessageTellsOfCancelFolderAndFailures)
+{
+    const BatchProcessing::MarkedProject done{1, u"00001"_s, {}, u"甲"_s, {}};
+    const struct {
+        const char *name;
+        BatchProcessing::BatchOutcome outcome;
+        QString folder;
+        QString message;
+    } cases[] = {
+        {"nothing to tell", {{}, false, {done}}, {}, {}},
+        {"where an export wrote", {{}, false, {done}}, u"/home/u/导出"_s, u"导出的文件在［/home/u/导出］。"_s},
+        {"an export that wrote nothing names no folder", {{u"甲：无法打开工程。"_s}, false, {}}, u"/home/u/导出"_s,
+         u"以下工程处理失败：\r\n甲：无法打开工程。"_s},
+        {"cancelled after one of three", {{}, true, {done}}, u"/home/u/导出"_s,
+         u"批量处理已取消：共3个工程，已处理1个。\r\n\r\n导出的文件在［/home/u/导出］。"_s},
+        {"cancelled before any", {{}, true, {}}, {}, u"批量处理已取消：共3个工程，已处理0个。"_s},
+    };
+    for (const auto &closing : cases)
+        EXPECT_EQ(BatchProcessing::closingMessage(closing.outcome, 3, closing.folder), closing.message) << closing.name;
+}
+
 // Cancels the job once it reports its first progress.
 // Runs the job and keeps it at hand, so that the work can press cancel at a moment it chooses.
 class CancellableRunner : public JobRunner

@@ -22,12 +22,22 @@ cleanup() {
 trap cleanup EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for expected in bin/kova lib/kova/kova-xlsread share/applications/kova.desktop share/mime/packages/kova.xml \
-    share/metainfo/kova.metainfo.xml share/icons/hicolor/scalable/apps/kova.svg \
-    share/icons/hicolor/16x16/apps/kova.png share/icons/hicolor/256x256/apps/kova.png; do
+id=com.example.kova
+for expected in bin/kova lib/kova/kova-xlsread "lib/kova/升级说明.TXT" share/applications/$id.desktop \
+    share/mime/packages/$id.xml share/metainfo/$id.metainfo.xml share/icons/hicolor/scalable/apps/$id.svg \
+    share/icons/hicolor/16x16/apps/$id.png share/icons/hicolor/256x256/apps/$id.png; do
   [ -e "$prefix/$expected" ] || { echo "not installed: $expected"; exit 1; }
 done
-grep -q '^Exec=kova %f$' "$prefix/share/applications/kova.desktop"
+grep -q '^Exec=kova %f$' "$prefix/share/applications/$id.desktop"
+grep -q "^Icon=$id\$" "$prefix/share/applications/$id.desktop"
+# The desktop's own validators, where they are installed, find nothing to say.
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/share/applications/$id.desktop"
+  [ -z "$(desktop-file-validate "$prefix/share/applications/$id.desktop")" ] || exit 1
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml"
+fi
 
 env QT_QPA_PLATFORM=offscreen HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
   XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home" \

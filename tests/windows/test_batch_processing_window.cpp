@@ -3,6 +3,7 @@
 #include "app/startup/ProgramFolder.h"
 #include "core/data/uDM.h"
 #include "core/frame/FrameTags.h"
+#include "core/frame/uJDT.h"
 #include "workbench/project/uDGXM.h"
 
 #include "ProjectFiles.h"
@@ -10,6 +11,9 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -157,6 +161,7 @@ class TestBatchProcessingWindow : public QObject
 private slots:
     void feeTemplatesAreReloadedAndRecalculatedInEveryMarkedProject();
     void pdfExportWritesOneReadableFilePerProject();
+    void aCancelledBatchSaysHowManyProjectsWereDone();
     void printingPrintsEveryMarkedProjectAsAJobOfItsOwn();
     void aProjectThatCannotBePrintedIsNamedAndTheBatchGoesOn();
     void cancellingTheOutputChoiceProcessesNothing_data();
@@ -201,14 +206,21 @@ void TestBatchProcessingWindow::pdfExportWritesOneReadableFilePerProject()
     QVERIFY(frame);
     QTemporaryDir target;
     fixture.prompter().standingPath = target.path();
+    fixture.notifier().messages.clear();
+    fixture.notifier().waitText.clear();
 
     batchItem(*frmXMGL, u"导出PDF"_s)->trigger();
 
     QCOMPARE(fixture.prompter().dialogs.size(), 1);
+    // Proposed in the user's documents, not among the working copies; not left behind when
+    // another folder was chosen.
     const QString proposed = fixture.prompter().dialogs.first().path;
-    QVERIFY(proposed.endsWith(u"导出的工程(PDF)-"_s + QDate::currentDate().toString(u"yyyyMMdd"_s)));
-    QVERIFY(QDir(proposed).exists());
-    QVERIFY(QDir(proposed).removeRecursively());
+    QCOMPARE(proposed, fixture.documentsPath() + u"/导出的工程(PDF)-"_s + QDate::currentDate().toString(u"yyyyMMdd"_s));
+    QVERIFY(!QDir(proposed).exists());
+    // The batch's progress window is the only one shown, and the user is told where the files are.
+    QCOMPARE(fixture.notifier().waitText, QString());
+    QCOMPARE(fixture.notifier().messages.filter(u"导出"_s),
+             QStringList{u"导出的文件在［"_s + target.path() + u"］。"_s});
     QCOMPARE(QDir(target.path()).entryList(QDir::Files, QDir::Name), (QStringList{u"乙.pdf"_s, u"甲.pdf"_s}));
     for (const QString &name : {u"甲.pdf"_s, u"乙.pdf"_s}) {
         const QByteArray pdf = readFile(target.filePath(name));
@@ -218,6 +230,37 @@ void TestBatchProcessingWindow::pdfExportWritesOneReadableFilePerProject()
     }
     QVERIFY(!frame->hasProjectWindows());
     QVERIFY(fixture.notifier().messages.filter(u"处理失败"_s).isEmpty());
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+    frame->close();
+}
+
+// Cancel in the batch's progress window stops before the next project and says so.
+void TestBatchProcessingWindow::aCancelledBatchSaysHowManyProjectsWereDone()
+{
+    ProgramFolderFixture fixture;
+    const std::unique_ptr<TfrmMain> frame = startWithReportsOfMarkedProjects(fixture);
+    QVERIFY(frame);
+    QTemporaryDir target;
+    fixture.prompter().standingPath = target.path();
+    fixture.notifier().messages.clear();
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, &cancel, [&cancel] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<TfrmJDT *>(window);
+            if (progress != nullptr && progress->isVisible() && progress->btCancel->isVisible()) {
+                progress->btCancel->click();
+                cancel.stop();
+            }
+        }
+    });
+    cancel.start(0);
+
+    batchItem(*frmXMGL, u"导出Excel"_s)->trigger();
+
+    QCOMPARE(fixture.notifier().messages.filter(u"批量处理"_s),
+             QStringList{u"批量处理已取消：共2个工程，已处理0个。"_s});
+    QVERIFY(QDir(target.path()).isEmpty());
+    QVERIFY(!frame->hasProjectWindows());
     fixture.prompter().standingAnswer = UserPrompter::Answer::No;
     frame->close();
 }
@@ -360,8 +403,12 @@ void TestBatchProcessingWindow::statisticsOfTheMarkedProjectsAreWrittenAndOpened
     markProjects();
     QTemporaryDir target;
     fixture.prompter().standingPath = target.filePath(u"统计"_s);
+    fixture.notifier().messages.clear();
     QString opened;
-    frmXMGL->statisticsOpener = [&opened](const QString &file) { opened = file; };
+    frmXMGL->statisticsOpener = [&opened](const QString &file) {
+        opened = file;
+        return true;
+    };
     frmXMGL->actStatistics->trigger();
 
     QCOMPARE(fixture.prompter().dialogs.size(), 1);
@@ -369,6 +416,14 @@ void TestBatchProcessingWindow::statisticsOfTheMarkedProjectsAreWrittenAndOpened
         u"统计分析(2个工程)-"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".xlsx"_s));
     QCOMPARE(opened, target.filePath(u"统计.xlsx"_s));
     QVERIFY(readFile(opened).startsWith("PK"));
+    QVERIFY(fixture.notifier().messages.isEmpty());
+
+    // Without a program that opens it, the user is told where the workbook is.
+    frmXMGL->statisticsOpener = [](const QString &) { return false; };
+    frmXMGL->actStatistics->trigger();
+    QCOMPARE(fixture.notifier().messages,
+             QStringList{u"统计分析已保存到［"_s + target.filePath(u"统计.xlsx"_s)
+                         + u"］。\n本机没有能打开它的程序，请用电子表格或网页浏览器打开。"_s});
     fixture.prompter().standingAnswer = UserPrompter::Answer::No;
     frame->close();
 }

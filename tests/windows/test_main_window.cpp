@@ -170,6 +170,7 @@ private slots:
     void answeringNoKeepsEverythingOpen();
     void failedPackIsReportedAndKeepsTheWorkingCopy();
     void calculatorAndHelpTellWhatIsMissing();
+    void releaseNotesShowWithoutATextEditor();
     void everyMenuOpensWithAltAndItsLetter();
     void onlineUpgradeIsPlainlyAbsent();
     void projectCommandsFollowTheActiveTab();
@@ -314,7 +315,7 @@ void TestMainWindow::firstShowingDropsMissingRecentProjectsAndRegistersTheFileTy
     QCOMPARE(frame.recentProjects().entries(), QStringList{AppPath + u"工程文件/在.kova"_s});
     QCOMPARE(frame.statusPanel(1)->text(), u"使用地区：湖北省-武汉市"_s);
     QVERIFY(frame.statusPanel(3)->text().startsWith(u"  Ver"_s + AppVersion + u"  "_s));
-    QVERIFY(readFile(dataHome.path() + u"/share/applications/kova.desktop"_s)
+    QVERIFY(readFile(dataHome.path() + u"/share/applications/" KOVA_APP_ID ".desktop"_s)
                 .contains((u"Exec=\""_s + QCoreApplication::applicationFilePath() + u"\" %f"_s).toUtf8()));
     QVERIFY(QFileInfo::exists(dataHome.path() + u"/share/mime/packages/kova-mime.xml"_s));
 }
@@ -396,7 +397,31 @@ void TestMainWindow::calculatorAndHelpTellWhatIsMissing()
     triggerCommand(*program.frame, u"系统计算器"_s);
     qputenv("PATH", savedPath);
     triggerCommand(*program.frame, u"使用帮助"_s);
-    QCOMPARE(program.fixture.notifier().messages, (QStringList{u"系统计算器不存在！"_s, u"帮助文件不存在！"_s}));
+    triggerCommand(*program.frame, u"文件汇编"_s);
+    triggerCommand(*program.frame, u"升级说明"_s);
+    QCOMPARE(program.fixture.notifier().messages,
+             (QStringList{u"系统计算器不存在！"_s, u"帮助文件不存在！"_s,
+                          u"未安装文件汇编：找不到文件［"_s + AppPath + u"技改检修文件汇编.html］。"_s,
+                          u"找不到升级说明［"_s + AppPath + u"升级说明.TXT］。"_s}));
+}
+
+// The release notes the build ships open in the help viewer where the desktop has no
+// application for text files.
+void TestMainWindow::releaseNotesShowWithoutATextEditor()
+{
+    StartedProgram program;
+    const QByteArray notes = readFile(QStringLiteral(KOVA_PROGRAM_DIR "/升级说明.TXT"));
+    QVERIFY(QString::fromUtf8(notes).contains(u"版本 "_s + AppVersion));
+    QVERIFY(writeFile(AppPath + u"升级说明.TXT"_s, notes));
+    QTemporaryDir emptyPath;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", emptyPath.path().toUtf8());
+    triggerCommand(*program.frame, u"升级说明"_s);
+    qputenv("PATH", savedPath);
+    auto *browser = program.frame->findChild<QTextBrowser *>(u"helpBrowser"_s);
+    QVERIFY(browser != nullptr && browser->isVisible());
+    QVERIFY(browser->toPlainText().contains(u"电网技改检修工程预算 升级说明"_s));
+    QVERIFY(program.fixture.notifier().messages.isEmpty());
 }
 
 void TestMainWindow::everyMenuOpensWithAltAndItsLetter()

@@ -286,10 +286,11 @@ private slots:
         const QStringList lines = componentCodes(window);
         QVERIFY(!lines.isEmpty());
         window.acExportCustom->trigger();
-        QCOMPARE(m_fixture->notifier().messages.value(0), u"导出自编定额完成！"_s);
         const QDir folder(m_fixture->appPath() + u"自编定额"_s);
         const QStringList files = folder.entryList({u"ZBDEK*.mdb"_s}, QDir::Files);
         QCOMPARE(files.size(), 1);
+        QCOMPARE(m_fixture->notifier().messages.value(0),
+                 u"导出自编定额完成！\n文件：［"_s + folder.filePath(files.first()) + u"］"_s);
 
         window.cbDEBB->setCurrentIndex(1);
         window.ChangeBook(1);

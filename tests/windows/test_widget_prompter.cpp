@@ -8,7 +8,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractProxyModel>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -62,9 +67,12 @@ private slots:
     void answers_data();
     void answers();
     void waitWindowStepsAsideWhileAsking();
+    void waitWindowStandsInTheMiddleOfItsWindow();
     void saveDialogTakesTheTypedNameWhole_data();
     void saveDialogTakesTheTypedNameWhole();
     void typedFolderNameOpensTheFolder();
+    void typedPathToAMissingFolderKeepsTheDialogUp();
+    void fileDialogsNameTheProgramsFileTypesInChinese();
     void printDialogAnswers_data();
     void printDialogAnswers();
 };
@@ -120,6 +128,31 @@ void TestWidgetPrompter::waitWindowStepsAsideWhileAsking()
     notifier.closeWait();
 }
 
+// A frameless wait window has no place of its own: it stands in the middle of the window it
+// waits for, wide enough for its whole text.
+void TestWidgetPrompter::waitWindowStandsInTheMiddleOfItsWindow()
+{
+    QWidget owner;
+    owner.setGeometry(120, 80, 700, 500);
+    owner.show();
+    owner.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+    WidgetNotifier notifier;
+    notifier.showWait(u"正在保存工程，请稍候..."_s);
+    const TfrmWait *wait = notifier.waitWindow();
+    if (wait == nullptr)
+        QFAIL("no wait window");
+    QVERIFY(wait->isVisible());
+    QCOMPARE(wait->geometry().center(), owner.frameGeometry().center());
+
+    const QString longText = u"正在生成统计分析，请稍候，共有二十个工程，正在处理第十九个工程..."_s;
+    notifier.showWait(longText);
+    for (const QLabel *label : wait->findChildren<QLabel *>())
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    QCOMPARE(wait->geometry().center(), owner.frameGeometry().center());
+    notifier.closeWait();
+}
+
 void TestWidgetPrompter::saveDialogTakesTheTypedNameWhole_data()
 {
     QTest::addColumn<QString>("filter");
@@ -140,9 +173,14 @@ void TestWidgetPrompter::saveDialogTakesTheTypedNameWhole_data()
         << project << quoted << false << QList<bool>{true} << safe << QString() << QStringList{renamed.arg(safe)};
     QTest::newRow("the renamed name stays in the box for another try")
         << project << quoted << false << QList<bool>{false} << QString() << safe << QStringList{renamed.arg(safe)};
-    QTest::newRow("a path typed is one name")
-        << project << u"../城北/副本"_s << false << QList<bool>{true} << u".._城北_副本.kova"_s << QString()
-        << QStringList{renamed.arg(u".._城北_副本.kova"_s)};
+    QTest::newRow("a typed path names its folder")
+        << project << u"子目录/副本"_s << false << QList<bool>{} << u"子目录/副本.kova"_s << QString() << QStringList{};
+    QTest::newRow("an absolute path names its folder") // %1 stands for the folder shown
+        << project << u"%1/子目录/副本"_s << false << QList<bool>{} << u"子目录/副本.kova"_s << QString()
+        << QStringList{};
+    QTest::newRow("the save-name rule applies to the last part of a path")
+        << project << u"子目录/城北\"改造\"工程's副本"_s << false << QList<bool>{true} << u"子目录/"_s + safe
+        << QString() << QStringList{renamed.arg(safe)};
     QTest::newRow("the extension comes before the question about replacing")
         << workbook << u"材料"_s << true << QList<bool>{true} << u"材料.xlsx"_s << QString() << QStringList{replace};
     QTest::newRow("not replacing keeps the dialog up")
@@ -165,11 +203,12 @@ void TestWidgetPrompter::saveDialogTakesTheTypedNameWhole()
     QTemporaryDir folder;
     QVERIFY(writeFile(folder.filePath(u"改造.kova"_s), "another project"));
     QVERIFY(writeFile(folder.filePath(u"材料.xlsx"_s), "earlier export"));
+    QVERIFY(QDir().mkpath(folder.filePath(u"子目录"_s)));
     WidgetNotifier notifier;
     DialogsAndRecordedQuestions prompter(notifier);
     prompter.answers = answers;
     DialogLeftUp left;
-    typeIntoNextSaveDialog(typed, &left);
+    typeIntoNextSaveDialog(typed.contains(u"%1"_s) ? typed.arg(folder.path()) : typed, &left);
     const QString path = prompter.chooseFileToSave(
         u"另存为工程"_s, folder.filePath(u"proposed"_s), filter,
         confirm ? UserPrompter::Overwrite::Confirm : UserPrompter::Overwrite::CallerAsks);
@@ -192,6 +231,71 @@ void TestWidgetPrompter::typedFolderNameOpensTheFolder()
     QCOMPARE(left.folder, folder.filePath(u"子目录"_s));
     QVERIFY(left.nameBox.isEmpty());
     QVERIFY(prompter.questions.isEmpty());
+}
+
+void TestWidgetPrompter::typedPathToAMissingFolderKeepsTheDialogUp()
+{
+    QTemporaryDir folder;
+    WidgetNotifier notifier;
+    DialogsAndRecordedQuestions prompter(notifier);
+    SeenBox seen;
+    answerNextBox(QMessageBox::Ok, notifier, &seen);
+    DialogLeftUp left;
+    typeIntoNextSaveDialog(u"无此目录/明细.xlsx"_s, &left);
+    const QString path = prompter.chooseFileToSave(u"导出Excel"_s, folder.filePath(u"预算报表.xlsx"_s),
+                                                   u"Excel工作簿(*.xlsx)"_s, UserPrompter::Overwrite::Confirm);
+    QVERIFY(path.isEmpty());
+    QCOMPARE(seen.text, u"找不到文件夹［"_s + folder.filePath(u"无此目录"_s) + u"］，请检查路径。"_s);
+    QCOMPARE(left.folder, folder.path());
+    QCOMPARE(left.nameBox, u"无此目录/明细.xlsx"_s);
+    QVERIFY(!QFileInfo::exists(folder.filePath(u"无此目录"_s)));
+}
+
+namespace {
+
+// What the next file dialog's list shows of file: its type and date columns; the dialog is
+// cancelled afterwards.
+void readNextFileDialog(const QString &file, QString *type, QString *date)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        const QAbstractProxyModel *proxy = dialog != nullptr ? dialog->proxyModel() : nullptr;
+        const auto *files = proxy != nullptr ? qobject_cast<const QFileSystemModel *>(proxy->sourceModel()) : nullptr;
+        const QModelIndex name = files != nullptr ? proxy->mapFromSource(files->index(file)) : QModelIndex();
+        if (!name.isValid() || name.siblingAtColumn(3).data().toString().isEmpty())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        *type = name.siblingAtColumn(2).data().toString();
+        *date = name.siblingAtColumn(3).data().toString();
+        dialog->reject();
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+void TestWidgetPrompter::fileDialogsNameTheProgramsFileTypesInChinese()
+{
+    QTemporaryDir folder;
+    const QString quotas = folder.filePath(u"ZBDEK20261213164631000.mdb"_s);
+    QVERIFY(writeFile(quotas, "custom quotas"));
+    const QString dated = QFileInfo(quotas).lastModified().toString(u"yyyy/MM/dd HH:mm"_s);
+    WidgetNotifier notifier;
+    DialogsAndRecordedQuestions prompter(notifier);
+    QString type;
+    QString date;
+    readNextFileDialog(quotas, &type, &date);
+    QVERIFY(prompter.chooseFileToOpen(u"导入自编定额"_s, folder.path(), u"自编定额(*.mdb)"_s).isEmpty());
+    QCOMPARE(type, u"自编定额"_s);
+    QCOMPARE(date, dated);
+
+    readNextFileDialog(quotas, &type, &date);
+    prompter.chooseFileToSave(u"导出自编定额"_s, folder.filePath(u"新.mdb"_s), u"所有文件(*);;自编定额(*.MDB)"_s,
+                              UserPrompter::Overwrite::Confirm);
+    QCOMPARE(type, u"自编定额"_s);
+    QCOMPARE(date, dated);
 }
 
 void TestWidgetPrompter::printDialogAnswers_data()

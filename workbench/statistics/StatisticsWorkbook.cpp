@@ -5,11 +5,9 @@
 #include "core/data/SqlStatement.h"
 #include "core/data/uDM.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -112,10 +110,7 @@ JobStatus writeStatisticsWorkbook(const QList<Project> &projects, const QString 
         error);
     if (status != JobStatus::Succeeded)
         return status;
-    if (opener)
-        opener(file);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    opener(file);
     return status;
 }
 

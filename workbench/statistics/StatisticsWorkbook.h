@@ -42,8 +42,8 @@ using FileOpener = std::function<void(const QString &file)>;
 
 // The one entry of the manager's command: runs buildStatistics on the background job (progress
 // over the projects, cancel between them) with the program's formats and place, into
-// workbookFileName(chosen), then opens the file with opener (the desktop's handler when none).
+// workbookFileName(chosen), then hands the file to opener.
 JobStatus writeStatisticsWorkbook(const QList<Project> &projects, const QString &chosen, QString *error,
-                                  const FileOpener &opener = {});
+                                  const FileOpener &opener);
 
 } // namespace statistics
