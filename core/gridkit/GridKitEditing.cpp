@@ -354,6 +354,9 @@ FrozenFirstColumn::FrozenFirstColumn(QTreeView *view, int columns)
     m_frozen->setEditTriggers(view->editTriggers());
     m_frozen->setSelectionBehavior(view->selectionBehavior());
     m_frozen->setUniformRowHeights(view->uniformRowHeights());
+    // A flat list's codes stand where the main view would show them.
+    m_frozen->setRootIsDecorated(view->rootIsDecorated());
+    m_frozen->setIndentation(view->indentation());
     m_frozen->setFrameShape(QFrame::NoFrame);
     m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
