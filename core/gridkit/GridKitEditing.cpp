@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTreeView>
@@ -93,6 +95,14 @@ bool isEnter(const QEvent *event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+bool isSideArrow(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Left || key == Qt::Key_Right;
+}
+
 // A viewport's children are its view's editors: the filter sees their keys.
 void filterAddedEditor(const QEvent *event, QObject *filter)
 {
@@ -159,6 +169,8 @@ bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
         filterAddedEditor(event, this);
         return false;
     }
+    if (watched != m_view && isSideArrow(event))
+        return leaveAtEdge(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
     if (!isEnter(event))
         return false;
     // An editor opened on a view sharing the delegates (a frozen column) is not a child of this
@@ -199,28 +211,153 @@ void EnterMovesToNextCell::move()
     editVisibleCell(m_view, target);
 }
 
+// The caret at the end of the text (at its start for Left) leaves the cell: the editor is
+// committed and closed by its own view, and the move waits until what the commit set off is over.
+bool EnterMovesToNextCell::leaveAtEdge(QWidget *editor, const QKeyEvent *key)
+{
+    const auto *line = qobject_cast<const QLineEdit *>(editor);
+    if (line == nullptr || line->hasSelectedText() || key->modifiers() != Qt::NoModifier)
+        return false;
+    const bool right = key->key() == Qt::Key_Right;
+    if (line->cursorPosition() != (right ? line->text().size() : 0))
+        return false;
+    QObject *view = editor->parentWidget()->parentWidget();
+    QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget *, editor));
+    QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget *, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    QMetaObject::invokeMethod(this, [this, right] { moveInRow(right ? 1 : -1); }, Qt::QueuedConnection);
+    return true;
+}
+
+void EnterMovesToNextCell::moveInRow(int step)
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid())
+        return;
+    for (int column = current.column() + step; column >= 0 && column < m_view->model()->columnCount(current.parent());
+         column += step) {
+        const QModelIndex cell = current.siblingAtColumn(column);
+        if (columnShown(m_view, column) && cell.flags().testFlag(Qt::ItemIsEditable)) {
+            m_view->setCurrentIndex(cell);
+            editVisibleCell(m_view, cell);
+            return;
+        }
+    }
+    editVisibleCell(m_view, current);
+}
+
 void editVisibleCell(QAbstractItemView *view, const QModelIndex &index)
 {
     const auto *frozen = view->findChild<FrozenFirstColumn *>(QString(), Qt::FindDirectChildrenOnly);
-    QAbstractItemView *editing = frozen != nullptr && index.column() == 0 ? frozen->frozenView() : view;
+    QAbstractItemView *editing = frozen != nullptr && frozen->isFrozen(index.column()) ? frozen->frozenView() : view;
     editing->setFocus();
     editing->edit(index);
 }
 
-FrozenFirstColumn::FrozenFirstColumn(QTreeView *view)
+namespace {
+
+// Draws and edits a frozen column through the main view's own delegate of that column, so that
+// what its edits set off there (Enter moving on) holds in the frozen view too, but gives each row
+// the height the main view gives it over all its columns: a name in another script, or a row
+// grown in another column, would otherwise leave the frozen rows shorter than the grid's.
+class FrozenRowDelegate : public QAbstractItemDelegate
+{
+public:
+    FrozenRowDelegate(QAbstractItemDelegate *delegate, const QTreeView *main, QObject *parent)
+        : QAbstractItemDelegate(parent)
+        , m_shared(delegate)
+        , m_main(main)
+    {
+        connect(delegate, &QAbstractItemDelegate::commitData, this, &QAbstractItemDelegate::commitData);
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, &QAbstractItemDelegate::closeEditor);
+        connect(delegate, &QAbstractItemDelegate::sizeHintChanged, this, &QAbstractItemDelegate::sizeHintChanged);
+        connect(delegate, &QObject::destroyed, this, [this] { m_shared = nullptr; });
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = shared()->sizeHint(option, index);
+        // While the main view is being torn down it is no tree view any more: nothing to follow.
+        const auto *main = qobject_cast<const QTreeView *>(m_main.data());
+        const int height = main != nullptr ? main->visualRect(index.siblingAtColumn(0)).height() : 0;
+        if (height > 0)
+            size.setHeight(height);
+        return size;
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        shared()->paint(painter, option, index);
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return shared()->createEditor(parent, option, index);
+    }
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        shared()->destroyEditor(editor, index);
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        shared()->setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        shared()->setModelData(editor, model, index);
+    }
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override
+    {
+        shared()->updateEditorGeometry(editor, option, index);
+    }
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        return shared()->editorEvent(event, model, option, index);
+    }
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        return shared()->helpEvent(event, view, option, index);
+    }
+    QList<int> paintingRoles() const override { return shared()->paintingRoles(); }
+
+protected:
+    // The view filters its editors' keys through its delegate: the shared one ends the edit.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return static_cast<QObject *>(shared())->eventFilter(watched, event);
+    }
+
+private:
+    // The main view's delegate goes first when both views are torn down.
+    QAbstractItemDelegate *shared() const { return m_shared != nullptr ? m_shared : &m_gone; }
+
+    QAbstractItemDelegate *m_shared;
+    QPointer<const QObject> m_main;
+    mutable QStyledItemDelegate m_gone;
+};
+
+} // namespace
+
+FrozenFirstColumn::FrozenFirstColumn(QTreeView *view, int columns)
     : QObject(view)
     , m_view(view)
     , m_frozen(new QTreeView(view))
+    , m_columns(columns)
 {
     m_frozen->setModel(view->model());
     m_frozen->setSelectionModel(view->selectionModel());
-    // One delegate edits the first column in both views, so that what its edits set off there
-    // (Enter moving on) holds in the frozen one too.
-    QAbstractItemDelegate *first = view->itemDelegateForColumn(0);
-    m_frozen->setItemDelegate(first != nullptr ? first : view->itemDelegate());
+    for (int column = 0; column < columns; ++column) {
+        QAbstractItemDelegate *shared = view->itemDelegateForColumn(column);
+        m_frozen->setItemDelegateForColumn(
+            column, new FrozenRowDelegate(shared != nullptr ? shared : view->itemDelegate(), view, this));
+    }
     m_frozen->setEditTriggers(view->editTriggers());
     m_frozen->setSelectionBehavior(view->selectionBehavior());
     m_frozen->setUniformRowHeights(view->uniformRowHeights());
+    // A flat list's codes stand where the main view would show them.
+    m_frozen->setRootIsDecorated(view->rootIsDecorated());
+    m_frozen->setIndentation(view->indentation());
     m_frozen->setFrameShape(QFrame::NoFrame);
     m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -252,10 +389,14 @@ bool FrozenFirstColumn::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     // Enter in the frozen view's editor, which the frozen view keeps, ends the edit as in the
-    // main view, whose Enter handling moves on.
+    // main view, whose Enter handling moves on; so may an arrow key at the end of the text.
     if (watched->parent() == m_frozen->viewport() && isEnter(event)) {
         QCoreApplication::sendEvent(m_view, event);
         return false;
+    }
+    if (watched->parent() == m_frozen->viewport() && isSideArrow(event)) {
+        auto *moves = m_view->findChild<EnterMovesToNextCell *>(QString(), Qt::FindDirectChildrenOnly);
+        return moves != nullptr && moves->leaveAtEdge(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
     }
     // A key the frozen view passed on after opening its editor would open a second one on the
     // same cell in the main view, whose focus commits the first after one letter. Enter goes on
@@ -265,7 +406,7 @@ bool FrozenFirstColumn::eventFilter(QObject *watched, QEvent *event)
         if (focus != nullptr && (focus == m_frozen || m_frozen->isAncestorOf(focus)))
             return true;
         // The main view's editor of a first-column cell would open beneath the frozen view.
-        if (m_view->currentIndex().column() == 0 && startsEdit(static_cast<QKeyEvent *>(event))) {
+        if (isFrozen(m_view->currentIndex().column()) && startsEdit(static_cast<QKeyEvent *>(event))) {
             m_frozen->setFocus();
             QCoreApplication::sendEvent(m_frozen, event);
             return true;
@@ -291,8 +432,8 @@ bool FrozenFirstColumn::startsEdit(const QKeyEvent *key) const
 void FrozenFirstColumn::refresh()
 {
     const QAbstractItemModel *model = m_view->model();
-    for (int column = 1; column < model->columnCount(); ++column)
-        m_frozen->setColumnHidden(column, true);
+    for (int column = 0; column < model->columnCount(); ++column)
+        m_frozen->setColumnHidden(column, !isFrozen(column));
     copyExpanded({});
     place();
 }
@@ -312,9 +453,12 @@ void FrozenFirstColumn::copyExpanded(const QModelIndex &parent)
 void FrozenFirstColumn::place()
 {
     const int frame = m_view->frameWidth();
-    m_frozen->setColumnWidth(0, m_view->columnWidth(0));
+    int width = 0;
+    for (int column = 0; column < m_columns; ++column) {
+        m_frozen->setColumnWidth(column, m_view->columnWidth(column));
+        width += m_view->isColumnHidden(column) ? 0 : m_view->columnWidth(column);
+    }
     m_frozen->header()->setFixedHeight(m_view->header()->height());
-    m_frozen->setGeometry(frame, frame, m_view->columnWidth(0),
-                          m_view->viewport()->height() + m_view->header()->height());
+    m_frozen->setGeometry(frame, frame, width, m_view->viewport()->height() + m_view->header()->height());
     m_frozen->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
 }

@@ -3,6 +3,7 @@
 #include "core/gridkit/GridKit.h"
 
 #include <QAbstractProxyModel>
+#include <QHeaderView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QTableView>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -255,6 +258,14 @@ void setColumnWidths(QAbstractItemView *view, const QList<int> &widths)
 }
 
 } // namespace
+
+void fitColumnsToContents(QTreeView *view)
+{
+    const QHeaderView *header = view->header();
+    const QAbstractItemView *cells = view; // where the widest value is public
+    for (int column = 0; column < header->count(); ++column)
+        view->setColumnWidth(column, std::max(cells->sizeHintForColumn(column), header->sectionSizeHint(column)));
+}
 
 void bindGridView(QAbstractItemView *view, QAbstractItemModel *model, const GridViewSetup &setup)
 {

@@ -107,7 +107,9 @@ QModelIndex nextEditableIndex(const QAbstractItemView *view, const QModelIndex &
 // Enter (and Return) in a view commits the open editor and moves to the next editable cell,
 // opening its editor. A rule may choose another cell, or the current one to end the move there
 // without an editor (when it moved the focus elsewhere); an invalid answer falls back to the next
-// editable one. Installed on the view, which owns it, after the view's delegates were set.
+// editable one. Right with the caret at the end of an editor's text (Left at its start) commits
+// it and opens the next (previous) editable cell of the row. Installed on the view, which owns
+// it, after the view's delegates were set.
 class EnterMovesToNextCell : public QObject
 {
     Q_OBJECT
@@ -117,6 +119,10 @@ public:
 
     explicit EnterMovesToNextCell(QAbstractItemView *view, Rule rule = {});
 
+    // Left or Right in an editor of this view, or of a view frozen over it: true when the key
+    // left the cell.
+    bool leaveAtEdge(QWidget *editor, const QKeyEvent *key);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -124,6 +130,7 @@ private:
     void watchDelegates();
     void editorClosed();
     void move();
+    void moveInRow(int step);
 
     QAbstractItemView *m_view;
     // Kept apart: the viewport's events reach the filter while the view is being destroyed,
@@ -133,22 +140,28 @@ private:
     bool m_moveAfterClose = false; // Enter was pressed in an editor
 };
 
-// Opens the editor of a cell where it can be seen: a first-column cell of a view with a frozen
-// first column in the frozen view, which covers the main view's one; the view editing takes the
-// focus.
+// Sizes every column of the view to its widest value and its title, also while the view is not
+// shown yet (when a view's own fitting leaves out the title, and an empty list squeezes it).
+void fitColumnsToContents(QTreeView *view);
+
+// Opens the editor of a cell where it can be seen: a cell of a column frozen in place is edited in
+// the frozen view, which covers the main view's one; the view editing takes the focus.
 void editVisibleCell(QAbstractItemView *view, const QModelIndex &index);
 
-// Keeps the first column of a tree view in place while the others scroll sideways: a second
-// view over the same model and selection shows only that column on top of the first. Keys that
-// start an edit on the first column are handed to the second view, so that its editor shows.
+// Keeps the first column (or the first few) of a tree view in place while the others scroll
+// sideways: a second view over the same model and selection shows only those columns on top of
+// the main view's. Its rows take the main view's heights, which the other columns may make taller.
+// Keys that start an edit on a frozen column are handed to the second view, so that its editor
+// shows.
 class FrozenFirstColumn : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit FrozenFirstColumn(QTreeView *view);
+    explicit FrozenFirstColumn(QTreeView *view, int columns = 1);
 
     QTreeView *frozenView() const { return m_frozen; }
+    bool isFrozen(int column) const { return column >= 0 && column < m_columns; }
     // Takes over the main view's expanded rows and columns; to be called after the main view
     // was expanded or collapsed as a whole (expandAll and collapseAll send no signals).
     void refresh();
@@ -163,6 +176,7 @@ private:
 
     QTreeView *m_view;
     QTreeView *m_frozen;
+    int m_columns;
 };
 
 // The edit triggers of an editable grid: a typed key, F2 or a click on the selected cell.

@@ -109,7 +109,10 @@ void ReportDesignerWindow::makeActions()
     };
     selectionAction(QStringLiteral("剪切"), QKeySequence::Cut, &ReportDesignerWindow::cut);
     selectionAction(QStringLiteral("复制"), QKeySequence::Copy, &ReportDesignerWindow::copy);
-    bar->addAction(QStringLiteral("粘贴"), this, &ReportDesignerWindow::paste)->setShortcut(QKeySequence::Paste);
+    m_paste = bar->addAction(QStringLiteral("粘贴"), this, &ReportDesignerWindow::paste);
+    m_paste->setShortcut(QKeySequence::Paste);
+    // Enabled while the clipboard holds text boxes, copied in this window or another one.
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &ReportDesignerWindow::updateState);
     selectionAction(QStringLiteral("删除"), QKeySequence::Delete, [this] { m_model->deleteSelection(); });
     bar->addSeparator();
     m_insert = bar->addAction(QStringLiteral("插入文本框"));
@@ -291,10 +294,19 @@ void ReportDesignerWindow::cut()
         putOnClipboard(text);
 }
 
-void ReportDesignerWindow::paste()
+namespace {
+
+const QMimeData *copiedMemos()
 {
     const QMimeData *mime = QApplication::clipboard()->mimeData();
-    if (mime && mime->hasFormat(DesignerModel::clipboardMimeType()))
+    return mime != nullptr && mime->hasFormat(DesignerModel::clipboardMimeType()) ? mime : nullptr;
+}
+
+} // namespace
+
+void ReportDesignerWindow::paste()
+{
+    if (const QMimeData *mime = copiedMemos())
         m_model->paste(mime->data(DesignerModel::clipboardMimeType()));
 }
 
@@ -307,6 +319,7 @@ void ReportDesignerWindow::updateState()
         action->setEnabled(chosen > 1);
     for (QAction *action : std::as_const(m_needBand))
         action->setEnabled(m_model->currentBand() >= 0);
+    m_paste->setEnabled(copiedMemos() != nullptr);
 }
 
 void ReportDesignerWindow::showTemplateName()

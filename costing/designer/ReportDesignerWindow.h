@@ -68,6 +68,7 @@ private:
     reports::VariableLookup m_previewVariables;
     QList<std::pair<QString, reports::DisplayFormat>> m_previewFormats;
     QAction *m_insert = nullptr;
+    QAction *m_paste = nullptr;
     QList<QAction *> m_needSelection;
     QList<QAction *> m_needSeveral;
     QList<QAction *> m_needBand;

@@ -34,6 +34,17 @@ MaterialSummary::MaterialSummary(QSqlDatabase database, int gcid)
 {
 }
 
+QList<int> MaterialSummary::sheetsWithQuotas(QString *error) const
+{
+    QList<int> sheets;
+    QSqlQuery query(m_database);
+    if (!runStatement(query, u"select distinct ZLB from GCL where GCID=? and SJLB=33 order by ZLB"_s, {m_gcid}, error))
+        return sheets;
+    while (query.next())
+        sheets.append(query.value(0).toInt());
+    return sheets;
+}
+
 SupplyOptions MaterialSummary::readSupplyOptions(QString *error) const
 {
     SupplyOptions options;

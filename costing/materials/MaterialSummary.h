@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,9 @@ class MaterialSummary
 {
 public:
     MaterialSummary(QSqlDatabase database, int gcid);
+
+    // The sheet kinds (1..3) of the sub-project that hold quota rows, in order.
+    QList<int> sheetsWithQuotas(QString *error) const;
 
     // The options stored for the sub-project; a missing row reads as off.
     SupplyOptions readSupplyOptions(QString *error) const;

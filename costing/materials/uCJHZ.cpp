@@ -179,7 +179,7 @@ void TfrmCJHZ::InitForm()
     connect(dtXMHF->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmCJHZ::dtXMHFChangeNode);
     connect(qrXMHF, &GridModel::writeFailed, this, &TfrmCJHZ::showMessage);
 
-    tcGCLX->setCurrentIndex(LastZLB > 0 ? LastZLB - 1 : 1);
+    tcGCLX->setCurrentIndex(LastZLB > 0 ? LastZLB - 1 : openingSheet() - 1);
     if (!tcGCLX->isTabVisible(tcGCLX->currentIndex()))
         tcGCLX->setCurrentIndex(1);
     if (FXMC == 1) {
@@ -208,6 +208,22 @@ void TfrmCJHZ::InitForm()
     }
     Busy = false;
     tcGCLXChange();
+}
+
+// Without a sheet left last, the installation sheet, unless only another shown sheet holds
+// quota rows: an empty list would greet the user while the rows are a tab away.
+int TfrmCJHZ::openingSheet() const
+{
+    QString error;
+    const QList<int> sheets = MaterialSummary(m_db, GCID.toInt()).sheetsWithQuotas(&error);
+    showMessage(error);
+    if (sheets.isEmpty() || sheets.contains(2))
+        return 2;
+    for (const int sheet : sheets) {
+        if (tcGCLX->isTabVisible(sheet - 1))
+            return sheet;
+    }
+    return 2;
 }
 
 void TfrmCJHZ::tcGCLXChange()

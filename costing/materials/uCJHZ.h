@@ -110,6 +110,7 @@ private:
     static QColor divisionColour(int level);
     QWidget *createDivisionPane();
     void tcGCLXChange();
+    int openingSheet() const;
     void pcCJHZChange();
     void pcCJHZChanging(int page);
     void markSheet();
@@ -150,7 +151,6 @@ private:
     ListPage &listPage();
     MainMaterialList currentList() const;
     void openList();
-    void fitListColumns(ListPage &page);
     void dtZCHZChangeNode();
     void editListCell(const QModelIndex &index, const QVariant &value);
     QModelIndex nextListCell(const ListPage &page, const QModelIndex &current);

@@ -186,16 +186,10 @@ void TfrmCJHZ::openList()
     if (!page.model->select(statement.sql, statement.values))
         showMessage(page.model->lastError());
     page.tree->expandAll();
-    fitListColumns(page);
+    fitColumnsToContents(page.tree);
     const QModelIndex at = page.model->indexOfValue(u"ID"_s, keep);
     page.tree->setCurrentIndex(at.isValid() ? at : page.model->index(0, 0));
     dtZCHZChangeNode();
-}
-
-void TfrmCJHZ::fitListColumns(ListPage &page)
-{
-    for (int column = 0; column < page.model->columnCount(); ++column)
-        page.tree->resizeColumnToContents(column);
 }
 
 // Enter goes back to the library after a row was taken there by typing; otherwise from the code
@@ -258,7 +252,7 @@ void TfrmCJHZ::requeryList(int rowId, int column)
     if (!page.model->reselect())
         showMessage(page.model->lastError());
     page.tree->expandAll();
-    fitListColumns(page);
+    fitColumnsToContents(page.tree);
     const QModelIndex at = page.model->indexOfValue(u"ID"_s, rowId);
     if (at.isValid())
         page.tree->setCurrentIndex(at.siblingAtColumn(column));

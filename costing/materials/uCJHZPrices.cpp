@@ -139,8 +139,7 @@ void TfrmCJHZ::openPriceList(int kind)
     const BoundStatement statement = priceList(kind).rowsStatement();
     if (!page.model->select(statement.sql, statement.values))
         showMessage(page.model->lastError());
-    for (int column = 0; column < page.model->columnCount(); ++column)
-        page.grid->resizeColumnToContents(column);
+    fitColumnsToContents(page.grid);
     page.grid->setCurrentIndex(page.model->index(0, page.model->columnOf(u"SCJG"_s)));
     if (isVisible())
         page.grid->setFocus();

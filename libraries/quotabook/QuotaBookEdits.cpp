@@ -205,6 +205,16 @@ bool QuotaBookEdits::writeText(BookTextTable table, qint64 rowId, const QString 
                         error);
 }
 
+qint64 QuotaBookEdits::addQuotaText(BookTextTable table, const QString &code, const QString &text, QString *error)
+{
+    Q_ASSERT(table != BookTextTable::ChapterExplanation);
+    QSqlQuery query(m_database);
+    if (!runStatement(query, u"insert into "_s % textSource(table).first % u"(QSH,ZZH,ZS) values(?,?,?)"_s,
+                      {code, code, text}, error))
+        return 0;
+    return query.lastInsertId().toLongLong();
+}
+
 bool QuotaBookEdits::tidyInitials(const std::function<void(int, int)> &progress, QString *error)
 {
     return runInTransaction(m_database, [&] {

@@ -59,6 +59,9 @@ public:
     // The text shown for a quota code or a chapter; rowId 0 when none applies.
     std::optional<BookText> noteOf(BookTextTable table, const QString &codeOrChapter, QString *error) const;
     bool writeText(BookTextTable table, qint64 rowId, const QString &text, QString *error);
+    // Keeps a note or work content for a quota that no row covers yet (a new quota): a row of
+    // its own, from its code to its code. The new row's rowid, 0 after an error.
+    qint64 addQuotaText(BookTextTable table, const QString &code, const QString &text, QString *error);
 
     // Writes every quota's initials ZJF from its name; progress(done, total) after each quota.
     bool tidyInitials(const std::function<void(int, int)> &progress, QString *error);

@@ -101,6 +101,7 @@ private:
         QPlainTextEdit *memo = nullptr;
         BookTextTable table = BookTextTable::Notes;
         qint64 rowId = 0;
+        QString code = {}; // the quota shown, for a note of its own
         bool dirty = false;
     };
 
@@ -119,6 +120,7 @@ private:
     void searchCode();
     void loadMemo(MemoState &state, const QString &codeOrChapter);
     void postMemo(MemoState &state);
+    bool memoWritable(const MemoState &state) const;
     void postMemos();
     void updateCommands();
     qint64 currentQuotaId() const;

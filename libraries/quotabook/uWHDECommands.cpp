@@ -75,19 +75,33 @@ void TfrmWHDE::loadMemo(MemoState &state, const QString &codeOrChapter)
     if (!text)
         showError(error);
     state.rowId = text ? text->rowId : 0;
+    state.code = state.table == BookTextTable::ChapterExplanation ? QString() : codeOrChapter;
     state.memo->setPlainText(text ? text->text : QString());
-    // A text the book holds no row for cannot be kept, so it is not offered for typing.
-    state.memo->setReadOnly(!ckYXXG->isChecked() || state.rowId == 0);
+    state.memo->setReadOnly(!memoWritable(state));
     state.dirty = false;
+}
+
+// A quota that no note covers (a new one) gets a note of its own once something is typed; a
+// chapter explanation the book holds no row for cannot be kept, so it is not offered for typing.
+bool TfrmWHDE::memoWritable(const MemoState &state) const
+{
+    return ckYXXG->isChecked() && (state.rowId != 0 || !state.code.isEmpty());
 }
 
 void TfrmWHDE::postMemo(MemoState &state)
 {
-    if (!m_edits || !state.dirty || state.rowId == 0)
+    if (!m_edits || !state.dirty)
         return;
+    const QString text = state.memo->toPlainText();
     QString error;
-    if (!m_edits->writeText(state.table, state.rowId, state.memo->toPlainText(), &error))
-        showError(error);
+    if (state.rowId != 0) {
+        if (!m_edits->writeText(state.table, state.rowId, text, &error))
+            showError(error);
+    } else if (!state.code.isEmpty() && !text.isEmpty()) {
+        state.rowId = m_edits->addQuotaText(state.table, state.code, text, &error);
+        if (state.rowId == 0)
+            showError(error);
+    }
     state.dirty = false;
 }
 
@@ -210,7 +224,7 @@ void TfrmWHDE::AllowChanges(bool allow)
                                   : QAbstractItemView::NoEditTriggers);
     ehWHDE->setContextMenuPolicy(allow ? Qt::ActionsContextMenu : Qt::NoContextMenu);
     for (MemoState &state : m_memos)
-        state.memo->setReadOnly(!allow || state.rowId == 0);
+        state.memo->setReadOnly(!memoWritable(state));
     ehWHDE->horizontalHeader()->setStyleSheet(allow ? u"QHeaderView::section{background-color:#FFAFB0}"_s
                                                     : u"QHeaderView::section{background-color:#E7E7E7}"_s);
     updateCommands();

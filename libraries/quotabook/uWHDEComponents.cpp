@@ -69,6 +69,8 @@ private:
 enum ComponentColumn { ColumnKind, ColumnCode, ColumnName, ColumnModel, ColumnUnit, ColumnConsumption, ColumnPrice };
 
 const QColor KindColour(0xC4, 0xE1, 0xE1);
+// Quantities and prices take at least this width, and more where a value needs it.
+const int NumberWidth = 68;
 const QColor NonStandardColour(0xFF, 0xFF, 0x9D);
 
 } // namespace
@@ -162,7 +164,8 @@ void TfrmWHDE::openComponents()
     rows->setRoleHook([this](const QModelIndex &cell, int role) { return markComponent(cell, role); });
     ehZMCJ->setModel(rows.get());
     m_componentRows = std::move(rows);
-    for (const auto &[column, width] : {std::pair{1, 73}, {2, 200}, {3, 180}, {4, 50}, {5, 68}, {6, 68}})
+    for (const auto &[column, width] :
+         {std::pair{1, 73}, {2, 200}, {3, 180}, {4, 50}, {int(ColumnConsumption), NumberWidth}, {int(ColumnPrice), NumberWidth}})
         ehZMCJ->setColumnWidth(column, width);
     // The kind column fits its longest name and its title, which would otherwise show as "…".
     const int textMargins = 2 * (ehZMCJ->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ehZMCJ) + 1) + 1;
@@ -191,6 +194,9 @@ void TfrmWHDE::loadComponents(qint64 currentId)
     const BoundStatement list = m_components->listStatement(code);
     if (!m_componentRows->select(list.sql, list.values))
         showError(m_componentRows->lastError());
+    const QAbstractItemView *cells = ehZMCJ; // where the widest value is public
+    for (const int column : {ColumnConsumption, ColumnPrice})
+        ehZMCJ->setColumnWidth(column, std::max(NumberWidth, cells->sizeHintForColumn(column)));
     const int row = currentId != 0 ? m_componentRows->rowOfKey(currentId) : 0;
     if (row >= 0 && row < m_componentRows->rowCount()) {
         // Typing goes to the quantity, but the row shows from its kind and code on.

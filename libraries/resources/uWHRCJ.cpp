@@ -1,6 +1,7 @@
 #include "libraries/resources/uWHRCJ.h"
 
 #include "core/data/uDM.h"
+#include "core/gridkit/GridKitWidgets.h"
 #include "core/gridkit/GridTableModel.h"
 #include "core/gridkit/GridTreeModel.h"
 #include "costing/excelimport/uReadXLS.h"
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QStyle>
-#include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUuid>
@@ -71,7 +71,7 @@ TfrmWHRCJ::TfrmWHRCJ(QWidget *parent)
     , ckYXXG(new QCheckBox(u"允许修改"_s, this))
     , btnClose(new QToolButton(this))
     , dtBM(new QTreeView(this))
-    , ehRCJ(new QTableView(this))
+    , ehRCJ(new QTreeView(this))
     , pmRCJ(new QMenu(this))
     , acFilterPrices(nullptr)
     , acExcelPrices(nullptr)
@@ -114,6 +114,8 @@ void TfrmWHRCJ::createControls()
     bar->addWidget(ckYXXG);
     bar->addWidget(btnClose);
 
+    ehRCJ->setRootIsDecorated(false);
+    ehRCJ->setUniformRowHeights(true);
     ehRCJ->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ehRCJ, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
         if (ckYXXG->isChecked())
@@ -156,8 +158,11 @@ void TfrmWHRCJ::openLibrary()
     connect(m_resources, &GridModel::writeFailed, this, [](const QString &text) { DM->ShowMessage(text); });
     dtBM->setModel(m_categories);
     ehRCJ->setModel(m_resources);
+    ehRCJ->header()->setStretchLastSection(false);
     for (int column = 0; column < m_resources->columnCount(); ++column)
         ehRCJ->setColumnWidth(column, ColumnWidths[column]);
+    // Code and name stay in sight while the grid scrolls right to the remarks.
+    m_frozen = new FrozenFirstColumn(ehRCJ, 2);
     fillVersions();
     if (!m_categories->select(u"select * from rcjBM order by PX"_s))
         DM->ShowMessage(m_categories->lastError());
@@ -252,10 +257,15 @@ void TfrmWHRCJ::filterDifferingPrices()
 
 void TfrmWHRCJ::allowChanges(bool allowed)
 {
-    ehRCJ->setEditTriggers(allowed ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                         | QAbstractItemView::AnyKeyPressed
-                                   : QAbstractItemView::NoEditTriggers);
-    ehRCJ->setSelectionBehavior(allowed ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    QList<QTreeView *> views{ehRCJ};
+    if (m_frozen != nullptr)
+        views.append(m_frozen->frozenView());
+    for (QTreeView *view : views) {
+        view->setEditTriggers(allowed ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                            | QAbstractItemView::AnyKeyPressed
+                                      : QAbstractItemView::NoEditTriggers);
+        view->setSelectionBehavior(allowed ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    }
     const QString colour = allowed ? u"#FFAFB0"_s : u"#E7E7E7"_s;
     ehRCJ->setStyleSheet(u"QHeaderView::section { background-color: "_s + colour + u"; }"_s);
     acFilterPrices->setEnabled(allowed);

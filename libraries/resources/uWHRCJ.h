@@ -12,8 +12,8 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QMenu;
-class QTableView;
 class QToolButton;
+class FrozenFirstColumn;
 class QTreeView;
 
 // The rows of deRCJ in the editor: the market price and the remark can be changed, and only
@@ -49,7 +49,7 @@ public:
     QCheckBox *ckYXXG;
     QToolButton *btnClose;
     QTreeView *dtBM;
-    QTableView *ehRCJ;
+    QTreeView *ehRCJ;
     QMenu *pmRCJ;
     QAction *acFilterPrices;
     QAction *acExcelPrices;
@@ -86,4 +86,5 @@ private:
     WorkingCopySession m_library;
     GridTreeModel *m_categories = nullptr;
     ResourceGridModel *m_resources = nullptr;
+    FrozenFirstColumn *m_frozen = nullptr;
 };

@@ -296,6 +296,73 @@ private slots:
         QCOMPARE(first->currentIndex(), model.index(3, 5)); // one selection for both
     }
 
+    // The frozen rows stand level with the grid's: a row that another column makes taller (a
+    // second line, a name in another script) is as tall in the frozen view, also after it grew,
+    // after a font change and after its parent was collapsed and expanded again.
+    void frozenRowsKeepTheGridsRowHeights_data()
+    {
+        QTest::addColumn<bool>("uniform");
+        QTest::addRow("rows of their own heights") << false;
+        QTest::addRow("uniform rows") << true;
+    }
+    void frozenRowsKeepTheGridsRowHeights()
+    {
+        QFETCH(bool, uniform);
+        QStandardItemModel model;
+        model.setColumnCount(3);
+        auto *parent = new QStandardItem(u"A1"_s);
+        model.appendRow({parent, new QStandardItem(u"变电站\n第二行"_s), new QStandardItem});
+        for (int row = 0; row < 8; ++row)
+            parent->appendRow({new QStandardItem(u"JD1-%1"_s.arg(row)), new QStandardItem(u"名称%1"_s.arg(row)),
+                               new QStandardItem(row == 2 ? u"一\n二\n三"_s : QString())});
+        QTreeView view;
+        view.setModel(&model);
+        view.setUniformRowHeights(uniform);
+        view.expandAll();
+        view.resize(400, 400);
+        auto *frozen = new FrozenFirstColumn(&view);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QModelIndex first = model.index(0, 0);
+        QVERIFY(view.visualRect(first).height() > 2 * view.fontMetrics().height());
+        compareRows(view, *frozen);
+
+        model.setData(model.index(5, 2, first), u"长\n高\n的\n行"_s); // a row grows
+        QTest::qWait(0);
+        compareRows(view, *frozen);
+        QFont larger = view.font();
+        larger.setPointSize(larger.pointSize() + 6);
+        view.setFont(larger);
+        QTest::qWait(0);
+        compareRows(view, *frozen);
+        view.collapse(first);
+        view.expand(first);
+        QTest::qWait(0);
+        compareRows(view, *frozen);
+    }
+
+    // Two frozen columns both stay, each edited in the frozen view.
+    void twoFrozenColumnsStayWhileTheOthersScroll()
+    {
+        QStandardItemModel model(3, 8);
+        QTreeView view;
+        view.setModel(&model);
+        view.setRootIsDecorated(false);
+        view.resize(300, 200);
+        auto *frozen = new FrozenFirstColumn(&view, 2);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTreeView *columns = frozen->frozenView();
+        QVERIFY(!columns->isColumnHidden(1));
+        QVERIFY(columns->isColumnHidden(2));
+        QCOMPARE(columns->width(), view.columnWidth(0) + view.columnWidth(1));
+        view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+        QCOMPARE(columns->x(), view.frameWidth());
+        editVisibleCell(&view, model.index(1, 1));
+        QVERIFY(columns->viewport()->findChild<QLineEdit *>() != nullptr);
+        QVERIFY(view.viewport()->findChild<QLineEdit *>() == nullptr);
+    }
+
     void aCellTypedInTheFrozenColumnIsCommittedOnceAndEnterMovesOn_data()
     {
         QTest::addColumn<bool>("columnDelegate");
@@ -444,6 +511,17 @@ private slots:
     }
 
 private:
+    // Each shown row has the same top and height in both views.
+    static void compareRows(const QTreeView &view, const FrozenFirstColumn &frozen)
+    {
+        for (QModelIndex row = view.model()->index(0, 0); row.isValid(); row = view.indexBelow(row)) {
+            const QRect main = view.visualRect(row);
+            const QRect kept = frozen.frozenView()->visualRect(row);
+            QCOMPARE(kept.top(), main.top());
+            QCOMPARE(kept.height(), main.height());
+        }
+    }
+
     // The bounding box of what the delegate paints over the cell's background in a 60x24 cell.
     QRect paintedMark(const QTableView &view, CheckBoxDelegate &delegate)
     {

@@ -178,6 +178,21 @@ private slots:
         QCOMPARE(model->undoStack()->count(), steps);
     }
 
+    // 粘贴 is offered only while the clipboard holds text boxes.
+    void pasteIsEnabledOnlyWithTextBoxesCopied()
+    {
+        QApplication::clipboard()->clear();
+        ReportDesignerWindow window(m_prompter);
+        QVERIFY(openShown(window));
+        QAction *paste = action(&window, QStringLiteral("粘贴"));
+        QVERIFY(!paste->isEnabled());
+        window.model()->select({QStringLiteral("XH")});
+        action(&window, QStringLiteral("复制"))->trigger();
+        QTRY_VERIFY(paste->isEnabled());
+        QApplication::clipboard()->setText(QStringLiteral("memo name=x"));
+        QTRY_VERIFY(!paste->isEnabled());
+    }
+
     void aTextStillBeingTypedIsSavedWithTheTemplate()
     {
         ReportDesignerWindow window(m_prompter);

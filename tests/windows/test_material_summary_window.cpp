@@ -99,6 +99,39 @@ private slots:
         QCOMPARE(changes.changedZLB, QString());
     }
 
+    // With no sheet left last, the page opens on the installation sheet unless only another
+    // shown sheet holds quota rows.
+    void opensOnTheSheetThatHoldsQuotas_data()
+    {
+        QTest::addColumn<int>("quotaSheet");
+        QTest::addColumn<bool>("otherSheetsShown");
+        QTest::addColumn<int>("opened");
+        QTest::addRow("installation") << 2 << true << 1;
+        QTest::addRow("demolition only") << 3 << true << 2;
+        QTest::addRow("building only") << 1 << true << 0;
+        QTest::addRow("demolition only, not shown") << 3 << false << 1;
+    }
+    void opensOnTheSheetThatHoldsQuotas()
+    {
+        QFETCH(int, quotaSheet);
+        QFETCH(bool, otherSheetsShown);
+        QFETCH(int, opened);
+        exec(u"update GCL set ZLB=%1 where ID=101"_s.arg(quotaSheet));
+        open(0, otherSheetsShown);
+        QCOMPARE(m_form->findChild<QTabBar *>(u"tcGCLX"_s)->currentIndex(), opened);
+    }
+
+    // A main-material list without items still shows its titles whole.
+    void anEmptyListShowsItsTitlesWhole()
+    {
+        exec(u"delete from ZCSB where SJLB=33"_s);
+        open(0);
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        for (int column = 0; column < list->header()->count(); ++column)
+            QVERIFY2(list->columnWidth(column) >= list->header()->sectionSizeHint(column),
+                     qPrintable(list->model()->headerData(column, Qt::Horizontal).toString()));
+    }
+
     // On the page area of a 1024×768 screen all three sheet-kind tabs show their captions whole.
     void sheetTabsFitASmallScreen()
     {

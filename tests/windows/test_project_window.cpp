@@ -7,6 +7,7 @@
 #include "TestRows.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -100,6 +101,7 @@ private slots:
     void clickingTheRootSelectsTheFirstSubProject();
     void statementErrorsAreShownAndSwallowed();
     void treeAndLabelFollowTheEditedNameAndKinds();
+    void theLibraryBoxListsALibraryMadeWhileTheProjectIsOpen();
 };
 
 void TestProjectWindow::newProjectShowsItsFirstSubProject()
@@ -323,6 +325,26 @@ void TestProjectWindow::treeAndLabelFollowTheEditedNameAndKinds()
     QCOMPARE(nodeTexts(*window), (QStringList{afterAdding.at(1).section(u'-', 0, 0) + u"-变电工程"_s,
                                              u"检修工程-电缆线路"_s}));
     QCOMPARE(window->findChild<QTreeWidget *>(u"tvGCGL"_s)->topLevelItem(0)->text(0), u"甲线改造"_s);
+}
+
+// A library made in the library editor while the project is open shows when the box opens; the
+// chosen library stays chosen.
+void TestProjectWindow::theLibraryBoxListsALibraryMadeWhileTheProjectIsOpen()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(startProgram(fixture));
+    auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
+    QVERIFY(window->OpenProject());
+    auto *box = window->findChild<QComboBox *>(u"cbSBCLK"_s);
+    QVERIFY(box != nullptr && box->count() > 0);
+    const QString chosen = box->currentText();
+    const QString folder = fixture.appPath() + u"设备材料库/"_s;
+    QVERIFY(QFile::copy(folder + chosen + u".jgsc"_s, folder + u"新材料库.jgsc"_s));
+    QVERIFY(box->findText(u"新材料库"_s) < 0);
+    box->showPopup();
+    box->hidePopup();
+    QVERIFY(box->findText(u"新材料库"_s) >= 0);
+    QCOMPARE(box->currentText(), chosen);
 }
 
 QTEST_MAIN(TestProjectWindow)

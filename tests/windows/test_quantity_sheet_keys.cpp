@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -285,7 +286,207 @@ private slots:
         QCOMPARE(grid()->selectionModel()->selectedRows().size(), 1 + 3); // the leaf and its rows
     }
 
+    // At 1024x768 the frozen code column's rows stand level with the grid's, row by row (the
+    // names in Chinese make the grid's rows taller than codes alone), also after a font change
+    // and after the division was collapsed and expanded again.
+    void theCodeColumnsRowsStayLevelWithTheGrids()
+    {
+        m_sheet->resize(1024, 768);
+        chooseDivision(u"1.1"_s);
+        for (const int row : {0, 1, 2, 3, 4, 0})
+            takeFromList(row);
+        QTRY_COMPARE(readCount(m_db, u"select count(*) from GCL where SJLB=33"_s), 6);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        compareRowsOfBothViews();
+        QFont larger = m_sheet->font();
+        larger.setPointSize(larger.pointSize() + 5);
+        m_sheet->setFont(larger);
+        QTest::qWait(0);
+        compareRowsOfBothViews();
+        const QModelIndex leaf = gridModel()->index(0, 0);
+        grid()->collapse(leaf);
+        grid()->expand(leaf);
+        QTest::qWait(0);
+        compareRowsOfBothViews();
+    }
+
+    // Escape on a new row nothing was typed into takes the row away again, from its open editor
+    // (what was typed there is dropped) or from the grid; a row holding a remark stays.
+    void escapeRemovesANewRowNothingWasTypedInto_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("fromTheGrid");
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<bool>("removed");
+        QTest::addRow("in the code editor") << QString() << false << QString() << true;
+        QTest::addRow("a typed code dropped") << u"JD1-5"_s << false << QString() << true;
+        QTest::addRow("in the grid") << QString() << true << QString() << true;
+        QTest::addRow("a row with a remark") << QString() << true << u"留"_s << false;
+    }
+    void escapeRemovesANewRowNothingWasTypedInto()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, fromTheGrid);
+        QFETCH(QString, remark);
+        QFETCH(bool, removed);
+        chooseDivision(u"1.1"_s);
+        takeFromList(1); // JD1-1, its formula being edited
+        QLineEdit *formula = cellEditor();
+        QVERIFY(formula != nullptr);
+        formula->setText(u"2"_s);
+        QTest::keyClick(formula, Qt::Key_Return); // the last row of its division: a new row
+        QTRY_VERIFY(cellEditor() != nullptr && cellEditor()->text() == u"JD1-"_s);
+        QCOMPARE(readCount(m_db, u"select count(*) from GCL where SJLB=33"_s), 2);
+        if (!typed.isEmpty())
+            cellEditor()->setText(typed);
+        if (fromTheGrid) {
+            grid()->setFocus(); // the editor commits what it holds
+            QTRY_COMPARE(cellEditor(), nullptr);
+            QCOMPARE(statementError(m_db, u"update GCL set BeiZhu=? where ZLID like 'LS%'"_s, {remark}), QString());
+            QTest::keyClick(grid(), Qt::Key_Escape);
+        } else {
+            QTest::keyClick(cellEditor(), Qt::Key_Escape);
+        }
+        QTRY_COMPARE(readCount(m_db, u"select count(*) from GCL where SJLB=33"_s), removed ? 1 : 2);
+        QTest::qWait(0);
+        if (removed) {
+            QCOMPARE(gridModel()->value(grid()->currentIndex(), u"BH"_s).toString(), u"JD1-1"_s);
+            QCOMPARE(readLines(m_db, u"select BH,PX from GCL where SJLB=33"_s), QStringList{u"JD1-1|1"_s});
+        }
+    }
+
+    // A lump-sum row's price is reached from its formula by Enter, and by Right from a cell whose
+    // caret stands at the end of its text; Left goes back. The typed price is the row's price.
+    void enterAndArrowsReachALumpSumRowsPrice()
+    {
+        chooseDivision(u"1.1"_s);
+        command(u"N17"_s)->trigger(); // the name cell being edited
+        QCOMPARE(grid()->currentIndex().column(), int(TfrmGCL::ColXM));
+        for (const int column : {TfrmGCL::ColDW, TfrmGCL::ColJSS, TfrmGCL::ColJJ}) {
+            QVERIFY(cellEditor() != nullptr);
+            QTest::keyClick(cellEditor(), Qt::Key_Return);
+            QTRY_COMPARE(grid()->currentIndex().column(), column);
+        }
+        QTRY_VERIFY(cellEditor() != nullptr);
+        cellEditor()->selectAll();
+        QTest::keyClicks(cellEditor(), u"12345.678"_s);
+        QTest::keyClick(cellEditor(), Qt::Key_Return);
+        QTRY_COMPARE(readLines(m_db, u"select JSS,SL,JJ,HJ from GCL where SJLB=33"_s),
+                     QStringList{u"1|1|12345.678|12346"_s}); // amounts in whole yuan here
+
+        QTRY_COMPARE(grid()->currentIndex().column(), int(TfrmGCL::ColBeiZhu)); // the price's Enter went on
+        QTRY_VERIFY(cellEditor() != nullptr);
+        QTest::keyClick(cellEditor(), Qt::Key_Escape); // a lump-sum row stays
+        QTest::qWait(0);
+        const QModelIndex formula = gridModel()->indexOfValue(u"XM"_s, u"自定义费用"_s).siblingAtColumn(TfrmGCL::ColJSS);
+        grid()->setCurrentIndex(formula);
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_Return); // opens the formula's editor, its text chosen
+        QTRY_VERIFY(cellEditor() != nullptr);
+        QTest::keyClick(cellEditor(), Qt::Key_End);
+        QTest::keyClick(cellEditor(), Qt::Key_Right);
+        QTRY_COMPARE(grid()->currentIndex().column(), int(TfrmGCL::ColSL));
+        QTRY_VERIFY(cellEditor() != nullptr);
+        QTest::keyClick(cellEditor(), Qt::Key_End);
+        QTest::keyClick(cellEditor(), Qt::Key_Right);
+        QTRY_COMPARE(grid()->currentIndex().column(), int(TfrmGCL::ColJJ));
+        QTRY_VERIFY(cellEditor() != nullptr);
+        QTest::keyClick(cellEditor(), Qt::Key_Home);
+        QTest::keyClick(cellEditor(), Qt::Key_Left);
+        QTRY_COMPARE(grid()->currentIndex().column(), int(TfrmGCL::ColSL));
+        QTRY_VERIFY(cellEditor() != nullptr);
+        QCOMPARE(readLines(m_db, u"select JSS,SL,JJ from GCL where SJLB=33"_s), QStringList{u"1|1|12345.678"_s});
+    }
+
+    // A quota whose book price differs from its standard is drawn light yellow in the library
+    // list, as in the quota grid.
+    void changedPricesOfTheLibraryListAreLightYellow()
+    {
+        QCOMPARE(statementError(m_db, u"update deB set JJ=JJ+1,RG=RG+1 where BH='JD7-12'"_s), QString());
+        QLineEdit *words = searchBox(u"beTXXM"_s);
+        words->setText(u"电缆"_s);
+        QTest::keyClick(words, Qt::Key_Return);
+        QCOMPARE(libraryCodes(), QStringList{u"JD7-12"_s});
+        const QAbstractItemModel *list = libraryList()->model();
+        for (const int column : {3, 4})
+            QCOMPARE(list->index(0, column).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xFF, 0x9D));
+        QVERIFY(!list->index(0, 5).data(Qt::BackgroundRole).isValid());
+    }
+
+    // A search list comes back as it was after the chapter notes were opened, or the lower pane
+    // closed, and the chapter tab shown again.
+    void aSearchListComesBackWhenTheChapterTabIsShownAgain()
+    {
+        QLineEdit *words = searchBox(u"beTXXM"_s);
+        words->setText(u"电缆"_s);
+        QTest::keyClick(words, Qt::Key_Return);
+        QCOMPARE(libraryCodes(), QStringList{u"JD7-12"_s});
+        auto *tabs = m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s);
+        tabs->setCurrentIndex(TfrmGCL::TabCZSM);
+        tabs->setCurrentIndex(TfrmGCL::TabTXZM);
+        QCOMPARE(libraryCodes(), QStringList{u"JD7-12"_s});
+        QCOMPARE(words->text(), u"电缆"_s);
+        auto *hotSpot = m_sheet->findChild<QToolButton *>(u"btHotSpot"_s);
+        hotSpot->click();
+        hotSpot->click();
+        QCOMPARE(libraryCodes(), QStringList{u"JD7-12"_s});
+        // Choosing a chapter ends the search.
+        auto *chapters = m_sheet->findChild<QTreeView *>(u"dtZJMC"_s);
+        chapters->setCurrentIndex(chapters->model()->index(0, 0));
+        QCOMPARE(words->text(), QString());
+        QCOMPARE(libraryCodes().size(), 5);
+    }
+
+    // Auto-locate keeps a list that holds the row's quota, on that quota; otherwise it lists the
+    // whole book on it with both search boxes emptied.
+    void autoLocateKeepsAListHoldingTheQuotaElseListsTheBook()
+    {
+        chooseDivision(u"1.1"_s);
+        takeFromList(2); // JD7-12
+        QTRY_COMPARE(readCount(m_db, u"select count(*) from GCL where SJLB=33"_s), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        m_sheet->findChild<QCheckBox *>(u"ckAutoGotoDEK"_s)->setChecked(true);
+        QLineEdit *code = searchBox(u"beTXBH"_s);
+        QLineEdit *words = searchBox(u"beTXXM"_s);
+        const QModelIndex row = gridModel()->indexOfValue(u"BH"_s, u"JD7-12"_s);
+        const auto visitRow = [this, &row] {
+            grid()->setCurrentIndex(gridModel()->index(0, 0));
+            grid()->setCurrentIndex(row);
+        };
+
+        words->setText(u"电缆 敷设"_s);
+        QTest::keyClick(words, Qt::Key_Return);
+        const QStringList searched = libraryCodes();
+        QVERIFY(searched.contains(u"JD7-12"_s) && searched.size() < 5);
+        visitRow();
+        QCOMPARE(libraryCodes(), searched);
+        QCOMPARE(libraryList()->currentIndex().data().toString(), u"JD7-12"_s);
+
+        words->setText(u"变压器"_s);
+        QTest::keyClick(words, Qt::Key_Return);
+        QVERIFY(!libraryCodes().contains(u"JD7-12"_s));
+        visitRow();
+        QCOMPARE(libraryCodes().size(), 5);
+        QCOMPARE(libraryList()->currentIndex().data().toString(), u"JD7-12"_s);
+        QCOMPARE(code->text(), QString());
+        QCOMPARE(words->text(), QString());
+    }
+
 private:
+    // Each row of the grid shows at the same height on the screen in the frozen code column.
+    void compareRowsOfBothViews() const
+    {
+        QTreeView *frozen = frozenColumn();
+        int rows = 0;
+        for (QModelIndex row = gridModel()->index(0, 0); row.isValid(); row = grid()->indexBelow(row), ++rows) {
+            const QRect inGrid = grid()->visualRect(row.siblingAtColumn(TfrmGCL::ColXM));
+            const QRect inFrozen = frozen->visualRect(row);
+            QCOMPARE(frozen->viewport()->mapToGlobal(inFrozen.topLeft()).y(),
+                     grid()->viewport()->mapToGlobal(inGrid.topLeft()).y());
+            QCOMPARE(inFrozen.height(), inGrid.height());
+        }
+        QVERIFY(rows > 6);
+    }
     QStringList leafNames() const
     {
         return readColumn(m_db, u"select XM from GCL where FLID='HF0101' and SJLB=2 order by HFPX"_s, {}, u"XM"_s);

@@ -177,21 +177,26 @@ private slots:
     }
 
     // The kind of a component shows whole, not as "…".
-    void componentKindsShowWhole()
+    // The kinds and a large quantity show whole, not cut to "…".
+    void componentKindsAndQuantitiesShowWhole()
     {
         TfrmWHDE window;
         QVERIFY(window.Open());
         window.show();
+        QVERIFY(statementError(window.book().database(), u"update deRCJF set DWYL=10250 where BH='JD1-1'"_s).isEmpty());
         chooseChapter(window, u"010101"_s);
         QVERIFY(window.components()->rowCount() > 0);
         const QTableView *grid = window.ehZMCJ;
         const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
         for (int row = 0; row < window.components()->rowCount(); ++row) {
-            const QModelIndex kind = window.components()->index(row, 0);
-            const QString text = kind.data().toString();
-            const int room = grid->visualRect(kind).width() - 2 * margin;
-            QCOMPARE(grid->fontMetrics().elidedText(text, Qt::ElideRight, room), text);
+            for (const int column : {0, 5}) {
+                const QModelIndex cell = window.components()->index(row, column);
+                const QString text = cell.data().toString();
+                const int room = grid->visualRect(cell).width() - 2 * margin;
+                QCOMPARE(grid->fontMetrics().elidedText(text, Qt::ElideRight, room), text);
+            }
         }
+        QCOMPARE(window.components()->index(0, 5).data().toString(), u"10250.0000"_s);
     }
 
     // JD1-1: RG = 38×48 + 22×34 = 2572, CL 78, JX 1460, JJ 4110.
@@ -376,6 +381,33 @@ private slots:
         window.mmDEZS->setPlainText(u"新的注释"_s);
         window.accept();
         QCOMPARE(packedRows(u"select QSH, ZS from deZS where QSH='JD7-1'"_s), QStringList{u"JD7-1|新的注释"_s});
+    }
+
+    // A new quota that no note covers takes notes and work content of its own, kept while the
+    // user moves about; a memo left empty writes nothing.
+    void aNewQuotaGetsNotesAndWorkContentOfItsOwn()
+    {
+        TfrmWHDE window;
+        QVERIFY(window.Open());
+        insertAfterFirstQuota(window);
+        QCOMPARE(currentCode(window), u"JD1-1-1"_s);
+        QCOMPARE(window.mmDEZS->toPlainText(), QString());
+        QVERIFY(!window.mmDEZS->isReadOnly());
+        QVERIFY(!window.mmGZNR->isReadOnly());
+        QTest::keyClicks(window.mmDEZS, u"new"_s);
+        QCOMPARE(window.mmDEZS->toPlainText(), u"new"_s);
+        window.mmGZNR->setPlainText(QString()); // typed and emptied: nothing to keep
+        window.ehWHDE->setCurrentIndex(window.quotas()->index(0, 0)); // away and back
+        window.ehWHDE->setCurrentIndex(window.quotas()->index(1, 0));
+        QCOMPARE(currentCode(window), u"JD1-1-1"_s);
+        QCOMPARE(window.mmDEZS->toPlainText(), u"new"_s);
+        window.mmDEZS->setPlainText(u"新定额的注释"_s);
+        window.mmGZNR->setPlainText(u"新定额的工作内容"_s);
+        window.accept();
+        QCOMPARE(packedRows(u"select QSH, ZZH, ZS from deZS where QSH like 'JD1-1%'"_s),
+                 QStringList{u"JD1-1-1|JD1-1-1|新定额的注释"_s});
+        QCOMPARE(packedRows(u"select QSH, ZZH, ZS from deGZNR where QSH like 'JD1-1%'"_s),
+                 QStringList{u"JD1-1-1|JD1-1-1|新定额的工作内容"_s});
     }
 
     void marksNonStandardCellsWithTheStandardValue()

@@ -3,6 +3,7 @@
 // library back on a background job behind the progress window when the window closes.
 #include "core/data/uDM.h"
 #include "core/frame/uJDT.h"
+#include "core/gridkit/GridKitWidgets.h"
 #include "core/gridkit/GridTableModel.h"
 #include "core/gridkit/GridTreeModel.h"
 #include "costing/excelimport/uReadXLS.h"
@@ -22,7 +23,7 @@
 #include <QMenu>
 #include <QMetaProperty>
 #include <QPushButton>
-#include <QTableView>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -40,6 +41,7 @@ private slots:
     void cleanup();
     void listsTheMaterialsOfTheFirstVersion();
     void fitsASmallScreen();
+    void codesAndNamesStayInSightWhenScrolledToTheRemarks();
     void aVersionAndACategoryChooseTheRows();
     void findsByCodeAndByName();
     void theSearchBoxesClearEachOther();
@@ -182,6 +184,34 @@ void TestResourceLibraryWindow::fitsASmallScreen()
         QVERIFY(control->width() >= control->sizeHint().width());
         QVERIFY(control->mapTo(window.get(), QPoint(control->width(), 0)).x() <= 1024);
     }
+}
+
+// At 1024x768, scrolled right to the remarks, each row still shows its code and name at the
+// left, level with the row.
+void TestResourceLibraryWindow::codesAndNamesStayInSightWhenScrolledToTheRemarks()
+{
+    window = std::make_unique<TfrmWHRCJ>();
+    window->resize(1024, 768);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTreeView *grid = window->ehRCJ;
+    const QModelIndex remark = window->resources()->index(0, window->resources()->columnOf(u"BeiZhu"_s));
+    grid->scrollTo(remark);
+    QVERIFY(grid->horizontalScrollBar()->value() > 0);
+    const auto *frozen = grid->findChild<FrozenFirstColumn *>();
+    QVERIFY(frozen != nullptr);
+    const QTreeView *kept = frozen->frozenView();
+    QVERIFY(kept->isVisible());
+    const QModelIndex name = window->resources()->index(0, window->resources()->columnOf(u"MC"_s));
+    const QRect nameCell = kept->visualRect(name);
+    QCOMPARE(nameCell.width(), grid->columnWidth(name.column()));
+    QCOMPARE(kept->indexAt(nameCell.center()), name);
+    QVERIFY(!name.data().toString().isEmpty());
+    // The remark stands to the right of the name, on the same row.
+    const QRect remarkCell = grid->visualRect(remark);
+    QVERIFY(grid->viewport()->mapToGlobal(remarkCell.topLeft()).x() >=
+            kept->viewport()->mapToGlobal(nameCell.topRight()).x());
+    QCOMPARE(kept->viewport()->mapToGlobal(nameCell.topLeft()).y(), grid->viewport()->mapToGlobal(remarkCell.topLeft()).y());
 }
 
 void TestResourceLibraryWindow::aVersionAndACategoryChooseTheRows()

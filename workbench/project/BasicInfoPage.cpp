@@ -31,6 +31,32 @@
 
 namespace {
 
+// A list box whose items are read again each time its list opens, keeping the chosen text.
+class RereadComboBox : public QComboBox
+{
+public:
+    RereadComboBox(QWidget *parent, std::function<QStringList()> items)
+        : QComboBox(parent)
+        , m_items(std::move(items))
+    {
+    }
+
+    void showPopup() override
+    {
+        {
+            const QSignalBlocker blocker(this);
+            const QString chosen = currentText();
+            clear();
+            addItems(m_items());
+            setCurrentIndex(findText(chosen));
+        }
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<QStringList()> m_items;
+};
+
 const char *const PeopleNames[] = {"cbJSDW", "cbSGDW", "cbBZDW", "cbSJDW", "cbSJFZ",
                                    "cbSJZH", "cbSHR",  "cbSHZH", "cbBZR",  "cbBZZH"};
 const char *const PeopleLabels[] = {"建设单位", "施工单位", "编制单位", "设计单位", "设计负责人",
@@ -173,7 +199,9 @@ QWidget *BasicInfoPage::createFieldsGroup()
     m_dtpBZRQ->setObjectName(QStringLiteral("dtpBZRQ"));
     m_dtpBZRQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_dtpBZRQ->setCalendarPopup(true);
-    m_cbSBCLK = comboBox("cbSBCLK", {}, false);
+    // A library made in the library editor while the project is open can be chosen at once.
+    m_cbSBCLK = new RereadComboBox(this, [this] { return m_librarySource ? m_librarySource() : QStringList(); });
+    m_cbSBCLK->setObjectName(QStringLiteral("cbSBCLK"));
     grid->addWidget(new QLabel(QStringLiteral("编制日期"), group), 6, 0);
     grid->addWidget(m_dtpBZRQ, 6, 1);
     grid->addWidget(new QLabel(QStringLiteral("设备材料库"), group), 6, 2);
@@ -372,10 +400,11 @@ void BasicInfoPage::setSuggestions(const QString &column, const QStringList &val
     }
 }
 
-void BasicInfoPage::setLibraries(const QStringList &libraries)
+void BasicInfoPage::setLibrarySource(std::function<QStringList()> libraries)
 {
+    m_librarySource = std::move(libraries);
     m_cbSBCLK->clear();
-    m_cbSBCLK->addItems(libraries);
+    m_cbSBCLK->addItems(m_librarySource());
 }
 
 void BasicInfoPage::setPriceAdjustments(const QStringList &documents)

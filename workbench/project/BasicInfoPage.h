@@ -40,7 +40,8 @@ public:
 
     // Lists of the boxes: register suggestions by column, libraries, price-adjustment documents.
     void setSuggestions(const QString &column, const QStringList &values);
-    void setLibraries(const QStringList &libraries);
+    // The equipment-material libraries, read now and again each time the box opens.
+    void setLibrarySource(std::function<QStringList()> libraries);
     void setPriceAdjustments(const QStringList &documents);
 
     void setHeader(const HeaderFields &header);
@@ -110,6 +111,7 @@ private:
     std::array<QComboBox *, 10> m_people{}; // JSDW, SGDW, BZDW, SJDW, SJFZ, SJZH, SHR, SHZH, BZR, BZZH
     QDateEdit *m_dtpBZRQ = nullptr;
     QComboBox *m_cbSBCLK = nullptr;
+    std::function<QStringList()> m_librarySource;
     QLabel *m_lbJSGM = nullptr;
     QDoubleSpinBox *m_neJSGM = nullptr;
     QComboBox *m_cbJGTZ = nullptr;

@@ -20,7 +20,7 @@ void TfrmDGXM::LoadLists()
     QString error;
     for (const QString &column : columns)
         m_basicInfo->setSuggestions(column, m_document.registerValues(column, &error));
-    m_basicInfo->setLibraries(ProjectDocument::equipmentLibraries(*DM, AppPath));
+    m_basicInfo->setLibrarySource([] { return ProjectDocument::equipmentLibraries(*DM, AppPath); });
     m_basicInfo->setPriceAdjustments(m_document.priceAdjustmentDocuments(UseProvince, &error));
     if (!error.isEmpty())
         DM->ShowMessage(error);

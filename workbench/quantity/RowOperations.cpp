@@ -2,6 +2,7 @@
 
 #include "core/data/uDM.h"
 #include "workbench/quantity/DivisionTree.h"
+#include "core/data/FirstValue.h"
 #include "core/data/SheetStatements.h"
 
 #include <QSet>
@@ -39,6 +40,26 @@ RowOutcome RowOperations::deleteRows(const QList<int> &ids)
         for (const QString &division : std::as_const(divisions))
             DivisionTree(m_database, m_GCID, m_ZLB).refreshItemDataFlagsOrThrow(division);
     }, &outcome.message);
+    return outcome;
+}
+
+RowOutcome RowOperations::deleteUntouchedBlankRow(int id)
+{
+    RowOutcome outcome;
+    const std::optional<QVariant> untouched = firstValue(
+        m_database,
+        u"select 1 from GCL where ID=? and "_s + SheetFilter +
+            u" and ZLID like 'LS%' and (coalesce(BH,'')='' or BH like '%-') and coalesce(XM,'')='' and "
+            "coalesce(DW,'')='' and coalesce(JSS,'')='' and coalesce(SL,0)=0 and coalesce(BeiZhu,'')=''"_s,
+        {id, m_GCID, m_ZLB}, &outcome.message);
+    if (!untouched) // the statement failed
+        return outcome;
+    if (!untouched->isValid()) {
+        outcome.ok = true;
+        return outcome;
+    }
+    outcome = deleteRows({id});
+    outcome.rowId = outcome.ok ? id : 0;
     return outcome;
 }
 

@@ -16,6 +16,10 @@ public:
     // Deletes these quota rows of the sheet with their lines (other IDs are skipped); the rows
     // after each close up.
     RowOutcome deleteRows(const QList<int> &ids);
+    // Deletes the row when it is blank and nothing was typed into it: its code at most the
+    // chapter prefix a new row starts with, no name, unit, formula, quantity or remark. rowId is
+    // the deleted row, 0 when the row stays.
+    RowOutcome deleteUntouchedBlankRow(int id);
     // Deletes the sheet's rows whose quantity is 0 (blank rows too) with their lines.
     RowOutcome deleteZeroQuantityRows();
     // Copies these priced or lump-sum rows, with formulas, quantities, amounts and lines: before

@@ -239,6 +239,7 @@ void TfrmGCL::cbDEBBChange(int index)
         return;
     WaitScope wait(*DM, u"正在切换定额，请稍候..."_s);
     const int division = currentDivisionId();
+    m_keptList.reset();
     qrBZDE->select(u"select * from GCL where 0"_s);
     qrZJMC->select(u"select * from GCL where 0"_s);
     qrZJZS->select(u"select * from GCL where 0"_s);

@@ -144,6 +144,11 @@ private:
     void N25Click();
     void N16Click();
     void N24Click();
+    // The ID of the row shown above (aboveFirst) or below, else on the other side; 0 for none.
+    int rowIdBeside(const QModelIndex &current, bool aboveFirst) const;
+    void dropUntouchedRow();
+    // Escape closing an editor without writing may leave a row nothing was typed into.
+    void watchEscapes();
     void N5Click();
     void N6Click();
     void N8Click();
@@ -168,6 +173,12 @@ private:
     void dtZJMCChangeNode();
     void qrBZDEAfterScroll();
     void listQuotas(const BoundStatement &statement, bool search);
+    void keepList();
+    bool showKeptList();
+    // Lists the whole book with the quota of this code current (when the book has it).
+    void listBookAt(const QString &code);
+    // Makes the listed quota of this code current; false when the list lacks it.
+    bool goToListedCode(const QString &code);
     void dtDEBHChange(const QString &typed);
     bool returnToLibraryList();
     bool searchBoxEvent(QLineEdit *box, QEvent *event);
@@ -182,6 +193,8 @@ private:
 
     // A flat grid of a lower tab, edited by key presses (a double click is a command there).
     static QColor divisionLevelColour(int level);
+    // The background of a price that differs from the book's.
+    static QColor changedPriceColour();
     static QTreeView *createTabGrid(QWidget *parent, const QString &name,
                                     std::function<QModelIndex(const QModelIndex &)> enterRule = {});
     SheetGridModel *createTabModel(QTreeView *view, QList<GridColumn> columns, const QString &table);
@@ -243,6 +256,15 @@ private:
     CodePrefix m_prefix;
     QString m_rememberedChapter;
     bool m_searching = false;
+    // The library list as the chapter tab was left (or the lower pane closed), shown again when
+    // the tab comes back; the list of another version is not kept.
+    struct KeptList {
+        BoundStatement statement;
+        bool search = false;
+        QVariant quotaId;
+    };
+    std::optional<KeptList> m_keptList;
+    int m_shownTab = 0;
     // The library list shows the quotas whose code holds the text typed in the code cell.
     bool m_listFilteredByCode = false;
     bool m_loaded = false;

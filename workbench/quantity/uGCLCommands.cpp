@@ -150,16 +150,35 @@ void TfrmGCL::N16Click()
         return;
     // The row after the deleted one takes the cursor, else the one before.
     const QModelIndex current = dtDE->currentIndex();
-    QModelIndex next = dtDE->indexBelow(current);
-    if (!next.isValid())
-        next = dtDE->indexAbove(current);
-    const int nextId = qrDE->value(next, u"ID"_s).toInt();
+    const int nextId = rowIdBeside(current, false);
     std::optional<WaitScope> wait;
     if (several)
         wait.emplace(*DM, u"正在删除选择的定额，请稍候..."_s);
     const RowOutcome outcome = m_operations->deleteRows(ids);
     wait.reset();
     afterRowsChanged(outcome, nextId, current.column());
+}
+
+int TfrmGCL::rowIdBeside(const QModelIndex &current, bool aboveFirst) const
+{
+    QModelIndex beside = aboveFirst ? dtDE->indexAbove(current) : dtDE->indexBelow(current);
+    if (!beside.isValid())
+        beside = aboveFirst ? dtDE->indexBelow(current) : dtDE->indexAbove(current);
+    return qrDE->value(beside, u"ID"_s).toInt();
+}
+
+// Escape on a blank row nothing was typed into takes the row away again; the cursor goes back
+// to the row before it, where the user came from.
+void TfrmGCL::dropUntouchedRow()
+{
+    const QModelIndex current = dtDE->currentIndex();
+    const int id = currentRowId();
+    if (id == 0 || currentField(u"SJLB"_s).toInt() != 33)
+        return;
+    const int previousId = rowIdBeside(current, true);
+    const RowOutcome outcome = m_operations->deleteUntouchedBlankRow(id);
+    if (!outcome.ok || outcome.rowId != 0)
+        afterRowsChanged(outcome, previousId, current.column());
 }
 
 void TfrmGCL::N24Click()

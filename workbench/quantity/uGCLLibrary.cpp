@@ -159,7 +159,7 @@ void TfrmGCL::createLibraryModels()
         const double standard = qrBZDE->value(index.row(), u"bz"_s + field).toDouble();
         if (qFuzzyCompare(1 + standard, 1 + qrBZDE->value(index.row(), field).toDouble()))
             return {};
-        return QBrush(QColor(0x9D, 0xFF, 0xFF));
+        return QBrush(changedPriceColour());
     });
     ehBZDE->setModel(qrBZDE);
     connect(ehBZDE->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmGCL::qrBZDEAfterScroll);
@@ -173,6 +173,8 @@ void TfrmGCL::pcDEFSChange(int tab)
 {
     if (!m_loaded || pcDEFS->isHidden())
         return;
+    if (std::exchange(m_shownTab, tab) == TabTXZM && tab != TabTXZM)
+        keepList();
     // Each lower list is read afresh when its tab is entered.
     if (tab != TabXMZS)
         m_materialDivision.clear();
@@ -205,10 +207,42 @@ void TfrmGCL::loadChapterTab()
         dtZJMC->collapseAll();
     }
     const QModelIndex chapter = qrZJMC->indexOfValue(u"FLID"_s, m_rememberedChapter);
-    dtZJMC->setCurrentIndex(chapter.isValid() ? chapter : qrZJMC->index(0, 0));
+    if (!showKeptList())
+        dtZJMC->setCurrentIndex(chapter.isValid() ? chapter : qrZJMC->index(0, 0));
     dtZJMC->scrollTo(dtZJMC->currentIndex());
     if (ckAutoGotoDEK->isChecked())
         ckAutoGotoDEKClick();
+    if (qrBZDE->rowCount() == 0 && dtZJMC->currentIndex().isValid())
+        dtZJMCChangeNode();
+}
+
+void TfrmGCL::keepList()
+{
+    const QString chapter = qrZJMC->value(dtZJMC->currentIndex(), u"FLID"_s).toString();
+    if (!chapter.isEmpty())
+        m_rememberedChapter = chapter;
+    if (qrBZDE->statement().isEmpty() || qrBZDE->statement() == Nothing)
+        return;
+    m_keptList = KeptList{{qrBZDE->statement(), qrBZDE->statementValues()}, m_searching,
+                          qrBZDE->value(ehBZDE->currentIndex().row(), u"ID"_s)};
+}
+
+// The list kept as the tab was left comes back, on the quota that was current, with the chapter
+// tree on the remembered chapter.
+bool TfrmGCL::showKeptList()
+{
+    const std::optional<KeptList> kept = std::exchange(m_keptList, std::nullopt);
+    if (!kept)
+        return false;
+    {
+        const QSignalBlocker blocker(dtZJMC->selectionModel());
+        dtZJMC->setCurrentIndex(qrZJMC->indexOfValue(u"FLID"_s, m_rememberedChapter));
+    }
+    listQuotas(kept->statement, kept->search);
+    const int row = qrBZDE->rowOfKey(kept->quotaId);
+    if (row >= 0)
+        ehBZDE->setCurrentIndex(qrBZDE->index(row, 0));
+    return true;
 }
 
 void TfrmGCL::dtZJMCChangeNode()
@@ -260,18 +294,25 @@ void TfrmGCL::beTXBHSearch()
         showMessage(error.text());
         return;
     }
-    const BoundStatement all = LibrarySearch::quotas();
-    listQuotas(all, true);
-    const int row = [this, &code] {
-        for (int r = 0; r < qrBZDE->rowCount(); ++r) {
-            if (qrBZDE->value(r, u"BH"_s).toString() == code)
-                return r;
-        }
-        return -1;
-    }();
-    if (row >= 0)
-        ehBZDE->setCurrentIndex(qrBZDE->index(row, 0));
+    listBookAt(code);
     ehBZDE->setFocus();
+}
+
+void TfrmGCL::listBookAt(const QString &code)
+{
+    listQuotas(LibrarySearch::quotas(), true);
+    goToListedCode(code);
+}
+
+bool TfrmGCL::goToListedCode(const QString &code)
+{
+    for (int row = 0; row < qrBZDE->rowCount(); ++row) {
+        if (qrBZDE->value(row, u"BH"_s).toString() == code) {
+            ehBZDE->setCurrentIndex(qrBZDE->index(row, 0));
+            return true;
+        }
+    }
+    return false;
 }
 
 void TfrmGCL::beTXXMButtonClick()
@@ -315,6 +356,10 @@ bool TfrmGCL::eventFilter(QObject *watched, QEvent *event)
         return searchBoxEvent(static_cast<QLineEdit *>(watched), event);
     if (watched == dtDE && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Escape) {
+            dropUntouchedRow();
+            return false;
+        }
         return (key == Qt::Key_Return || key == Qt::Key_Enter) && enterStartsEdit();
     }
     if (watched != ehBZDE || event->type() != QEvent::KeyPress)
@@ -413,9 +458,13 @@ void TfrmGCL::ckAutoGotoDEKClick()
     }
     if (pcDEFS->currentIndex() != TabTXZM)
         return;
+    // A list that holds the quota stays; otherwise the whole book, with both boxes emptied.
+    m_searching = true;
+    if (goToListedCode(code))
+        return;
+    beTXBH->clear();
     beTXXM->clear();
-    beTXBH->setText(code);
-    beTXBHSearch();
+    listBookAt(code);
 }
 
 void TfrmGCL::showChapterNote()
@@ -427,8 +476,11 @@ void TfrmGCL::toggleLowerPane()
 {
     const bool open = pcDEFS->isHidden();
     // A closed panel keeps only its header row; the grid above takes the height.
-    if (!open)
+    if (!open) {
         m_openPaneSizes = RzSplitter1->sizes();
+        if (pcDEFS->currentIndex() == TabTXZM)
+            keepList();
+    }
     pcDEFS->setVisible(open);
     btHotSpot->setArrowType(open ? Qt::DownArrow : Qt::UpArrow);
     if (open && !m_openPaneSizes.isEmpty())

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QSet>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,6 +38,11 @@ QString amountFormat(int decimals)
 }
 
 } // namespace
+
+QColor TfrmGCL::changedPriceColour()
+{
+    return ChangedPrice;
+}
 
 QColor TfrmGCL::divisionLevelColour(int level)
 {
@@ -105,6 +111,7 @@ void TfrmGCL::createQuotaModel()
     qrDE->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editQuotaCell(index, value); });
     qrDE->setRoleHook([this](const QModelIndex &index, int role) { return quotaCellRole(index, role); });
     bindGridView(dtDE, qrDE);
+    watchEscapes();
     sizeQuotaColumns();
     m_frozen = new FrozenFirstColumn(dtDE);
     dtDE->viewport()->installEventFilter(this);
@@ -241,6 +248,23 @@ void TfrmGCL::requeryGrid(int rowId, int column)
     updateRowCommands();
 }
 
+void TfrmGCL::watchEscapes()
+{
+    QSet<QAbstractItemDelegate *> delegates{dtDE->itemDelegate()};
+    for (int column = 0; column < qrDE->columnCount(); ++column) {
+        if (QAbstractItemDelegate *delegate = dtDE->itemDelegateForColumn(column))
+            delegates.insert(delegate);
+    }
+    for (QAbstractItemDelegate *delegate : std::as_const(delegates)) {
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+                [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                    // After the editor is gone, so that the grid can be read again.
+                    if (hint == QAbstractItemDelegate::RevertModelCache)
+                        QMetaObject::invokeMethod(this, &TfrmGCL::dropUntouchedRow, Qt::QueuedConnection);
+                });
+    }
+}
+
 void TfrmGCL::N15Click(bool lumpSum, bool atEnd)
 {
     const RowOutcome outcome = m_rows->insertRow(currentRowId(), lumpSum, atEnd, &m_prefix);
@@ -282,7 +306,8 @@ bool TfrmGCL::enterStartsEdit()
 }
 
 // Enter in the grid: back to the library list after a quota went in from a key typed there;
-// from a quantity to the next row's quantity; from the code to the formula; from the formula or
+// from a quantity to the next row's quantity; from the code to the formula; from a lump-sum
+// row's formula to its price; from the formula or
 // remark to the next row of the same division, else (after a priced row) onto a new blank row of
 // the division.
 QModelIndex TfrmGCL::nextCellOnEnter(const QModelIndex &current)
@@ -298,6 +323,9 @@ QModelIndex TfrmGCL::nextCellOnEnter(const QModelIndex &current)
         return {};
     if (current.column() == ColBH)
         return current.siblingAtColumn(ColJSS);
+    // A lump-sum row is priced by hand: its price follows its formula.
+    if (current.column() == ColJSS && storedFlag(qrDE->value(current, u"YCFY"_s)))
+        return current.siblingAtColumn(ColJJ);
     if (current.column() != ColJSS && current.column() != ColBeiZhu)
         return {};
     const QModelIndex below = dtDE->indexBelow(current.siblingAtColumn(0));
