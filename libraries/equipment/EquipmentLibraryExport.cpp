@@ -4,6 +4,7 @@
 #include "core/data/XlsxFile.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSqlQuery>
 
 #include <xlsxwriter.h>
@@ -79,25 +80,48 @@ void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const GridCol
         worksheet_write_string(sheet, row, col, text.toUtf8().constData(), formats.wrapped);
 }
 
+// The cells of the rows with these IDs, by ID; read with one statement, the IDs bound.
+QHash<qint64, QVariantList> readRows(QSqlQuery &query, const QList<GridColumn> &columns, const QList<qint64> &ids)
+{
+    QVariantList values;
+    values.reserve(ids.size());
+    for (const qint64 id : ids)
+        values << id;
+    runStatementOrThrow(query, u"select * from SCB where ID in (%1)"_s.arg(placeholderList(ids.size())), values);
+    QHash<qint64, QVariantList> rows;
+    while (query.next()) {
+        QVariantList cells;
+        for (const GridColumn &column : columns)
+            cells << query.value(column.field);
+        rows.insert(query.value(u"ID"_s).toLongLong(), cells);
+    }
+    return rows;
+}
+
 void writeRows(lxw_workbook *workbook, QSqlQuery &query, const QList<GridColumn> &columns, const QString &library,
                const QList<qint64> &ids, const JobProgress &progress)
 {
+    // In slices, so that a statement stays within the placeholder limit.
+    constexpr qsizetype slice = 500;
     const SheetFormats formats = addFormats(workbook, columns);
     lxw_worksheet *sheet = nullptr;
     qint64 done = 0;
-    for (const qint64 id : ids) {
-        runStatementOrThrow(query, u"select * from SCB where ID=?"_s, {id});
-        if (!query.next())
-            continue;
-        const auto row = lxw_row_t(done % EquipmentLibraryExport::RowsPerSheet);
-        if (row == 0)
-            sheet = addSheet(workbook, columns, library, int(done / EquipmentLibraryExport::RowsPerSheet) + 1, formats);
-        for (lxw_col_t col = 0; col < lxw_col_t(columns.size()); ++col) {
-            const GridColumn &column = columns.at(int(col));
-            writeCell(sheet, row + 1, col, column, query.value(column.field), formats);
+    for (qsizetype start = 0; start < ids.size(); start += slice) {
+        const QList<qint64> sliceIds = ids.mid(start, slice);
+        const QHash<qint64, QVariantList> rows = readRows(query, columns, sliceIds);
+        for (const qint64 id : sliceIds) {
+            const auto found = rows.constFind(id);
+            if (found == rows.cend())
+                continue;
+            const auto row = lxw_row_t(done % EquipmentLibraryExport::RowsPerSheet);
+            if (row == 0)
+                sheet = addSheet(workbook, columns, library, int(done / EquipmentLibraryExport::RowsPerSheet) + 1,
+                                 formats);
+            for (lxw_col_t col = 0; col < lxw_col_t(columns.size()); ++col)
+                writeCell(sheet, row + 1, col, columns.at(int(col)), found->at(int(col)), formats);
+            ++done;
         }
-        ++done;
-        if (progress && done % 500 == 0 && !progress(done, ids.size()))
+        if (progress && !progress(done, ids.size()))
             throw ExportStopped();
     }
     if (sheet == nullptr)
