@@ -1,6 +1,6 @@
-// Writes an equipment-material library of 50,000 rows to .xlsx (2,000 rows a sheet, the cells as
-// the editor's grid shows them), against libxlsxwriter writing the same cell texts, read from
-// memory, bare; the two alternate (Alternating.h).
+// Writes an equipment-material library of 50,000 rows, all shown, to .xlsx (2,000 rows a sheet,
+// numbers as numbers, the other cells as the editor's grid shows them), against libxlsxwriter
+// writing the same cells, read from memory, bare; the two alternate (Alternating.h).
 #include "core/data/SqliteConnection.h"
 #include "libraries/equipment/EquipmentLibraryExport.h"
 
@@ -14,6 +14,7 @@
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -39,35 +40,60 @@ bool makeLibrary(const QSqlDatabase &db)
                          "iif(i%3=0,'甲供',''),'导线',iif(i%5=0,'样品','') from n"_s.arg(Rows));
 }
 
-// The cell texts of every row, as the export writes them.
-QList<QList<QByteArray>> cellTexts(const QSqlDatabase &db)
+// A cell as the export writes it: a number, or a text.
+struct BareCell {
+    QByteArray text;
+    std::optional<double> number;
+};
+
+// The cells of every row, as the export writes them.
+QList<QList<BareCell>> cellValues(const QSqlDatabase &db)
 {
-    QList<QList<QByteArray>> rows;
+    QList<QList<BareCell>> rows;
     QSqlQuery query(db);
     query.exec(u"select * from SCB order by PX,ID"_s);
     while (query.next()) {
-        QList<QByteArray> cells;
-        for (const GridColumn &column : Columns)
-            cells << column.displayText(query.value(column.field)).toUtf8();
+        QList<BareCell> cells;
+        for (const GridColumn &column : Columns) {
+            const QVariant value = query.value(column.field);
+            if (!column.format.isEmpty() && !value.isNull())
+                cells << BareCell{{}, value.toDouble()};
+            else
+                cells << BareCell{column.displayText(value).toUtf8(), std::nullopt};
+        }
         rows << cells;
     }
     return rows;
 }
 
-void writeBare(const QString &path, const QList<QList<QByteArray>> &rows)
+QList<qint64> shownIds(const QSqlDatabase &db)
+{
+    QList<qint64> ids;
+    QSqlQuery query(db);
+    query.exec(u"select ID from SCB order by PX,ID"_s);
+    while (query.next())
+        ids << query.value(0).toLongLong();
+    return ids;
+}
+
+void writeBare(const QString &path, const QList<QList<BareCell>> &rows)
 {
     lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    lxw_format *number = workbook_add_format(book);
+    format_set_num_format(number, "0.00;;  ");
     lxw_worksheet *sheet = nullptr;
     for (int i = 0; i < rows.size(); ++i) {
         const auto row = lxw_row_t(i % EquipmentLibraryExport::RowsPerSheet);
         if (row == 0)
             sheet = workbook_add_worksheet(book, nullptr);
         for (lxw_col_t col = 0; col < lxw_col_t(rows.at(i).size()); ++col) {
-            const QByteArray &text = rows.at(i).at(int(col));
-            if (text.trimmed().isEmpty())
+            const BareCell &cell = rows.at(i).at(int(col));
+            if (cell.number)
+                worksheet_write_number(sheet, row + 1, col, *cell.number, number);
+            else if (cell.text.trimmed().isEmpty())
                 worksheet_write_blank(sheet, row + 1, col, nullptr);
             else
-                worksheet_write_string(sheet, row + 1, col, text.constData(), nullptr);
+                worksheet_write_string(sheet, row + 1, col, cell.text.constData(), nullptr);
         }
     }
     workbook_close(book);
@@ -88,19 +114,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot make the library %s\n", qPrintable(error));
         return 1;
     }
-    const QList<QList<QByteArray>> texts = cellTexts(db);
+    const QList<QList<BareCell>> cells = cellValues(db);
+    const QList<qint64> ids = shownIds(db);
     const QString bare = folder.filePath(u"bare.xlsx"_s);
     const QString target = folder.filePath(u"library.xlsx"_s);
     bool written = true;
     const AlternatingTimings timings = runAlternately(
-        Pairs, [&] { writeBare(bare, texts); },
-        [&] { written = EquipmentLibraryExport::write(db, Columns, u"样本库"_s, target, {}, &error) && written; });
+        Pairs, [&] { writeBare(bare, cells); },
+        [&] { written = EquipmentLibraryExport::write(db, Columns, u"样本库"_s, ids, target, {}, &error) && written; });
     if (!written) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     std::printf("library of %d rows, %lld columns: workbook of %lld bytes\n", Rows, qint64(Columns.size()),
                 QFile(target).size());
-    timings.print("export from the library against libxlsxwriter writing the same texts bare");
+    timings.print("export from the library against libxlsxwriter writing the same cells bare");
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -141,6 +142,43 @@ void copyRows(SheetStatements &sql, const QList<qint64> &selectedIds)
     }
     sql.exec(u"delete from %1 where ID not in (select ID from %2)"_s.arg(Rows, Chosen));
     sql.exec(u"drop table %1"_s.arg(Chosen));
+}
+
+// Beyond this a double no longer keeps every whole unit and the sheets would show digits that are
+// not there, so no number or amount of an imported row may reach it.
+constexpr double LargestNumber = 1e15;
+
+QString hugeNumberRefusal(const QVariant &row, const QString &named)
+{
+    return u"Excel第%1行的%2超出了数值范围，没有导入。"_s.arg(row.toString(), named);
+}
+
+// Refuses the import, naming the sheet row, where a number the kind writes, or the amount of a
+// quantity at its price, is not finite or reaches LargestNumber.
+void refuseHugeNumbers(SheetStatements &sql, const RoleTargets &targets, const QHash<QString, QString> &roles)
+{
+    const auto number = [&roles](const QString &role) {
+        return u"(case when isnumeric(%1) then cdbl(%1) end)"_s.arg(quotedIdentifier(roles.value(role)));
+    };
+    const auto written = [&](const QString &role) {
+        return roles.contains(role)
+               && std::any_of(targets.cbegin(), targets.cend(), [&role](const RoleTarget &target) {
+                      return target.role == role && target.value == Value::Number;
+                  });
+    };
+    QList<std::pair<QString, QString>> checks; // what the message names, the value
+    for (const RoleTarget &target : targets)
+        if (written(target.role))
+            checks.append({u"［%1］"_s.arg(target.role), number(target.role)});
+    for (const QString &price : {u"单价"_s, u"价格"_s})
+        if (written(u"数量"_s) && written(price))
+            checks.append({u"［数量］×［%1］"_s.arg(price), number(u"数量"_s) + u'*' + number(price)});
+    for (const auto &[named, value] : checks) {
+        const QVariant row =
+            sql.value(u"select XH from %1 where not abs(%2)<? order by ID limit 1"_s.arg(Rows, value), {LargestNumber});
+        if (row.isValid())
+            throw DatabaseError(hugeNumberRefusal(row, named).toStdString());
+    }
 }
 
 // The rows to import are written in slices of consecutive IDs, so that progress is reported over
@@ -291,6 +329,12 @@ void writeQuotaSlice(ImportWrite &write, const ChosenColumns &chosen, qint64 las
              "JX=coalesce(JX,0),HJ=round(SL*coalesce(JJ,0)+0.0000000001,?),bzJJ=coalesce(JJ,0),bzRG=coalesce(RG,0),"
              "bzCL=coalesce(CL,0),bzJX=coalesce(JX,0) where ID>?"_s,
              {target.amountDecimals, before});
+    // A quantity at the book's price may make an amount the sheet's own prices did not.
+    if (const QVariant row = sql.value(u"select b.XH from GCL g join %1 b on g.PX=b.ID+? where g.ID>? "
+                                       "and not abs(g.HJ)<? order by g.ID limit 1"_s.arg(Rows),
+                                       {last, before, LargestNumber});
+        row.isValid())
+        throw DatabaseError(hugeNumberRefusal(row, u"［数量］×［单价］"_s).toStdString());
     if (withBook)
         takeBookStandards(sql, before);
     if (tableExists(sql, u"deRCJF"_s) && tableExists(sql, u"deRCJ"_s))
@@ -308,6 +352,7 @@ bool writeQuantities(ImportWrite &write)
 {
     SheetStatements &sql = write.sql;
     cleanQuantityRows(sql, write.roles);
+    refuseHugeNumbers(sql, quantityTargets(), write.roles);
     const QString condition = u"GCID=? and ZLB=? and SJLB=33"_s;
     const QVariantList sheet = {write.target.GCID, write.target.ZLB};
     const qint64 last = lastOrder(sql, u"GCL"_s, condition, sheet);
@@ -389,6 +434,7 @@ bool writePrices(ImportWrite &write)
     const QString price = quotedIdentifier(write.roles.value(u"价格"_s));
     // Rows without a price, with one that is no number or with 0 go.
     sql.exec(u"delete from %1 where (case when isnumeric(%2) then cdbl(%2) else 0 end)=0"_s.arg(Rows, price));
+    refuseHugeNumbers(sql, {{u"价格"_s, u"SCJG"_s, Value::Number}}, write.roles);
     const QString match = keyTargets(sql, write.kind, target, write.roles);
     write.count = sql.value(u"select count(distinct t.TargetID) from %1 b join %2 t on %3"_s.arg(Rows, Targets, match))
                       .toLongLong();
@@ -437,6 +483,7 @@ bool writeLibraryRows(ImportWrite &write)
 {
     SheetStatements &sql = write.sql;
     cleanListRows(sql, write.roles);
+    refuseHugeNumbers(sql, listTargets(5), write.roles);
     const qint64 last = lastOrder(sql, u"SCB"_s, u"1"_s, {});
     write.count = sql.value(u"select count(*) from %1"_s.arg(Rows)).toLongLong();
     const ChosenColumns chosen = chooseColumns(listTargets(5), write.roles);
@@ -454,6 +501,7 @@ bool writeListRows(ImportWrite &write)
     SheetStatements &sql = write.sql;
     const ExcelImportTarget &target = write.target;
     cleanListRows(sql, write.roles);
+    refuseHugeNumbers(sql, listTargets(6), write.roles);
     const QString condition = u"GCID=? and ZLB=? and SJLB=?"_s;
     const QVariantList list = {target.GCID, target.ZLB, write.kind.dataKind};
     const qint64 last = lastOrder(sql, u"ZCSB"_s, condition, list);

@@ -4,6 +4,7 @@
 #include "core/data/XlsxFile.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSqlQuery>
 
 #include <xlsxwriter.h>
@@ -23,16 +24,26 @@ struct SheetFormats {
     lxw_format *title = nullptr;
     lxw_format *wrapped = nullptr;
     lxw_format *blank = nullptr;
+    QList<lxw_format *> numbers; // by column: the number format of a number column, else null
 };
 
-SheetFormats addFormats(lxw_workbook *workbook)
+SheetFormats addFormats(lxw_workbook *workbook, const QList<GridColumn> &columns)
 {
-    SheetFormats formats{workbook_add_format(workbook), workbook_add_format(workbook), workbook_add_format(workbook)};
+    SheetFormats formats{workbook_add_format(workbook), workbook_add_format(workbook), workbook_add_format(workbook), {}};
     format_set_num_format(formats.title, "@");
     format_set_align(formats.title, LXW_ALIGN_CENTER);
     for (lxw_format *format : {formats.title, formats.wrapped, formats.blank})
         format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
     format_set_text_wrap(formats.wrapped);
+    for (const GridColumn &column : columns) {
+        lxw_format *number = nullptr;
+        if (!column.format.isEmpty()) {
+            number = workbook_add_format(workbook);
+            format_set_num_format(number, column.format.toUtf8().constData());
+            format_set_align(number, LXW_ALIGN_VERTICAL_CENTER);
+        }
+        formats.numbers.append(number);
+    }
     return formats;
 }
 
@@ -50,26 +61,67 @@ lxw_worksheet *addSheet(lxw_workbook *workbook, const QList<GridColumn> &columns
     return sheet;
 }
 
-void writeRows(lxw_workbook *workbook, QSqlQuery &query, const QList<GridColumn> &columns, const QString &library,
-               qint64 total, const JobProgress &progress)
+// A number column's value goes in as a number, a ticked box as the "True" the import reads as
+// ticked, any other column as the text the grid shows.
+void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const GridColumn &column, const QVariant &value,
+               const SheetFormats &formats)
 {
-    const SheetFormats formats = addFormats(workbook);
+    if (lxw_format *number = formats.numbers.at(int(col)); number != nullptr) {
+        if (value.isNull() || value.toString().trimmed().isEmpty())
+            worksheet_write_blank(sheet, row, col, formats.blank);
+        else
+            worksheet_write_number(sheet, row, col, value.toDouble(), number);
+        return;
+    }
+    const QString text = column.checkColumn ? (value.toInt() != 0 ? u"True"_s : u"False"_s) : column.displayText(value);
+    if (text.trimmed().isEmpty())
+        worksheet_write_blank(sheet, row, col, formats.blank);
+    else
+        worksheet_write_string(sheet, row, col, text.toUtf8().constData(), formats.wrapped);
+}
+
+// The cells of the rows with these IDs, by ID; read with one statement, the IDs bound.
+QHash<qint64, QVariantList> readRows(QSqlQuery &query, const QList<GridColumn> &columns, const QList<qint64> &ids)
+{
+    QVariantList values;
+    values.reserve(ids.size());
+    for (const qint64 id : ids)
+        values << id;
+    runStatementOrThrow(query, u"select * from SCB where ID in (%1)"_s.arg(placeholderList(ids.size())), values);
+    QHash<qint64, QVariantList> rows;
+    while (query.next()) {
+        QVariantList cells;
+        for (const GridColumn &column : columns)
+            cells << query.value(column.field);
+        rows.insert(query.value(u"ID"_s).toLongLong(), cells);
+    }
+    return rows;
+}
+
+void writeRows(lxw_workbook *workbook, QSqlQuery &query, const QList<GridColumn> &columns, const QString &library,
+               const QList<qint64> &ids, const JobProgress &progress)
+{
+    // In slices, so that a statement stays within the placeholder limit.
+    constexpr qsizetype slice = 500;
+    const SheetFormats formats = addFormats(workbook, columns);
     lxw_worksheet *sheet = nullptr;
     qint64 done = 0;
-    while (query.next()) {
-        const auto row = lxw_row_t(done % EquipmentLibraryExport::RowsPerSheet);
-        if (row == 0)
-            sheet = addSheet(workbook, columns, library, int(done / EquipmentLibraryExport::RowsPerSheet) + 1, formats);
-        for (lxw_col_t col = 0; col < lxw_col_t(columns.size()); ++col) {
-            const GridColumn &column = columns.at(int(col));
-            const QString text = column.displayText(query.value(column.field));
-            if (text.trimmed().isEmpty())
-                worksheet_write_blank(sheet, row + 1, col, formats.blank);
-            else
-                worksheet_write_string(sheet, row + 1, col, text.toUtf8().constData(), formats.wrapped);
+    for (qsizetype start = 0; start < ids.size(); start += slice) {
+        const QList<qint64> sliceIds = ids.mid(start, slice);
+        const QHash<qint64, QVariantList> rows = readRows(query, columns, sliceIds);
+        for (const qint64 id : sliceIds) {
+            const auto found = rows.constFind(id);
+            if (found == rows.cend())
+                continue;
+            const auto row = lxw_row_t(done % EquipmentLibraryExport::RowsPerSheet);
+            if (row == 0)
+                sheet = addSheet(workbook, columns, library, int(done / EquipmentLibraryExport::RowsPerSheet) + 1,
+                                 formats);
+            for (lxw_col_t col = 0; col < lxw_col_t(columns.size()); ++col)
+                writeCell(sheet, row + 1, col, columns.at(int(col)), found->at(int(col)), formats);
+            ++done;
         }
-        ++done;
-        if (progress && done % 500 == 0 && !progress(done, total))
+        if (progress && !progress(done, ids.size()))
             throw ExportStopped();
     }
     if (sheet == nullptr)
@@ -88,23 +140,19 @@ QString EquipmentLibraryExport::sheetName(const QString &library, int k)
 }
 
 bool EquipmentLibraryExport::write(const QSqlDatabase &database, const QList<GridColumn> &columns,
-                                   const QString &library, const QString &path, const JobProgress &progress,
-                                   QString *error)
+                                   const QString &library, const QList<qint64> &ids, const QString &path,
+                                   const JobProgress &progress, QString *error)
 {
-    QSqlQuery count(database);
-    if (!runStatement(count, {u"select count(*) from SCB"_s, {}}, error) || !count.next())
-        return false;
-    const qint64 total = count.value(0).toLongLong();
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (!runStatement(query, {u"select * from SCB order by PX,ID"_s, {}}, error))
-        return false;
     try {
         return writeXlsxFile(
-            path, [&](lxw_workbook *workbook) { writeRows(workbook, query, columns, library, total, progress); },
-            error);
+            path, [&](lxw_workbook *workbook) { writeRows(workbook, query, columns, library, ids, progress); }, error);
     } catch (const ExportStopped &) {
         *error = u"导出已取消。"_s;
+        return false;
+    } catch (const DatabaseError &failure) {
+        *error = failure.text();
         return false;
     }
 }

@@ -2,6 +2,9 @@
 
 #include "core/data/FileNames.h"
 #include "core/data/SafeFileWrite.h"
+#include "core/data/SqlStatement.h"
+#include "core/data/SqliteConnection.h"
+#include "core/data/uDM.h"
 #include "core/store/PackageArchive.h"
 #include "core/store/StagingFolder.h"
 #include "core/store/StoreArchiving.h"
@@ -10,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +37,39 @@ bool replaceFrom(const StagingFolder &staging, const QString &source, const QStr
         return true;
     *error = u"无法写入文件［%1］。"_s.arg(target);
     return false;
+}
+
+// Whether file opens as an equipment-material library: a container of that kind whose database
+// has the rows table with the columns the editor shows. Its working copy goes into the staging
+// folder and is removed again.
+bool opensAsLibrary(const TDM &dm, const StagingFolder &staging, const QString &file)
+{
+    static std::atomic<int> checks{0};
+    const QString copy = dm.container().extract(file, staging.path());
+    if (copy.isEmpty())
+        return false;
+    const QString connectionName = u"library-check-%1"_s.arg(++checks);
+    bool library = false;
+    {
+        QString error;
+        const QSqlDatabase database = openSqliteConnection(connectionName, copy, &error);
+        QSqlQuery query(database);
+        library = database.isOpen()
+                  && runStatement(query,
+                                  u"select ID,PX,DH,MC,GG,DW,SB,SCJG,DZ,BZXS,YSFL,XHXS,LY,ZL,BeiZhu from SCB limit 1"_s,
+                                  {}, &error);
+    }
+    closeSqliteConnection(connectionName);
+    QFile::remove(copy);
+    return library;
+}
+
+// Copies the library's file into a new archive of the recycle bin; the file stays where it is.
+bool archiveToRecycleBin(const QString &folder, const QString &name, QString *error)
+{
+    const StagingFolder staging;
+    const QString archive = StoreArchiving::recycleBinPath(name + u".rar"_s);
+    return staging.isValid() && StoreArchiving::archiveStaged(staging, {libraryFile(folder, name)}, archive, error);
 }
 
 } // namespace
@@ -62,10 +101,8 @@ bool EquipmentLibraryFiles::copyIntoLibrary(const QString &file, const QString &
 
 bool EquipmentLibraryFiles::moveToRecycleBin(const QString &folder, const QString &name, QString *error)
 {
-    const StagingFolder staging;
     const QString file = libraryFile(folder, name);
-    const QString archive = StoreArchiving::recycleBinPath(name + u".rar"_s);
-    if (!staging.isValid() || !StoreArchiving::archiveStaged(staging, {file}, archive, error))
+    if (!archiveToRecycleBin(folder, name, error))
         return false;
     if (QFile::remove(file))
         return true;
@@ -79,8 +116,8 @@ bool EquipmentLibraryFiles::exportArchive(const QString &folder, const QString &
     return PackageArchive::write(archive, {{name + u".jgsc"_s, libraryFile(folder, name)}}, error);
 }
 
-bool EquipmentLibraryFiles::importArchive(const QString &archive, const QString &folder, const QString &name,
-                                          QString *error)
+bool EquipmentLibraryFiles::importArchive(const TDM &dm, const QString &archive, const QString &folder,
+                                          const QString &name, QString *error)
 {
     const StagingFolder staging;
     if (!staging.isValid()) {
@@ -101,5 +138,12 @@ bool EquipmentLibraryFiles::importArchive(const QString &archive, const QString 
         *error = u"［%1］中没有材料库文件（*.jgsc）。"_s.arg(QFileInfo(archive).fileName());
         return false;
     }
+    if (!opensAsLibrary(dm, staging, staging.filePath(last))) {
+        *error = u"［%1］中的［%2］不是设备材料库，没有导入。"_s.arg(QFileInfo(archive).fileName(), last);
+        return false;
+    }
+    // The library replaced can be had back from the recycle bin.
+    if (QFileInfo::exists(libraryFile(folder, name)) && !archiveToRecycleBin(folder, name, error))
+        return false;
     return replaceFrom(staging, staging.filePath(last), libraryFile(folder, name), error);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class TDM;
+
 // The files of the equipment-material libraries (folder + name + ".jgsc"): names typed by the
 // user, copies, the recycle bin and the exchange archives (written as zip, read as zip, rar or
 // 7z). A library file is only ever replaced by a complete new file.
@@ -25,7 +27,10 @@ bool moveToRecycleBin(const QString &folder, const QString &name, QString *error
 bool exportArchive(const QString &folder, const QString &name, const QString &archive, QString *error);
 
 // Extracts the archive's plain files in a staging folder of its own and puts the ".jgsc" listed
-// last onto library name; false with the reason when the archive holds none.
-bool importArchive(const QString &archive, const QString &folder, const QString &name, QString *error);
+// last onto library name, once it opens as an equipment-material library; a library of that
+// name goes into the recycle bin first. False with the reason, nothing replaced, when the
+// archive holds no library file or the last one is no library.
+bool importArchive(const TDM &dm, const QString &archive, const QString &folder, const QString &name,
+                   QString *error);
 
 } // namespace EquipmentLibraryFiles

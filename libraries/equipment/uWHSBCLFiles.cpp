@@ -38,7 +38,7 @@ void TfrmWHSBCL::clearMarketPrices()
 
 void TfrmWHSBCL::exportWorkbook()
 {
-    if (!m_session.isOpen() || m_model->rowCount() == 0)
+    if (!m_session.isOpen() || m_proxy->rowCount() == 0)
         return;
     ehSBCL->postPendingEdit();
     const QString target = DM->prompter().chooseFileToSave(
@@ -50,6 +50,10 @@ void TfrmWHSBCL::exportWorkbook()
     QList<GridColumn> columns;
     for (int column = 0; column < m_model->columnCount(); ++column)
         columns << m_model->column(column);
+    // The rows the grid shows after a search, a filter or a sort, in its order.
+    QList<qint64> shown;
+    for (int row = 0; row < m_proxy->rowCount(); ++row)
+        shown << m_model->key(m_proxy->mapToSource(m_proxy->index(row, 0)).row()).toLongLong();
     const QString copy = m_session.workingCopy();
     const QString name = m_session.name();
     QString error;
@@ -58,7 +62,8 @@ void TfrmWHSBCL::exportWorkbook()
         [&](JobContext &job, QString *jobError) {
             const QSqlDatabase library = job.openDatabase(copy, jobError);
             return library.isOpen()
-                   && EquipmentLibraryExport::write(library, columns, name, target, job.progress(), jobError);
+                   && EquipmentLibraryExport::write(library, columns, name, shown, target, job.progress(),
+                                                             jobError);
         },
         &error);
     if (status == JobStatus::Failed)
@@ -178,7 +183,7 @@ void TfrmWHSBCL::importLibraryArchive()
         const JobStatus status = runJob(
             u"正在导入材料库，请稍候..."_s,
             [&](JobContext &, QString *jobError) {
-                return EquipmentLibraryFiles::importArchive(archive, folder, name, jobError);
+                return EquipmentLibraryFiles::importArchive(*DM, archive, folder, name, jobError);
             },
             error);
         if (status == JobStatus::Cancelled)

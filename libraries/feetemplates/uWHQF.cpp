@@ -354,8 +354,12 @@ void CostTemplateWindow::done(int result)
     m_page->postPendingEdit();
     m_page->release();
     QString error;
-    if (!m_library->close(&error))
-        DM->ShowMessage(error + u"\n修改保留在工作副本中。"_s);
+    if (!m_library->close(&error)) {
+        // The window stays with the edits: a working copy left behind is removed at the next start.
+        DM->ShowMessage(error);
+        showOpenTemplate();
+        return;
+    }
     QDialog::done(result);
 }
 

@@ -3,10 +3,13 @@
 INSERT INTO glGZML (ML, BZ, MR, YX, PX) VALUES ('./工程文件', '', 1, 1, 1);
 INSERT INTO glVer (BBH) VALUES ('@KOVA_VERSION@');
 
--- Sample labour-cost adjustment documents; SF lists the provinces a document applies to.
-INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('电定造〔2009〕10号', '河南省,湖北省', '8.5');
-INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('电定造〔2011〕6号', '河南省,湖北省,湖南省', '12.3');
+-- Sample labour-cost adjustment documents. A row applies where the province in use contains
+-- its SF, so "河南" serves "河南省" and an empty SF serves every province; of a document's rows
+-- the first that applies gives the rate.
+INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('电定造〔2009〕10号', '河南', '8.5');
+INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('电定造〔2009〕10号', '湖北', '8.5');
 INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('电定造〔2011〕6号', '江西省', '11.8');
+INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('电定造〔2011〕6号', '', '12.3');
 INSERT INTO glRGTZ (WJH, SF, TZ) VALUES ('豫电定〔2013〕2号', '河南省', '15.1');
 
 -- Sample regions: one row per city, provinces in the order of their first row.
@@ -75,10 +78,10 @@ INSERT INTO flTSZJ (ZL, DQ1, DQ2, DQ3, DQ4) VALUES
 -- Sample material and machine price adjustments (%) by voltage class; LB is the first two
 -- characters of the project kind and of the engineering kind.
 INSERT INTO glCJTZ (WJH, SF, LB, TZ1, TZ2, TZ3, TZ4) VALUES
-  ('豫电定〔2013〕2号', '河南省', '技改变电', '5.2', '4.8', '4.1', '3.5'),
-  ('豫电定〔2013〕2号', '河南省', '技改架空', '6.3', '5.9', '5.1', '4.4'),
-  ('豫电定〔2013〕2号', '河南省', '检修架空', '3.1', '2.9', '2.5', '2.2'),
-  ('电定造〔2011〕6号', '河南省,湖北省,湖南省', '检修架空', '0', '0', '0', '0');
+  ('豫电定〔2013〕2号', '河南', '技改变电', '5.2', '4.8', '4.1', '3.5'),
+  ('豫电定〔2013〕2号', '河南', '技改架空', '6.3', '5.9', '5.1', '4.4'),
+  ('豫电定〔2013〕2号', '河南', '检修架空', '3.1', '2.9', '2.5', '2.2'),
+  ('电定造〔2011〕6号', '', '检修架空', '0', '0', '0', '0');
 
 -- Sample price-difference sheet for sheet kinds 1 to 3: a header line (SJLB 1), the evaluated
 -- lines (SJLB 2: the three adjustment lines whose formulas the parameters write, the subtotal

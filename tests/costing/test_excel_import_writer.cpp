@@ -329,6 +329,45 @@ TEST_P(ExcelImportWriterTest, AFailingStatementInTheMiddleLeavesEverythingAsItWa
     EXPECT_EQ(readLines(db, u"select name from sqlite_temp_master"_s), QStringList{});
 }
 
+// A number, or a quantity at its price, that no sheet holds (1e308 × 1e308 is infinite) refuses
+// the whole import with the row named, the book's price counting as the sheet's.
+TEST_P(ExcelImportWriterTest, ANumberBeyondTheRangeRefusesTheImportNamingTheRow)
+{
+    const struct {
+        const char *name;
+        ImportKind kind;
+        QList<QStringList> sheet;
+        QString message;
+    } cases[] = {
+        {"infinite amount", {1, 0, 1},
+         {{u"编号"_s, u"数量"_s, u"单价"_s}, {u"X-1"_s, u"2"_s, u"3"_s}, {u"X-2"_s, u"1e308"_s, u"1e308"_s}},
+         u"Excel第3行的［数量］超出了数值范围，没有导入。"_s},
+        {"amount", {1, 0, 1}, {{u"编号"_s, u"数量"_s, u"单价"_s}, {u"X-1"_s, u"2e7"_s, u"5e7"_s}},
+         u"Excel第2行的［数量］×［单价］超出了数值范围，没有导入。"_s},
+        {"quantity", {1, 0, 1}, {{u"编号"_s, u"数量"_s}, {u"X-1"_s, u"1e15"_s}},
+         u"Excel第2行的［数量］超出了数值范围，没有导入。"_s},
+        {"amount at the book's price", {1, 0, 1}, {{u"编号"_s, u"数量"_s}, {u"JD1-1"_s, u"1e14"_s}},
+         u"Excel第2行的［数量］×［单价］超出了数值范围，没有导入。"_s},
+        {"library price", {4, 0, 1},
+         {{u"名称"_s, u"规格"_s, u"单位"_s, u"价格"_s}, {u"电缆"_s, u"YJV-3x50"_s, u"m"_s, u"-1e300"_s}},
+         u"Excel第2行的［价格］超出了数值范围，没有导入。"_s},
+        {"library weight", {5, 0, 1}, {{u"名称"_s, u"单位"_s, u"单重"_s}, {u"开关"_s, u"台"_s, u"1e20"_s}},
+         u"Excel第2行的［单重］超出了数值范围，没有导入。"_s},
+        {"equipment amount", {6, 43, 1},
+         {{u"名称"_s, u"单位"_s, u"数量"_s, u"单价"_s}, {u"电容器"_s, u"组"_s, u"1e8"_s, u"1e8"_s}},
+         u"Excel第2行的［数量］×［价格］超出了数值范围，没有导入。"_s},
+    };
+    const QStringList before = everyRow(db);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = read(c.kind, c.sheet);
+        const ExcelImportOutcome outcome = writeExcelImport(*session, target(), {});
+        EXPECT_FALSE(outcome.written);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(everyRow(db), before);
+    }
+}
+
 TEST_P(ExcelImportWriterTest, CellTextNeverBecomesSql)
 {
     auto session = read({1, 0, 1}, {{u"编号"_s, u"项目"_s, u"数量"_s}, {u"X'); drop table GCL; --"_s, u"a\"b"_s, u"1"_s}});

@@ -33,6 +33,9 @@ protected:
         QString reason;
         db = openSqliteConnection(u"export-test"_s, path, &reason);
         ASSERT_TRUE(db.isOpen()) << reason.toStdString();
+        ids.clear();
+        for (const QString &id : readLines(db, u"select ID from SCB order by PX"_s))
+            ids << id.toLongLong();
     }
 
     void TearDown() override
@@ -43,6 +46,7 @@ protected:
 
     QTemporaryDir m_dir;
     QSqlDatabase db;
+    QList<qint64> ids; // every row, in library order
     int m_libraries = 0;
 };
 
@@ -63,7 +67,7 @@ TEST_F(EquipmentExportTest, SheetsOfTwoThousandRows)
         makeLibrary(c.rows);
         const QString target = m_dir.filePath(u"out.xlsx"_s);
         QString error;
-        ASSERT_TRUE(EquipmentLibraryExport::write(db, Columns, u"样本库"_s, target, {}, &error)) << error.toStdString();
+        ASSERT_TRUE(EquipmentLibraryExport::write(db, Columns, u"样本库"_s, ids, target, {}, &error)) << error.toStdString();
         Workbook book;
         ASSERT_TRUE(readWorkbook(target, book, &error)) << error.toStdString();
         const int sheets = (c.rows + EquipmentLibraryExport::RowsPerSheet - 1) / EquipmentLibraryExport::RowsPerSheet;
@@ -79,8 +83,10 @@ TEST_F(EquipmentExportTest, SheetsOfTwoThousandRows)
         EXPECT_EQ(first.cells.value(u"A1"_s).value, u"编号"_s);
         EXPECT_EQ(first.cells.value(u"C1"_s).value, u"市场价格"_s);
         EXPECT_EQ(first.cells.value(u"B2"_s).value, u"名1"_s);
-        EXPECT_EQ(first.cells.value(u"C2"_s).value, u"1.00"_s);
-        EXPECT_TRUE(first.cells.value(u"C8"_s).value.trimmed().isEmpty()); // row 7, no price
+        EXPECT_EQ(first.cells.value(u"C2"_s).value, u"1"_s);
+        EXPECT_TRUE(first.cells.value(u"C2"_s).isNumber);
+        EXPECT_EQ(first.cells.value(u"C2"_s).numberFormat, u"0.00;;  "_s);
+        EXPECT_EQ(first.cells.value(u"C8"_s).value, u"0"_s); // row 7, no price: shown blank
         // Sheet 2 starts with row 2,001; the last sheet ends with the last row.
         EXPECT_EQ(book.sheets.at(1).cells.value(u"A2"_s).value, u"2001"_s);
         const QString lastRow = u"A%1"_s.arg(c.lastSheetRows + 1);
@@ -90,6 +96,42 @@ TEST_F(EquipmentExportTest, SheetsOfTwoThousandRows)
     }
 }
 
+// Only the rows asked for are written, in the order asked; a ticked 设备 box is written as the
+// "True" the Excel import reads as ticked, a number as a number and an empty one as a blank.
+TEST_F(EquipmentExportTest, TheRowsAskedForWithFlagsAndNumbers)
+{
+    const QString path = m_dir.filePath(u"flags.db"_s);
+    ASSERT_TRUE(makeDatabase(path, {u"create table SCB(ID integer primary key,PX int,DH text,SB int,SCJG real)"_s,
+                                    u"insert into SCB values(1,1,'A',0,2.5),(2,2,'B',1,null),(3,3,'C',1,1e6),"
+                                    "(4,4,'D',0,3)"_s}));
+    QString error;
+    db = openSqliteConnection(u"export-test"_s, path, &error);
+    ASSERT_TRUE(db.isOpen()) << error.toStdString();
+    const QList<GridColumn> columns = {GridColumn::text(u"DH"_s, u"编号"_s), GridColumn::check(u"SB"_s, u"设备"_s),
+                                       GridColumn::number(u"SCJG"_s, u"市场价格"_s, u"0.00;;  "_s)};
+    const QString target = m_dir.filePath(u"out.xlsx"_s);
+    ASSERT_TRUE(EquipmentLibraryExport::write(db, columns, u"库"_s, {3, 1, 2}, target, {}, &error))
+        << error.toStdString();
+    Workbook book;
+    ASSERT_TRUE(readWorkbook(target, book, &error)) << error.toStdString();
+    const WorkbookSheet &sheet = book.sheets.first();
+    const struct {
+        int row;
+        QString code, flag, price;
+        bool priceIsNumber;
+    } rows[] = {{2, u"C"_s, u"True"_s, u"1000000"_s, true},
+                {3, u"A"_s, u"False"_s, u"2.5"_s, true},
+                {4, u"B"_s, u"True"_s, QString(), false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.row);
+        EXPECT_EQ(sheet.cells.value(u"A%1"_s.arg(row.row)).value, row.code);
+        EXPECT_EQ(sheet.cells.value(u"B%1"_s.arg(row.row)).value, row.flag);
+        EXPECT_EQ(sheet.cells.value(u"C%1"_s.arg(row.row)).value.trimmed(), row.price);
+        EXPECT_EQ(sheet.cells.value(u"C%1"_s.arg(row.row)).isNumber, row.priceIsNumber);
+    }
+    EXPECT_FALSE(sheet.cells.contains(u"A5"_s));
+}
+
 // Stopping the export leaves no workbook; a library name with characters a sheet name may not
 // hold, or too long for one, still names the sheets.
 TEST_F(EquipmentExportTest, StoppedExportAndAwkwardNames)
@@ -97,7 +139,8 @@ TEST_F(EquipmentExportTest, StoppedExportAndAwkwardNames)
     makeLibrary(1200);
     const QString target = m_dir.filePath(u"out.xlsx"_s);
     QString error;
-    EXPECT_FALSE(EquipmentLibraryExport::write(db, Columns, u"库"_s, target, [](qint64, qint64) { return false; }, &error));
+    EXPECT_FALSE(EquipmentLibraryExport::write(db, Columns, u"库"_s, ids, target, [](qint64, qint64) { return false; },
+                                               &error));
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(EquipmentLibraryExport::sheetName(u"a[1]:b"_s, 1), u"a_1__b"_s);
     EXPECT_EQ(EquipmentLibraryExport::sheetName(QString(40, u'x'), 12), QString(28, u'x') + u" 12"_s);

@@ -77,30 +77,63 @@ TEST_F(EquipmentLibraryFilesTest, NewLibraryFromAFile)
     EXPECT_EQ(readFile(folder + u"甲.jgsc"_s), "library A");
 }
 
-// An exported archive imports under another name; of two libraries in one archive the one listed
-// last is taken; an archive without any is refused and changes nothing.
+// An exported library imports under another name; of two libraries in one archive the one listed
+// last is taken, and the library it replaces goes into the recycle bin first.
 TEST_F(EquipmentLibraryFilesTest, ArchivesExchangeLibraries)
 {
-    const QString exported = fixture.documentsPath() + u"/甲.rar"_s;
+    const QString sample = QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/2008华中送电装材.jgsc");
+    const QString empty = QStringLiteral(KOVA_PROGRAM_DIR "/BZ/SCK.bsc");
+    ASSERT_TRUE(QFile::copy(sample, folder + u"样本.jgsc"_s));
+    const QString exported = fixture.documentsPath() + u"/样本.rar"_s;
     QString error;
-    ASSERT_TRUE(Files::exportArchive(folder, u"甲"_s, exported, &error)) << error.toStdString();
-    ASSERT_TRUE(Files::importArchive(exported, folder, u"导入"_s, &error)) << error.toStdString();
-    EXPECT_EQ(readFile(folder + u"导入.jgsc"_s), "library A");
+    ASSERT_TRUE(Files::exportArchive(folder, u"样本"_s, exported, &error)) << error.toStdString();
+    ASSERT_TRUE(Files::importArchive(fixture.dm(), exported, folder, u"导入"_s, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(folder + u"导入.jgsc"_s), readFile(sample));
+    EXPECT_FALSE(QFile::exists(ProjectStore::recycleBinFolder() + u"导入.rar"_s));
 
-    const QString a = fixture.documentsPath() + u"/a.bin"_s;
-    const QString b = fixture.documentsPath() + u"/b.bin"_s;
-    ASSERT_TRUE(writeFile(a, "first"));
-    ASSERT_TRUE(writeFile(b, "second"));
     const QString two = fixture.documentsPath() + u"/two.rar"_s;
-    ASSERT_TRUE(PackageArchive::write(two, {{u"x.jgsc"_s, a}, {u"说明.txt"_s, a}, {u"y.jgsc"_s, b}}, &error));
-    ASSERT_TRUE(Files::importArchive(two, folder, u"导入"_s, &error)) << error.toStdString();
-    EXPECT_EQ(readFile(folder + u"导入.jgsc"_s), "second");
+    ASSERT_TRUE(PackageArchive::write(two, {{u"x.jgsc"_s, sample}, {u"说明.txt"_s, sample}, {u"y.jgsc"_s, empty}},
+                                      &error));
+    ASSERT_TRUE(Files::importArchive(fixture.dm(), two, folder, u"导入"_s, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(folder + u"导入.jgsc"_s), readFile(empty));
+    const QString out = fixture.appPath() + u"out/"_s;
+    ASSERT_TRUE(QDir().mkpath(out));
+    const PackageArchive::Extraction binned =
+        PackageArchive::extract(ProjectStore::recycleBinFolder() + u"导入.rar"_s, out);
+    EXPECT_EQ(binned.files, QStringList{u"导入.jgsc"_s});
+    EXPECT_EQ(readFile(out + u"导入.jgsc"_s), readFile(sample));
+}
 
-    const QString none = fixture.documentsPath() + u"/none.rar"_s;
-    ASSERT_TRUE(PackageArchive::write(none, {{u"说明.txt"_s, a}}, &error));
-    EXPECT_FALSE(Files::importArchive(none, folder, u"导入"_s, &error));
-    EXPECT_EQ(error, u"［none.rar］中没有材料库文件（*.jgsc）。"_s);
-    EXPECT_EQ(readFile(folder + u"导入.jgsc"_s), "second");
+// An archive without a library file, or whose last one does not open as an equipment-material
+// library (a text, a project, another kind of database), is refused and replaces nothing.
+TEST_F(EquipmentLibraryFilesTest, AnArchiveWithoutALibraryReplacesNothing)
+{
+    const QString sample = QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/2008华中送电装材.jgsc");
+    const QString text = fixture.documentsPath() + u"/说明.txt"_s;
+    ASSERT_TRUE(writeFile(text, "not a library"));
+    const QString project = QStringLiteral(KOVA_PROGRAM_DIR "/BZ/XM.bxm");
+    const QString softInfo = QStringLiteral(KOVA_PROGRAM_DIR "/BZ/SoftInfo.bxx");
+    const struct {
+        QString archive;
+        QList<PackageArchive::Member> entries;
+        QString error;
+    } cases[] = {
+        {u"none.rar"_s, {{u"说明.txt"_s, text}}, u"［none.rar］中没有材料库文件（*.jgsc）。"_s},
+        {u"text.rar"_s, {{u"样本.jgsc"_s, sample}, {u"文本.jgsc"_s, text}},
+         u"［text.rar］中的［文本.jgsc］不是设备材料库，没有导入。"_s},
+        {u"project.rar"_s, {{u"工程.jgsc"_s, project}}, u"［project.rar］中的［工程.jgsc］不是设备材料库，没有导入。"_s},
+        {u"soft.rar"_s, {{u"软件.jgsc"_s, softInfo}}, u"［soft.rar］中的［软件.jgsc］不是设备材料库，没有导入。"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        const QString archive = fixture.documentsPath() + u"/"_s + c.archive;
+        QString error;
+        ASSERT_TRUE(PackageArchive::write(archive, c.entries, &error)) << error.toStdString();
+        EXPECT_FALSE(Files::importArchive(fixture.dm(), archive, folder, u"甲"_s, &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(readFile(folder + u"甲.jgsc"_s), "library A");
+    }
+    EXPECT_EQ(QDir(ProjectStore::recycleBinFolder()).entryList(QDir::Files), QStringList());
     EXPECT_EQ(QDir(fixture.appPath() + u"temp"_s).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList());
 }

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,8 @@ private slots:
     void cleanup();
     void feeTemplateEditsReachTheFile();
     void otherCostTemplatesAreCopiedAndDeleted();
+    void aFailedSaveKeepsTheWindowAndTheEdits_data();
+    void aFailedSaveKeepsTheWindowAndTheEdits();
 
 private:
     // The lines of a packed template: "XH|XM|YJ" in order.
@@ -210,6 +213,43 @@ void TestTemplateWindows::otherCostTemplatesAreCopiedAndDeleted()
         QCOMPARE(window.library().currentName(), list->item(0)->text());
         window.accept();
     }
+    QVERIFY(workingCopies().isEmpty());
+}
+
+void TestTemplateWindows::aFailedSaveKeepsTheWindowAndTheEdits_data()
+{
+    QTest::addColumn<CostTemplateLibrary::Kind>("kind");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("fees") << CostTemplateLibrary::Kind::Fees << u"QFB"_s;
+    QTest::newRow("other costs") << CostTemplateLibrary::Kind::OtherCosts << u"QTF"_s;
+}
+
+void TestTemplateWindows::aFailedSaveKeepsTheWindowAndTheEdits()
+{
+    QFETCH(CostTemplateLibrary::Kind, kind);
+    QFETCH(QString, table);
+    CostTemplateWindow window(kind, nullptr);
+    window.show();
+    const QString name = window.library().currentName();
+    const QString file = window.library().fileOf(name);
+    CostTreePage *page = window.page();
+    const QModelIndex first = page->model()->index(0, columnOf(page, u"XM"_s));
+    QVERIFY(page->model()->setData(first, u"改过的费用"_s));
+    // A folder where the template file was: the packed template cannot take its place.
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkpath(file + u"/blocked"_s));
+    window.reject();
+    QVERIFY(window.isVisible());
+    QCOMPARE(m_fixture->notifier().messages.size(), 1);
+    QVERIFY(m_fixture->notifier().messages.takeFirst().startsWith(u"保存模型【"_s + name + u"】失败："_s));
+    QCOMPARE(window.library().currentName(), name);
+    QCOMPARE(page->model()->value(page->model()->index(0, 0), u"XM"_s).toString(), u"改过的费用"_s);
+
+    QVERIFY(QDir(file).removeRecursively());
+    window.reject();
+    QVERIFY(!window.isVisible());
+    QVERIFY(m_fixture->notifier().messages.isEmpty());
+    QVERIFY(packedLines(file, table).first().contains(u"|改过的费用|"_s));
     QVERIFY(workingCopies().isEmpty());
 }
 

@@ -56,6 +56,8 @@ private slots:
     void droppedRowsMoveBehindTheTargetWhenMovingDown();
     void tidiesInitials();
     void exportsTheLibraryAndClearsItsPrices();
+    void exportsTheShownRowsInTheirOrder();
+    void anExportedLibraryImportsBackAsItWas();
     void deletesToTheRecycleBinAndExportsAnArchive();
     void titlesSortLocallyButTheModelColumn();
     void enterMovesByColumn();
@@ -381,6 +383,67 @@ void TestEquipmentLibraryWindow::exportsTheLibraryAndClearsItsPrices()
     QCOMPARE(prices(), 0);
 }
 
+// After a search and a category only the rows shown are written, in the order a title sets.
+void TestEquipmentLibraryWindow::exportsTheShownRowsInTheirOrder()
+{
+    addLibraries();
+    window->beSXCL->setText(u"绞线"_s);
+    QTest::keyClick(window->beSXCL, Qt::Key_Return);
+    choose(window->cbZL, u"导线"_s);
+    QHeaderView *header = window->ehSBCL->horizontalHeader();
+    emit header->sectionClicked(window->model()->columnOf(u"SCJG"_s));
+    QCOMPARE(codes(), (QStringList{u"C0102"_s, u"C0101"_s}));
+    const QString target = fixture->documentsPath() + u"/库.xlsx"_s;
+    fixture->prompter().paths = {target};
+    trigger(u"导出Excel"_s);
+    Workbook book;
+    QString error;
+    QVERIFY2(readWorkbook(target, book, &error), qPrintable(error));
+    QFile::remove(target);
+    QCOMPARE(book.sheets.size(), 1);
+    const WorkbookSheet &sheet = book.sheets.first();
+    QCOMPARE(sheet.cells.value(u"A2"_s).value, u"C0102"_s);
+    QCOMPARE(sheet.cells.value(u"A3"_s).value, u"C0101"_s);
+    QVERIFY(!sheet.cells.contains(u"A4"_s));
+    QVERIFY(fixture->notifier().messages.isEmpty());
+}
+
+// Equipment stays equipment and numbers stay numbers when a library is written to a workbook
+// and read into a new library.
+void TestEquipmentLibraryWindow::anExportedLibraryImportsBackAsItWas()
+{
+    addLibraries();
+    const QString target = fixture->documentsPath() + u"/库.xlsx"_s;
+    RecordingPrompter &prompter = fixture->prompter();
+    prompter.paths = {target};
+    trigger(u"导出Excel"_s);
+    Workbook book;
+    QString error;
+    QVERIFY2(readWorkbook(target, book, &error), qPrintable(error));
+    const WorkbookSheet &sheet = book.sheets.first();
+    const int flag = window->model()->columnOf(u"SB"_s);
+    const int price = window->model()->columnOf(u"SCJG"_s);
+    const auto cell = [&sheet](int column, int row) {
+        return sheet.cells.value(u"%1%2"_s.arg(QChar(u'A' + column)).arg(row));
+    };
+    QCOMPARE(cell(flag, 1).value, u"设备"_s);
+    QCOMPARE(cell(flag, 2).value, u"False"_s); // C0101
+    QCOMPARE(cell(flag, 9).value, u"True"_s);  // S0101
+    QVERIFY(cell(price, 2).isNumber);
+    QCOMPARE(cell(price, 2).value.toDouble(), 16800.0);
+
+    const QString rows = u"select DH, MC, GG, DW, SB<>0, SCJG, DZ, BZXS, YSFL, XHXS, LY, ZL from SCB order by PX"_s;
+    const QStringList before = readLines(window->session().connection(), rows);
+    prompter.paths = {target};
+    prompter.answers = {UserPrompter::Answer::No};
+    answerNameInput(u"回读库"_s);
+    trigger(u"导入Excel"_s);
+    confirmExcelImport(u"读入Excel数据 - 设备材料库"_s);
+    QFile::remove(target);
+    QCOMPARE(window->session().name(), u"回读库"_s);
+    QCOMPARE(readLines(window->session().connection(), rows), before);
+}
+
 // An edit reaches the exported archive; deleting asks, keeps the library on No, and on Yes puts
 // it, edit included, into the recycle bin and opens the other library.
 void TestEquipmentLibraryWindow::deletesToTheRecycleBinAndExportsAnArchive()
@@ -523,23 +586,35 @@ void TestEquipmentLibraryWindow::importsALibraryArchive()
     QCOMPARE(codes(), SampleCodes);
 }
 
-// Importing under the name of the open library asks first; on Yes the library opens from the
-// imported file, and its old working copy, edit and all, never overwrites that file.
+// Importing under the name of the open library asks first; a file that is no library replaces
+// nothing; on Yes the library opens from the imported file, its old working copy, edit and all,
+// never overwrites that file, and the library replaced, edit included, is in the recycle bin.
 void TestEquipmentLibraryWindow::anArchiveImportedOverTheOpenLibraryReplacesIt()
 {
     addLibraries();
     const QString archive = fixture->documentsPath() + u"/空库.rar"_s;
+    const QString notALibrary = fixture->documentsPath() + u"/文本.rar"_s;
     QString error;
     QVERIFY(PackageArchive::write(archive, {{u"空库.jgsc"_s, folder() + u"A空库.jgsc"_s}}, &error));
+    QVERIFY(writeFile(fixture->documentsPath() + u"/说明.txt"_s, "no library"));
+    QVERIFY(PackageArchive::write(notALibrary, {{u"库.jgsc"_s, fixture->documentsPath() + u"/说明.txt"_s}}, &error));
     window->ehSBCL->setCurrentIndex(window->ehSBCL->model()->index(0, 0));
     trigger(u"删除"_s);
     RecordingPrompter &prompter = fixture->prompter();
-    prompter.paths = {archive, archive};
-    prompter.answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes};
+    prompter.paths = {archive, notALibrary, archive};
+    prompter.answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes, UserPrompter::Answer::Yes};
     answerNameInput(DefEquipLib);
     trigger(u"导入材料库"_s);
     QCOMPARE(prompter.questions, QStringList{u"材料库「"_s + DefEquipLib + u"」已存在，是否覆盖？"_s});
     QCOMPARE(codes(), SampleCodes.mid(1));
+
+    answerNameInput(DefEquipLib);
+    trigger(u"导入材料库"_s);
+    QCOMPARE(fixture->notifier().messages, QStringList{u"［文本.rar］中的［库.jgsc］不是设备材料库，没有导入。"_s});
+    QCOMPARE(window->session().name(), DefEquipLib);
+    QCOMPARE(codes(), SampleCodes.mid(1));
+    const QString bin = ProjectStore::recycleBinFolder() + DefEquipLib + u".rar"_s;
+    QVERIFY(!QFile::exists(bin));
 
     answerNameInput(DefEquipLib);
     trigger(u"导入材料库"_s);
@@ -549,6 +624,12 @@ void TestEquipmentLibraryWindow::anArchiveImportedOverTheOpenLibraryReplacesIt()
     QVERIFY(window->isHidden());
     window.reset();
     QCOMPARE(savedRows(DefEquipLib), QStringList());
+    const QString out = fixture->documentsPath() + u"/out/"_s;
+    QVERIFY(QDir().mkpath(out));
+    QCOMPARE(PackageArchive::extract(bin, out).files, QStringList{DefEquipLib + u".jgsc"_s});
+    EquipmentLibrarySession session(fixture->dm(), out);
+    QVERIFY2(session.open(DefEquipLib, &error), qPrintable(error));
+    QCOMPARE(readLines(session.connection(), u"select DH from SCB order by PX"_s), SampleCodes.mid(1));
 }
 
 // The copy takes the typed name (trimmed) with the edits made so far; a name that exists is

@@ -323,6 +323,9 @@ TEST_F(ParameterPropagationTest, PriceDifferenceRatesFollowTheDocumentProvinceAn
         {u"豫电定〔2013〕2号"_s, u"河南省"_s, u"220kV"_s, u"定额人工费×15.1%"_s, u"定额材料费×2.9%"_s,
          u"定额机械费×2.9%"_s},
         {u"电定造〔2011〕6号"_s, u"河南省"_s, u"110kV及以下"_s, u"定额人工费×12.3%"_s, QString(), QString()},
+        // Of a document's rows that apply, the first gives the rate.
+        {u"电定造〔2011〕6号"_s, u"江西省"_s, u"110kV及以下"_s, u"定额人工费×11.8%"_s, QString(), QString()},
+        {u"电定造〔2009〕10号"_s, u"湖北省"_s, u"220kV"_s, u"定额人工费×8.5%"_s, QString(), QString()},
         {u"豫电定〔2013〕2号"_s, u"湖北省"_s, u"500kV"_s, QString(), QString(), QString()},
         {QString(), u"河南省"_s, u"220kV"_s, QString(), QString(), QString()},
     };

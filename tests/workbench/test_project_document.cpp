@@ -250,9 +250,10 @@ TEST_F(ProjectDocumentTest, PriceAdjustmentDocumentsOfTheProvince)
 {
     const std::vector<std::pair<QString, QStringList>> cases = {
         {u"河南省"_s, {QString(), u"电定造〔2009〕10号"_s, u"电定造〔2011〕6号"_s, u"豫电定〔2013〕2号"_s}},
-        {u"湖南省"_s, {QString(), u"电定造〔2011〕6号"_s}},
+        {u"湖北省"_s, {QString(), u"电定造〔2009〕10号"_s, u"电定造〔2011〕6号"_s}},
         {u"江西省"_s, {QString(), u"电定造〔2011〕6号"_s}},
-        {u"广东省"_s, {QString()}},
+        // Only the row with an empty SF applies to any province.
+        {u"广东省"_s, {QString(), u"电定造〔2011〕6号"_s}},
         {QString(), {QString()}},
     };
     for (const auto &[province, expected] : cases) {

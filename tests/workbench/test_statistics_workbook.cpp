@@ -223,7 +223,7 @@ TEST_F(StatisticsWorkbookTest, MaterialSheetGroupsByKindAndSupplyWithTotals)
     for (const QString &merged : {u"A1:K1"_s, u"D2:F2"_s, u"G2:I2"_s, u"J2:K2"_s, u"A2:A3"_s})
         EXPECT_TRUE(materials->mergedRanges.contains(merged)) << merged.toStdString();
     EXPECT_EQ(materials->cells.value(u"D2"_s).value, u"工程甲\n甲线架空/乙站变电"_s);
-    const auto text = [materials](const QString &cell) { return materials->cells.value(cell).value; };
+    const auto text = [materials](const QString &cell) { return materials->cells.value(cell).value.trimmed(); };
     // Lines without supply count under 乙供 together with the other project's 乙供 line.
     EXPECT_EQ(text(u"B4"_s), u"1.乙供主材"_s);
     EXPECT_EQ(text(u"B5"_s), u"钢管Φ50"_s);
@@ -238,6 +238,7 @@ TEST_F(StatisticsWorkbookTest, MaterialSheetGroupsByKindAndSupplyWithTotals)
     EXPECT_EQ(materials->cells.value(u"E5"_s).numberFormat, u"0.00;;  "_s);
     EXPECT_EQ(materials->cells.value(u"D5"_s).numberFormat, u"0.000;;  "_s);
     EXPECT_EQ(text(u"B6"_s), u"乙供主材合计"_s);
+    EXPECT_EQ(number(*materials, u"J6"_s), 7);
     EXPECT_EQ(number(*materials, u"K6"_s), 740);
     EXPECT_EQ(text(u"B7"_s), u"2.甲供设备"_s);
     EXPECT_EQ(number(*materials, u"F8"_s), 5000);
@@ -245,6 +246,41 @@ TEST_F(StatisticsWorkbookTest, MaterialSheetGroupsByKindAndSupplyWithTotals)
     EXPECT_EQ(number(*materials, u"F10"_s), 5300);
     EXPECT_EQ(number(*materials, u"I10"_s), 440);
     EXPECT_EQ(number(*materials, u"K10"_s), 5740);
+    // 7 t and 1 台 make no quantity.
+    EXPECT_EQ(number(*materials, u"J9"_s), 1);
+    EXPECT_EQ(text(u"J10"_s).trimmed(), QString());
+}
+
+// A total row adds the quantities of its lines only where they all have one unit; amounts are
+// always added.
+TEST_F(StatisticsWorkbookTest, MaterialTotalsAddQuantitiesOfOneUnitOnly)
+{
+    addProject(u"P1"_s, u"批次一"_s, u"工程甲"_s, true, {{2, u"甲线"_s, u"架空线路"_s}},
+               {u"insert into pZCSB(GCID,SJLB,ZC,LY,MC,GG,DW,ZSL,SCJG,HJ) values"
+                "(2,93,1,'乙供','钢管','Φ50','t',0.504,5000,2520),(2,93,1,'乙供','螺栓','M16','套',2,3,6),"
+                "(2,93,0,'甲供','变压器','S11','台',2,5000,10000),(2,93,0,'甲供','断路器','ZW32','台',1,800,800)"_s});
+    const Workbook workbook = writeAndRead(u"统计"_s);
+    const WorkbookSheet *materials = workbook.sheet(u"主材设备汇总表"_s);
+    ASSERT_NE(materials, nullptr);
+    const auto text = [materials](const QString &cell) { return materials->cells.value(cell).value.trimmed(); };
+    struct Row {
+        QString title;
+        QString quantity; // G: the quantity total, blank where units differ
+        double amount;    // H
+    };
+    const std::vector<std::pair<int, Row>> rows = {
+        {5, {u"螺栓M16"_s, u"2"_s, 6}},        {6, {u"钢管Φ50"_s, u"0.504"_s, 2520}},
+        {7, {u"乙供主材合计"_s, QString(), 2526}}, {9, {u"变压器S11"_s, u"2"_s, 10000}},
+        {10, {u"断路器ZW32"_s, u"1"_s, 800}},    {11, {u"甲供设备合计"_s, u"3"_s, 10800}},
+        {12, {u"总计"_s, QString(), 13326}},
+    };
+    for (const auto &[row, expected] : rows) {
+        const QString line = QString::number(row);
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_EQ(text(u"B"_s + line), expected.title);
+        EXPECT_EQ(text(u"G"_s + line), expected.quantity);
+        EXPECT_EQ(number(*materials, u"H"_s + line), expected.amount);
+    }
 }
 
 TEST_F(StatisticsWorkbookTest, OneBatchNamesTheSheetsByKindAlone)

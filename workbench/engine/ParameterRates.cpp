@@ -102,16 +102,16 @@ bool ParameterPropagation::applyPriceDifferenceRates()
     const auto voltage = static_cast<size_t>(boundedIndex(VoltageItems, m_input.parameters.voltage));
     const QString group = FXMCItems.at(m_projectKind).left(2) + GCLXItems.at(m_engineering).left(2);
     return inTransaction(QString(), [&](QSqlQuery &query) {
-        // A document lists the provinces it applies to in SF.
+        // A document's row applies where the province in use contains its SF.
         QSqlQuery rate(m_project);
-        exec(rate, QStringLiteral("select TZ from sys.glRGTZ where WJH=? and instr(SF,?)>0 order by ID limit 1"),
+        exec(rate, QStringLiteral("select TZ from sys.glRGTZ where WJH=? and instr(?,SF)>0 order by ID limit 1"),
              {document, m_input.province});
         const QString labour =
             rate.next() ? QStringLiteral("定额人工费×") + rate.value(0).toString().trimmed() + QLatin1Char('%') : QString();
         exec(query, QStringLiteral("update BZJC set YJ=?,bzYJ=?,BeiZhu=? where GCID=? and XM='人工费调整'"),
              {labour, labour, document, m_input.gcid});
         exec(rate,
-             QStringLiteral("select TZ%1 from sys.glCJTZ where WJH=? and instr(SF,?)>0 and LB=? limit 1")
+             QStringLiteral("select TZ%1 from sys.glCJTZ where WJH=? and instr(?,SF)>0 and LB=? limit 1")
                  .arg(voltageColumns.at(voltage)),
              {document, m_input.province, group});
         const QString materials = rate.next() ? rate.value(0).toString().trimmed() : QString();

@@ -232,9 +232,9 @@ QStringList ProjectDocument::priceAdjustmentDocuments(const QString &province, Q
     if (province.isEmpty())
         return documents;
     QSqlQuery query(connection());
-    // SF lists the provinces a document applies to, so the province is looked for in SF.
+    // A document's row applies where the province in use contains its SF.
     if (!runStatement(query,
-             QStringLiteral("select WJH from sys.glRGTZ where instr(SF,?)>0 group by WJH order by max(ID)"),
+             QStringLiteral("select WJH from sys.glRGTZ where instr(?,SF)>0 group by WJH order by max(ID)"),
              {province}, error))
         return documents;
     while (query.next())

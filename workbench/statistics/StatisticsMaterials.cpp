@@ -92,40 +92,47 @@ void putHeader(Sheet &sheet, const QList<Project> &projects)
     sheet.put(2, column + 1, u"合价"_s, centred);
 }
 
-// A row of the sheet: code, name, unit, each project's share, the totals; a total row gives
-// its quantity total, its shares having none.
+// A row of the sheet: code, name, unit, each project's share, the totals; the quantity total
+// stays blank where there is none.
 void putRow(Sheet &sheet, int row, const MaterialLine &line, const Styles &styles,
-            std::optional<double> quantityTotal = std::nullopt)
+            const std::optional<double> &quantityTotal)
 {
     sheet.put(row, 0, line.code, styles.code);
     sheet.put(row, 1, line.nameAndModel, styles.text);
     sheet.put(row, 2, line.unit, styles.code);
-    double quantity = 0;
     double amount = 0;
     int column = 3;
     for (const Share &share : line.shares) {
         sheet.put(row, column++, share.quantity, styles.quantity);
         sheet.put(row, column++, share.price, styles.price);
         sheet.put(row, column++, share.amount, styles.amount);
-        quantity += share.quantity;
         amount += share.amount;
     }
-    sheet.put(row, column, quantityTotal.value_or(quantity), styles.quantity);
+    sheet.put(row, column, quantityTotal ? QVariant(*quantityTotal) : QVariant(QString()), styles.quantity);
     sheet.put(row, column + 1, amount, styles.amount);
     sheet.rowHeights.insert(row, 0.25);
 }
 
-// A total row carries the projects' amounts and the totals; its quantities and prices stay
-// blank, the quantity total being the sum over its lines.
-MaterialLine totalOf(const QString &title, const std::vector<const MaterialLine *> &lines, std::size_t projectCount,
-                     double *quantity)
+// The quantities of lines add up only where the lines all have one unit.
+std::optional<double> quantityTotal(const std::vector<const MaterialLine *> &lines)
+{
+    double quantity = 0;
+    for (const MaterialLine *line : lines) {
+        if (line->unit != lines.front()->unit)
+            return std::nullopt;
+        for (const Share &share : line->shares)
+            quantity += share.quantity;
+    }
+    return quantity;
+}
+
+// A total row carries the projects' amounts over its lines; its quantities and prices stay blank.
+MaterialLine totalOf(const QString &title, const std::vector<const MaterialLine *> &lines, std::size_t projectCount)
 {
     MaterialLine total{{}, title, {}, std::vector<Share>(projectCount)};
     for (const MaterialLine *line : lines) {
-        for (std::size_t k = 0; k < projectCount; ++k) {
+        for (std::size_t k = 0; k < projectCount; ++k)
             total.shares[k].amount += line->shares[k].amount;
-            *quantity += line->shares[k].quantity;
-        }
     }
     return total;
 }
@@ -147,28 +154,21 @@ Sheet materialSheet(const Tables &tables, const QList<Project> &projects, const 
 
     const std::size_t projectCount = std::size_t(projects.size());
     const std::vector<MaterialGroup> groups = readGroups(tables.connection(), int(projects.size()));
-    std::vector<const MaterialLine *> groupTotals;
-    std::vector<MaterialLine> totals;
-    totals.reserve(groups.size());
-    double allQuantity = 0;
+    std::vector<const MaterialLine *> allLines;
     int row = 3;
     int number = 0;
     for (const MaterialGroup &group : groups) {
         putRow(sheet, row++, {{}, u"%1.%2"_s.arg(++number).arg(group.title()), {}, std::vector<Share>(projectCount)},
-               styles);
+               styles, 0.0);
         std::vector<const MaterialLine *> lines;
         for (const MaterialLine &line : group.lines) {
-            putRow(sheet, row++, line, styles);
+            putRow(sheet, row++, line, styles, quantityTotal({&line}));
             lines.push_back(&line);
         }
-        double quantity = 0;
-        totals.push_back(totalOf(group.title() + u"合计"_s, lines, projectCount, &quantity));
-        putRow(sheet, row++, totals.back(), styles, quantity);
-        groupTotals.push_back(&totals.back());
-        allQuantity += quantity;
+        putRow(sheet, row++, totalOf(group.title() + u"合计"_s, lines, projectCount), styles, quantityTotal(lines));
+        allLines.insert(allLines.end(), lines.begin(), lines.end());
     }
-    double ignored = 0;
-    putRow(sheet, row, totalOf(u"总计"_s, groupTotals, projectCount, &ignored), styles, allQuantity);
+    putRow(sheet, row, totalOf(u"总计"_s, allLines, projectCount), styles, quantityTotal(allLines));
     return sheet;
 }
 
