@@ -3,7 +3,6 @@
 #include "app/frame/SaveFileDialog.h"
 #include "app/frame/uWait.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -39,12 +38,6 @@ private:
     bool m_hidden;
 };
 
-// The window a question belongs to; none when the active one is hidden (the wait window).
-QWidget *dialogParent()
-{
-    QWidget *active = QApplication::activeWindow();
-    return active != nullptr && active->isVisible() ? active : nullptr;
-}
 
 } // namespace
 
@@ -53,18 +46,19 @@ WidgetPrompter::WidgetPrompter(const WidgetNotifier &notifier)
 {
 }
 
-bool WidgetPrompter::askYesNo(const QString &question)
+bool WidgetPrompter::askYesNo(const QString &question, const Asking &asking)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    return QMessageBox::question(dialogParent(), Caption, question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
-           == QMessageBox::Yes;
+    QMessageBox box(asking.exclamation ? QMessageBox::Warning : QMessageBox::Question, asking.caption, question,
+                    QMessageBox::Yes | QMessageBox::No, messageOwner());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 UserPrompter::Answer WidgetPrompter::askYesNoCancel(const QString &question)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    const auto answer = QMessageBox::question(dialogParent(), Caption, question,
+    const auto answer = QMessageBox::question(messageOwner(), Caption, question,
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                               QMessageBox::Cancel);
     return answer == QMessageBox::Yes ? Answer::Yes : answer == QMessageBox::No ? Answer::No : Answer::Cancel;
@@ -73,33 +67,33 @@ UserPrompter::Answer WidgetPrompter::askYesNoCancel(const QString &question)
 QString WidgetPrompter::chooseFileToOpen(const QString &title, const QString &folder, const QString &filter)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    return QFileDialog::getOpenFileName(dialogParent(), title, folder, filter);
+    return QFileDialog::getOpenFileName(messageOwner(), title, folder, filter);
 }
 
 QStringList WidgetPrompter::chooseFilesToOpen(const QString &title, const QString &folder, const QString &filter)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    return QFileDialog::getOpenFileNames(dialogParent(), title, folder, filter);
+    return QFileDialog::getOpenFileNames(messageOwner(), title, folder, filter);
 }
 
 QString WidgetPrompter::chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
                                          Overwrite overwrite)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    SaveFileDialog dialog(dialogParent(), title, proposed, filter, *this, overwrite == Overwrite::Confirm);
+    SaveFileDialog dialog(messageOwner(), title, proposed, filter, *this, overwrite == Overwrite::Confirm);
     return dialog.exec() == QDialog::Accepted ? dialog.chosenFile() : QString();
 }
 
 QString WidgetPrompter::chooseFolder(const QString &title, const QString &folder)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    return QFileDialog::getExistingDirectory(dialogParent(), title, folder);
+    return QFileDialog::getExistingDirectory(messageOwner(), title, folder);
 }
 
 bool WidgetPrompter::choosePrinter(const QString &title, QPrinter &printer)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    QPrintDialog dialog(&printer, dialogParent());
+    QPrintDialog dialog(&printer, messageOwner());
     dialog.setWindowTitle(title);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
                       QAbstractPrintDialog::PrintCollateCopies);

@@ -22,6 +22,11 @@ private:
     QLabel *m_lbWait;
 };
 
+// The window a message or question belongs to, which its box is centred over: the active
+// window, else the modal window waiting for an answer (a window manager may not have activated
+// it yet), else none (the box is centred on the screen).
+QWidget *messageOwner();
+
 // Shows the data module's messages in message boxes and its waits in the wait window.
 class WidgetNotifier : public UserNotifier
 {

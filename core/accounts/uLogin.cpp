@@ -3,7 +3,6 @@
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -77,7 +76,7 @@ TfrmLogin::~TfrmLogin() = default;
 // The dialog has no frame: its picture is the handle to drag it by.
 QWidget *TfrmLogin::createPicture()
 {
-    auto *picture = new QLabel(QApplication::applicationDisplayName(), this);
+    auto *picture = new QLabel(AppTitle, this);
     picture->setObjectName(u"imgLogin"_s);
     picture->setAlignment(Qt::AlignCenter);
     picture->setMinimumHeight(90);

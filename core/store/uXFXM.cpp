@@ -50,11 +50,12 @@ void TfrmXFXM::chooseFile()
 void TfrmXFXM::repair()
 {
     ProjectRepair::RepairOutcome outcome = ProjectRepair::RepairOutcome::Missing;
+    QString reason;
     {
         const WaitScope wait(*DM, QStringLiteral("正在修复工程，请稍候..."));
-        outcome = ProjectRepair::repairProjectFile(*DM, beXMWJ->text());
+        outcome = ProjectRepair::repairProjectFile(*DM, beXMWJ->text(), &reason);
     }
-    DM->ShowMessage(ProjectRepair::repairMessage(outcome));
+    DM->ShowMessage(ProjectRepair::repairMessage(outcome, reason));
 }
 
 void TfrmXFXM::showEvent(QShowEvent *event)

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
@@ -28,6 +29,9 @@ struct SeenBox {
     QString text;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     bool waitVisible = true;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const QWidget *owner = nullptr;
+    QPoint centre;
 };
 
 // Answers the next message box with button, or with Escape for NoButton, once it is up.
@@ -42,7 +46,7 @@ void answerNextBox(QMessageBox::StandardButton button, const WidgetNotifier &not
         poll->stop();
         const TfrmWait *wait = notifier.waitWindow();
         *seen = {box->windowTitle(), box->text(), box->standardButton(box->defaultButton()),
-                 wait != nullptr && wait->isVisible()};
+                 wait != nullptr && wait->isVisible(), box->icon(), box->parentWidget(), box->frameGeometry().center()};
         if (button == QMessageBox::NoButton)
             QTest::keyClick(box, Qt::Key_Escape);
         else
@@ -62,6 +66,7 @@ private slots:
     void answers_data();
     void answers();
     void waitWindowStepsAsideWhileAsking();
+    void boxesAreCaptionedAndCentredOverTheirWindow();
     void saveDialogTakesTheTypedNameWhole_data();
     void saveDialogTakesTheTypedNameWhole();
     void typedFolderNameOpensTheFolder();
@@ -118,6 +123,39 @@ void TestWidgetPrompter::waitWindowStepsAsideWhileAsking()
     QVERIFY(wait->isVisible());
     QCOMPARE(wait->text(), u"正在打开工程，请稍候..."_s);
     notifier.closeWait();
+}
+
+// A question and a message show the caption they are given, alone, over the modal window that
+// waits for them, also while no window is active (a window manager has not activated it yet).
+void TestWidgetPrompter::boxesAreCaptionedAndCentredOverTheirWindow()
+{
+    WidgetNotifier notifier;
+    WidgetPrompter prompter(notifier);
+    QDialog owner;
+    owner.setGeometry(420, 320, 360, 260);
+    QList<SeenBox> seen(3);
+    QTimer::singleShot(0, &owner, [&] {
+        QApplication::setActiveWindow(nullptr);
+        answerNextBox(QMessageBox::No, notifier, &seen[0]);
+        prompter.askYesNo(u"确实要删除选择的工程吗？"_s, {u"警告信息"_s});
+        QApplication::setActiveWindow(nullptr);
+        answerNextBox(QMessageBox::No, notifier, &seen[1]);
+        prompter.askYesNo(u"确实要转换工程管理库吗？"_s, {u"提示信息"_s, true});
+        QApplication::setActiveWindow(nullptr);
+        answerNextBox(QMessageBox::Ok, notifier, &seen[2]);
+        notifier.showMessage(u"密码不对。"_s, u"提示"_s);
+        owner.accept();
+    });
+    owner.exec();
+
+    const QList<std::pair<QString, QMessageBox::Icon>> expected = {
+        {u"警告信息"_s, QMessageBox::Question}, {u"提示信息"_s, QMessageBox::Warning}, {u"提示"_s, QMessageBox::Information}};
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        QCOMPARE(seen.at(i).caption, expected.at(i).first);
+        QCOMPARE(seen.at(i).icon, expected.at(i).second);
+        QCOMPARE(seen.at(i).owner, &owner);
+        QVERIFY((seen.at(i).centre - owner.frameGeometry().center()).manhattanLength() <= 20);
+    }
 }
 
 void TestWidgetPrompter::saveDialogTakesTheTypedNameWhole_data()
