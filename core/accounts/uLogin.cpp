@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -69,6 +70,10 @@ TfrmLogin::TfrmLogin(SystemConversion convertSystemDatabase, QWidget *parent)
     setStyleSheet(u"TfrmLogin { border: 1px solid #4a6f9c; }"_s);
     setFixedWidth(380);
     loadUsers();
+    // Placed by the program rather than left to a window manager, so that its messages are
+    // centred over it.
+    adjustSize();
+    move(screen()->availableGeometry().center() - rect().center());
 }
 
 TfrmLogin::~TfrmLogin() = default;
