@@ -9,13 +9,11 @@
 #include "core/data/uDMWidgets.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPixmap>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -27,6 +25,7 @@ const QString SupportContact = QStringLiteral("技术支持：请联系软件供
 
 // A status-bar panel of a given width (0: whatever is left) that gives way when the frame is
 // narrow, down to a few characters, so that panels are clipped rather than drawn over each other.
+// The panel of whatever is left keeps room for a project's name: the others give way to it.
 class StatusPanel : public QLabel
 {
 public:
@@ -35,6 +34,8 @@ public:
         setSizePolicy(width > 0 ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
         if (width > 0)
             setMaximumWidth(width);
+        else
+            setMinimumWidth(CaptionRoom);
     }
 
     QSize sizeHint() const override { return {m_width, QLabel::sizeHint().height()}; }
@@ -45,6 +46,7 @@ public:
 
 private:
     static constexpr int MinimumPanelWidth = 40;
+    static constexpr int CaptionRoom = 240;
     int m_width;
 };
 
@@ -59,7 +61,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     // The project windows opened here show the cost pages of the folder above them.
     registerCostPageForms();
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowTitle(AppTitle);
     HelpFileName = AppPath + QStringLiteral("help");
     DocFileName = AppPath + QStringLiteral("技改检修文件汇编.html");
     // Without a desktop folder (no desktop environment) the dialogs that start on the desktop start
@@ -83,8 +85,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     createToolBar();
     readVersionAndWorkFolder();
     m_recent.load(RecentProjects::fileName(AppPath));
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    resize(std::min(1280, screen.width()), std::min(800, screen.height()));
+    fitToScreen(this, {1280, 800});
     // Small enough for any screen, big enough that a project window can still be worked in.
     setMinimumSize(640, 480);
 }

@@ -4,7 +4,6 @@
 #include "app/frame/SaveFileDialog.h"
 #include "app/frame/uWait.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -40,18 +39,11 @@ private:
     bool m_hidden;
 };
 
-// The window a question belongs to; none when the active one is hidden (the wait window).
-QWidget *dialogParent()
-{
-    QWidget *active = QApplication::activeWindow();
-    return active != nullptr && active->isVisible() ? active : nullptr;
-}
-
 // The existing files chosen in Qt's own dialog; empty when the user cancelled.
 QStringList chooseExistingFiles(const QString &title, const QString &folder, const QString &filter,
                                 QFileDialog::FileMode mode)
 {
-    QFileDialog dialog(dialogParent(), title, folder, filter);
+    QFileDialog dialog(messageOwner(), title, folder, filter);
     dialog.setFileMode(mode);
     showFileColumnsInChinese(dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
@@ -64,18 +56,19 @@ WidgetPrompter::WidgetPrompter(const WidgetNotifier &notifier)
 {
 }
 
-bool WidgetPrompter::askYesNo(const QString &question)
+bool WidgetPrompter::askYesNo(const QString &question, const Asking &asking)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    return QMessageBox::question(dialogParent(), Caption, question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
-           == QMessageBox::Yes;
+    QMessageBox box(asking.exclamation ? QMessageBox::Warning : QMessageBox::Question, asking.caption, question,
+                    QMessageBox::Yes | QMessageBox::No, messageOwner());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 UserPrompter::Answer WidgetPrompter::askYesNoCancel(const QString &question)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    const auto answer = QMessageBox::question(dialogParent(), Caption, question,
+    const auto answer = QMessageBox::question(messageOwner(), Caption, question,
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                               QMessageBox::Cancel);
     return answer == QMessageBox::Yes ? Answer::Yes : answer == QMessageBox::No ? Answer::No : Answer::Cancel;
@@ -97,20 +90,20 @@ QString WidgetPrompter::chooseFileToSave(const QString &title, const QString &pr
                                          Overwrite overwrite)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    SaveFileDialog dialog(dialogParent(), title, proposed, filter, *this, overwrite == Overwrite::Confirm);
+    SaveFileDialog dialog(messageOwner(), title, proposed, filter, *this, overwrite == Overwrite::Confirm);
     return dialog.exec() == QDialog::Accepted ? dialog.chosenFile() : QString();
 }
 
 QString WidgetPrompter::chooseFolder(const QString &title, const QString &folder)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    return QFileDialog::getExistingDirectory(dialogParent(), title, folder);
+    return QFileDialog::getExistingDirectory(messageOwner(), title, folder);
 }
 
 bool WidgetPrompter::choosePrinter(const QString &title, QPrinter &printer)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    QPrintDialog dialog(&printer, dialogParent());
+    QPrintDialog dialog(&printer, messageOwner());
     dialog.setWindowTitle(title);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
                       QAbstractPrintDialog::PrintCollateCopies);

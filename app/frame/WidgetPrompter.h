@@ -13,7 +13,8 @@ class WidgetPrompter : public UserPrompter
 public:
     explicit WidgetPrompter(const WidgetNotifier &notifier);
 
-    bool askYesNo(const QString &question) override;
+    using UserPrompter::askYesNo;
+    bool askYesNo(const QString &question, const Asking &asking) override;
     Answer askYesNoCancel(const QString &question) override;
     QString chooseFileToOpen(const QString &title, const QString &folder, const QString &filter) override;
     QStringList chooseFilesToOpen(const QString &title, const QString &folder, const QString &filter) override;

@@ -24,7 +24,7 @@ TfrmAbout::TfrmAbout(QWidget *parent)
     picture->setPixmap(QPixmap(AppPath + QStringLiteral("image/logo.ico")).scaled(96, 96, Qt::KeepAspectRatio,
                                                                                    Qt::SmoothTransformation));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    auto *name = new QLabel(QStringLiteral("电网技改检修工程预算"), this);
+    auto *name = new QLabel(AppTitle, this);
     QFont large = name->font();
     large.setPointSize(large.pointSize() + 8);
     large.setBold(true);

@@ -52,9 +52,19 @@ QString TfrmWait::text() const
     return m_lbWait->text().trimmed();
 }
 
+QWidget *messageOwner()
+{
+    // The wait window is no owner: it stays on top and steps aside while a question is up.
+    for (QWidget *window : {QApplication::activeWindow(), QApplication::activeModalWidget()}) {
+        if (window != nullptr && window->isVisible() && qobject_cast<TfrmWait *>(window) == nullptr)
+            return window;
+    }
+    return nullptr;
+}
+
 void WidgetNotifier::showMessage(const QString &text, const QString &caption)
 {
-    QMessageBox::information(QApplication::activeWindow(), caption, text);
+    QMessageBox::information(messageOwner(), caption, text);
 }
 
 void WidgetNotifier::showWait(const QString &text)

@@ -25,6 +25,11 @@ private:
     QPointer<QWidget> m_owner; // the window it waits for
 };
 
+// The window a message or question belongs to, which its box is centred over: the active
+// window, else the modal window waiting for an answer (a window manager may not have activated
+// it yet), else none (the box is centred on the screen).
+QWidget *messageOwner();
+
 // Shows the data module's messages in message boxes and its waits in the wait window.
 class WidgetNotifier : public UserNotifier
 {

@@ -127,7 +127,7 @@ void TfrmXMGL::deleteProject()
 void TfrmXMGL::deleteMarkedProjects()
 {
     const QString question = ProjectStore::deleteMarkedQuestion(*DM);
-    if (question.isEmpty() || !DM->prompter().askYesNo(question))
+    if (question.isEmpty() || !DM->prompter().askYesNo(question, {QStringLiteral("警告信息")}))
         return;
     showOutcome(ProjectStore::deleteMarkedProjects(*DM, isOpenInWindow).message);
     RefreshRegister();

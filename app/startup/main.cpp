@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString AppTitle = QStringLiteral("电网技改检修工程预算");
-
 // A second start: the argument goes to the running instance, or the user is told it runs.
 int handOverToRunningInstance(const SingleInstance &instance, const QString &appPath, const QStringList &arguments)
 {
@@ -67,7 +65,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kova"));
     QApplication::setOrganizationName(QStringLiteral("XQSoft"));
-    QApplication::setApplicationDisplayName(AppTitle);
     QGuiApplication::setDesktopFileName(QStringLiteral(KOVA_APP_ID));
     installQtTranslations(app);
     const QStringList arguments = QApplication::arguments().mid(1);
@@ -113,7 +110,6 @@ int main(int argc, char *argv[])
     }
     int result = 0;
     if (mainWindow) {
-        mainWindow->setWindowTitle(AppTitle);
         mainWindow->show();
         result = QApplication::exec();
         mainWindow.reset();

@@ -3,7 +3,6 @@
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -12,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -70,6 +70,10 @@ TfrmLogin::TfrmLogin(SystemConversion convertSystemDatabase, QWidget *parent)
     setStyleSheet(u"TfrmLogin { border: 1px solid #4a6f9c; }"_s);
     setFixedWidth(380);
     loadUsers();
+    // Placed by the program rather than left to a window manager, so that its messages are
+    // centred over it.
+    adjustSize();
+    move(screen()->availableGeometry().center() - rect().center());
 }
 
 TfrmLogin::~TfrmLogin() = default;
@@ -77,7 +81,7 @@ TfrmLogin::~TfrmLogin() = default;
 // The dialog has no frame: its picture is the handle to drag it by.
 QWidget *TfrmLogin::createPicture()
 {
-    auto *picture = new QLabel(QApplication::applicationDisplayName(), this);
+    auto *picture = new QLabel(AppTitle, this);
     picture->setObjectName(u"imgLogin"_s);
     picture->setAlignment(Qt::AlignCenter);
     picture->setMinimumHeight(90);

@@ -16,10 +16,18 @@ public:
     // in words of its own.
     enum class Overwrite { Confirm, CallerAsks };
 
+    // How a yes/no question is put: the caption of its box, and the exclamation sign in place of
+    // the question mark.
+    struct Asking {
+        QString caption = QStringLiteral("提示");
+        bool exclamation = false;
+    };
+
     virtual ~UserPrompter() = default;
 
     // True for Yes; No is the default.
-    virtual bool askYesNo(const QString &question) = 0;
+    bool askYesNo(const QString &question) { return askYesNo(question, Asking{}); }
+    virtual bool askYesNo(const QString &question, const Asking &asking) = 0;
     // Cancel is the default, and the answer when the question is closed.
     virtual Answer askYesNoCancel(const QString &question) = 0;
     virtual QString chooseFileToOpen(const QString &title, const QString &folder, const QString &filter) = 0;

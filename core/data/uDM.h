@@ -16,6 +16,10 @@
 #include <functional>
 #include <memory>
 
+// The program's title: its main window's caption. Other windows and message boxes carry captions
+// of their own, without it.
+inline const QString AppTitle = QStringLiteral("电网技改检修工程预算");
+
 // Process-wide values, set at start, by the settings dialog, the project window and the
 // project manager, and read everywhere.
 inline QString AppPath;          // program folder, canonical, with a trailing "/"

@@ -3,8 +3,10 @@
 #include "core/gridkit/GridKit.h"
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <QPalette>
@@ -13,6 +15,8 @@
 namespace {
 
 constexpr int HintTag = 9;
+// Until a window is shown its frame is not known; room is kept for a common title bar and border.
+const QMargins AssumedFrame(8, 32, 8, 8);
 const char *const TagProperty = "Tag";
 
 } // namespace
@@ -76,4 +80,23 @@ void ExitEditText(QLineEdit *edit, const QString &hint)
     palette.setColor(QPalette::Text, QColor(0x99, 0x99, 0x99));
     edit->setPalette(palette);
     setWidgetTag(edit, HintTag);
+}
+
+void fitToScreen(QWidget *window, QSize preferred)
+{
+    const QWidget *owner = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+    const QRect available = (owner != nullptr ? owner->screen() : window->screen())->availableGeometry();
+    const QMargins known = window->windowHandle() != nullptr ? window->windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = known.isNull() ? AssumedFrame : known;
+    const QSize room = available.size().shrunkBy(frame);
+    window->resize(preferred.boundedTo(room));
+    if (preferred.width() > room.width() || preferred.height() > room.height()) {
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+        return;
+    }
+    QRect outer(QPoint(), window->size().grownBy(frame));
+    outer.moveCenter(owner != nullptr && owner->isVisible() ? owner->frameGeometry().center() : available.center());
+    outer.moveLeft(std::clamp(outer.left(), available.left(), available.right() + 1 - outer.width()));
+    outer.moveTop(std::clamp(outer.top(), available.top(), available.bottom() + 1 - outer.height()));
+    window->move(outer.topLeft());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class GridTreeModel;
@@ -30,3 +31,8 @@ inline const QString NotProvidedHint = QStringLiteral("本版本不提供此功�
 // The "Tag" of a widget: change marks (7), a hint or a control being filled (9), batch mode (999).
 int widgetTag(const QWidget *widget);
 void setWidgetTag(QWidget *widget, int tag);
+
+// Sizes a top-level window to its preferred size inside the free area of its screen, frame
+// included, centred over the window it belongs to; where the preferred size does not fit, the
+// window opens maximised (and restores to a size that fits). Called before the window is shown.
+void fitToScreen(QWidget *window, QSize preferred);

@@ -1,12 +1,26 @@
 #include "core/store/ProjectRepair.h"
 
+#include "core/data/DataFileContainer.h"
+#include "core/data/DatabaseFailure.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/WorkingCopySession.h"
 #include "core/data/uDM.h"
 #include "core/register/RegisterRows.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+
+namespace {
+
+// Every project file is a zip archive whose first entry is its database.
+bool isZipArchive(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("PK\x03\x04");
+}
+
+} // namespace
 
 namespace ProjectRepair {
 
@@ -46,29 +60,51 @@ bool convertRange(TDM &dm, const QList<ConversionRow> &rows, int first, int last
 RepairOutcome repairProjectFile(const TDM &dm, const QString &file, QString *reason)
 {
     const QString path = TDM::XDToZD(file);
-    if (file.isEmpty() || !QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (file.isEmpty() || !info.isFile())
         return RepairOutcome::Missing;
+    if (DataFileContainer::kindOfFile(path) != DataFileKind::Project || !isZipArchive(path))
+        return RepairOutcome::NotProjectFile;
+    // The file is packed anew beside itself and renamed over the old one.
+    if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable())
+        return RepairOutcome::NotWritable;
     QString why;
     WorkingCopySession session(dm);
-    const bool opened = session.open(path, &why);
+    if (!session.open(path, &why)) {
+        if (reason != nullptr)
+            *reason = why;
+        // A disk too full for the working copy says nothing of the file.
+        return why.contains(diskFullText()) ? RepairOutcome::Failed : RepairOutcome::Damaged;
+    }
+    // A container holding no project is left as it was: packing it would make it a project file.
     RegisterRows::ItemFile item;
-    const bool project = opened && RegisterRows::readItemFile(session.database(), QString(), &item);
-    if (project && session.close(&why))
+    if (!RegisterRows::readItemFile(session.database(), QString(), &item)) {
+        session.discard();
+        return RepairOutcome::NotProjectFile;
+    }
+    if (session.close(&why))
         return RepairOutcome::Repaired;
     // The copy holds no edits: the file stays as it was, so the copy goes.
     session.discard();
     if (reason != nullptr)
         *reason = why;
-    return opened && !project ? RepairOutcome::NotProject : RepairOutcome::Failed;
+    return RepairOutcome::Failed;
 }
 
 QString repairMessage(RepairOutcome outcome, const QString &reason)
 {
+    const QString because = reason.isEmpty() ? QString() : QStringLiteral("\n原因：") + reason;
     switch (outcome) {
     case RepairOutcome::Missing: return QStringLiteral("项目文件不存在。");
-    case RepairOutcome::NotProject: return QStringLiteral("所选文件不是工程文件，未修复。");
+    case RepairOutcome::NotProjectFile:
+        return QStringLiteral("修复失败。\n所选文件不是工程文件，请选择扩展名为 .kova 的工程文件。");
+    case RepairOutcome::Damaged:
+        return QStringLiteral("修复失败。\n工程文件已损坏，无法修复，工程文件未被改动。请使用该工程的备份文件或回收站中的工程包。")
+               + because;
+    case RepairOutcome::NotWritable:
+        return QStringLiteral("修复失败。\n工程文件或其所在文件夹不能写入。请取消文件的只读属性，或将它复制到可写入的文件夹后再修复。");
     case RepairOutcome::Failed:
-        return reason.isEmpty() ? QStringLiteral("修复失败。") : QStringLiteral("修复失败。\n") + reason;
+        return QStringLiteral("修复失败。\n工程文件未被改动，请稍后重试。") + because;
     case RepairOutcome::Repaired: return QStringLiteral("修复成功。");
     }
     return {};

@@ -28,12 +28,15 @@ bool convertRange(TDM &dm, const QList<ConversionRow> &rows, int first, int last
 // The same for chosen files.
 bool convertFiles(TDM &dm, const QStringList &files, QString *error);
 
-enum class RepairOutcome { Missing, NotProject, Failed, Repaired };
+// Why a repair failed tells the user what to do: choose a project file, restore the project
+// from a copy, make the file writable, or retry. A container whose database holds no project
+// (no header row) is no project file either, and is left as it was.
+enum class RepairOutcome { Missing, NotProjectFile, Damaged, NotWritable, Failed, Repaired };
 // Extracts the file's database and packs it back into the same file, through a temporary
-// file and a rename, so a failure leaves the file as it was. A container whose database holds
-// no project (no header row) is left as it was: packing it would make it a project file.
+// file and a rename, so a failure leaves the file as it was; reason gets the failure's text.
 RepairOutcome repairProjectFile(const TDM &dm, const QString &file, QString *reason = nullptr);
-// The message of an outcome, with the reason of a failure when there is one.
+// The message of an outcome; a failure says why and what the user can do, with the reason
+// given where there is one.
 QString repairMessage(RepairOutcome outcome, const QString &reason = {});
 
 } // namespace ProjectRepair

@@ -21,6 +21,8 @@
 
 namespace {
 
+const QString DeletingText = QStringLiteral("正在删除工程，请稍候...");
+
 // A project to take off the register with its file.
 struct Removal {
     int id = 0;
@@ -61,8 +63,9 @@ bool unregister(TDM &dm, const QList<Removal> &removals, QString *error)
 }
 
 // Archives the whole projects into the recycle bin, then takes them off the register and
-// removes their files.
-StoreOutcome removeProjects(TDM &dm, const QList<Removal> &removals, const QString &archiveName)
+// removes their files; the wait text tells the user which deletion runs.
+StoreOutcome removeProjects(TDM &dm, const QList<Removal> &removals, const QString &archiveName,
+                            const QString &waitText)
 {
     StagingFolder staging;
     StoreJournal journal;
@@ -78,7 +81,7 @@ StoreOutcome removeProjects(TDM &dm, const QList<Removal> &removals, const QStri
         || !journal.save(&error))
         return failed(QStringLiteral("删除工程失败：") + error);
     const QString archive = StoreArchiving::recycleBinPath(archiveName);
-    if (!StoreArchiving::archiveFiles(staging, files, archive, QStringLiteral("正在删除工程，请稍候..."), &error))
+    if (!StoreArchiving::archiveFiles(staging, files, archive, waitText, &error))
         return failed(QStringLiteral("删除工程失败：") + error);
     StoreJournal::reached("archived");
     if (!unregister(dm, removals, &error)) {
@@ -127,7 +130,7 @@ StoreOutcome removeSubProjects(TDM &dm, const StoreProject &project, const QList
             QFile::remove(archive);
         return packed;
     };
-    if (runJob(QStringLiteral("正在删除工程，请稍候..."), work, &error) != JobStatus::Succeeded)
+    if (runJob(DeletingText, work, &error) != JobStatus::Succeeded)
         return failed(QStringLiteral("删除工程失败：") + error);
     StoreJournal::reached("file written");
     const bool registered = runInTransaction(dm.acSys(), [&] {
@@ -233,7 +236,7 @@ StoreOutcome deleteProject(TDM &dm, const StoreProject &project, const QList<int
     if (chosen.size() < project.subProjects.size())
         return removeSubProjects(dm, project, chosen);
     return removeProjects(dm, {{project.id, project.key, project.name, project.file}},
-                          deletionArchiveName(project.name, QDate::currentDate()));
+                          deletionArchiveName(project.name, QDate::currentDate()), DeletingText);
 }
 
 QString deleteMarkedQuestion(TDM &dm)
@@ -253,7 +256,8 @@ StoreOutcome deleteMarkedProjects(TDM &dm, const OpenCheck &isOpen)
             return failed(openRefusal(removal.name));
     }
     return removeProjects(dm, marked,
-                          selectionArchiveName(marked.first().name, static_cast<int>(marked.size()), QDate::currentDate()));
+                          selectionArchiveName(marked.first().name, static_cast<int>(marked.size()), QDate::currentDate()),
+                          QStringLiteral("正在删除选择的工程，请稍候..."));
 }
 
 } // namespace ProjectStore

@@ -31,7 +31,6 @@ TfrmZHXM::TfrmZHXM(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmZHXM"));
     setWindowTitle(QStringLiteral("转换低版本工程"));
-    setFixedSize(620, 460);
     QString error;
     m_rows = ProjectRepair::conversionList(DM->acSys(), &error);
     ehZHXM->setObjectName(QStringLiteral("ehZHXM"));
@@ -76,6 +75,8 @@ TfrmZHXM::TfrmZHXM(QWidget *parent)
     layout->addWidget(ehZHXM);
     layout->addLayout(numbers);
     layout->addWidget(RzPB_TS);
+    // Fixed, but wide enough for every button's caption in full.
+    setFixedSize(QSize(620, 460).expandedTo(layout->sizeHint()));
 }
 
 void TfrmZHXM::paintRange()
@@ -135,7 +136,8 @@ void TfrmZHXM::convertChosenFiles()
 
 void TfrmZHXM::convertSystemDatabase()
 {
-    if (!DM->prompter().askYesNo(QStringLiteral("确实要转换工程管理库吗？\n注：正常情况不需要转换。")))
+    if (!DM->prompter().askYesNo(QStringLiteral("确实要转换工程管理库吗？\n注：正常情况不需要转换。"),
+                                 {QStringLiteral("提示信息"), true}))
         return;
     DM->UpgradeManageDBA(true);
     if (m_reopenRegister)

@@ -1,6 +1,7 @@
 #include "costing/designer/ReportDesignerWindow.h"
 
 #include "core/data/UserPrompter.h"
+#include "core/data/uDMWidgets.h"
 
 #include "costing/designer/DesignerCanvas.h"
 #include "costing/designer/DesignerFields.h"
@@ -76,7 +77,7 @@ ReportDesignerWindow::ReportDesignerWindow(UserPrompter &prompter, QWidget *pare
     connect(m_model->undoStack(), &QUndoStack::cleanChanged, this, &ReportDesignerWindow::showTemplateName);
     connect(m_panel, &MemoPropertyPanel::refused, this, [this](const QString &text) { statusBar()->showMessage(text, 5000); });
     connect(m_canvas, &DesignerCanvas::insertDone, this, [this] { m_insert->setChecked(false); });
-    resize(1280, 800);
+    fitToScreen(this, {1280, 800});
     updateState();
 }
 
@@ -229,7 +230,8 @@ void ReportDesignerWindow::preview()
     layout->addWidget(view);
     view->setReport(pages);
     view->setZoomMode(ReportPreview::ZoomMode::PageWidth);
-    dialog->resize(1100, 760);
+    dialog->setWindowFlag(Qt::WindowMaximizeButtonHint);
+    fitToScreen(dialog, {1100, 760});
     dialog->show();
 }
 

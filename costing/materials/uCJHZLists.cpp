@@ -73,9 +73,12 @@ QWidget *TfrmCJHZ::createListBar(ListPage &page, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *commands = new QToolBar(bar);
     layout->addWidget(commands);
-    page.insert = addCommand(page.tree, commands, u"插入空行"_s, u"btInsert"_s + suffix, QKeySequence(u"Ctrl+I"_s));
+    page.insert = addCommand(page.tree, commands, u"插入"_s, u"btInsert"_s + suffix, QKeySequence(u"Ctrl+I"_s));
     page.insertSame = addCommand(page.tree, commands, u"插入相同项"_s, u"btInsertSame"_s + suffix);
-    page.remove = addCommand(page.tree, commands, u"删除当前"_s + word, u"btDelete"_s + suffix, QKeySequence(u"Ctrl+D"_s));
+    page.remove = addCommand(page.tree, commands, u"删除"_s, u"btDelete"_s + suffix, QKeySequence(u"Ctrl+D"_s));
+    // The popup menu names the commands short; their buttons say what they do.
+    page.insert->setIconText(u"插入空行"_s);
+    page.remove->setIconText(u"删除当前"_s + word);
     page.up = addCommand(page.tree, commands, u"上移"_s, u"btUp"_s + suffix);
     page.down = addCommand(page.tree, commands, u"下移"_s, u"btDown"_s + suffix);
     createListCommands(page, commands);

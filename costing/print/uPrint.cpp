@@ -2,6 +2,7 @@
 #include "costing/print/uPrint.h"
 
 #include "core/data/uDM.h"
+#include "core/data/uDMWidgets.h"
 #include "core/settings/ConfigSettings.h"
 #include "costing/reports/ReportPreview.h"
 
@@ -36,10 +37,11 @@ QAction *addCommand(QToolBar *bar, const char *name, const QString &text)
 } // namespace
 
 TfrmPrint::TfrmPrint(QWidget *parent)
-    : QWidget(parent)
+    : QDialog(parent)
 {
     setObjectName(u"frmPrint"_s);
     setWindowTitle(u"预览打印"_s);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(createToolBar());
@@ -122,6 +124,12 @@ QHBoxLayout *TfrmPrint::createToolBar()
     row->addWidget(cbZoom);
     row->addWidget(cbRepName);
     row->addWidget(lbPageNo);
+    auto *sbClose = new QToolButton(this);
+    sbClose->setObjectName(u"sbClose"_s);
+    sbClose->setText(u"关 闭"_s);
+    sbClose->setAutoRaise(true);
+    connect(sbClose, &QToolButton::clicked, this, &QDialog::reject);
+    row->addWidget(sbClose);
     return row;
 }
 
@@ -184,6 +192,12 @@ PageFormChanges TfrmPrint::close()
     return {};
 }
 
+int TfrmPrint::exec()
+{
+    fitToScreen(this, PreferredSize);
+    return QDialog::exec();
+}
+
 void TfrmPrint::LoadRepList()
 {
     const QSignalBlocker blocker(lvRepList);
@@ -201,6 +215,8 @@ void TfrmPrint::LoadRepList()
         item->setData(ColName, Qt::UserRole + 1, report.requiredTable);
         item->setCheckState(ColName, Qt::Unchecked);
     }
+    // A report is chosen by the user: the list taking the focus chooses none.
+    lvRepList->setCurrentItem(nullptr);
     fitListPane();
 }
 

@@ -4,7 +4,7 @@
 #include "costing/reports/PageRenderer.h"
 #include "workbench/project/ProjectPageForm.h"
 
-#include <QWidget>
+#include <QDialog>
 
 #include <memory>
 
@@ -23,11 +23,12 @@ namespace reports {
 class ReportPreview;
 }
 
-// The report window "预览打印", the page form of the project window's report page: the list of
-// the project's reports on the left, the preview of the chosen report (or of several merged) on
-// the right, with page navigation, zoom, printing, PDF and workbook export, and the cover and
-// notes pages edited in place and saved into the project.
-class TfrmPrint : public QWidget, public ProjectPageForm
+// The report window "预览打印", which the project window opens modally over itself when its
+// report page is chosen (a batch makes it without showing it): the list of the project's reports
+// on the left, the preview of the chosen report (or of several merged) on the right, with page
+// navigation, zoom, printing, PDF and workbook export, and the cover and notes pages edited in
+// place and saved into the project.
+class TfrmPrint : public QDialog, public ProjectPageForm
 {
     Q_OBJECT
 
@@ -41,6 +42,8 @@ public:
     QWidget *widget() override { return this; }
     void load(const PageFormInput &input) override;
     PageFormChanges close() override;
+    // Opens over its owner at a size that fits the screen, maximised on a small one.
+    int exec() override;
 
     // Fills the list with the project's reports; a failure is shown and leaves it empty.
     void LoadRepList();
@@ -86,6 +89,7 @@ private:
     QStringList GCIDList;
 
     static constexpr int ListPaneWidth = 195;
+    static constexpr QSize PreferredSize{1200, 820};
     QSplitter *m_splitter = nullptr;
     QTreeWidget *lvRepList = nullptr;
     QCheckBox *ckSelAll = nullptr;

@@ -48,7 +48,11 @@ TEST_F(FileAssociationTest, missingAssociationIsWrittenWithTheRunningProgram)
     EXPECT_TRUE(entry.contains(u"\nExec=\""_s + programFolder() + u"/kova\" %f\n"_s)) << entry.toStdString();
     EXPECT_TRUE(entry.contains(u"\nIcon="_s + programFolder() + u"/image/logo.ico\n"_s));
     EXPECT_TRUE(entry.contains(u"MimeType=application/x-kova;"_s));
-    EXPECT_TRUE(QString::fromUtf8(readFile(first.mimeFile())).contains(u"<glob pattern=\"*.kova\"/>"_s));
+    const QString mime = QString::fromUtf8(readFile(first.mimeFile()));
+    EXPECT_TRUE(mime.contains(u"<glob pattern=\"*.kova\"/>"_s));
+    // File dialogs name the type in Chinese whatever the system's language.
+    EXPECT_TRUE(mime.contains(u"<comment>技改检修工程文件</comment>"_s)) << mime.toStdString();
+    EXPECT_EQ(mime.count(u"<comment"_s), 1);
     EXPECT_TRUE(first.isCurrent());
 }
 

@@ -11,8 +11,12 @@
 
 #include "RecordingPrompter.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -306,6 +310,27 @@ private slots:
         QString error;
         QVERIFY(!window.openFile(m_path, &error));
         QVERIFY2(error.contains(QStringLiteral("分部分项明细表.rmf:2:")), qPrintable(error));
+    }
+
+    // The window speaks Chinese, the property panel's switches included: no caption is an
+    // English word or a property's code name.
+    void everyCaptionIsChinese()
+    {
+        ReportDesignerWindow window(m_prompter);
+        QVERIFY(openShown(window));
+        window.model()->select({QStringLiteral("XH")});
+        const QRegularExpression latinOnly(QStringLiteral("^[A-Za-z_ ]+$"));
+        QStringList english;
+        for (const QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+            if (latinOnly.match(button->text()).hasMatch())
+                english.append(button->text());
+        }
+        for (const QLabel *label : window.findChildren<QLabel *>()) {
+            if (latinOnly.match(label->text()).hasMatch())
+                english.append(label->text());
+        }
+        QCOMPARE(english, QStringList());
+        QVERIFY(!window.propertyPanel()->findChildren<QCheckBox *>().isEmpty());
     }
 
 private:

@@ -56,32 +56,43 @@ TEST_F(ProjectRepairTest, ConvertingNumbersTwoToThreeConvertsExactlyThose)
     EXPECT_EQ(ProjectRepair::conversionList(dm().acSys(), &error).size(), 3);
 }
 
-TEST_F(ProjectRepairTest, RepairRepacksAGoodFileAndLeavesABadOneAsItWas)
+TEST_F(ProjectRepairTest, RepairRepacksAGoodFileAndSaysWhyABadOneFails)
 {
     const QString good = workFolder() + u"a.kova"_s;
     ASSERT_TRUE(makeProjectFile(dm(), good, {{1, true, u"甲"_s, {}, {}, {}, 0}}));
-    const QString bad = workFolder() + u"b.kova"_s;
-    ASSERT_TRUE(writeFile(bad, "damaged container"));
+    const QString notZip = workFolder() + u"b.kova"_s;
+    ASSERT_TRUE(writeFile(notZip, "damaged container"));
+    const QString otherKind = workFolder() + u"a.txt"_s;
+    ASSERT_TRUE(QFile::copy(good, otherKind));
+    // A project archive whose entry is cut short: a zip, but not one to extract.
+    const QString damaged = workFolder() + u"c.kova"_s;
+    const QByteArray damagedBytes = readFile(good).left(60);
+    ASSERT_TRUE(writeFile(damaged, damagedBytes));
 
     struct RepairCase {
         const char *name;
         QString file;
         ProjectRepair::RepairOutcome outcome;
-        QString message;
+        QString message; // the start of the message
     };
     const QList<RepairCase> cases = {
         {"missing path", workFolder() + u"无.kova"_s, ProjectRepair::RepairOutcome::Missing, u"项目文件不存在。"_s},
         {"empty path", QString(), ProjectRepair::RepairOutcome::Missing, u"项目文件不存在。"_s},
-        {"damaged file", bad, ProjectRepair::RepairOutcome::Failed, u"修复失败。"_s},
+        {"not an archive", notZip, ProjectRepair::RepairOutcome::NotProjectFile, u"修复失败。\n所选文件不是工程文件，请选择扩展名为 .kova 的工程文件。"_s},
+        {"another kind", otherKind, ProjectRepair::RepairOutcome::NotProjectFile, u"修复失败。\n所选文件不是工程文件"_s},
+        {"damaged archive", damaged, ProjectRepair::RepairOutcome::Damaged, u"修复失败。\n工程文件已损坏，无法修复，工程文件未被改动。请使用该工程的备份文件或回收站中的工程包。\n原因："_s},
         {"good file", good, ProjectRepair::RepairOutcome::Repaired, u"修复成功。"_s},
     };
     for (const RepairCase &repair : cases) {
         SCOPED_TRACE(repair.name);
-        const ProjectRepair::RepairOutcome outcome = ProjectRepair::repairProjectFile(dm(), repair.file);
+        QString reason;
+        const ProjectRepair::RepairOutcome outcome = ProjectRepair::repairProjectFile(dm(), repair.file, &reason);
         EXPECT_EQ(outcome, repair.outcome);
-        EXPECT_EQ(ProjectRepair::repairMessage(outcome), repair.message);
+        EXPECT_TRUE(ProjectRepair::repairMessage(outcome, reason).startsWith(repair.message))
+            << ProjectRepair::repairMessage(outcome, reason).toStdString();
     }
-    EXPECT_EQ(readFile(bad), QByteArray("damaged container"));
+    EXPECT_EQ(readFile(notZip), QByteArray("damaged container"));
+    EXPECT_EQ(readFile(damaged), damagedBytes);
     EXPECT_FALSE(QFileInfo::exists(workFolder() + u"无.kova"_s));
     EXPECT_EQ(linesInFile(dm(), good, u"select GCMC from JBXX"_s), QStringList{u"甲"_s});
     EXPECT_EQ(QDir(UserDataPath).entryList({u"temp_*.lsdt"_s}).filter(u"temp_GL"_s).size()
@@ -103,7 +114,8 @@ TEST_F(ProjectRepairTest, APackingThatFailsLeavesTheFileAsItWas)
         outcome = ProjectRepair::repairProjectFile(dm(), file, &reason);
     }
 
-    EXPECT_EQ(ProjectRepair::repairMessage(outcome), u"修复失败。"_s);
+    EXPECT_EQ(outcome, ProjectRepair::RepairOutcome::Failed);
+    EXPECT_EQ(ProjectRepair::repairMessage(outcome, reason), u"修复失败。\n工程文件未被改动，请稍后重试。\n原因："_s + reason);
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(QDir(UserDataPath).entryList({u"*.lsdt"_s}), workingCopies);
@@ -124,8 +136,9 @@ TEST_F(ProjectRepairTest, AContainerHoldingNoProjectIsRefusedAndLeftAsItWas)
         SCOPED_TRACE(file.toStdString());
         const QByteArray before = readFile(file);
         const ProjectRepair::RepairOutcome outcome = ProjectRepair::repairProjectFile(dm(), file);
-        EXPECT_EQ(outcome, ProjectRepair::RepairOutcome::NotProject);
-        EXPECT_EQ(ProjectRepair::repairMessage(outcome), u"所选文件不是工程文件，未修复。"_s);
+        EXPECT_EQ(outcome, ProjectRepair::RepairOutcome::NotProjectFile);
+        EXPECT_EQ(ProjectRepair::repairMessage(outcome),
+                  u"修复失败。\n所选文件不是工程文件，请选择扩展名为 .kova 的工程文件。"_s);
         EXPECT_EQ(readFile(file), before);
     }
     EXPECT_EQ(QDir(UserDataPath).entryList({u"*.lsdt"_s}).size(), 2); // only the system's own copies

@@ -19,6 +19,24 @@ namespace {
 
 const QString Today = QDate::currentDate().toString(u"yyyyMMdd"_s);
 
+// Runs every job to its end and keeps the texts they were started with.
+class TextRecordingJobRunner : public JobRunner
+{
+public:
+    TextRecordingJobRunner() { setJobRunner(this); }
+    ~TextRecordingJobRunner() override { setJobRunner(nullptr); }
+    TextRecordingJobRunner(const TextRecordingJobRunner &) = delete;
+    TextRecordingJobRunner &operator=(const TextRecordingJobRunner &) = delete;
+
+    void runToEnd(BackgroundJob &job, const QString &text) override
+    {
+        texts.append(text);
+        job.startAndWait();
+    }
+
+    QStringList texts;
+};
+
 class ProjectStoreTest : public StoreTest
 {
 protected:
@@ -142,7 +160,12 @@ TEST_F(ProjectStoreTest, DeletingTheMarkedProjectsArchivesThemTogether)
     exec(u"update glXMGL set SZ=1 where ZLID=FLID and GCMC<>'乙'"_s);
     EXPECT_EQ(ProjectStore::deleteMarkedQuestion(dm()), u"确实要删除选择的工程吗？"_s);
 
-    const StoreOutcome outcome = ProjectStore::deleteMarkedProjects(dm(), {});
+    StoreOutcome outcome;
+    {
+        const TextRecordingJobRunner runner;
+        outcome = ProjectStore::deleteMarkedProjects(dm(), {});
+        EXPECT_EQ(runner.texts, QStringList{u"正在删除选择的工程，请稍候..."_s});
+    }
 
     ASSERT_TRUE(outcome.done) << outcome.message.toStdString();
     EXPECT_EQ(QFileInfo(outcome.archive).fileName(), u"删除工程 甲 等(2个工程)-"_s + Today + u"-ZIROVU.rar"_s);

@@ -2,8 +2,9 @@
 
 #include "core/data/FileNames.h"
 
-bool RecordingPrompter::askYesNo(const QString &question)
+bool RecordingPrompter::askYesNo(const QString &question, const Asking &asking)
 {
+    askings.append(asking);
     return askYesNoCancel(question) == Answer::Yes;
 }
 

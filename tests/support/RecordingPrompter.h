@@ -21,7 +21,9 @@ public:
         QString filter;  // empty for a folder
     };
 
-    bool askYesNo(const QString &question) override;
+    using UserPrompter::askYesNo;
+    // Records how the question was put in askings.
+    bool askYesNo(const QString &question, const Asking &asking) override;
     Answer askYesNoCancel(const QString &question) override;
     QString chooseFileToOpen(const QString &title, const QString &folder, const QString &filter) override;
     // The next of fileLists, else the one path chooseFileToOpen would give (none when empty).
@@ -41,6 +43,7 @@ public:
     std::function<bool(QPrinter &printer)> printerAnswer;
 
     QStringList questions;
+    QList<Asking> askings; // of the yes/no questions
     QList<Dialog> dialogs;
 
 private:

@@ -19,8 +19,9 @@ class DialogsAndRecordedQuestions : public WidgetPrompter
 {
 public:
     using WidgetPrompter::WidgetPrompter;
+    using WidgetPrompter::askYesNo;
 
-    bool askYesNo(const QString &question) override
+    bool askYesNo(const QString &question, const Asking &) override
     {
         questions.append(question);
         return answers.isEmpty() ? standingAnswer : answers.takeFirst();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -100,6 +101,9 @@ void TestLogin::firstStartRefusesAnEmptyName()
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
     TfrmLogin login(NoConversion);
+    // It is centred by the program before it shows, so its messages can be centred over it.
+    const QPoint offCentre = login.frameGeometry().center() - login.screen()->availableGeometry().center();
+    QVERIFY(offCentre.manhattanLength() <= 2);
     login.show();
     auto *ok = login.findChild<QPushButton *>(u"btnOK"_s);
     QTest::mouseClick(ok, Qt::LeftButton);

@@ -143,6 +143,20 @@ private slots:
             QVERIFY2(sheets->rect().contains(sheets->tabRect(tab)), qPrintable(sheets->tabText(tab)));
     }
 
+    // The list's popup menu names the row commands 插入 and 删除; their buttons say more.
+    void listPopupNamesTheRowCommandsShort()
+    {
+        open(0);
+        auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
+        QCOMPARE(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QStringList popup;
+        for (const QAction *action : list->actions())
+            popup.append(action->text());
+        QCOMPARE(popup.mid(0, 3), (QStringList{u"插入"_s, u"插入相同项"_s, u"删除"_s}));
+        QCOMPARE(m_form->findChild<QToolButton *>(u"btInsertZC"_s)->text(), u"插入空行"_s);
+        QCOMPARE(m_form->findChild<QToolButton *>(u"btDeleteZC"_s)->text(), u"删除当前主材"_s);
+    }
+
     // Here the building and demolition sheets are hidden, as the project window hides them.
     void maintenanceOpensOnSpareParts()
     {

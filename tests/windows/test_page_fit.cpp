@@ -1,11 +1,23 @@
 // Every page of the project window at the commonest small screen and at the frame's minimum:
 // the commands and fields the user needs are in sight, in a tool bar's overflow menu or behind
-// a scroll bar, never cut off.
+// a scroll bar, never cut off. Every window of its own fits a 1024×768 screen, frame included
+// (the test runs on a screen of that size, with window frames).
+#include "core/store/uZHXM.h"
+#include "costing/designer/MemoPropertyPanel.h"
+#include "costing/designer/ReportDesignerWindow.h"
+#include "costing/print/uPrint.h"
 #include "costing/summary/uGCHZ.h"
 
 #include "StartedProgram.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
 #include <QMdiArea>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -98,6 +110,54 @@ const PageNeeds Needs[] = {
       u"RzToolButton5"_s, u"RzToolButton6"_s}},
 };
 
+// Whether a window, its frame included, lies inside the free area of its screen and can be
+// maximised.
+bool fitsTheScreen(const QWidget *window)
+{
+    return window->screen()->availableGeometry().contains(window->frameGeometry())
+           && window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+}
+
+// What the named widgets and commands of a window that are out of reach are.
+QStringList outOfReach(const QWidget *window, const PageNeeds &needs, bool sideways)
+{
+    QStringList names;
+    for (const QString &name : needs.widgets) {
+        const auto *widget = window->findChild<QWidget *>(name);
+        if (widget == nullptr || !withinReach(widget, window, sideways))
+            names.append(name);
+    }
+    for (const QString &name : needs.commands) {
+        auto *command = window->findChild<QAction *>(name);
+        if (command == nullptr || !commandWithinReach(command, window, sideways))
+            names.append(name);
+    }
+    return names;
+}
+
+// The report window opens modally over the project window; what it showed is checked while it
+// is up, and it is closed in any case.
+void checkReportWindow(QTabWidget *pages, const PageNeeds &needs, bool sideways)
+{
+    bool opened = false;
+    bool fits = false;
+    QStringList unreachable;
+    QTimer::singleShot(0, [&] {
+        auto *print = qobject_cast<TfrmPrint *>(QApplication::activeModalWidget());
+        if (print == nullptr)
+            return;
+        opened = true;
+        QTest::qWait(200); // the window settles at its size
+        fits = fitsTheScreen(print);
+        unreachable = outOfReach(print, needs, sideways);
+        print->reject();
+    });
+    pages->setCurrentIndex(needs.page);
+    QVERIFY(opened);
+    QVERIFY(fits);
+    QCOMPARE(unreachable, QStringList());
+}
+
 } // namespace
 
 class TestPageFit : public QObject
@@ -107,6 +167,9 @@ class TestPageFit : public QObject
 private slots:
     void everyPageIsWithinReach_data();
     void everyPageIsWithinReach();
+    void theMainWindowFitsAndNamesTheProject();
+    void theDesignerAndItsPreviewFit();
+    void theConversionDialogShowsEveryButtonWhole();
 };
 
 void TestPageFit::everyPageIsWithinReach_data()
@@ -127,12 +190,17 @@ void TestPageFit::everyPageIsWithinReach()
     QVERIFY(program.started);
     TfrmDGXM *window = program.newProject(u"小屏幕.kova"_s);
     QVERIFY(window != nullptr);
+    program.frame->showNormal(); // it opens maximised on this screen
     program.frame->resize(size);
     QTRY_COMPARE(program.frame->size(), size);
     auto *pages = window->findChild<QTabWidget *>(u"pcDGXM"_s);
     const QWidget *frame = program.frame.get();
     for (const PageNeeds &needs : Needs) {
         const QString page = pages->tabText(needs.page);
+        if (needs.page == TfrmDGXM::PageYLDY) {
+            checkReportWindow(pages, needs, sideways);
+            continue;
+        }
         pages->setCurrentIndex(needs.page);
         QTRY_COMPARE(window->parentWidget()->size(), program.frame->mdiArea()->viewport()->size());
         for (const QString &name : needs.widgets) {
@@ -152,6 +220,66 @@ void TestPageFit::everyPageIsWithinReach()
             QVERIFY(columnWithinReach(grid, TfrmGCHZ::ColBL, true));
             QVERIFY(grid->columnWidth(TfrmGCHZ::ColBL) >= grid->horizontalHeader()->sectionSizeHint(TfrmGCHZ::ColBL));
         }
+    }
+}
+
+// The frame opens inside the screen with its status bar in sight, and the project's caption in
+// the status bar has room for the name while the other panels give way.
+void TestPageFit::theMainWindowFitsAndNamesTheProject()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    QVERIFY(program.newProject(u"状态栏显示工程名称.kova"_s) != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(program.frame.get()));
+    QTRY_VERIFY(fitsTheScreen(program.frame.get()));
+    const QStatusBar *bar = program.frame->statusBar();
+    QVERIFY(withinReach(bar, program.frame.get(), false));
+    const QLabel *caption = program.frame->statusPanel(6);
+    QVERIFY(!caption->text().trimmed().isEmpty());
+    QTRY_VERIFY(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()));
+    for (int panel = 1; panel <= 5; ++panel)
+        QVERIFY(withinReach(program.frame->statusPanel(panel), program.frame.get(), false));
+}
+
+void TestPageFit::theDesignerAndItsPreviewFit()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    designer::ReportDesignerWindow window(fixture.prompter());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(fitsTheScreen(&window));
+    const auto *panel = window.findChild<designer::MemoPropertyPanel *>();
+    QVERIFY(panel != nullptr);
+    QVERIFY(withinReach(panel->parentWidget(), &window, false)); // the panel's scroll area's viewport
+    window.preview();
+    QDialog *preview = nullptr;
+    for (QDialog *dialog : window.findChildren<QDialog *>()) {
+        if (dialog->isVisible())
+            preview = dialog;
+    }
+    QVERIFY(preview != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QTRY_VERIFY(fitsTheScreen(preview));
+}
+
+void TestPageFit::theConversionDialogShowsEveryButtonWhole()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    TfrmZHXM dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+    for (const QString &caption : {u"转 换"_s, u"选择文件转换"_s, u"管理库结构转换"_s, u"关 闭"_s}) {
+        const QPushButton *button = nullptr;
+        for (const QPushButton *candidate : dialog.findChildren<QPushButton *>()) {
+            if (candidate->text() == caption)
+                button = candidate;
+        }
+        QVERIFY2(button != nullptr, qPrintable(caption));
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(caption));
+        QVERIFY2(withinReach(button, &dialog, false), qPrintable(caption));
     }
 }
 

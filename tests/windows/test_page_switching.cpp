@@ -9,6 +9,7 @@
 #include "TestRows.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
@@ -120,6 +121,8 @@ private slots:
     void pageFormsAreHandedTheSheetKindAndFreedOnLeaving();
     void leavingAQuantityPageSplitsMixesAndRecalculatesQuietly();
     void aFailedStepStopsTheRecalculation();
+    void enteringBasicInformationFocusesItsSubPage_data();
+    void enteringBasicInformationFocusesItsSubPage();
 };
 
 void TestPageSwitching::leavingBasicInformationRecalculatesOnlyAfterAParameterChange()
@@ -329,3 +332,43 @@ void TestPageSwitching::aFailedStepStopsTheRecalculation()
 
 QTEST_MAIN(TestPageSwitching)
 #include "test_page_switching.moc"
+
+void TestPageSwitching::enteringBasicInformationFocusesItsSubPage_data()
+{
+    QTest::addColumn<bool>("newProject");
+    QTest::addColumn<int>("subPage");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("new project") << true << 0 << u"edGCMC"_s;
+    QTest::newRow("project information") << false << 0 << u"cbFXMC"_s;
+    QTest::newRow("description") << false << 1 << u"meGCMS"_s;
+    QTest::newRow("attachments") << false << 2 << u"ehGCFJ"_s;
+}
+
+// Coming back to the basic information from another page puts the focus on what its sub-page
+// is for; a new project's name is ready to be typed on, the caret at its end.
+void TestPageSwitching::enteringBasicInformationFocusesItsSubPage()
+{
+    QFETCH(bool, newProject);
+    QFETCH(int, subPage);
+    QFETCH(QString, focused);
+    CurUserName = u"张工"_s;
+    OpenProjectFixture project;
+    const QString copy = newProject ? project.program.projectTemplateCopy() : projectWithKinds(project, {u"变电工程"_s});
+    QVERIFY(!copy.isEmpty());
+    auto window = openWindow(newProject ? TabTag::NewProject : TabTag::Unregistered, copy);
+    FormLog log;
+    logForms(*window, log);
+    QVERIFY(window->OpenProject());
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageAZGCL);
+    window->findChild<QTabWidget *>(u"pcJBXX"_s)->setCurrentIndex(subPage);
+    window->findChild<QTreeWidget *>(u"tvGCGL"_s)->setFocus();
+
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJBXX);
+    QVERIFY(window->focusWidget() != nullptr);
+    QCOMPARE(window->focusWidget()->objectName(), focused);
+    if (newProject) {
+        const auto *name = window->findChild<QLineEdit *>(u"edGCMC"_s);
+        QVERIFY(!name->text().isEmpty());
+        QCOMPARE(name->cursorPosition(), int(name->text().size()));
+    }
+}

@@ -13,6 +13,7 @@
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/gridkit/GridTreeModel.h"
+#include "costing/print/uPrint.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/quantity/SheetGridModel.h"
 #include "workbench/project/ProjectSaving.h"
@@ -160,7 +161,7 @@ private slots:
     void settingsFromAProjectWorkOnItsSubProject();
     void aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach();
     void commandsActOnTheProjectTheUserIsIn();
-    void saveOnTheReportPageWritesTheProject();
+    void theReportPageOpensAModalReportWindow();
     void savedFileHoldsTheTemplatesOfEverySubProject_data();
     void savedFileHoldsTheTemplatesOfEverySubProject();
     void conversionAndRepairWaitUntilEveryProjectIsClosed_data();
@@ -329,7 +330,9 @@ void TestProjectCommands::aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach
     window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageJBXX);
     TfrmMain &frame = *program.frame;
 
-    // At a common size every panel has the width it asks for.
+    // At a common size every panel has the width it asks for (the frame opens maximised on the
+    // small test screen).
+    frame.showNormal();
     frame.resize(1280, 800);
     QTRY_COMPARE(frame.statusPanel(3)->width(), 300);
     const QList<int> widths = {170, 260, 300, 70, 161};
@@ -403,8 +406,10 @@ void TestProjectCommands::commandsActOnTheProjectTheUserIsIn()
     QCOMPARE(program.frame->FindTabIndex(second->TabID), 1);
 }
 
-// The report page is a page like any other: 保存 from it writes the file and the register.
-void TestProjectCommands::saveOnTheReportPageWritesTheProject()
+// Choosing the report page opens the report window over the project window, with the header
+// brought up to date in the working copy only; while it is open the frame's 保存 cannot run.
+// Its 关 闭 shows the cost summary, and 保存 from there writes the file and the register.
+void TestProjectCommands::theReportPageOpensAModalReportWindow()
 {
     StartedProgram program;
     QVERIFY(program.started);
@@ -412,16 +417,43 @@ void TestProjectCommands::saveOnTheReportPageWritesTheProject()
     QVERIFY(window != nullptr && window->XMID > 0);
     const QString file = TDM::XDToZD(window->XMLJ);
     window->findChild<QLineEdit *>(u"edGCMC"_s)->setText(u"报表页改名"_s);
-    auto *pages = window->findChild<QTabWidget *>(u"pcDGXM"_s);
-    pages->setCurrentIndex(TfrmDGXM::PageYLDY);
-    QCOMPARE(window->currentPage(), int(TfrmDGXM::PageYLDY));
-    // Entering the page brings the header up to date in the working copy only.
-    QCOMPARE(projectNameInFile(file), QStringList{u"报表页"_s});
+    const QStringList savedName{u"报表页"_s};
+    struct Seen {
+        bool modal = false;
+        bool ownedByProject = false;
+        bool listed = false;
+        QStringList headerInCopy;
+        QStringList nameInFileAfterCtrlS;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        auto *print = qobject_cast<TfrmPrint *>(QApplication::activeModalWidget());
+        if (print == nullptr)
+            return;
+        seen.modal = print->isModal() && print->isVisible();
+        seen.ownedByProject = print->parentWidget() == window;
+        seen.listed = print->findChild<QTreeWidget *>(u"lvRepList"_s)->topLevelItemCount() > 0;
+        seen.headerInCopy = readLines(window->acPub(), u"select GCMC from JBXX where XM<>0"_s);
+        QTest::keyClick(program.frame->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        seen.nameInFileAfterCtrlS = projectNameInFile(file);
+        print->findChild<QToolButton *>(u"sbClose"_s)->click();
+    });
+    window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageYLDY);
 
-    program.trigger(u"保存"_s);
+    QVERIFY(seen.modal);
+    QVERIFY(seen.ownedByProject);
+    QVERIFY(seen.listed);
+    QCOMPARE(seen.headerInCopy, QStringList{u"报表页改名"_s});
+    QCOMPARE(seen.nameInFileAfterCtrlS, savedName);
+    QCOMPARE(window->currentPage(), int(TfrmDGXM::PageGCHZ));
+    QVERIFY(window->findChild<TfrmPrint *>() == nullptr);
+    QCOMPARE(projectNameInFile(file), savedName);
+
+    // The same keys save once the report window is closed.
+    program.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(program.frame.get()));
+    QTest::keyClick(program.frame->windowHandle(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(projectNameInFile(file), QStringList{u"报表页改名"_s});
     QCOMPARE(systemValues(u"select GCMC from glXMGL where ID=?"_s, {window->XMID}), QStringList{u"报表页改名"_s});
-    QCOMPARE(window->currentPage(), int(TfrmDGXM::PageYLDY));
 }
 
 void TestProjectCommands::savedFileHoldsTheTemplatesOfEverySubProject_data()

@@ -105,6 +105,7 @@ private slots:
     void importDialogImportsTheTickedProjects();
     void conversionDialogConvertsTheYellowRange();
     void repairDialogRepairsTheChosenFile();
+    void questionsCarryTheirOwnCaptions();
 
 private:
     std::unique_ptr<ProgramFolderFixture> m_fixture;
@@ -235,6 +236,31 @@ void TestStoreWindows::repairDialogRepairsTheChosenFile()
     QTest::mouseClick(dialog.btnRepair, Qt::LeftButton);
     QCOMPARE(m_fixture->notifier().messages, (QStringList{u"修复成功。"_s, u"项目文件不存在。"_s}));
     QCOMPARE(linesInFile(*DM, workFolder() + u"a.kova"_s, u"select GCMC from JBXX where XM<>0"_s), QStringList{u"甲"_s});
+}
+
+// Deleting the marked projects asks under a warning caption, converting the system database
+// under "提示信息" with the exclamation sign; No leaves everything as it was.
+void TestStoreWindows::questionsCarryTheirOwnCaptions()
+{
+    makeProject(u"a.kova"_s, u"甲"_s, 1);
+    registerWorkFolder();
+    RecordingPrompter &prompter = m_fixture->prompter();
+    prompter.standingAnswer = UserPrompter::Answer::No;
+
+    TfrmXMGL manager;
+    QVERIFY(statementError(DM->acSys(), u"update glXMGL set SZ=1 where ZLID=FLID"_s).isEmpty());
+    manager.actDeleteMarked->trigger();
+    TfrmZHXM dialog;
+    QTest::mouseClick(dialog.btnSystem, Qt::LeftButton);
+
+    QCOMPARE(prompter.questions,
+             (QStringList{u"确实要删除选择的工程吗？"_s, u"确实要转换工程管理库吗？\n注：正常情况不需要转换。"_s}));
+    QCOMPARE(prompter.askings.size(), 2);
+    QCOMPARE(prompter.askings.at(0).caption, u"警告信息"_s);
+    QVERIFY(!prompter.askings.at(0).exclamation);
+    QCOMPARE(prompter.askings.at(1).caption, u"提示信息"_s);
+    QVERIFY(prompter.askings.at(1).exclamation);
+    QCOMPARE(registerNames(), (QStringList{u"甲"_s, u"甲1"_s}));
 }
 
 QTEST_MAIN(TestStoreWindows)

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QAbstractProxyModel>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -33,6 +34,9 @@ struct SeenBox {
     QString text;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     bool waitVisible = true;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const QWidget *owner = nullptr;
+    QPoint centre;
 };
 
 // Answers the next message box with button, or with Escape for NoButton, once it is up.
@@ -47,7 +51,7 @@ void answerNextBox(QMessageBox::StandardButton button, const WidgetNotifier &not
         poll->stop();
         const TfrmWait *wait = notifier.waitWindow();
         *seen = {box->windowTitle(), box->text(), box->standardButton(box->defaultButton()),
-                 wait != nullptr && wait->isVisible()};
+                 wait != nullptr && wait->isVisible(), box->icon(), box->parentWidget(), box->frameGeometry().center()};
         if (button == QMessageBox::NoButton)
             QTest::keyClick(box, Qt::Key_Escape);
         else
@@ -68,6 +72,7 @@ private slots:
     void answers();
     void waitWindowStepsAsideWhileAsking();
     void waitWindowStandsInTheMiddleOfItsWindow();
+    void boxesAreCaptionedAndCentredOverTheirWindow();
     void saveDialogTakesTheTypedNameWhole_data();
     void saveDialogTakesTheTypedNameWhole();
     void typedFolderNameOpensTheFolder();
@@ -151,6 +156,39 @@ void TestWidgetPrompter::waitWindowStandsInTheMiddleOfItsWindow()
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
     QCOMPARE(wait->geometry().center(), owner.frameGeometry().center());
     notifier.closeWait();
+}
+
+// A question and a message show the caption they are given, alone, over the modal window that
+// waits for them, also while no window is active (a window manager has not activated it yet).
+void TestWidgetPrompter::boxesAreCaptionedAndCentredOverTheirWindow()
+{
+    WidgetNotifier notifier;
+    WidgetPrompter prompter(notifier);
+    QDialog owner;
+    owner.setGeometry(420, 320, 360, 260);
+    QList<SeenBox> seen(3);
+    QTimer::singleShot(0, &owner, [&] {
+        QApplication::setActiveWindow(nullptr);
+        answerNextBox(QMessageBox::No, notifier, &seen[0]);
+        prompter.askYesNo(u"确实要删除选择的工程吗？"_s, {u"警告信息"_s});
+        QApplication::setActiveWindow(nullptr);
+        answerNextBox(QMessageBox::No, notifier, &seen[1]);
+        prompter.askYesNo(u"确实要转换工程管理库吗？"_s, {u"提示信息"_s, true});
+        QApplication::setActiveWindow(nullptr);
+        answerNextBox(QMessageBox::Ok, notifier, &seen[2]);
+        notifier.showMessage(u"密码不对。"_s, u"提示"_s);
+        owner.accept();
+    });
+    owner.exec();
+
+    const QList<std::pair<QString, QMessageBox::Icon>> expected = {
+        {u"警告信息"_s, QMessageBox::Question}, {u"提示信息"_s, QMessageBox::Warning}, {u"提示"_s, QMessageBox::Information}};
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        QCOMPARE(seen.at(i).caption, expected.at(i).first);
+        QCOMPARE(seen.at(i).icon, expected.at(i).second);
+        QCOMPARE(seen.at(i).owner, &owner);
+        QVERIFY((seen.at(i).centre - owner.frameGeometry().center()).manhattanLength() <= 20);
+    }
 }
 
 void TestWidgetPrompter::saveDialogTakesTheTypedNameWhole_data()

@@ -95,6 +95,7 @@ BasicInfoPage::BasicInfoPage(QWidget *parent)
     , m_opener([](const QString &file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); })
 {
     auto *pages = new QTabWidget(this);
+    m_pcJBXX = pages;
     pages->setObjectName(QStringLiteral("pcJBXX"));
     pages->setTabPosition(QTabWidget::West);
     // The fields need more room than a small window has; they scroll rather than squeeze.
@@ -113,6 +114,26 @@ BasicInfoPage::BasicInfoPage(QWidget *parent)
 }
 
 BasicInfoPage::~BasicInfoPage() = default;
+
+void BasicInfoPage::focusShownPage(bool newProject)
+{
+    switch (m_pcJBXX->currentIndex()) {
+    case 1:
+        m_meGCMS->setFocus();
+        break;
+    case 2:
+        m_ehGCFJ->setFocus();
+        break;
+    default:
+        if (newProject) {
+            m_edGCMC->setFocus();
+            m_edGCMC->end(false);
+        } else {
+            m_cbFXMC->setFocus();
+        }
+        break;
+    }
+}
 
 QComboBox *BasicInfoPage::comboBox(const char *name, const QStringList &items, bool editable, int maxLength)
 {

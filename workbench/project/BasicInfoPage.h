@@ -16,6 +16,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTabWidget;
 class QTableView;
 class QTemporaryDir;
 
@@ -56,6 +57,10 @@ public:
     void markFirstSetup();
     // Clears the change marks: they were acted on, or their sub-project is gone.
     void clearMarks();
+
+    // Focuses what the shown sub-page is for: on 工程信息 the project name of a new project, caret
+    // at its end, else the sub-project's kind; the description; the attachment list.
+    void focusShownPage(bool newProject);
 
     // The attachments of a sub-project of an open project.
     void showAttachments(const ProjectDocument *project, int gcid);
@@ -106,6 +111,7 @@ private:
     QLineEdit *m_edGCMC = nullptr;
     QLineEdit *m_edGCBH = nullptr;
     QComboBox *m_cbYSLX = nullptr;
+    QTabWidget *m_pcJBXX = nullptr;
     QComboBox *m_cbFXMC = nullptr;
     QComboBox *m_cbGCLX = nullptr;
     std::array<QComboBox *, 10> m_people{}; // JSDW, SGDW, BZDW, SJDW, SJFZ, SJZH, SHR, SHZH, BZR, BZZH

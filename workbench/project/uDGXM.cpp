@@ -115,7 +115,7 @@ void TfrmDGXM::createPages()
         m_pcDGXM->addTab(widget, page.caption);
     }
     // A page form that needs more room than a small window has scrolls rather than being cut off.
-    for (int page = PageJZGCL; page <= PageYLDY; ++page) {
+    for (int page = PageJZGCL; page <= PageGCHZ; ++page) {
         auto *scroll = new QScrollArea(m_pcDGXM->widget(page));
         scroll->setObjectName(QStringLiteral("pageScroll"));
         scroll->setWidgetResizable(true);

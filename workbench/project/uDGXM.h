@@ -43,7 +43,8 @@ public:
     // for the first time.
     static constexpr int FirstSetupTag = 9;
 
-    // Creates the form of a page (1 to 7) on the given page widget; null for a page without one.
+    // Creates the form of a page (1 to 7) on the given page widget, or the report window (page 8)
+    // owned by the given window; null for a page without one.
     using PageFormCreator = std::function<std::unique_ptr<ProjectPageForm>(int page, QWidget *parent)>;
 
     explicit TfrmDGXM(QWidget *parent = nullptr);
@@ -122,6 +123,7 @@ private:
     // Page protocol (uDGXMPages.cpp).
     void pageSwitched(int page);
     void enterFormPage(int page);
+    void showReportWindow();
     PageFormInput pageFormInput(int page) const;
     PageFormChanges closePageForm(int page);
     void leaveBasicInfo();

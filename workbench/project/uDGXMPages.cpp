@@ -10,6 +10,7 @@
 #include "workbench/engine/StepRunner.h"
 #include "workbench/project/ProjectInfo.h"
 
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -46,13 +47,33 @@ void TfrmDGXM::pcDGXMChange(int page)
         page = PageAZGCL;
     }
     m_pcDGXM->setDocumentMode(page == PageCJHZ || page == PageGCHZ);
-    if (page == PageJBXX)
+    if (page == PageJBXX) {
         showCurrentSubProject();
-    else {
-        if (page == PageYLDY)
-            updateHeaderRow();
+        m_basicInfo->focusShownPage(XMID == TabTag::NewProject);
+    } else if (page == PageYLDY) {
+        showReportWindow();
+    } else {
         enterFormPage(page);
     }
+}
+
+// The report window opens over this window and keeps its commands out of reach until it is
+// closed; the cost summary is shown then. A batch keeps it unshown until the page is left.
+void TfrmDGXM::showReportWindow()
+{
+    updateHeaderRow();
+    std::unique_ptr<ProjectPageForm> &form = m_pageForms.at(PageYLDY);
+    if (!form && m_pageFormCreator)
+        form = m_pageFormCreator(PageYLDY, this);
+    if (!form)
+        return;
+    form->load(pageFormInput(PageYLDY));
+    auto *window = qobject_cast<QDialog *>(form->widget());
+    if (widgetTag(this) == CommandTag::Batch || window == nullptr)
+        return;
+    window->exec();
+    closePageForm(PageYLDY);
+    m_pcDGXM->setCurrentIndex(PageGCHZ);
 }
 
 void TfrmDGXM::enterFormPage(int page)
