@@ -30,8 +30,9 @@ inline const QString dyDYWL = QStringLiteral("dyDYWL");
 inline const QString dyDLQF = QStringLiteral("dyDLQF");
 }
 
-// The report template sets the program ships under "Report/", the only ones the settings offer.
-inline const QStringList ShippedTemplateSets = {QStringLiteral("A4横向模板")};
+// The report template sets the program ships under "Report/", the only ones the settings offer:
+// A4 landscape and A4 portrait.
+inline const QStringList ShippedTemplateSets = {QStringLiteral("A4横向模板"), QStringLiteral("A4坚向模板")};
 
 // Every setting of "config.ini" with its default; a missing file or key gives the default.
 struct ConfigSettings {

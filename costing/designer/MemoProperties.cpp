@@ -61,6 +61,7 @@ QVariant memoProperty(const ReportMemo &memo, MemoProperty property)
     case MemoProperty::MergeRepeated: return memo.mergeRepeated;
     case MemoProperty::SuppressRepeated: return memo.suppressRepeated;
     case MemoProperty::Stretch: return memo.stretch;
+    case MemoProperty::BlankZero: return memo.blankZero;
     case MemoProperty::WktModi: return memo.wktModi;
     case MemoProperty::X: return memo.rect.x();
     case MemoProperty::Y: return memo.rect.y();
@@ -105,6 +106,7 @@ bool setMemoProperty(ReportMemo &memo, MemoProperty property, const QVariant &va
     case MemoProperty::MergeRepeated: memo.mergeRepeated = value.toBool(); return true;
     case MemoProperty::SuppressRepeated: memo.suppressRepeated = value.toBool(); return true;
     case MemoProperty::Stretch: memo.stretch = value.toBool(); return true;
+    case MemoProperty::BlankZero: memo.blankZero = value.toBool(); return true;
     case MemoProperty::WktModi: memo.wktModi = value.toBool(); return true;
     case MemoProperty::X:
     case MemoProperty::Y:

@@ -25,6 +25,7 @@ enum class MemoProperty {
     MergeRepeated,
     SuppressRepeated,
     Stretch,
+    BlankZero,
     WktModi,
     X,
     Y,

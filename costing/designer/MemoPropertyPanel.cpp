@@ -93,6 +93,7 @@ QWidget *MemoPropertyPanel::makeMemoBox()
     form->addRow(QString(), makeCheck(MemoProperty::MergeRepeated, QStringLiteral("合并重复值")));
     form->addRow(QString(), makeCheck(MemoProperty::SuppressRepeated, QStringLiteral("不显示重复值")));
     form->addRow(QString(), makeCheck(MemoProperty::Stretch, QStringLiteral("随文本伸展")));
+    form->addRow(QString(), makeCheck(MemoProperty::BlankZero, QStringLiteral("零值不显示")));
     form->addRow(QString(), makeCheck(MemoProperty::WktModi, QStringLiteral("预览时可修改")));
     form->addRow(QStringLiteral("左"), makeNumber(MemoProperty::X, 0, 2000));
     form->addRow(QStringLiteral("上"), makeNumber(MemoProperty::Y, 0, 2000));

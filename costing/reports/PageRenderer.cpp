@@ -3,10 +3,11 @@
 #include "core/data/SafeFileWrite.h"
 
 #include <QFileInfo>
-#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
-#include <QPainter>
 #include <QPdfWriter>
 
 namespace reports {
@@ -29,18 +30,6 @@ Qt::Alignment alignmentOf(const PreparedObject &object)
     case VerticalAlign::Bottom: return alignment | Qt::AlignBottom;
     }
     return alignment;
-}
-
-// A font whose size is right in millimetre units: the painter turns points into units at the
-// device's resolution, so the size is given in the points that make that many millimetres.
-QFont fontOf(const FontSpec &spec, int deviceDpi)
-{
-    QFont font(spec.family);
-    font.setPointSizeF(spec.pointSize * 25.4 / deviceDpi);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    return font;
 }
 
 void drawFrames(QPainter &painter, const PreparedObject &object)
@@ -67,28 +56,103 @@ QPageLayout layoutOf(const PreparedPage &page)
                        QMarginsF(0, 0, 0, 0));
 }
 
+// Units of millimetres from the top left of what the painter paints on.
+void scaleToMillimetres(QPainter &painter)
+{
+    painter.scale(painter.device()->logicalDpiX() / 25.4, painter.device()->logicalDpiY() / 25.4);
+}
+
+} // namespace
+
+MemoTextLayout::MemoTextLayout() : m_device(1, 1, QImage::Format_RGB32)
+{
+    m_device.setDotsPerMeterX(qRound(ReferenceDpi / 0.0254));
+    m_device.setDotsPerMeterY(qRound(ReferenceDpi / 0.0254));
+}
+
+QFont MemoTextLayout::font(const FontSpec &spec)
+{
+    for (const auto &[known, font] : m_fonts) {
+        if (known == spec)
+            return font;
+    }
+    // Sized in pixels, so that any device draws it at this size in reference pixels.
+    QFont font(spec.family);
+    font.setPixelSize(qRound(spec.pointSize * ReferenceDpi / 72));
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    m_fonts.append({spec, font});
+    return m_fonts.last().second;
+}
+
+QStringList MemoTextLayout::lines(const FontSpec &font, const QString &text, double width, bool wordWrap)
+{
+    QString laidOut = text;
+    laidOut.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(laidOut, this->font(font), &m_device);
+    QTextOption option;
+    option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 0.0) * PixelsPerMillimetre);
+        QString shown = laidOut.mid(line.textStart(), line.textLength());
+        while (!shown.isEmpty() && (shown.back() == QChar::LineSeparator || shown.back().isSpace()))
+            shown.chop(1);
+        lines.append(shown);
+    }
+    layout.endLayout();
+    return lines;
+}
+
+double MemoTextLayout::lineHeight(const FontSpec &font)
+{
+    return QFontMetricsF(this->font(font), &m_device).height() / PixelsPerMillimetre;
+}
+
+namespace {
+
+// Draws the memo's text in the lines the layout gives, placed by the memo's alignments inside its
+// padding. The text is drawn in reference pixels, in the font it was laid out in: no device
+// rounds its size to whole pixels of its own, so the lines are as wide as laid out.
+void drawText(QPainter &painter, MemoTextLayout &layout, const PreparedObject &object, const QString &text)
+{
+    const QRectF inner = object.rect.adjusted(MemoPadding, MemoPadding, -MemoPadding, -MemoPadding);
+    const QStringList lines = layout.lines(object.font, text, inner.width(), object.wordWrap);
+    const double lineHeight = layout.lineHeight(object.font);
+    const double height = static_cast<double>(lines.size()) * lineHeight;
+    double top = inner.top();
+    if (object.valign == VerticalAlign::Middle)
+        top = inner.center().y() - height / 2;
+    else if (object.valign == VerticalAlign::Bottom)
+        top = inner.bottom() - height;
+    const int horizontal = static_cast<int>(alignmentOf(object) & Qt::AlignHorizontal_Mask);
+    const double pixels = MemoTextLayout::PixelsPerMillimetre;
+    painter.save();
+    painter.scale(1 / pixels, 1 / pixels);
+    painter.setFont(layout.font(object.font));
+    for (const QString &line : lines) {
+        painter.drawText(QRectF(inner.left() * pixels, top * pixels, inner.width() * pixels, lineHeight * pixels),
+                         horizontal | Qt::AlignVCenter | Qt::TextDontClip, line);
+        top += lineHeight;
+    }
+    painter.restore();
+}
+
 } // namespace
 
 void drawPage(QPainter &painter, const PreparedReport &report, const PreparedPage &page)
 {
     painter.save();
-    const int dpi = painter.device()->logicalDpiY();
-    QFont current;
-    FontSpec currentSpec;
-    bool haveFont = false;
     painter.setPen(Qt::black);
+    MemoTextLayout layout;
     for (const PreparedObject &object : page.objects) {
         const QString text = report.displayText(object);
-        if (text.isEmpty())
-            continue;
-        if (!haveFont || !(object.font == currentSpec)) {
-            currentSpec = object.font;
-            current = fontOf(currentSpec, dpi);
-            haveFont = true;
-            painter.setFont(current);
-        }
-        const int flags = static_cast<int>(alignmentOf(object)) | (object.wordWrap ? Qt::TextWordWrap : 0);
-        painter.drawText(object.rect.adjusted(MemoPadding, MemoPadding, -MemoPadding, -MemoPadding), flags, text);
+        if (!text.isEmpty())
+            drawText(painter, layout, object, text);
     }
     for (const PreparedObject &object : page.objects)
         drawFrames(painter, object);
@@ -123,8 +187,7 @@ ExportOutcome paintPages(QPagedPaintDevice &device, const PreparedReport &report
             device.newPage();
         }
         painter.save();
-        const double scale = device.logicalDpiX() / 25.4;
-        painter.scale(scale, device.logicalDpiY() / 25.4);
+        scaleToMillimetres(painter);
         drawPage(painter, report, report.pages[index]);
         painter.restore();
     }

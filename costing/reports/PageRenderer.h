@@ -4,7 +4,11 @@
 
 #include "costing/reports/PreparedReport.h"
 
+#include <QFont>
+#include <QImage>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,6 +24,36 @@ enum class ExportOutcome { Done, Cancelled, Failed };
 
 // Draws a page with the painter's units set to millimetres from the page's top left.
 void drawPage(QPainter &painter, const PreparedReport &report, const PreparedPage &page);
+
+// The lines memo texts are printed in, laid out at a fine reference resolution without hinting:
+// preparation sizes a row by these lines and drawPage draws exactly these lines, so a row grown
+// for its text holds it on screen, on paper and in PDF alike. Needs a GUI application (fonts).
+class MemoTextLayout
+{
+public:
+    // The reference resolution: fine enough that no rounding to whole pixels shows.
+    static constexpr int ReferenceDpi = 1200;
+    static constexpr double PixelsPerMillimetre = ReferenceDpi / 25.4;
+
+    MemoTextLayout();
+
+    // The lines of a text at a width in millimetres: broken at its line breaks and, with word
+    // wrap, where the width ends (between words, or inside a word too long for a line).
+    QStringList lines(const FontSpec &font, const QString &text, double width, bool wordWrap);
+    // Millimetres from one line to the next.
+    double lineHeight(const FontSpec &font);
+    double height(const FontSpec &font, const QString &text, double width, bool wordWrap)
+    {
+        return static_cast<double>(lines(font, text, width, wordWrap).size()) * lineHeight(font);
+    }
+    // The font texts are laid out in, sized in reference pixels.
+    QFont font(const FontSpec &spec);
+
+private:
+
+    QImage m_device;
+    QList<std::pair<FontSpec, QFont>> m_fonts;
+};
 
 // Paints pages first..last (indexes, inclusive) onto a paged device, one device page each in
 // the page's own size and orientation, without margins.

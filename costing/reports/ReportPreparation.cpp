@@ -1,12 +1,12 @@
 #include "costing/reports/ReportPreparation.h"
 
-#include <QFont>
-#include <QFontMetricsF>
+#include "costing/reports/PageRenderer.h"
+
 #include <QGuiApplication>
 #include <QHash>
-#include <QImage>
 
-#include <deque>
+#include <algorithm>
+#include <cmath>
 
 namespace reports {
 
@@ -17,28 +17,21 @@ const QString TotalPagesName = QStringLiteral("_wkt_TotalPages");
 
 constexpr double MillimetresPerPoint = 25.4 / 72;
 
-// The height in millimetres that texts need at a width, each font of the report set up once.
+// The height in millimetres that texts need at a width, in the lines the pages are drawn in.
 // Without a GUI application (no fonts can be measured) it is estimated from full-width
 // characters of the point size.
 class TextMeasure
 {
 public:
-    TextMeasure() : m_canMeasure(qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    TextMeasure()
     {
-        if (!m_canMeasure)
-            return;
-        m_device = QImage(1, 1, QImage::Format_Mono);
-        m_device.setDotsPerMeterX(qRound(72 / 0.0254));
-        m_device.setDotsPerMeterY(qRound(72 / 0.0254));
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            m_layout.emplace();
     }
 
     double height(const FontSpec &spec, const QString &text, double width, bool wordWrap)
     {
-        if (!m_canMeasure)
-            return estimatedHeight(spec, text, width, wordWrap);
-        const QRectF bounds(0, 0, width / MillimetresPerPoint, 1e6);
-        const int flags = wordWrap ? Qt::TextWordWrap : 0;
-        return metricsOf(spec).boundingRect(bounds, flags, text).height() * MillimetresPerPoint;
+        return m_layout ? m_layout->height(spec, text, width, wordWrap) : estimatedHeight(spec, text, width, wordWrap);
     }
 
 private:
@@ -51,22 +44,7 @@ private:
         return lines * charWidth * 1.2;
     }
 
-    const QFontMetricsF &metricsOf(const FontSpec &spec)
-    {
-        for (const auto &[known, metrics] : m_metrics) {
-            if (known == spec)
-                return metrics;
-        }
-        QFont font(spec.family);
-        font.setPointSizeF(spec.pointSize);
-        font.setBold(spec.bold);
-        font.setItalic(spec.italic);
-        return m_metrics.emplace_back(spec, QFontMetricsF(font, &m_device)).second;
-    }
-
-    bool m_canMeasure;
-    QImage m_device;
-    std::deque<std::pair<FontSpec, QFontMetricsF>> m_metrics;
+    std::optional<MemoTextLayout> m_layout;
 };
 
 class PageBuilder
@@ -219,7 +197,17 @@ private:
         object.wordWrap = memo.wordWrap;
         object.wktModi = memo.wktModi;
         object.text = expand(memo, row, object.number);
+        if (memo.blankZero && object.number && showsZero(object.text)) {
+            object.text.clear();
+            object.number.reset();
+        }
         return object;
+    }
+
+    // Whether a number's text, as its format shows it, is zero: it holds no digit but 0.
+    static bool showsZero(const QString &text)
+    {
+        return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     }
 
     // The memo's text with its [names] answered. When the whole text is one numeric field,

@@ -60,6 +60,9 @@ struct ReportMemo {
     bool suppressRepeated = false;
     // Grows the band when the text needs more lines than the memo's height holds.
     bool stretch = false;
+    // A number shown as zero is left blank: the column means nothing on some rows (the quantity
+    // or unit price of a title, subtotal or fee row).
+    bool blankZero = false;
     bool wktModi = false;
 
     bool operator==(const ReportMemo &) const = default;

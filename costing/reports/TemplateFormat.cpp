@@ -329,6 +329,7 @@ private:
             {QStringLiteral("merge"), boolean(memo.mergeRepeated)},
             {QStringLiteral("suppress"), boolean(memo.suppressRepeated)},
             {QStringLiteral("stretch"), boolean(memo.stretch)},
+            {QStringLiteral("blank-zero"), boolean(memo.blankZero)},
             {QStringLiteral("wktModi"), boolean(memo.wktModi)},
         };
         const QStringList required{QStringLiteral("name"), QStringLiteral("w"), QStringLiteral("h")};
@@ -440,6 +441,7 @@ QString memoLine(const ReportMemo &memo)
     add(memo.mergeRepeated, QStringLiteral("merge"), yesNo(true));
     add(memo.suppressRepeated, QStringLiteral("suppress"), yesNo(true));
     add(memo.stretch, QStringLiteral("stretch"), yesNo(true));
+    add(memo.blankZero, QStringLiteral("blank-zero"), yesNo(true));
     add(memo.wktModi, QStringLiteral("wktModi"), yesNo(true));
     return line;
 }

@@ -156,8 +156,8 @@ INSERT INTO glWJJS (LX, MC, L1, L2, L3, L4) VALUES ('导线', '铝包钢绞线',
 -- Sample report catalogue, one row per report template under "Report/<template set>/技改工程/"
 -- (LB 0) or ".../检修工程/" (LB 1), listed in ID order; the cover and the notes come first.
 -- BJ is the report kind that selects the report's query; the words of MC steer the material
--- queries. The fee summaries and the material detail tables are printed only with the setting
--- that lists them on their own (off by default).
+-- queries. The fee summaries and the material detail tables, whole and per supplier, are printed
+-- only with the setting that lists them on their own (off by default).
 INSERT INTO glBGBH (LB, MC, TJ, GZBM, BJ, BH, SZ) VALUES
   (0, '报表封面', '', '封面', 1, '01', 1),
   (0, '编制说明', '', '编制说明', 2, '02', 1),
@@ -186,6 +186,10 @@ INSERT INTO glBGBH (LB, MC, TJ, GZBM, BJ, BH, SZ) VALUES
   (0, '乙供安装主材汇总表', '', '乙供主材汇总表', 25, '25', 1),
   (0, '甲供安装设备汇总表', '', '甲供设备汇总表', 27, '27', 1),
   (0, '乙供安装设备汇总表', '', '乙供设备汇总表', 28, '28', 1),
+  (0, '甲供安装主材明细表', '', '甲供主材明细表', 29, '29', 0),
+  (0, '乙供安装主材明细表', '', '乙供主材明细表', 30, '30', 0),
+  (0, '甲供安装设备明细表', '', '甲供设备明细表', 31, '31', 0),
+  (0, '乙供安装设备明细表', '', '乙供设备明细表', 32, '32', 0),
   (0, '建筑主材汇总表', '', '建筑主材汇总表', 26, '26', 1),
   (0, '安装材料汇总表', '', '安装材料汇总表', 44, '44', 1),
   (0, '安装机械汇总表', '', '安装机械汇总表', 45, '45', 1),
@@ -210,6 +214,8 @@ INSERT INTO glBGBH (LB, MC, TJ, GZBM, BJ, BH, SZ) VALUES
   (1, '配件明细表', '', '配件明细表', 21, '21', 0),
   (1, '甲供配件汇总表', '', '甲供配件汇总表', 22, '22', 1),
   (1, '乙供配件汇总表', '', '乙供配件汇总表', 23, '23', 1),
+  (1, '甲供配件明细表', '', '甲供配件明细表', 24, '24', 0),
+  (1, '乙供配件明细表', '', '乙供配件明细表', 25, '25', 0),
   (1, '检修材料汇总表', '', '检修材料汇总表', 44, '44', 1),
   (1, '检修机械汇总表', '', '检修机械汇总表', 45, '45', 1),
   (1, '编制年价差计算表', 'BZJC', '编制年价差', 50, '50', 1),

@@ -97,7 +97,9 @@ private slots:
         QCOMPARE(check(dialog, "ckAuUp")->toolTip(), NotProvidedHint);
         QVERIFY(check(dialog, "ckcjFJPB")->isChecked());
         QCOMPARE(combo(dialog, "cbdyBBMB")->currentText(), u"A4横向模板"_s);
-        QCOMPARE(combo(dialog, "cbdyBBMB")->count(), 1);   // only the set the program ships
+        // The sets the program ships, landscape and portrait.
+        QCOMPARE(combo(dialog, "cbdyBBMB")->count(), 2);
+        QCOMPARE(combo(dialog, "cbdyBBMB")->itemText(1), u"A4坚向模板"_s);
         QVERIFY(!check(dialog, "ckdyDYWL")->isChecked());
         QVERIFY(!check(dialog, "ckdyDLQF")->isChecked());
         QAbstractItemModel *adjustments = view(dialog, "ehZSTZ")->model();
@@ -110,12 +112,13 @@ private slots:
 
     void okWritesTheFileAndTheProcessWideValues()
     {
-        // The vertical set is not shipped: the shipped one takes its place.
+        // The portrait set is shown as stored; choosing the landscape one writes it.
         QVERIFY(writeFile(AppPath + u"config.ini"_s, "[综合设置]\nDefSBCLK=库二\nWSJE=1\n[预览打印]\ndyBBMB=A4坚向模板\n"));
         TfrmConfig dialog(m_sys, m_prompter);
         dialog.LoadSettings();
         QCOMPARE(spin(dialog, "neWSJE")->value(), 1);
-        QCOMPARE(combo(dialog, "cbdyBBMB")->currentText(), u"A4横向模板"_s);
+        QCOMPARE(combo(dialog, "cbdyBBMB")->currentText(), u"A4坚向模板"_s);
+        combo(dialog, "cbdyBBMB")->setCurrentIndex(0);
         combo(dialog, "cbSYSF")->setCurrentIndex(1);
         QCOMPARE(combo(dialog, "cbSYCS")->currentText(), u"武汉市"_s);   // cities refilled, the first chosen
         spin(dialog, "neWSJG")->setValue(4);

@@ -53,15 +53,21 @@ TEST(ConfigSettings, PresentKeysOverrideAndMissingOnesDefault)
     EXPECT_TRUE(s.separateFeeTables);
 }
 
-// Reports are looked for only in a set the program ships: another set, such as the vertical one
-// an older setting may name, would give every report empty.
-TEST(ConfigSettings, TemplateSetsNotShippedReadAsTheDefault)
+// Both shipped sets, landscape and portrait, are kept as stored; reports are looked for only in a
+// set the program ships, so any other name reads as the landscape set.
+TEST(ConfigSettings, ShippedTemplateSetsAreKeptAndOthersReadAsTheDefault)
 {
-    ASSERT_EQ(ShippedTemplateSets, QStringList(u"A4横向模板"_s));
-    for (const QString &stored : {u"A4坚向模板"_s, u"../A4横向模板"_s, QString()}) {
+    const std::pair<QString, QString> cases[] = {
+        {u"A4坚向模板"_s, u"A4坚向模板"_s},
+        {u"A4横向模板"_s, u"A4横向模板"_s},
+        {u"A4纵向模板"_s, u"A4横向模板"_s},
+        {u"../A4坚向模板"_s, u"A4横向模板"_s},
+        {QString(), u"A4横向模板"_s},
+    };
+    for (const auto &[stored, read] : cases) {
         IniFile file;
         file.parse(u"[预览打印]\ndyBBMB="_s + stored + u'\n');
-        EXPECT_EQ(ConfigSettings::read(file).templateSet, u"A4横向模板"_s) << stored.toStdString();
+        EXPECT_EQ(ConfigSettings::read(file).templateSet, read) << stored.toStdString();
     }
 }
 

@@ -225,6 +225,7 @@ TEST_F(DesignerModelTest, PropertyChangesApplyToEveryChosenMemo)
         {MemoProperty::MergeRepeated, true, true},
         {MemoProperty::SuppressRepeated, true, true},
         {MemoProperty::Stretch, true, true},
+        {MemoProperty::BlankZero, true, true},
         {MemoProperty::WktModi, true, true},
         {MemoProperty::Width, 30.0, true},
         {MemoProperty::Height, -1.0, false},

@@ -1,5 +1,11 @@
+#include "core/settings/ConfigSettings.h"
+#include "costing/reports/PageRenderer.h"
 #include "costing/reports/ReportPreparation.h"
 #include "costing/reports/TemplateFormat.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +76,41 @@ QStringList textsOf(const PreparedReport &report, const PreparedPage &page, cons
     return texts;
 }
 
+// Where the text of an object drawn alone (without frames) leaves ink, in millimetres of its
+// page, drawn at a resolution; null when it leaves none.
+QRectF inkOf(const PreparedObject &object, int dpi)
+{
+    PreparedObject bare = object;
+    bare.frames = FrameNone;
+    PreparedReport alone;
+    alone.pages.append(PreparedPage());
+    alone.pages[0].objects.append(bare);
+    const QRectF area = object.rect.adjusted(-10, -10, 10, 10);
+    const double dotsPerMillimetre = dpi / 25.4;
+    QImage image(qCeil(area.width() * dotsPerMillimetre), qCeil(area.height() * dotsPerMillimetre),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(dotsPerMillimetre, dotsPerMillimetre);
+    painter.translate(-area.topLeft());
+    drawPage(painter, alone, alone.pages[0]);
+    painter.end();
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(line[x]) < 128)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    if (ink.isNull())
+        return {};
+    return QRectF(area.topLeft() + QPointF(ink.left(), ink.top()) / dotsPerMillimetre,
+                  QSizeF(ink.width(), ink.height()) / dotsPerMillimetre);
+}
+
 } // namespace
 
 TEST(ReportPreparation, BreaksPagesAndRepeatsHeadersOnEveryPage)
@@ -134,6 +175,27 @@ TEST(ReportPreparation, FieldsShowInTheMemoFormatAndKeepTheirNumber)
     EXPECT_FALSE(objectsNamed(report.pages[0], u"Total"_s).first()->number.has_value());
 }
 
+// A zero in a column that means nothing for the row (the quantity of a title row) is left
+// blank, also when its format shows it as 0.00; a memo without the option keeps its 0.
+TEST(ReportPreparation, ABlankZeroMemoLeavesANumberShownAsZeroBlank)
+{
+    const ReportTemplate report = load(QByteArrayLiteral(
+        "kova-report version=1\n"
+        "band kind=master-data height=6\n"
+        "  memo name=Quantity x=0 y=0 w=20 h=6 text=\"[SL]\" format=\"00.00\" blank-zero=yes\n"
+        "  memo name=Amount x=20 y=0 w=20 h=6 text=\"[SL]\" format=\"00.00\"\n"));
+    const ReportRows rows{{u"SL"_s}, {{0.0}, {0.004}, {-0.004}, {0.5}, {u"0"_s}, {u"text"_s}, {QVariant()}}};
+    const PreparedReport prepared = prepareReport(report, rows, {});
+    ASSERT_EQ(prepared.pageCount(), 1);
+    EXPECT_EQ(textsOf(prepared, prepared.pages[0], u"Quantity"_s),
+              (QStringList{u""_s, u""_s, u""_s, u"0.50"_s, u""_s, u"text"_s, u""_s}));
+    EXPECT_EQ(textsOf(prepared, prepared.pages[0], u"Amount"_s),
+              (QStringList{u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.50"_s, u"0.00"_s, u"text"_s, u""_s}));
+    const QList<const PreparedObject *> quantities = objectsNamed(prepared.pages[0], u"Quantity"_s);
+    EXPECT_FALSE(quantities[0]->number.has_value()); // a workbook gets an empty cell, not 0
+    EXPECT_EQ(quantities[3]->number, 0.5);
+}
+
 TEST(ReportPreparation, MergesOrSuppressesRepeatedValuesWithinAPage)
 {
     const ReportTemplate report = load(QByteArrayLiteral(
@@ -168,6 +230,40 @@ TEST(ReportPreparation, AStretchingMemoGrowsItsBandAndPushesTheNextRowDown)
     EXPECT_EQ(codes[0]->rect.height(), 6.0);
     EXPECT_EQ(names[1]->rect.top(), names[0]->rect.bottom());
     EXPECT_EQ(names[1]->rect.height(), 6.0);
+}
+
+// Adjusted quotas' long names in the shipped detail budget of either template set: a row grows
+// to the lines its name takes, and every line lies inside the cell, drawn as on screen and as in
+// a PDF.
+TEST(ReportPreparation, AdjustedQuotaNamesPrintInsideTheirRows)
+{
+    const QStringList names{u"主变压器安装 110kV 50MVA以内(人工×1.2)"_s,
+                            u"主变压器安装 110kV 50MVA以内(人工×1.2,材料×1.1,机械×1.05,定额×0.95)"_s};
+    ReportRows rows{{u"XH"_s, u"BZYJ"_s, u"XMMC"_s, u"DW"_s, u"SL"_s}, {}};
+    for (const QString &name : names)
+        rows.rows.append({u"1"_s, u"YS1-12"_s, name, u"台"_s, 1.0});
+    for (const QString &set : ShippedTemplateSets) {
+        const TemplateLoadResult loaded =
+            loadTemplateFile(QStringLiteral(KOVA_PROGRAM_DIR "/Report/") + set + u"/技改工程/安装工程预算表.rmf"_s);
+        ASSERT_TRUE(loaded.ok) << qPrintable(loaded.error.toString());
+        const PreparedReport prepared = prepareReport(loaded.report, rows, {});
+        const QList<const PreparedObject *> cells = objectsNamed(prepared.pages[0], u"DXMMC"_s);
+        ASSERT_EQ(cells.size(), 2);
+        EXPECT_GT(cells[1]->rect.height(), cells[0]->rect.height()); // more lines, a taller row
+        for (const PreparedObject *cell : cells) {
+            const QRectF inside = cell->rect.adjusted(MemoPadding - 0.1, MemoPadding - 0.1, 0.1 - MemoPadding,
+                                                      0.1 - MemoPadding);
+            for (const int dpi : {96, 600}) {
+                SCOPED_TRACE(set.toStdString() + " at " + std::to_string(dpi) + " dpi: " + cell->text.toStdString());
+                const QRectF ink = inkOf(*cell, dpi);
+                ASSERT_FALSE(ink.isNull());
+                EXPECT_TRUE(inside.contains(ink))
+                    << "ink " << ink.left() << "," << ink.top() << " to " << ink.right() << "," << ink.bottom()
+                    << ", cell " << cell->rect.left() << "," << cell->rect.top() << " to " << cell->rect.right() << ","
+                    << cell->rect.bottom();
+            }
+        }
+    }
 }
 
 TEST(ReportPreparation, ARowTallerThanAPageStillGetsAPageOfItsOwn)

@@ -1,17 +1,21 @@
 // The report window's work on the computed sample project: the shipped templates, preparing a
 // report for every sub-project, the merged preview, and the saved cover and notes pages.
 #include "core/settings/ConfigSettings.h"
+#include "core/settings/SettingsTables.h"
 #include "app/startup/ProgramFolder.h"
 #include "costing/print/ReportSession.h"
 #include "costing/reports/TemplateFormat.h"
+#include "costing/reports/WorkbookExport.h"
 
 #include "SampleProjectTest.h"
+#include "WorkbookReadBack.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -99,10 +103,64 @@ protected:
 
     QSqlDatabase system() { return fixture.dm().acSys(); }
 
-    ReportSessionSettings shippedSettings() const
+    struct ListOption {
+        int projectKind;
+        bool supplierSplit;
+        bool separateTables; // 单列取费及主材设备表
+    };
+
+    static QList<ListOption> everyListOption()
+    {
+        QList<ListOption> options;
+        for (int projectKind : {0, 1}) {
+            for (bool split : {false, true}) {
+                for (bool separate : {false, true})
+                    options.append({projectKind, split, separate});
+            }
+        }
+        return options;
+    }
+
+    // The listed reports with the material summary's supplier split and the settings' separate
+    // fee and material tables (which mark those catalogue rows printed) on or off.
+    std::optional<QList<CatalogueReport>> listWith(ReportSession &session, bool split, bool separate)
+    {
+        exec(u"delete from GCCS where csName='cjJGYG'"_s);
+        if (split)
+            exec(u"insert into GCCS(GCID,csName,csValue) values(7,'cjJGYG','-1')"_s);
+        QString error;
+        EXPECT_TRUE(SettingsTables::setSummaryReportsPrinted(system(), separate, &error)) << error.toStdString();
+        std::optional<QList<CatalogueReport>> listed = session.loadList(&error);
+        EXPECT_TRUE(listed) << error.toStdString();
+        return listed;
+    }
+
+    static QStringList allTexts(const reports::PreparedReport &report)
+    {
+        QStringList found;
+        for (const reports::PreparedPage &page : report.pages) {
+            for (const reports::PreparedObject &o : page.objects)
+                found.append(report.displayText(o));
+        }
+        return found;
+    }
+
+    static void expectInsideMargins(const reports::PreparedReport &report, const QRectF &printable)
+    {
+        const QRectF allowed = printable.adjusted(-1e-6, -1e-6, 1e-6, 1e-6);
+        for (int page = 0; page < report.pageCount(); ++page) {
+            for (const reports::PreparedObject &o : report.pages.at(page).objects) {
+                EXPECT_TRUE(allowed.contains(o.rect))
+                    << o.name.toStdString() << " on page " << page + 1 << " at " << o.rect.left() << ","
+                    << o.rect.top() << " to " << o.rect.right() << "," << o.rect.bottom();
+            }
+        }
+    }
+
+    ReportSessionSettings shippedSettings(const QString &templateSet = ShippedTemplateSets.first()) const
     {
         ReportSessionSettings s = settings();
-        s.templateSet = ShippedTemplateSets.first();
+        s.templateSet = templateSet;
         return s;
     }
 
@@ -121,28 +179,46 @@ protected:
     }
 };
 
-// Every catalogue row of every template set the settings offer has its template, which loads
-// and prepares on the sample project.
-TEST_F(ReportSessionTest, EveryShippedTemplateLoadsAndPrepares)
+// Every catalogue row of every template set the settings offer has its template, laid out on
+// the set's page, which loads and prepares on the sample project in both project kinds with the
+// supplier split and the separate fee and material tables on and off; no memo of any prepared
+// page runs past the page's margins. With the separate tables on, the listed detail tables show
+// the equipment (the spare parts of a maintenance project), split by supplier or not.
+TEST_F(ReportSessionTest, EveryShippedTemplatePreparesInsideItsPage)
 {
     ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
+    exec(u"update ZCSB set LY='甲供' where GCID=7 and SJLB=43"_s);
+    recalculate();
+    ASSERT_EQ(ShippedTemplateSets, (QStringList{u"A4横向模板"_s, u"A4坚向模板"_s}));
     for (const QString &templateSet : ShippedTemplateSets) {
-        for (int projectKind : {0, 1}) {
+        for (const auto &[projectKind, split, separate] : everyListOption()) {
+            SCOPED_TRACE(templateSet.toStdString() + " kind " + std::to_string(projectKind) + " split "
+                         + std::to_string(split) + " separate " + std::to_string(separate));
             ReportSessionSettings s = settings();
             s.templateSet = templateSet;
             s.projectKind = projectKind;
-            s.detailCut = false;
+            s.detailCut = separate;
             ReportSession session(db, system(), s);
-            const QList<CatalogueReport> catalogue = wholeCatalogue(projectKind);
-            EXPECT_FALSE(catalogue.isEmpty());
-            for (const CatalogueReport &report : catalogue) {
-                SCOPED_TRACE(templateSet.toStdString() + "/" + report.name.toStdString());
+            const std::optional<QList<CatalogueReport>> listed = listWith(session, split, separate);
+            ASSERT_TRUE(listed);
+            QSet<QString> listedNames;
+            for (const CatalogueReport &report : *listed)
+                listedNames.insert(report.name);
+            QStringList detailTexts;
+            for (const CatalogueReport &report : wholeCatalogue(projectKind)) {
+                SCOPED_TRACE(report.name.toStdString());
                 ASSERT_TRUE(QFileInfo::exists(session.templatePath(report.name)));
                 const reports::TemplateLoadResult loaded = reports::loadTemplateFile(session.templatePath(report.name));
-                EXPECT_TRUE(loaded.ok) << loaded.error.toString().toStdString();
+                ASSERT_TRUE(loaded.ok) << loaded.error.toString().toStdString();
+                EXPECT_EQ(loaded.report.page.landscape, templateSet == u"A4横向模板"_s);
+                EXPECT_EQ(loaded.report.page.paperSize, QSizeF(210, 297));
                 QString error;
-                EXPECT_TRUE(session.choose(report, &error)) << error.toStdString();
+                ASSERT_TRUE(session.choose(report, &error)) << error.toStdString();
+                expectInsideMargins(session.pages(), loaded.report.page.printableRect());
+                if (report.name.contains(u"明细"_s) && listedNames.contains(report.name))
+                    detailTexts += allTexts(session.pages());
             }
+            EXPECT_EQ(detailTexts.contains(u"主变压器"_s), separate);
         }
     }
     // The detail budget of the sample shows its figures in the amount format, and the real page
@@ -235,39 +311,83 @@ TEST_F(ReportSessionTest, ShippedReportsShowPricesAmountsAndRatiosInTheirFormats
 
 // With the material summary's supplier split on, installation main materials and equipment
 // (spare parts in maintenance) are each listed per supplier, as they are listed whole without
-// it; the building sheet's main materials, listed for a substation, stay whole.
-TEST_F(ReportSessionTest, SupplierSplitListsEachSuppliersMaterialAndEquipmentSummaries)
+// it; the building sheet's main materials, listed for a substation, stay whole. The separate fee
+// and material tables add the detail tables, per supplier under the split.
+TEST_F(ReportSessionTest, SupplierSplitListsEachSuppliersMaterialAndEquipmentTables)
 {
     struct Case {
-        int projectKind;
-        bool split;
+        ListOption option;
         QStringList listed;
     };
     const Case cases[] = {
-        {0, false, {u"安装主材汇总表"_s, u"安装设备汇总表"_s, u"建筑主材汇总表"_s}},
-        {0, true,
+        {{0, false, false}, {u"安装主材汇总表"_s, u"安装设备汇总表"_s, u"建筑主材汇总表"_s}},
+        {{0, false, true},
+         {u"安装主材汇总表"_s, u"安装主材明细表"_s, u"安装设备汇总表"_s, u"安装设备明细表"_s, u"建筑主材汇总表"_s}},
+        {{0, true, false},
          {u"甲供安装主材汇总表"_s, u"乙供安装主材汇总表"_s, u"甲供安装设备汇总表"_s, u"乙供安装设备汇总表"_s,
           u"建筑主材汇总表"_s}},
-        {1, false, {u"配件汇总表"_s}},
-        {1, true, {u"甲供配件汇总表"_s, u"乙供配件汇总表"_s}},
+        {{0, true, true},
+         {u"甲供安装主材汇总表"_s, u"乙供安装主材汇总表"_s, u"甲供安装设备汇总表"_s, u"乙供安装设备汇总表"_s,
+          u"甲供安装主材明细表"_s, u"乙供安装主材明细表"_s, u"甲供安装设备明细表"_s, u"乙供安装设备明细表"_s,
+          u"建筑主材汇总表"_s}},
+        {{1, false, false}, {u"配件汇总表"_s}},
+        {{1, false, true}, {u"配件汇总表"_s, u"配件明细表"_s}},
+        {{1, true, false}, {u"甲供配件汇总表"_s, u"乙供配件汇总表"_s}},
+        {{1, true, true}, {u"甲供配件汇总表"_s, u"乙供配件汇总表"_s, u"甲供配件明细表"_s, u"乙供配件明细表"_s}},
     };
     for (const Case &c : cases) {
-        exec(u"delete from GCCS where csName='cjJGYG'"_s);
-        if (c.split)
-            exec(u"insert into GCCS(GCID,csName,csValue) values(7,'cjJGYG','-1')"_s);
         ReportSessionSettings s = settings();
+        s.projectKind = c.option.projectKind;
+        ReportSession session(db, system(), s);
+        const auto listed = listWith(session, c.option.supplierSplit, c.option.separateTables);
+        ASSERT_TRUE(listed);
+        QStringList materials;
+        for (const CatalogueReport &report : *listed) {
+            if (report.name.contains(u"主材"_s) || report.name.contains(u"设备"_s) || report.name.contains(u"配件"_s))
+                materials.append(report.name);
+        }
+        EXPECT_EQ(materials, c.listed) << "kind " << c.option.projectKind << " split " << c.option.supplierSplit
+                                       << " separate " << c.option.separateTables;
+    }
+}
+
+// Under the supplier split each supplier's detail table lists that supplier's main materials
+// or equipment by division, from the shipped template.
+TEST_F(ReportSessionTest, DetailTablesOfOneSupplierListTheirRows)
+{
+    ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
+    exec(u"update ZCSB set LY='甲供' where GCID=7 and SJLB=43"_s);
+    exec(u"update ZCSB set LY='乙供' where GCID=7 and SJLB=33"_s);
+    recalculate();
+    struct Case {
+        int projectKind;
+        QString report;
+        QString shows; // empty: no pages
+    };
+    const Case cases[] = {
+        {0, u"甲供安装设备明细表"_s, u"主变压器"_s}, {0, u"乙供安装设备明细表"_s, QString()},
+        {0, u"乙供安装主材明细表"_s, u"电缆"_s},     {0, u"甲供安装主材明细表"_s, QString()},
+        {1, u"甲供配件明细表"_s, u"主变压器"_s},     {1, u"乙供配件明细表"_s, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.report.toStdString());
+        ReportSessionSettings s = shippedSettings();
         s.projectKind = c.projectKind;
         ReportSession session(db, system(), s);
+        const auto listed = listWith(session, true, true);
+        ASSERT_TRUE(listed);
+        const auto report = std::find_if(listed->cbegin(), listed->cend(),
+                                         [&](const CatalogueReport &r) { return r.name == c.report; });
+        ASSERT_NE(report, listed->cend());
         QString error;
-        const auto listed = session.loadList(&error);
-        ASSERT_TRUE(listed) << error.toStdString();
-        QStringList summaries;
-        for (const CatalogueReport &report : *listed) {
-            if (report.name.endsWith(u"汇总表"_s) && (report.name.contains(u"主材"_s) || report.name.contains(u"设备"_s)
-                                                     || report.name.contains(u"配件"_s)))
-                summaries.append(report.name);
+        ASSERT_TRUE(session.choose(*report, &error)) << error.toStdString();
+        if (c.shows.isEmpty()) {
+            EXPECT_EQ(session.pages().pageCount(), 0);
+            continue;
         }
-        EXPECT_EQ(summaries, c.listed) << "kind " << c.projectKind << " split " << c.split;
+        ASSERT_EQ(session.pages().pageCount(), 1);
+        EXPECT_TRUE(texts(session.pages(), 0, u"DMC"_s).contains(c.shows))
+            << texts(session.pages(), 0, u"DMC"_s).join(u' ').toStdString();
     }
 }
 
@@ -435,6 +555,97 @@ TEST_F(ReportSessionTest, ShippedDetailBudgetGrowsARowForALongName)
         }
     }
     EXPECT_EQ(cells, 13);
+}
+
+// The texts of one row of a report's first page by memo name: the row whose memo named
+// column reads text.
+QHash<QString, QString> rowWhere(const reports::PreparedReport &report, const QString &column, const QString &text)
+{
+    QHash<QString, QString> row;
+    const QList<reports::PreparedObject> &objects = report.pages.at(0).objects;
+    const auto key = std::find_if(objects.cbegin(), objects.cend(), [&](const reports::PreparedObject &o) {
+        return o.name == column && o.text == text;
+    });
+    if (key == objects.cend())
+        return row;
+    for (const reports::PreparedObject &o : objects) {
+        if (o.band == reports::BandKind::MasterData && qFuzzyCompare(o.rect.top(), key->rect.top()))
+            row.insert(o.name, report.displayText(o));
+    }
+    return row;
+}
+
+// The workbook cell of a sheet in the row of a value and the column of a heading; empty when
+// the workbook holds no such cell.
+QString cellAt(const WorkbookSheet &sheet, const QString &rowValue, const QString &heading)
+{
+    const QRegularExpression reference(u"^([A-Z]+)(\\d+)$"_s);
+    QString row;
+    QString column;
+    for (auto cell = sheet.cells.cbegin(); cell != sheet.cells.cend(); ++cell) {
+        const QRegularExpressionMatch parts = reference.match(cell.key());
+        if (cell->value == rowValue)
+            row = parts.captured(2);
+        if (cell->value == heading && column.isEmpty())
+            column = parts.captured(1);
+    }
+    if (row.isEmpty() || column.isEmpty())
+        return u"no row or column"_s;
+    return sheet.cells.value(column + row).value;
+}
+
+// In the shipped detail budget of either set a title row leaves its quantity and unit prices
+// blank rather than 0.00, and so does the workbook exported from it; a quota row shows its own.
+TEST_F(ReportSessionTest, ShippedDetailBudgetLeavesMeaninglessZerosBlank)
+{
+    ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
+    for (const QString &templateSet : ShippedTemplateSets) {
+        SCOPED_TRACE(templateSet.toStdString());
+        ReportSession session(db, system(), shippedSettings(templateSet));
+        QString error;
+        ASSERT_TRUE(session.choose(Budget, &error)) << error.toStdString();
+        const QHash<QString, QString> title = rowWhere(session.pages(), u"DXMMC"_s, u"安装工程"_s);
+        ASSERT_FALSE(title.isEmpty());
+        for (const QString &memo : {u"DSL"_s, u"fyJG1"_s, u"fyJG2"_s, u"fyJG3"_s, u"fyJG4"_s})
+            EXPECT_EQ(title.value(memo), QString()) << memo.toStdString();
+        const QHash<QString, QString> quota = rowWhere(session.pages(), u"DXMMC"_s, u"变压器安装"_s);
+        EXPECT_EQ(quota.value(u"DSL"_s), u"2"_s);
+        EXPECT_EQ(quota.value(u"fyJG3"_s), u"180.00"_s);
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"预算.xlsx"_s);
+        ASSERT_EQ(reports::exportWorkbook(session.pages(), path, {}, &error), reports::ExportOutcome::Done)
+            << error.toStdString();
+        Workbook workbook;
+        ASSERT_TRUE(readWorkbook(path, workbook, &error)) << error.toStdString();
+        ASSERT_FALSE(workbook.sheets.isEmpty());
+        EXPECT_EQ(cellAt(workbook.sheets[0], u"安装工程"_s, u"数量"_s), QString());
+        EXPECT_EQ(cellAt(workbook.sheets[0], u"安装工程"_s, u"主材单价"_s), QString());
+        EXPECT_EQ(cellAt(workbook.sheets[0], u"变压器安装"_s, u"数量"_s), u"2"_s);
+    }
+}
+
+// The grand summary covers the whole project: its header names the project, not one of its
+// sub-projects, and its share column shows each sub-project's share, blank on the total and on
+// the row of shares; a sub-project's own summary still names the sub-project.
+TEST_F(ReportSessionTest, GrandSummaryNamesTheProjectAndShowsOnlyShares)
+{
+    ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
+    const CatalogueReport grand{3, u"工程总汇总表"_s, QString(), u"总汇总表"_s, 3, u"03"_s};
+    const CatalogueReport substation{4, u"变电工程总预算表"_s, QString(), u"表一甲"_s, 4, u"04"_s};
+    for (const QString &templateSet : ShippedTemplateSets) {
+        SCOPED_TRACE(templateSet.toStdString());
+        ReportSession session(db, system(), shippedSettings(templateSet));
+        QString error;
+        ASSERT_TRUE(session.choose(grand, &error)) << error.toStdString();
+        ASSERT_EQ(session.pages().pageCount(), 1);
+        EXPECT_EQ(texts(session.pages(), 0, u"Project"_s), QStringList(u"工程名称：工程"_s));
+        EXPECT_EQ(texts(session.pages(), 0, u"DGCMC"_s),
+                  (QStringList{u"技改工程-变电工程"_s, u"合  计"_s, u"各项占合计的比例"_s}));
+        EXPECT_EQ(texts(session.pages(), 0, u"DBL"_s), (QStringList{u"100.00"_s, QString(), QString()}));
+        ASSERT_TRUE(session.choose(substation, &error)) << error.toStdString();
+        EXPECT_EQ(texts(session.pages(), 0, u"Project"_s), QStringList(u"工程名称：工程-技改工程-变电工程"_s));
+    }
 }
 
 TEST_F(ReportSessionTest, MissingTemplateGivesNoPagesAndABadOneIsReported)

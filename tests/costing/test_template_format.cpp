@@ -27,7 +27,7 @@ const QByteArray CanonicalText = QByteArrayLiteral(
     "\n"
     "band kind=master-data height=7\n"
     "  memo name=XH x=0 y=0 w=20 h=7 text=\"[XH]\" frames=lrb merge=yes\n"
-    "  memo name=fyJE1 x=20 y=0 w=30.25 h=7 text=\"[HJ_FYJE]\" align=right frames=rb format=\"00.00\" suppress=yes\n"
+    "  memo name=fyJE1 x=20 y=0 w=30.25 h=7 text=\"[HJ_FYJE]\" align=right frames=rb format=\"00.00\" suppress=yes blank-zero=yes\n"
     "  memo name=XMMC x=50.25 y=0 w=60 h=7 text=\"[XMMC]\" italic=yes underline=yes valign=top wrap=no stretch=yes wktModi=yes\n"
     "\n"
     "band kind=footer height=6\n"
@@ -73,6 +73,7 @@ TEST(TemplateFormat, ReadsEveryFieldOfTheModel)
     EXPECT_EQ(amount->frames, unsigned(FrameRight | FrameBottom));
     EXPECT_EQ(amount->format.notation(), QStringLiteral("00.00"));
     EXPECT_TRUE(amount->suppressRepeated);
+    EXPECT_TRUE(amount->blankZero);
 
     const ReportMemo *name = report.findMemo(QStringLiteral("XMMC"));
     ASSERT_NE(name, nullptr);
