@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,18 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+// Set by the ctest entries that only check that every benchmark still runs: each then runs at
+// its smallest size, with one pair.
+inline bool smallestRun()
+{
+    return qEnvironmentVariableIsSet("KOVA_BENCH_SMALLEST");
+}
+
+inline int sizeOfRun(int full, int smallest)
+{
+    return smallestRun() ? smallest : full;
+}
 
 inline double elapsedMs(const std::function<void()> &work)
 {

@@ -44,7 +44,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr int Rounds = 5; // pairs, after the first run apart
+const int Rounds = sizeOfRun(5, 1); // pairs, after the first run apart
 constexpr int EditedSheet = 2;
 
 // The computed tables whose rows the floor writes.
@@ -245,6 +245,9 @@ void clearResults(const QSqlDatabase &db, int gcid)
 SheetEdits editOneQuantity(const QSqlDatabase &db, int gcid, std::mt19937 &random)
 {
     const int rows = countRows(db, u"select count(1) from GCL where GCID=? and ZLB=? and SJLB=33"_s, {gcid, EditedSheet});
+    // The sheets go by the top divisions of 500 rows each: fewer than 2,500 rows leave the edited sheet empty.
+    if (rows == 0)
+        stop(u"the edited sheet has no quota rows: ask for at least 2500"_s);
     const int row = std::uniform_int_distribution<int>(0, rows - 1)(random);
     const int id = countRows(db, u"select ID from GCL where GCID=? and ZLB=? and SJLB=33 order by ID limit 1 offset ?"_s,
                              {gcid, EditedSheet, row});
@@ -322,6 +325,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const int quotaRows =
-        quotaRowsArgument(argc, argv, 5000, "usage: bench_calculation [quota rows, at least 500] [--profile]");
+        quotaRowsArgument(argc, argv, 5000, "usage: bench_calculation [quota rows, at least 2500] [--profile]");
     return run(quotaRows, argc > 2 && qstrcmp(argv[2], "--profile") == 0);
 }

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr qint64 DatabaseBytes = qint64(50) << 20;
-constexpr int Pairs = 3;
+const qint64 DatabaseBytes = sizeOfRun(50, 1) * (qint64(1) << 20);
+const int Pairs = sizeOfRun(3, 1);
 
 // Rows that look like a project's quota lines: codes, names, numbers.
 bool makeDatabase(const QString &path)

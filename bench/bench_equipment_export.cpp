@@ -20,8 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Rows = 50'000;
-constexpr int Pairs = 5;
+const int Rows = sizeOfRun(50'000, 500);
+const int Pairs = sizeOfRun(5, 1);
 
 const QList<GridColumn> Columns = {
     GridColumn::text(u"DH"_s, u"编号"_s), GridColumn::text(u"MC"_s, u"名称"_s), GridColumn::text(u"GG"_s, u"规格"_s),

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int Rows = 200'000;
-constexpr int Pairs = 5;
+const int Rows = sizeOfRun(200'000, 500);
+const int Pairs = sizeOfRun(5, 1);
 
 bool writeWorkbook(const QString &path)
 {
@@ -32,7 +32,7 @@ bool writeWorkbook(const QString &path)
     const char *titles[] = {"编号", "项目名称", "单位", "数量", "单价", "备注"};
     for (lxw_col_t column = 0; column < 6; ++column)
         worksheet_write_string(sheet, 0, column, titles[column], nullptr);
-    for (lxw_row_t row = 1; row <= Rows; ++row) {
+    for (lxw_row_t row = 1; row <= static_cast<lxw_row_t>(Rows); ++row) {
         const QByteArray code = "YX" + QByteArray::number(row % 97) + '-' + QByteArray::number(row % 1013);
         const QByteArray name = "导线架设 钢芯铝绞线 LGJ-" + QByteArray::number(row % 400);
         worksheet_write_string(sheet, row, 0, code.constData(), nullptr);

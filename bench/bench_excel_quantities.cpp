@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int Rows = 50'000;
+const int Rows = sizeOfRun(50'000, 500);
 constexpr int Quotas = 2000;
-constexpr int Pairs = 5;
+const int Pairs = sizeOfRun(5, 1);
 
 QByteArray quotaCode(int row)
 {
@@ -35,7 +35,7 @@ bool writeWorkbook(const QString &path)
     const char *titles[] = {"编号", "项目名称", "单位", "数量", "单价"};
     for (lxw_col_t column = 0; column < 5; ++column)
         worksheet_write_string(sheet, 0, column, titles[column], nullptr);
-    for (lxw_row_t row = 1; row <= Rows; ++row) {
+    for (lxw_row_t row = 1; row <= static_cast<lxw_row_t>(Rows); ++row) {
         worksheet_write_string(sheet, row, 0, quotaCode(static_cast<int>(row)).constData(), nullptr);
         worksheet_write_string(sheet, row, 1, "电缆敷设", nullptr);
         worksheet_write_string(sheet, row, 2, "100m", nullptr);
@@ -53,14 +53,14 @@ bool makeProject(sqlite3 *handle)
     if (!schema.open(QIODevice::ReadOnly) || !execAll(handle, QString::fromUtf8(schema.readAll())))
         return false;
     return execAll(handle, QStringLiteral(
-        "create table deB(ID integer primary key,BH text,XM text,DW text,JJ real,bzJJ real,bzRG real,bzCL real,"
-        " bzJX real,PX integer);"
+        "create table deB(ID integer primary key,BH text,XM text,DW text,JJ real,RG real,CL real,JX real,bzJJ real,"
+        " bzRG real,bzCL real,bzJX real,PX integer);"
         "create table deRCJF(ID integer primary key,BH text,DH text,DWYL real,bzDWYL real,BZ integer,PX integer);"
         "create table deRCJ(ID integer primary key,DH text,MC text,GG text,DW text,JG real,SCJG real,CJLB integer,"
         " LY text,BeiZhu text,PX integer);"
         "with recursive n(i) as (select 1 union all select i+1 from n where i<%1)"
-        " insert into deB(BH,XM,DW,JJ,bzJJ,bzRG,bzCL,bzJX,PX)"
-        " select 'JD'||((i-1)%9+1)||'-'||i,'定额'||i,'100m',1000,1000,500,400,100,i from n;"
+        " insert into deB(BH,XM,DW,JJ,RG,CL,JX,bzJJ,bzRG,bzCL,bzJX,PX)"
+        " select 'JD'||((i-1)%9+1)||'-'||i,'定额'||i,'100m',1000,500,400,100,1000,500,400,100,i from n;"
         "insert into deRCJF(BH,DH,DWYL,bzDWYL,BZ,PX) select BH,'R1',2.5,2.5,1,1 from deB;"
         "insert into deRCJF(BH,DH,DWYL,bzDWYL,BZ,PX) select BH,'C1',101,101,1,2 from deB;"
         "insert into deRCJ(DH,MC,DW,JG,SCJG,CJLB,LY) values('R1','人工','工日',50,55,1,'10技改'),"
@@ -73,8 +73,8 @@ bool insertBare(sqlite3 *handle)
     sqlite3_stmt *row = nullptr;
     sqlite3_stmt *component = nullptr;
     sqlite3_prepare_v2(handle,
-                       "insert into GCL(GCID,ZLB,FLID,HFPX,SJLB,BH,XM,DW,SL,JJ,HJ,bzJJ,bzRG,bzCL,bzJX,JSS,ZLID,PX)"
-                       " values(7,2,'HF0101',2,33,?,'电缆敷设','100m',?,1000,?,1000,500,400,100,?,?,?)",
+                       "insert into GCL(GCID,ZLB,FLID,HFPX,SJLB,BH,XM,DW,SL,JJ,RG,CL,JX,HJ,bzJJ,bzRG,bzCL,bzJX,JSS,ZLID,PX)"
+                       " values(7,2,'HF0101',2,33,?,'电缆敷设','100m',?,1000,500,400,100,?,1000,500,400,100,?,?,?)",
                        -1, &row, nullptr);
     sqlite3_prepare_v2(handle,
                        "insert into ZMCJ(GCID,DEID,DH,MC,DW,DWYL,JG,SCJG,CJLB,LY,BZ,DEPX,PX,bzDWYL)"

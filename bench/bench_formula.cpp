@@ -39,7 +39,7 @@ const QStringList formulas = {
 
 int main()
 {
-    constexpr int count = 100000;
+    const int count = sizeOfRun(100000, 1000);
     ScriptEvaluator evaluator;
     QList<NamedValue> values;
     for (const QString &name : names)

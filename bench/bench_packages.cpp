@@ -29,9 +29,9 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr int Projects = 20;
-constexpr int AttachmentBytes = 5 << 20;
-constexpr int Pairs = 6; // the first apart, five measured
+const int Projects = sizeOfRun(20, 2);
+const int AttachmentBytes = sizeOfRun(5 << 20, 1 << 20);
+const int Pairs = sizeOfRun(6, 2); // the first apart, five measured
 
 [[noreturn]] void stop(const QString &what)
 {

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int Projects = 2000;
-constexpr int Pairs = 6;
+const int Projects = sizeOfRun(2000, 20);
+const int Pairs = sizeOfRun(6, 1);
 
 // The system schema and a register whose projects and sub-projects vary in kind, name and date.
 bool makeRegister(const QSqlDatabase &database)

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr int Leaves = 50;
+const int Leaves = sizeOfRun(50, 5);
 constexpr int RowsPerLeaf = 100;
-constexpr int Pairs = 6;
+const int Pairs = sizeOfRun(6, 1);
 constexpr int GCID = 7;
 constexpr int ZLB = 2;
 

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int RowsPerLeaf = 20;
-constexpr int Pairs = 5;
+const int Pairs = sizeOfRun(5, 1);
 constexpr int GCID = 7;
 constexpr int ZLB = 2;
 
@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     Result small;
     Result large;
-    if (!runSize(folder.path(), 250, &small) || !runSize(folder.path(), 1000, &large))
+    if (!runSize(folder.path(), sizeOfRun(250, 5), &small) || !runSize(folder.path(), sizeOfRun(1000, 20), &large))
         return 1;
     std::printf("20,000 against 5,000 rows: first %.2fx, recalculation (medians) %.2fx (goal within 4.5x); "
                 "step within 10x the floor\n",

@@ -21,7 +21,7 @@ using namespace reports;
 
 namespace {
 
-constexpr int Pairs = 5;
+const int Pairs = sizeOfRun(5, 1);
 constexpr double RowHeight = 6;
 constexpr double HeaderHeight = 10;
 constexpr double TitleHeight = 12;
@@ -160,7 +160,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5000;
+    const int count = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : sizeOfRun(5000, 100);
     const TemplateLoadResult loaded = parseTemplate(templateText(), QStringLiteral("bench"));
     if (!loaded.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(loaded.error.toString()));

@@ -25,7 +25,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr int Pairs = 5;
+const int Pairs = sizeOfRun(5, 1);
 constexpr int DetailBudgetOfInstallation = 16;
 constexpr double PixelsPerMillimetre = 96 / 25.4;
 

@@ -32,7 +32,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr int Saves = 3;
+const int Saves = sizeOfRun(3, 1);
 
 // The generated project closed, registered and packed into file, as a saved project lies in the
 // work folder.

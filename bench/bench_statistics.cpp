@@ -26,10 +26,10 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr int Projects = 50;
+const int Projects = sizeOfRun(50, 2);
 constexpr int SubProjects = 5;
 constexpr int MaterialLines = 200;
-constexpr int Pairs = 3;
+const int Pairs = sizeOfRun(3, 1);
 
 // What the statistics read from each file, as the floor reads it.
 const char *const ComputedReads[] = {

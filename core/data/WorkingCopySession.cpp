@@ -5,13 +5,44 @@
 #include "core/data/uDM.h"
 #include "core/jobs/BackgroundJob.h"
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <sodium.h>
+
+#include <algorithm>
 #include <atomic>
 
 namespace {
 
 std::atomic<int> sessionCounter{0};
+
+// A digest of a database file's content. The header's change counter and the version written
+// with it (bytes 24-27 and 92-95) are left out: a transaction that rewrites rows with the values
+// they had bumps them without changing what the file holds. Empty when the file cannot be read.
+QByteArray contentDigest(const QString &database)
+{
+    QFile file(database);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    bool first = true;
+    for (qint64 read; (read = file.read(block.data(), block.size())) > 0; first = false) {
+        if (first && read >= 96) {
+            std::fill_n(block.data() + 24, 4, '\0');
+            std::fill_n(block.data() + 92, 4, '\0');
+        }
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(block.constData()),
+                                  static_cast<unsigned long long>(read));
+    }
+    if (file.error() != QFile::NoError)
+        return {};
+    QByteArray digest(crypto_generichash_BYTES, Qt::Uninitialized);
+    crypto_generichash_final(&state, reinterpret_cast<unsigned char *>(digest.data()), digest.size());
+    return digest;
+}
 
 } // namespace
 
@@ -79,7 +110,21 @@ bool WorkingCopySession::saveTo(const QString &target, QString *error) const
         *error = QStringLiteral("没有打开的工作副本。");
         return false;
     }
-    return m_dm.EncDataFile(m_copy, target, false, error);
+    const QByteArray digest = contentDigest(m_copy);
+    if (packedAlready(target, digest))
+        return true;
+    if (!m_dm.EncDataFile(m_copy, target, false, error))
+        return false;
+    const QFileInfo written(TDM::XDToZD(target));
+    m_packed = {written.absoluteFilePath(), digest, written.size(), written.lastModified()};
+    return true;
+}
+
+bool WorkingCopySession::packedAlready(const QString &target, const QByteArray &digest) const
+{
+    const QFileInfo file(TDM::XDToZD(target));
+    return !digest.isEmpty() && digest == m_packed.digest && file.absoluteFilePath() == m_packed.target
+           && file.size() == m_packed.size && file.lastModified() == m_packed.modified;
 }
 
 bool WorkingCopySession::close(QString *error)
@@ -136,4 +181,5 @@ void WorkingCopySession::forget()
 {
     m_file.clear();
     m_copy.clear();
+    m_packed = {};
 }

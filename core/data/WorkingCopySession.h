@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -36,7 +38,8 @@ public:
     // Packs the copy into the session's file and stays open.
     bool save(QString *error) const;
     // Packs the copy into target (the file of a copy, or of a project saved under a new name)
-    // and stays open; the session's file does not change.
+    // and stays open; the session's file does not change. Nothing is written when target is the
+    // file this session packed last, untouched since, and the copy holds what it held then.
     bool saveTo(const QString &target, QString *error) const;
     // Packs the copy into its file on a background job with progress and cancel, then closes
     // the connection and removes the copy. On failure or cancel it stays open with its edits.
@@ -56,8 +59,18 @@ private:
     void disconnect();
     void forget();
 
+    // The file this session packed last and what it held: the copy's digest, the file's size and time.
+    struct Packed {
+        QString target;
+        QByteArray digest;
+        qint64 size = -1;
+        QDateTime modified;
+    };
+    bool packedAlready(const QString &target, const QByteArray &digest) const;
+
     const TDM &m_dm;
     QString m_connectionName;
     QString m_file;
     QString m_copy;
+    mutable Packed m_packed;
 };

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -209,3 +212,41 @@ TEST_F(WorkingCopySessionTest, AnAdoptedCopyThatDoesNotOpenStaysWithItsOwner)
 }
 
 } // namespace
+
+// Saving again with nothing changed since the last save leaves the file alone; any change to the
+// copy, or to the file from elsewhere, or a save into another file in between, packs again.
+TEST_F(WorkingCopySessionTest, ASaveWithNothingChangedSinceTheLastSaveLeavesTheFile)
+{
+    const QString other = fixture.appPath() + u"other.jgsc"_s;
+    struct Case {
+        const char *name;
+        std::function<void(WorkingCopySession &)> between;
+        bool packed;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](WorkingCopySession &) {}, false},
+        {"a row rewritten with its own value",
+         [](WorkingCopySession &s) { ASSERT_TRUE(statementError(s.database(), u"update T set x=x"_s).isEmpty()); },
+         false},
+        {"a row added", [](WorkingCopySession &s) { ASSERT_TRUE(insert(s, u"new"_s)); }, true},
+        {"a table added",
+         [](WorkingCopySession &s) { ASSERT_TRUE(statementError(s.database(), u"create table U(y)"_s).isEmpty()); },
+         true},
+        {"the file written from elsewhere", [this](WorkingCopySession &) { ASSERT_TRUE(writeFile(file, "other")); },
+         true},
+        {"a save into another file", [&](WorkingCopySession &s) { ASSERT_TRUE(s.saveTo(other, &error)); }, true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        WorkingCopySession session(fixture.dm());
+        ASSERT_TRUE(session.open(file, &error)) << error.toStdString();
+        ASSERT_TRUE(session.save(&error)) << error.toStdString();
+        const quint64 saved = inodeOf(file);
+        test.between(session);
+        ASSERT_TRUE(session.save(&error)) << error.toStdString();
+        EXPECT_EQ(inodeOf(file) != saved, test.packed);
+        EXPECT_FALSE(packedRows(file).isEmpty());
+        session.discard();
+    }
+    QFile::remove(other);
+}

@@ -70,6 +70,9 @@ private:
 // Writes bytes to a file, creating its folder.
 bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+// The file's inode (0 when there is none): writing a file anew and renaming it over the old one
+// changes it, writing in place does not.
+quint64 inodeOf(const QString &path);
 
 // Qt's file dialog keeps its last folder in the user's configuration; a test that showed one
 // removes it, so that it leaves nothing behind.

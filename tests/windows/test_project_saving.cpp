@@ -156,6 +156,8 @@ private slots:
     void projectWhoseRowLeftTheRegisterIsRegisteredAgain();
     void closingWithoutAutoSaveAsks_data();
     void closingWithoutAutoSaveAsks();
+    void closingRightAfterSavingWritesTheFileOnlyWhenChanged_data();
+    void closingRightAfterSavingWritesTheFileOnlyWhenChanged();
     void cancelledSaveOfNewProjectKeepsTheWindow();
     void firstSetupAndLoadingMarks();
     void changeMarks_data();
@@ -366,6 +368,33 @@ void TestProjectSaving::closingWithoutAutoSaveAsks()
     QVERIFY(window->close());
     QCOMPARE(QFileInfo::exists(window->JYLJ), copyKept);
     QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), openRows);
+}
+
+void TestProjectSaving::closingRightAfterSavingWritesTheFileOnlyWhenChanged_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("nothing changed since the save: the file stays as saved") << u"工程丙"_s;
+    QTest::newRow("the name changed after the save: the file gets it") << u"工程丙改"_s;
+}
+
+// Closing saves the project, but a file that already holds what the window holds is not packed
+// again: the file keeps its inode (a pack renames a new file over it).
+void TestProjectSaving::closingRightAfterSavingWritesTheFileOnlyWhenChanged()
+{
+    QFETCH(QString, name);
+    Program program;
+    auto window = program.startWithNewProject();
+    QVERIFY(window);
+    child<QLineEdit>(*window, u"edGCMC"_s)->setText(u"工程丙"_s);
+    const QString file = program.workFile(u"工程丙.kova"_s);
+    program.chooseFile(file);
+    QVERIFY(window->SaveProject(0));
+    const quint64 saved = inodeOf(file);
+    child<QLineEdit>(*window, u"edGCMC"_s)->setText(name);
+    QVERIFY(window->close());
+    QCOMPARE(inodeOf(file) == saved, name == u"工程丙"_s);
+    QCOMPARE(linesInFile(program.fixture.dm(), file, u"select GCMC from JBXX where XM<>0"_s), QStringList{name});
+    QVERIFY(!QFileInfo::exists(window->JYLJ));
 }
 
 void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()

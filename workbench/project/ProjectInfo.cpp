@@ -72,9 +72,16 @@ namespace ProjectInfo {
 
 bool saveParameter(QSqlQuery &query, int gcid, const QString &name, const QString &value, QString *error)
 {
-    return runStatement(query, QStringLiteral("delete from GCCS where GCID=? and csName=?"), {gcid, name}, error)
-           && runStatement(query, QStringLiteral("insert into GCCS(GCID,csName,csValue) values(?,?,?)"), {gcid, name, value},
-                  error);
+    // A row that holds the value already stays as it is, so that saving unchanged parameters
+    // leaves the project unchanged (and its file is not written again).
+    return runStatement(query,
+                        QStringLiteral("delete from GCCS where GCID=? and csName=? and (csValue is not ? or rowid<>"
+                                       "(select min(rowid) from GCCS where GCID=? and csName=?))"),
+                        {gcid, name, value, gcid, name}, error)
+           && runStatement(query,
+                           QStringLiteral("insert into GCCS(GCID,csName,csValue) select ?,?,? where not exists"
+                                          "(select 1 from GCCS where GCID=? and csName=?)"),
+                           {gcid, name, value, gcid, name}, error);
 }
 
 
