@@ -144,7 +144,8 @@ TEST_F(EquipmentLibraryFilesTest, APipeChosenAsTheArchiveIsRefusedWithoutWaiting
     PipeWatch watch(pipe);
     ASSERT_TRUE(watch.isMade());
     QString error;
-    EXPECT_TRUE(watch.returnsByItself([&] { EXPECT_FALSE(Files::importArchive(pipe, folder, u"导入"_s, &error)); }));
+    EXPECT_TRUE(watch.returnsByItself(
+        [&] { EXPECT_FALSE(Files::importArchive(fixture.dm(), pipe, folder, u"导入"_s, &error)); }));
     EXPECT_TRUE(error.contains(u"管道.rar"_s)) << error.toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{u"甲.jgsc"_s});
 }

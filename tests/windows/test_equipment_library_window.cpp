@@ -176,7 +176,10 @@ void TestEquipmentLibraryWindow::confirmExcelImport(const QString &title)
     QCOMPARE(import->windowTitle().section(u"    "_s, 0, 0), title);
     QTest::mouseClick(import->RzBB_OK, Qt::LeftButton);
     QTRY_VERIFY(window->findChild<TfrmReadXLS *>() == nullptr);
-    QVERIFY2(fixture->notifier().messages.isEmpty(), qPrintable(fixture->notifier().messages.join(u'\n')));
+    // The import says what it wrote, and nothing else.
+    const QStringList messages = fixture->notifier().messages;
+    QVERIFY2(messages.size() == 1 && messages.first().startsWith(u"读入完成："_s), qPrintable(messages.join(u'\n')));
+    fixture->notifier().messages.clear();
 }
 
 QString TestEquipmentLibraryWindow::column(const QString &field, const QString &code) const

@@ -1,4 +1,5 @@
 // The project window: opening a project and the buttons of the sub-project tree.
+#include "app/startup/ProgramFolder.h"
 #include "core/data/uDM.h"
 #include "core/frame/FrameTags.h"
 #include "workbench/project/uDGXM.h"
@@ -333,6 +334,7 @@ void TestProjectWindow::theLibraryBoxListsALibraryMadeWhileTheProjectIsOpen()
 {
     ProgramFolderFixture fixture;
     QVERIFY(startProgram(fixture));
+    QVERIFY(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库"), fixture.appPath() + u"设备材料库"_s));
     auto window = openWindow(TabTag::NewProject, fixture.projectTemplateCopy());
     QVERIFY(window->OpenProject());
     auto *box = window->findChild<QComboBox *>(u"cbSBCLK"_s);
