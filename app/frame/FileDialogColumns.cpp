@@ -2,10 +2,13 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QHash>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTreeView>
 
 namespace {
 
@@ -41,13 +44,16 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
-        if (role != Qt::DisplayRole || files == nullptr
-            || (index.column() != TypeColumn && index.column() != DateColumn))
+        if (role != Qt::DisplayRole || files == nullptr || index.column() == NameColumn)
             return QIdentityProxyModel::data(index, role);
         const QFileInfo info = files->fileInfo(mapToSource(index));
+        if (index.column() == SizeColumn)
+            return info.isDir() ? QString() : m_chinese.formattedDataSize(info.size());
         if (index.column() == DateColumn)
             return m_chinese.toString(info.lastModified(), QStringLiteral("yyyy/MM/dd HH:mm"));
-        const QString name = info.isFile() ? m_typeNames.value(info.suffix().toLower()) : QString();
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        const QString name = m_typeNames.value(info.suffix().toLower());
         return name.isEmpty() ? QIdentityProxyModel::data(index, role) : name;
     }
 
@@ -60,6 +66,18 @@ private:
 
 void showFileColumnsInChinese(QFileDialog &dialog)
 {
+    const QHash<QString, QString> typeNames = typeNamesOf(dialog.nameFilters());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setProxyModel(new ChineseFileColumns(typeNamesOf(dialog.nameFilters()), &dialog));
+    dialog.setProxyModel(new ChineseFileColumns(typeNames, &dialog));
+    // Room for a whole date and the longest type name, which the dialog's own widths cut, and
+    // for every column in a dialog that still fits a 1024×768 screen.
+    dialog.resize(qMax(dialog.width(), 860), qMax(dialog.height(), 500));
+    if (auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics = list->fontMetrics();
+        int typeWidth = list->header()->sectionSize(TypeColumn);
+        for (const QString &name : typeNames)
+            typeWidth = qMax(typeWidth, metrics.horizontalAdvance(name) + 24);
+        list->header()->resizeSection(TypeColumn, qMin(typeWidth, 260));
+        list->header()->resizeSection(DateColumn, metrics.horizontalAdvance(QStringLiteral("0000/00/00 00:00")) + 24);
+    }
 }

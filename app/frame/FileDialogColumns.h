@@ -2,7 +2,7 @@
 
 class QFileDialog;
 
-// The type and date columns of the program's file dialogs in Chinese: a file of a kind the
+// The size, type and date columns of the program's file dialogs in Chinese: a file of a kind the
 // dialog's filters name shows the filter's own name ("自编定额" for a custom-quota file, which the
 // desktop's type database calls a JET database), and dates read "2026/12/13 16:46".
 void showFileColumnsInChinese(QFileDialog &dialog);

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QTextDocument>
 
 #include <optional>
 
@@ -115,7 +116,7 @@ private:
     void runCalculator();
     void openDocumentCollection();
     void showHelp();
-    void showHelpPage(const QString &file);
+    void showHelpPage(const QString &file, QTextDocument::ResourceType type = QTextDocument::UnknownResource);
     void showTeachingDemo();
     void showReleaseNotes();
     void showSettings();

@@ -260,7 +260,7 @@ void TfrmMain::showHelp()
     showHelpPage(QFileInfo::exists(page) ? page : HelpFileName + QStringLiteral("/软件介绍.html"));
 }
 
-void TfrmMain::showHelpPage(const QString &file)
+void TfrmMain::showHelpPage(const QString &file, QTextDocument::ResourceType type)
 {
     if (m_helpBrowser == nullptr) {
         m_helpBrowser = new QTextBrowser(this);
@@ -270,7 +270,7 @@ void TfrmMain::showHelpPage(const QString &file)
         m_helpBrowser->resize(800, 600);
     }
     m_helpBrowser->setWindowTitle(QFileInfo(file).completeBaseName());
-    m_helpBrowser->setSource(QUrl::fromLocalFile(file));
+    m_helpBrowser->setSource(QUrl::fromLocalFile(file), type);
     m_helpBrowser->show();
     m_helpBrowser->raise();
 }
@@ -290,7 +290,7 @@ void TfrmMain::showReleaseNotes()
     if (!QFileInfo::exists(notes))
         showInformation(QStringLiteral("找不到升级说明［") + notes + QStringLiteral("］。"));
     else if (!DesktopPrograms::openFile(notes))
-        showHelpPage(notes); // no text editor on this desktop: the help viewer shows plain text too
+        showHelpPage(notes, QTextDocument::MarkdownResource); // no text editor here; the notes are plain Markdown
 }
 
 // From a project window the dialog works on the window's current sub-project and opens on the

@@ -334,6 +334,12 @@ void TestWidgetPrompter::fileDialogsNameTheProgramsFileTypesInChinese()
                               UserPrompter::Overwrite::Confirm);
     QCOMPARE(type, u"自编定额"_s);
     QCOMPARE(date, dated);
+
+    const QString folderShown = folder.filePath(u"子目录"_s);
+    QVERIFY(QDir().mkpath(folderShown));
+    readNextFileDialog(folderShown, &type, &date);
+    QVERIFY(prompter.chooseFileToOpen(u"导入自编定额"_s, folder.path(), u"自编定额(*.mdb)"_s).isEmpty());
+    QCOMPARE(type, u"文件夹"_s);
 }
 
 void TestWidgetPrompter::printDialogAnswers_data()
