@@ -391,6 +391,8 @@ bool FrozenFirstColumn::eventFilter(QObject *watched, QEvent *event)
     // Enter in the frozen view's editor, which the frozen view keeps, ends the edit as in the
     // main view, whose Enter handling moves on; so may an arrow key at the end of the text.
     if (watched->parent() == m_frozen->viewport() && isEnter(event)) {
+        if (auto *moves = m_view->findChild<EnterMovesToNextCell *>(QString(), Qt::FindDirectChildrenOnly))
+            moves->moveAfterEditorCloses();
         QCoreApplication::sendEvent(m_view, event);
         return false;
     }

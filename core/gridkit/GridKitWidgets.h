@@ -122,6 +122,9 @@ public:
     // Left or Right in an editor of this view, or of a view frozen over it: true when the key
     // left the cell.
     bool leaveAtEdge(QWidget *editor, const QKeyEvent *key);
+    // Enter in the editor of a view sharing the delegates (a frozen column): the move waits until
+    // that editor has committed, which may reload the model.
+    void moveAfterEditorCloses() { m_moveAfterClose = true; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
