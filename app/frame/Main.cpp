@@ -11,11 +11,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,7 +28,7 @@ const QString QuotaEdition = QStringLiteral("电网技术改造、拆除、检�
 const QString SupportContact = QStringLiteral("技术支持：请联系软件供应商");
 
 // A status-bar panel of a given width (0: whatever is left) that gives way when the frame is
-// narrow, down to a few characters, so that panels are clipped rather than drawn over each other.
+// narrow, down to a few characters, so that panels are elided rather than drawn over each other.
 // The panel of whatever is left keeps room for a project's name: the others give way to it.
 class StatusPanel : public QLabel
 {
@@ -44,7 +48,48 @@ public:
         return {std::min(m_width, MinimumPanelWidth), QLabel::minimumSizeHint().height()};
     }
 
+protected:
+    // A plain text that does not fit ends in "…" instead of being cut off mid-character.
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!isElided()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect room = textRoom();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+
+    // A panel whose text is cut off shows it whole when the mouse rests on it.
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+            if (isElided())
+                QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QLabel::event(event);
+    }
+
 private:
+    bool isElided() const
+    {
+        return !Qt::mightBeRichText(text()) && fontMetrics().horizontalAdvance(text()) > textRoom().width();
+    }
+
+    // As the label lays its text out: a framed label without an indent of its own keeps half an
+    // "x" from its left edge.
+    QRect textRoom() const
+    {
+        const int left = indent() >= 0 ? indent() : (frameWidth() > 0 ? fontMetrics().horizontalAdvance(u'x') / 2 : 0);
+        return contentsRect().adjusted(margin() + left, margin(), -margin(), -margin());
+    }
+
     static constexpr int MinimumPanelWidth = 40;
     static constexpr int CaptionRoom = 240;
     int m_width;

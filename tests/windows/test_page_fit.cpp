@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -25,6 +26,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -239,6 +241,12 @@ void TestPageFit::theMainWindowFitsAndNamesTheProject()
     QTRY_VERIFY(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()));
     for (int panel = 1; panel <= 5; ++panel)
         QVERIFY(withinReach(program.frame->statusPanel(panel), program.frame.get(), false));
+    // The edition's name does not fit its panel: the mouse resting on it shows it whole.
+    QLabel *edition = program.frame->statusPanel(2);
+    QVERIFY(edition->fontMetrics().horizontalAdvance(edition->text()) > edition->contentsRect().width());
+    QHelpEvent rest(QEvent::ToolTip, edition->rect().center(), edition->mapToGlobal(edition->rect().center()));
+    QApplication::sendEvent(edition, &rest);
+    QTRY_COMPARE(QToolTip::text(), edition->text());
 }
 
 void TestPageFit::theDesignerAndItsPreviewFit()
