@@ -57,6 +57,14 @@ public:
         return name.isEmpty() ? QIdentityProxyModel::data(index, role) : name;
     }
 
+    // The translation shipped with Qt calls a file's size "体积"; file managers say "大小".
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && section == SizeColumn && role == Qt::DisplayRole)
+            return QStringLiteral("大小");
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
 private:
     QHash<QString, QString> m_typeNames;
     QLocale m_chinese{QLocale::Chinese, QLocale::China};

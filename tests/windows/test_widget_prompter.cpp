@@ -291,9 +291,9 @@ void TestWidgetPrompter::typedPathToAMissingFolderKeepsTheDialogUp()
 
 namespace {
 
-// What the next file dialog's list shows of file: its type and date columns; the dialog is
-// cancelled afterwards.
-void readNextFileDialog(const QString &file, QString *type, QString *date)
+// What the next file dialog's list shows of file: its type and date columns, and the title of
+// its size column; the dialog is cancelled afterwards.
+void readNextFileDialog(const QString &file, QString *type, QString *date, QString *sizeTitle = nullptr)
 {
     auto *poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
@@ -307,6 +307,8 @@ void readNextFileDialog(const QString &file, QString *type, QString *date)
         poll->deleteLater();
         *type = name.siblingAtColumn(2).data().toString();
         *date = name.siblingAtColumn(3).data().toString();
+        if (sizeTitle != nullptr)
+            *sizeTitle = proxy->headerData(1, Qt::Horizontal).toString();
         dialog->reject();
     });
     poll->start(10);
@@ -324,10 +326,12 @@ void TestWidgetPrompter::fileDialogsNameTheProgramsFileTypesInChinese()
     DialogsAndRecordedQuestions prompter(notifier);
     QString type;
     QString date;
-    readNextFileDialog(quotas, &type, &date);
+    QString sizeTitle;
+    readNextFileDialog(quotas, &type, &date, &sizeTitle);
     QVERIFY(prompter.chooseFileToOpen(u"导入自编定额"_s, folder.path(), u"自编定额(*.mdb)"_s).isEmpty());
     QCOMPARE(type, u"自编定额"_s);
     QCOMPARE(date, dated);
+    QCOMPARE(sizeTitle, u"大小"_s);
 
     readNextFileDialog(quotas, &type, &date);
     prompter.chooseFileToSave(u"导出自编定额"_s, folder.filePath(u"新.mdb"_s), u"所有文件(*);;自编定额(*.MDB)"_s,
