@@ -8,7 +8,10 @@
 
 #include <xlsxwriter.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <vector>
 
 namespace reports {
 
@@ -116,13 +119,123 @@ private:
     QList<double> m_sizes;
 };
 
+// What decides a cell's workbook format: cells alike in all of it share one format.
+struct CellStyle {
+    QString family;
+    double pointSize = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    HorizontalAlign align = HorizontalAlign::Left;
+    VerticalAlign valign = VerticalAlign::Middle;
+    unsigned frames = FrameNone;
+    bool wordWrap = false;
+    // The display notation of a number cell; empty for text.
+    QString notation;
+
+    explicit CellStyle(const PreparedObject &object)
+        : family(object.font.family), pointSize(object.font.pointSize), bold(object.font.bold),
+          italic(object.font.italic), underline(object.font.underline), align(object.align), valign(object.valign),
+          frames(object.frames), wordWrap(object.wordWrap),
+          notation(object.number ? object.format.notation() : QString())
+    {
+    }
+    bool operator==(const CellStyle &) const = default;
+};
+
+size_t qHash(const CellStyle &style, size_t seed = 0)
+{
+    const unsigned flags = unsigned(style.bold) | unsigned(style.italic) << 1 | unsigned(style.underline) << 2
+                           | unsigned(style.wordWrap) << 3 | unsigned(style.align) << 4 | unsigned(style.valign) << 6
+                           | style.frames << 8;
+    return qHashMulti(seed, style.family, style.pointSize, flags, style.notation);
+}
+
+// The workbook's formats, one for each cell style met.
+class FormatTable
+{
+public:
+    explicit FormatTable(lxw_workbook *workbook) : m_workbook(workbook) {}
+
+    lxw_format *formatOf(const PreparedObject &object)
+    {
+        const CellStyle style(object);
+        const auto known = m_formats.constFind(style);
+        if (known != m_formats.cend())
+            return *known;
+        lxw_format *format = addFormat(style, object.format);
+        m_formats.insert(style, format);
+        return format;
+    }
+
+private:
+    lxw_format *addFormat(const CellStyle &style, const DisplayFormat &display)
+    {
+        lxw_format *format = workbook_add_format(m_workbook);
+        format_set_font_name(format, style.family.toUtf8().constData());
+        format_set_font_size(format, style.pointSize);
+        if (style.bold)
+            format_set_bold(format);
+        if (style.italic)
+            format_set_italic(format);
+        if (style.underline)
+            format_set_underline(format, LXW_UNDERLINE_SINGLE);
+        static const uint8_t horizontal[] = {LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT};
+        static const uint8_t vertical[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER, LXW_ALIGN_VERTICAL_BOTTOM};
+        format_set_align(format, horizontal[static_cast<int>(style.align)]);
+        format_set_align(format, vertical[static_cast<int>(style.valign)]);
+        if (style.frames & FrameLeft)
+            format_set_left(format, LXW_BORDER_THIN);
+        if (style.frames & FrameTop)
+            format_set_top(format, LXW_BORDER_THIN);
+        if (style.frames & FrameRight)
+            format_set_right(format, LXW_BORDER_THIN);
+        if (style.frames & FrameBottom)
+            format_set_bottom(format, LXW_BORDER_THIN);
+        if (style.wordWrap)
+            format_set_text_wrap(format);
+        if (!style.notation.isEmpty())
+            format_set_num_format(format, display.workbookFormat().toUtf8().constData());
+        return format;
+    }
+
+    lxw_workbook *m_workbook;
+    QHash<CellStyle, lxw_format *> m_formats;
+};
+
+// The cells of one page already written: a later object overlapping them keeps only its first
+// cell, if that is free. Pages never share rows, so the grid is the page's own.
+class PageCells
+{
+public:
+    PageCells(qsizetype rows, qsizetype columns) : m_columns(columns), m_used(rows * columns, false) {}
+
+    bool claim(int r0, int c0, int r1, int c1)
+    {
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                if (m_used[index(r, c)])
+                    return false;
+            }
+        }
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c)
+                m_used[index(r, c)] = true;
+        }
+        return true;
+    }
+
+private:
+    std::size_t index(int r, int c) const { return std::size_t(r * m_columns + c); }
+
+    qsizetype m_columns;
+    std::vector<bool> m_used;
+};
+
 class SheetWriter
 {
 public:
-    SheetWriter(lxw_workbook *workbook, lxw_worksheet *sheet, QHash<QString, lxw_format *> &formats)
-        : m_workbook(workbook), m_sheet(sheet), m_formats(formats)
-    {
-    }
+    SheetWriter(lxw_worksheet *sheet, FormatTable &formats) : m_sheet(sheet), m_formats(formats) {}
 
     void setColumns(const PreparedReport &report, const SheetPages &pages)
     {
@@ -141,109 +254,56 @@ public:
     void writePage(const PreparedReport &report, const PreparedPage &page)
     {
         QList<std::pair<double, double>> spans;
+        spans.reserve(page.objects.size());
         for (const PreparedObject &object : page.objects)
             spans.append({object.rect.top(), object.rect.bottom()});
         const Axis rows(spans);
         for (qsizetype r = 0; r < rows.sizes().size(); ++r)
             worksheet_set_row(m_sheet, static_cast<lxw_row_t>(m_rowBase + r), rows.sizes()[r] * PointsPerMillimetre,
                               nullptr);
+        PageCells used(rows.sizes().size(), m_columns.sizes().size());
         for (const PreparedObject &object : page.objects) {
-            const auto [c0, c1] = m_columns.cells(object.rect.left(), object.rect.right());
-            const auto [r0, r1] = rows.cells(object.rect.top(), object.rect.bottom());
-            if (c1 >= c0 && r1 >= r0)
-                writeObject(report, object, m_rowBase + r0, c0, m_rowBase + r1, c1);
+            auto [c0, c1] = m_columns.cells(object.rect.left(), object.rect.right());
+            auto [r0, r1] = rows.cells(object.rect.top(), object.rect.bottom());
+            if (c1 < c0 || r1 < r0)
+                continue;
+            if (!used.claim(r0, c0, r1, c1)) {
+                if (!used.claim(r0, c0, r0, c0))
+                    continue;
+                r1 = r0;
+                c1 = c0;
+            }
+            writeObject(report, object, m_rowBase + r0, c0, m_rowBase + r1, c1);
         }
         m_rowBase += static_cast<int>(rows.sizes().size());
     }
 
 private:
-    bool claim(int r0, int c0, int r1, int c1)
-    {
-        for (int r = r0; r <= r1; ++r) {
-            for (int c = c0; c <= c1; ++c) {
-                if (m_used.contains({r, c}))
-                    return false;
-            }
-        }
-        for (int r = r0; r <= r1; ++r) {
-            for (int c = c0; c <= c1; ++c)
-                m_used.insert({r, c});
-        }
-        return true;
-    }
-
     void writeObject(const PreparedReport &report, const PreparedObject &object, int r0, int c0, int r1, int c1)
     {
-        // Objects overlapping cells already written keep only their first cell, if that is free.
-        if (!claim(r0, c0, r1, c1)) {
-            if (!claim(r0, c0, r0, c0))
-                return;
-            r1 = r0;
-            c1 = c0;
-        }
-        lxw_format *format = formatOf(object);
-        const QByteArray text = report.displayText(object).toUtf8();
+        lxw_format *format = m_formats.formatOf(object);
         const auto row = static_cast<lxw_row_t>(r0);
         const auto column = static_cast<lxw_col_t>(c0);
-        if (r1 > r0 || c1 > c0)
-            worksheet_merge_range(m_sheet, row, column, static_cast<lxw_row_t>(r1), static_cast<lxw_col_t>(c1),
-                                  object.number ? "" : text.constData(), format);
-        if (object.number)
+        const bool merged = r1 > r0 || c1 > c0;
+        if (object.number) {
+            if (merged)
+                worksheet_merge_range(m_sheet, row, column, static_cast<lxw_row_t>(r1), static_cast<lxw_col_t>(c1), "",
+                                      format);
             worksheet_write_number(m_sheet, row, column, *object.number, format);
-        else if (r1 == r0 && c1 == c0)
+            return;
+        }
+        const QByteArray text = report.displayText(object).toUtf8();
+        if (merged)
+            worksheet_merge_range(m_sheet, row, column, static_cast<lxw_row_t>(r1), static_cast<lxw_col_t>(c1),
+                                  text.constData(), format);
+        else
             worksheet_write_string(m_sheet, row, column, text.constData(), format);
     }
 
-    lxw_format *formatOf(const PreparedObject &object)
-    {
-        const QString key = QStringLiteral("%1|%2|%3%4%5|%6|%7|%8|%9|%10")
-                                .arg(object.font.family)
-                                .arg(object.font.pointSize)
-                                .arg(object.font.bold)
-                                .arg(object.font.italic)
-                                .arg(object.font.underline)
-                                .arg(static_cast<int>(object.align))
-                                .arg(static_cast<int>(object.valign))
-                                .arg(object.frames)
-                                .arg(object.wordWrap)
-                                .arg(object.number ? object.format.workbookFormat() : QString());
-        if (lxw_format *known = m_formats.value(key))
-            return known;
-        lxw_format *format = workbook_add_format(m_workbook);
-        format_set_font_name(format, object.font.family.toUtf8().constData());
-        format_set_font_size(format, object.font.pointSize);
-        if (object.font.bold)
-            format_set_bold(format);
-        if (object.font.italic)
-            format_set_italic(format);
-        if (object.font.underline)
-            format_set_underline(format, LXW_UNDERLINE_SINGLE);
-        static const uint8_t horizontal[] = {LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT};
-        static const uint8_t vertical[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER, LXW_ALIGN_VERTICAL_BOTTOM};
-        format_set_align(format, horizontal[static_cast<int>(object.align)]);
-        format_set_align(format, vertical[static_cast<int>(object.valign)]);
-        if (object.frames & FrameLeft)
-            format_set_left(format, LXW_BORDER_THIN);
-        if (object.frames & FrameTop)
-            format_set_top(format, LXW_BORDER_THIN);
-        if (object.frames & FrameRight)
-            format_set_right(format, LXW_BORDER_THIN);
-        if (object.frames & FrameBottom)
-            format_set_bottom(format, LXW_BORDER_THIN);
-        if (object.wordWrap)
-            format_set_text_wrap(format);
-        if (object.number)
-            format_set_num_format(format, object.format.workbookFormat().toUtf8().constData());
-        m_formats.insert(key, format);
-        return format;
-    }
-
-    lxw_workbook *m_workbook;
     lxw_worksheet *m_sheet;
-    QHash<QString, lxw_format *> &m_formats;
+    FormatTable &m_formats;
     Axis m_columns{{}};
     int m_rowBase = 0;
-    QSet<std::pair<int, int>> m_used;
 };
 
 ExportOutcome fail(QString *error, const QString &message)
@@ -267,12 +327,12 @@ ExportOutcome exportWorkbook(const PreparedReport &report, const QString &path, 
     lxw_workbook *workbook = workbook_new(QFile::encodeName(temporary.path()).constData());
     if (!workbook)
         return fail(error, QStringLiteral("无法创建工作簿"));
-    QHash<QString, lxw_format *> formats;
+    FormatTable formats(workbook);
     QSet<QString> usedNames;
     bool cancelled = false;
     for (const SheetPages &pages : sheetsOf(report)) {
         lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(pages.name, usedNames).toUtf8().constData());
-        SheetWriter writer(workbook, sheet, formats);
+        SheetWriter writer(sheet, formats);
         writer.setColumns(report, pages);
         for (int p = pages.first; p <= pages.last && !cancelled; ++p) {
             cancelled = progress && !progress(p, report.pageCount());
@@ -283,6 +343,9 @@ ExportOutcome exportWorkbook(const PreparedReport &report, const QString &path, 
             break;
     }
     const lxw_error closed = workbook_close(workbook);
+    // The workbook's cells are hundreds of thousands of small blocks, all freed by now; the
+    // allocator would otherwise keep their pages for the rest of the session.
+    malloc_trim(0);
     if (cancelled)
         return ExportOutcome::Cancelled;
     if (closed != LXW_NO_ERROR)

@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace reports;
 using namespace Qt::StringLiterals;
@@ -233,4 +236,75 @@ TEST(ReportOutput, WorksheetNamesAreMadeAcceptableToTheWorkbook)
     // An empty mark ends no worksheet: the last page forms a sheet named after nothing.
     EXPECT_EQ(names, (QStringList{u"表_三_甲"_s, u"_汇总_"_s, longName.left(31), longName.left(28) + u"(2)"_s,
                                   u"报表"_s}));
+}
+
+// Cells alike in font, alignment, frames, wrapping and number format share one workbook format;
+// cells that differ in any one of them get their own. Each object lies in its own column.
+TEST(ReportOutput, WorkbookGivesEachCellStyleOneFormat)
+{
+    const auto numberIn = [](const QString &notation) {
+        return [notation](PreparedObject &object) {
+            object.number = 1234.5;
+            object.format = *DisplayFormat::fromNotation(notation);
+        };
+    };
+    using Change = std::function<void(PreparedObject &)>;
+    // The style group each object belongs to: the same group, the same format.
+    const std::pair<int, Change> cases[] = {
+        {0, [](PreparedObject &) {}},
+        {0, [](PreparedObject &object) { object.text = u"另一段文字"_s; }},
+        {1, [](PreparedObject &object) { object.font.bold = true; }},
+        {2, [](PreparedObject &object) { object.font.italic = true; }},
+        {3, [](PreparedObject &object) { object.font.underline = true; }},
+        {4, [](PreparedObject &object) { object.font.pointSize = 12; }},
+        {5, [](PreparedObject &object) { object.font.family = u"Noto Serif CJK SC"_s; }},
+        {6, [](PreparedObject &object) { object.align = HorizontalAlign::Right; }},
+        {7, [](PreparedObject &object) { object.valign = VerticalAlign::Top; }},
+        {8, [](PreparedObject &object) { object.frames = FrameLeft; }},
+        {9, [](PreparedObject &object) { object.frames = FrameTop; }},
+        {10, [](PreparedObject &object) { object.wordWrap = false; }},
+        {11, numberIn(u"00.00"_s)},
+        {11, numberIn(u"00.00"_s)},
+        {12, numberIn(u"00.000"_s)},
+        // A number format on a text cell is no number format.
+        {0, [](PreparedObject &object) { object.format = *DisplayFormat::fromNotation(u"00.00"_s); }},
+    };
+    PreparedReport report;
+    PreparedPage page;
+    for (const auto &[group, change] : cases) {
+        PreparedObject object;
+        object.text = u"文字"_s;
+        object.rect = QRectF(10 + 20 * double(page.objects.size()), 10, 20, 8);
+        change(object);
+        page.objects.append(object);
+    }
+    report.pages.append(page);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"样式.xlsx"_s);
+    QString error;
+    ASSERT_EQ(exportWorkbook(report, path, {}, &error), ExportOutcome::Done) << qPrintable(error);
+    Workbook workbook;
+    ASSERT_TRUE(readWorkbook(path, workbook, &error)) << qPrintable(error);
+    ASSERT_EQ(workbook.sheets.size(), 1);
+    const WorkbookSheet &sheet = workbook.sheets[0];
+    QMap<int, int> styleOfGroup;
+    QSet<int> styles;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString reference = QChar(u'A' + i) + u"1"_s;
+        ASSERT_TRUE(sheet.cells.contains(reference)) << qPrintable(reference);
+        const WorkbookCell &cell = sheet.cells[reference];
+        const int group = cases[i].first;
+        if (styleOfGroup.contains(group))
+            EXPECT_EQ(cell.style, styleOfGroup[group]) << qPrintable(reference);
+        else
+            EXPECT_FALSE(styles.contains(cell.style)) << qPrintable(reference);
+        styleOfGroup.insert(group, cell.style);
+        styles.insert(cell.style);
+    }
+    EXPECT_EQ(sheet.cells[u"B1"_s].value, u"另一段文字"_s);
+    EXPECT_TRUE(sheet.cells[u"M1"_s].isNumber);
+    EXPECT_EQ(sheet.cells[u"M1"_s].value.toDouble(), 1234.5);
+    EXPECT_EQ(sheet.cells[u"M1"_s].numberFormat, u"0.00"_s);
+    EXPECT_EQ(sheet.cells[u"O1"_s].numberFormat, u"0.000"_s);
+    EXPECT_TRUE(sheet.cells[u"C1"_s].bold);
 }

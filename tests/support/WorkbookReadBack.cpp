@@ -102,6 +102,7 @@ WorkbookSheet readSheet(const QString &name, const QByteArray &xml, const QStrin
             type = attributes.value(QLatin1String("t")).toString();
             cell = {};
             const qsizetype style = attributes.value(QLatin1String("s")).toInt();
+            cell.style = int(style);
             if (style >= 0 && style < styles.size()) {
                 cell.numberFormat = styles.at(style).numberFormat;
                 cell.bold = styles.at(style).bold;

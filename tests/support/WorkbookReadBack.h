@@ -10,6 +10,7 @@ struct WorkbookCell {
     bool isNumber = false;
     QString numberFormat; // the format code, or "General"
     bool bold = false;
+    int style = 0;        // the index of the cell's format in the workbook's styles
 };
 
 struct WorkbookSheet {
