@@ -7,6 +7,8 @@
 
 #include <xlsxwriter.h>
 
+#include <malloc.h>
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +38,9 @@ bool writeXlsxFile(const QString &path, const std::function<void(lxw_workbook *w
         }
         fill(workbook.get());
         const lxw_error closed = workbook_close(workbook.release());
+        // The workbook's cells were many small blocks, all freed now: handed back, they neither
+        // stay with the process nor leave a fragmented heap behind for what follows.
+        malloc_trim(0);
         if (closed != LXW_NO_ERROR) {
             *error = u"无法写入工作簿［%1］：%2"_s.arg(path, QString::fromUtf8(lxw_strerror(closed)));
             return false;

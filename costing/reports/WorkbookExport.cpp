@@ -1,14 +1,11 @@
 #include "costing/reports/WorkbookExport.h"
 
-#include "core/data/SafeFileWrite.h"
+#include "core/data/XlsxFile.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <xlsxwriter.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <vector>
@@ -313,6 +310,27 @@ ExportOutcome fail(QString *error, const QString &message)
     return ExportOutcome::Failed;
 }
 
+// Thrown out of the workbook's filling when the user stops the export: the unfinished
+// temporary file goes and the target stays as it was.
+struct ExportCancelled {
+};
+
+void writeSheets(lxw_workbook *workbook, const PreparedReport &report, const ProgressCallback &progress)
+{
+    FormatTable formats(workbook);
+    QSet<QString> usedNames;
+    for (const SheetPages &pages : sheetsOf(report)) {
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(pages.name, usedNames).toUtf8().constData());
+        SheetWriter writer(sheet, formats);
+        writer.setColumns(report, pages);
+        for (int p = pages.first; p <= pages.last; ++p) {
+            if (progress && !progress(p, report.pageCount()))
+                throw ExportCancelled();
+            writer.writePage(report, report.pages[p]);
+        }
+    }
+}
+
 } // namespace
 
 ExportOutcome exportWorkbook(const PreparedReport &report, const QString &path, const ProgressCallback &progress,
@@ -320,41 +338,15 @@ ExportOutcome exportWorkbook(const PreparedReport &report, const QString &path, 
 {
     if (report.pageCount() == 0)
         return fail(error, QStringLiteral("没有可输出的页"));
-    const QFileInfo target(path);
-    ScopedTemporaryPath temporary(target.absolutePath(), target.fileName());
-    if (!temporary.isValid())
-        return fail(error, QStringLiteral("无法在 %1 中写入文件").arg(target.absolutePath()));
-    lxw_workbook *workbook = workbook_new(QFile::encodeName(temporary.path()).constData());
-    if (!workbook)
-        return fail(error, QStringLiteral("无法创建工作簿"));
-    FormatTable formats(workbook);
-    QSet<QString> usedNames;
-    bool cancelled = false;
-    for (const SheetPages &pages : sheetsOf(report)) {
-        lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(pages.name, usedNames).toUtf8().constData());
-        SheetWriter writer(sheet, formats);
-        writer.setColumns(report, pages);
-        for (int p = pages.first; p <= pages.last && !cancelled; ++p) {
-            cancelled = progress && !progress(p, report.pageCount());
-            if (!cancelled)
-                writer.writePage(report, report.pages[p]);
-        }
-        if (cancelled)
-            break;
-    }
-    const lxw_error closed = workbook_close(workbook);
-    // The workbook's cells are hundreds of thousands of small blocks, all freed by now; the
-    // allocator would otherwise keep their pages for the rest of the session.
-    malloc_trim(0);
-    if (cancelled)
+    QString reason;
+    try {
+        if (!writeXlsxFile(path, [&](lxw_workbook *workbook) { writeSheets(workbook, report, progress); }, &reason))
+            return fail(error, reason);
+    } catch (const ExportCancelled &) {
         return ExportOutcome::Cancelled;
-    if (closed != LXW_NO_ERROR)
-        return fail(error, QStringLiteral("无法写入工作簿：%1").arg(QString::fromUtf8(lxw_strerror(closed))));
+    }
     if (progress)
         progress(report.pageCount(), report.pageCount());
-    if (!renameOver(temporary.path(), path))
-        return fail(error, QStringLiteral("无法写入 %1").arg(target.fileName()));
-    temporary.release();
     return ExportOutcome::Done;
 }
 

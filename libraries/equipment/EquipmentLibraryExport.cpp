@@ -9,6 +9,8 @@
 
 #include <xlsxwriter.h>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -61,39 +63,85 @@ lxw_worksheet *addSheet(lxw_workbook *workbook, const QList<GridColumn> &columns
     return sheet;
 }
 
-// A number column's value goes in as a number, a ticked box as the "True" the import reads as
-// ticked, any other column as the text the grid shows.
-void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const GridColumn &column, const QVariant &value,
-               const SheetFormats &formats)
+// A cell as the workbook takes it, converted once when its row is read.
+struct ExportCell {
+    enum class Kind : quint8 { Blank, Number, Text };
+    Kind kind = Kind::Blank;
+    double number = 0;
+    QByteArray text;
+};
+
+bool isBlank(const QVariant &value)
 {
-    if (lxw_format *number = formats.numbers.at(int(col)); number != nullptr) {
-        if (value.isNull() || value.toString().trimmed().isEmpty())
-            worksheet_write_blank(sheet, row, col, formats.blank);
-        else
-            worksheet_write_number(sheet, row, col, value.toDouble(), number);
-        return;
-    }
-    const QString text = column.checkColumn ? (value.toInt() != 0 ? u"True"_s : u"False"_s) : column.displayText(value);
-    if (text.trimmed().isEmpty())
-        worksheet_write_blank(sheet, row, col, formats.blank);
-    else
-        worksheet_write_string(sheet, row, col, text.toUtf8().constData(), formats.wrapped);
+    if (value.isNull())
+        return true;
+    const int type = value.typeId();
+    return (type == QMetaType::QString || type == QMetaType::QByteArray) && value.toString().trimmed().isEmpty();
 }
 
-// The cells of the rows with these IDs, by ID; read with one statement, the IDs bound.
-QHash<qint64, QVariantList> readRows(QSqlQuery &query, const QList<GridColumn> &columns, const QList<qint64> &ids)
+// A number column's value goes in as a number, a ticked box as the "True" the import reads as
+// ticked, any other column as the text the grid shows.
+ExportCell exportCell(const GridColumn &column, bool numberColumn, const QVariant &value)
 {
-    QVariantList values;
-    values.reserve(ids.size());
-    for (const qint64 id : ids)
-        values << id;
-    runStatementOrThrow(query, u"select * from SCB where ID in (%1)"_s.arg(placeholderList(ids.size())), values);
-    QHash<qint64, QVariantList> rows;
-    while (query.next()) {
-        QVariantList cells;
-        for (const GridColumn &column : columns)
-            cells << query.value(column.field);
-        rows.insert(query.value(u"ID"_s).toLongLong(), cells);
+    if (numberColumn)
+        return isBlank(value) ? ExportCell{} : ExportCell{ExportCell::Kind::Number, value.toDouble(), {}};
+    const QString text = column.checkColumn ? (value.toInt() != 0 ? u"True"_s : u"False"_s) : column.displayText(value);
+    if (text.trimmed().isEmpty())
+        return {};
+    return {ExportCell::Kind::Text, 0, text.toUtf8()};
+}
+
+void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const ExportCell &cell, const SheetFormats &formats)
+{
+    switch (cell.kind) {
+    case ExportCell::Kind::Blank:
+        worksheet_write_blank(sheet, row, col, formats.blank);
+        break;
+    case ExportCell::Kind::Number:
+        worksheet_write_number(sheet, row, col, cell.number, formats.numbers.at(int(col)));
+        break;
+    case ExportCell::Kind::Text:
+        worksheet_write_string(sheet, row, col, cell.text.constData(), formats.wrapped);
+        break;
+    }
+}
+
+// How many rows are read or written between two looks at the progress.
+constexpr qsizetype ProgressStep = 500;
+
+// The rows with these IDs, in their order: for each, whether it was found and its cells. One
+// statement reads the columns written of every row, without a list of IDs to bind, and each
+// value is converted once.
+struct ShownRows {
+    QList<bool> found;
+    std::vector<ExportCell> cells; // row by row, a cell per column
+};
+
+ShownRows readRows(QSqlQuery &query, const QList<GridColumn> &columns, const SheetFormats &formats,
+                   const QList<qint64> &ids, const JobProgress &progress)
+{
+    QHash<qint64, qsizetype> position;
+    position.reserve(ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        position.insert(ids.at(i), i);
+    QStringList fields;
+    for (const GridColumn &column : columns)
+        fields << quotedIdentifier(column.field);
+    runStatementOrThrow(query, u"select ID,%1 from SCB"_s.arg(fields.join(u',')));
+    const auto width = std::size_t(columns.size());
+    ShownRows rows{QList<bool>(ids.size(), false), std::vector<ExportCell>(std::size_t(ids.size()) * width)};
+    for (qint64 read = 1; query.next(); ++read) {
+        if (read % ProgressStep == 0 && progress && !progress(0, ids.size()))
+            throw ExportStopped();
+        const qsizetype at = position.value(query.value(0).toLongLong(), -1);
+        if (at < 0)
+            continue;
+        rows.found[at] = true;
+        for (std::size_t c = 0; c < width; ++c) {
+            const int col = int(c);
+            rows.cells[std::size_t(at) * width + c] =
+                exportCell(columns.at(col), formats.numbers.at(col) != nullptr, query.value(col + 1));
+        }
     }
     return rows;
 }
@@ -101,29 +149,25 @@ QHash<qint64, QVariantList> readRows(QSqlQuery &query, const QList<GridColumn> &
 void writeRows(lxw_workbook *workbook, QSqlQuery &query, const QList<GridColumn> &columns, const QString &library,
                const QList<qint64> &ids, const JobProgress &progress)
 {
-    // In slices, so that a statement stays within the placeholder limit.
-    constexpr qsizetype slice = 500;
     const SheetFormats formats = addFormats(workbook, columns);
+    const ShownRows rows = readRows(query, columns, formats, ids, progress);
+    const auto width = std::size_t(columns.size());
     lxw_worksheet *sheet = nullptr;
     qint64 done = 0;
-    for (qsizetype start = 0; start < ids.size(); start += slice) {
-        const QList<qint64> sliceIds = ids.mid(start, slice);
-        const QHash<qint64, QVariantList> rows = readRows(query, columns, sliceIds);
-        for (const qint64 id : sliceIds) {
-            const auto found = rows.constFind(id);
-            if (found == rows.cend())
-                continue;
-            const auto row = lxw_row_t(done % EquipmentLibraryExport::RowsPerSheet);
-            if (row == 0)
-                sheet = addSheet(workbook, columns, library, int(done / EquipmentLibraryExport::RowsPerSheet) + 1,
-                                 formats);
-            for (lxw_col_t col = 0; col < lxw_col_t(columns.size()); ++col)
-                writeCell(sheet, row + 1, col, columns.at(int(col)), found->at(int(col)), formats);
-            ++done;
-        }
-        if (progress && !progress(done, ids.size()))
+    for (qsizetype i = 0; i < rows.found.size(); ++i) {
+        if (!rows.found.at(i))
+            continue;
+        const auto row = lxw_row_t(done % EquipmentLibraryExport::RowsPerSheet);
+        if (row == 0)
+            sheet = addSheet(workbook, columns, library, int(done / EquipmentLibraryExport::RowsPerSheet) + 1,
+                             formats);
+        for (std::size_t c = 0; c < width; ++c)
+            writeCell(sheet, row + 1, lxw_col_t(c), rows.cells[std::size_t(i) * width + c], formats);
+        if (++done % ProgressStep == 0 && progress && !progress(done, ids.size()))
             throw ExportStopped();
     }
+    if (progress && !progress(ids.size(), ids.size()))
+        throw ExportStopped();
     if (sheet == nullptr)
         addSheet(workbook, columns, library, 1, formats);
 }

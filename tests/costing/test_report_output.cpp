@@ -206,12 +206,17 @@ TEST(ReportOutput, WorkbookHasASheetPerWorksheetWithMergedHeadingsAndNumbers)
     EXPECT_NEAR(sheet.columnWidths.value(2) / sheet.columnWidths.value(1), 4.0, 0.6);
 }
 
-TEST(ReportOutput, ACancelledWorkbookLeavesNoFile)
+TEST(ReportOutput, ACancelledOrFailedWorkbookLeavesNoFile)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(u"预算.xlsx"_s);
     const auto cancelAtOnce = [](int, int) { return false; };
     EXPECT_EQ(exportWorkbook(detailPages(3), path, cancelAtOnce, nullptr), ExportOutcome::Cancelled);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+
+    QString error;
+    EXPECT_EQ(exportWorkbook(detailPages(3), folder.filePath(u"无此目录/a.xlsx"_s), {}, &error), ExportOutcome::Failed);
+    EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(filesIn(folder).isEmpty());
 }
 

@@ -96,21 +96,22 @@ TEST_F(EquipmentExportTest, SheetsOfTwoThousandRows)
     }
 }
 
-// Only the rows asked for are written, in the order asked; a ticked 设备 box is written as the
-// "True" the Excel import reads as ticked, a number as a number and an empty one as a blank.
+// Only the rows asked for are written, in the order asked, a row no longer there left out; a
+// ticked 设备 box is written as the "True" the Excel import reads as ticked, a number as a number
+// and an empty one, or one of spaces, as a blank.
 TEST_F(EquipmentExportTest, TheRowsAskedForWithFlagsAndNumbers)
 {
     const QString path = m_dir.filePath(u"flags.db"_s);
     ASSERT_TRUE(makeDatabase(path, {u"create table SCB(ID integer primary key,PX int,DH text,SB int,SCJG real)"_s,
                                     u"insert into SCB values(1,1,'A',0,2.5),(2,2,'B',1,null),(3,3,'C',1,1e6),"
-                                    "(4,4,'D',0,3)"_s}));
+                                    "(4,4,'D',0,3),(5,5,'E',0,'  ')"_s}));
     QString error;
     db = openSqliteConnection(u"export-test"_s, path, &error);
     ASSERT_TRUE(db.isOpen()) << error.toStdString();
     const QList<GridColumn> columns = {GridColumn::text(u"DH"_s, u"编号"_s), GridColumn::check(u"SB"_s, u"设备"_s),
                                        GridColumn::number(u"SCJG"_s, u"市场价格"_s, u"0.00;;  "_s)};
     const QString target = m_dir.filePath(u"out.xlsx"_s);
-    ASSERT_TRUE(EquipmentLibraryExport::write(db, columns, u"库"_s, {3, 1, 2}, target, {}, &error))
+    ASSERT_TRUE(EquipmentLibraryExport::write(db, columns, u"库"_s, {3, 1, 99, 2, 5}, target, {}, &error))
         << error.toStdString();
     Workbook book;
     ASSERT_TRUE(readWorkbook(target, book, &error)) << error.toStdString();
@@ -121,7 +122,8 @@ TEST_F(EquipmentExportTest, TheRowsAskedForWithFlagsAndNumbers)
         bool priceIsNumber;
     } rows[] = {{2, u"C"_s, u"True"_s, u"1000000"_s, true},
                 {3, u"A"_s, u"False"_s, u"2.5"_s, true},
-                {4, u"B"_s, u"True"_s, QString(), false}};
+                {4, u"B"_s, u"True"_s, QString(), false},
+                {5, u"E"_s, u"False"_s, QString(), false}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.row);
         EXPECT_EQ(sheet.cells.value(u"A%1"_s.arg(row.row)).value, row.code);
@@ -129,7 +131,7 @@ TEST_F(EquipmentExportTest, TheRowsAskedForWithFlagsAndNumbers)
         EXPECT_EQ(sheet.cells.value(u"C%1"_s.arg(row.row)).value.trimmed(), row.price);
         EXPECT_EQ(sheet.cells.value(u"C%1"_s.arg(row.row)).isNumber, row.priceIsNumber);
     }
-    EXPECT_FALSE(sheet.cells.contains(u"A5"_s));
+    EXPECT_FALSE(sheet.cells.contains(u"A6"_s));
 }
 
 // Stopping the export leaves no workbook; a library name with characters a sheet name may not
