@@ -1,20 +1,29 @@
-// Writes an equipment-material library of 50,000 rows, all shown, to .xlsx (2,000 rows a sheet,
-// numbers as numbers, the other cells as the editor's grid shows them), against libxlsxwriter
-// writing the same cells, read from memory, bare; the two alternate (Alternating.h).
-#include "core/data/SqliteConnection.h"
+// Writes an equipment-material library of 50,000 rows, all shown, to .xlsx as the library
+// editor's "导出Excel" does it (2,000 rows a sheet, numbers as numbers, the other cells as the
+// grid shows them, on the background job), against libxlsxwriter writing the same cells, read
+// from memory, bare; the two alternate (Alternating.h).
+#include "core/data/SqlStatement.h"
+#include "core/data/uDM.h"
 #include "libraries/equipment/EquipmentLibraryExport.h"
+#include "libraries/equipment/EquipmentLibrarySession.h"
+#include "libraries/equipment/uWHSBCL.h"
 
 #include "Alternating.h"
+#include "TestSupport.h"
+#include "WorkbookReadBack.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QHash>
 #include <QFile>
+#include <QMenu>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <optional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -23,111 +32,134 @@ namespace {
 const int Rows = sizeOfRun(50'000, 500);
 const int Pairs = sizeOfRun(5, 1);
 
-const QList<GridColumn> Columns = {
-    GridColumn::text(u"DH"_s, u"编号"_s), GridColumn::text(u"MC"_s, u"名称"_s), GridColumn::text(u"GG"_s, u"规格"_s),
-    GridColumn::text(u"DW"_s, u"单位"_s), GridColumn::number(u"SCJG"_s, u"市场价格"_s, u"0.00;;  "_s),
-    GridColumn::number(u"DZ"_s, u"单重"_s, u"0.00;;  "_s), GridColumn::text(u"YSFL"_s, u"运输分类"_s),
-    GridColumn::text(u"LY"_s, u"供给方"_s), GridColumn::text(u"ZL"_s, u"总类"_s), GridColumn::text(u"BeiZhu"_s, u"备注"_s)};
-
-bool makeLibrary(const QSqlDatabase &db)
+[[noreturn]] void stop(const QString &why)
 {
-    QSqlQuery query(db);
-    return query.exec(u"create table SCB(ID integer primary key,PX int,DH text,MC text,GG text,DW text,SCJG real,"
-                      "DZ real,YSFL text,LY text,ZL text,BeiZhu text)"_s)
-           && query.exec(u"with recursive n(i) as (select 1 union all select i+1 from n where i<%1) "
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    std::exit(1);
+}
+
+// The shipped library with Rows generated rows in place of its own.
+void makeLibrary(ProgramFolderFixture &fixture, const QString &folder)
+{
+    if (!QDir().mkpath(folder)
+        || !QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/2008华中送电装材.jgsc"),
+                        folder + DefEquipLib + u".jgsc"_s))
+        stop(u"cannot copy the library"_s);
+    EquipmentLibrarySession session(fixture.dm(), folder);
+    QString error;
+    if (!session.open(DefEquipLib, &error))
+        stop(error);
+    QSqlQuery query(session.connection());
+    if (!runStatement(query, u"delete from SCB"_s, {}, &error)
+        || !runStatement(query,
+                         u"with recursive n(i) as (select 1 union all select i+1 from n where i<?) "
                          "insert into SCB(PX,DH,MC,GG,DW,SCJG,DZ,YSFL,LY,ZL,BeiZhu) select i,'C'||printf('%06d',i),"
                          "'钢芯铝绞线 '||(i%400),'LGJ-'||(i%240)||'/30','t',i*1.37,(i%90)/7.0,'线材',"
-                         "iif(i%3=0,'甲供',''),'导线',iif(i%5=0,'样品','') from n"_s.arg(Rows));
+                         "iif(i%3=0,'甲供',''),'导线',iif(i%5=0,'样品','') from n"_s,
+                         {Rows}, &error)
+        || !session.close(&error))
+        stop(error);
 }
 
-// A cell as the export writes it: a number, or a text.
+// A cell as the export wrote it: a number, or a text.
 struct BareCell {
+    lxw_row_t row = 0;
+    lxw_col_t col = 0;
     QByteArray text;
-    std::optional<double> number;
+    QByteArray numberFormat;
+    bool isNumber = false;
+    double number = 0;
 };
 
-// The cells of every row, as the export writes them.
-QList<QList<BareCell>> cellValues(const QSqlDatabase &db)
+struct BareSheet {
+    QByteArray name;
+    QList<BareCell> cells;
+};
+
+// The cells of the workbook the window wrote, in row order, as libxlsxwriter takes them.
+QList<BareSheet> cellsOf(const Workbook &workbook)
 {
-    QList<QList<BareCell>> rows;
-    QSqlQuery query(db);
-    query.exec(u"select * from SCB order by PX,ID"_s);
-    while (query.next()) {
-        QList<BareCell> cells;
-        for (const GridColumn &column : Columns) {
-            const QVariant value = query.value(column.field);
-            if (!column.format.isEmpty() && !value.isNull())
-                cells << BareCell{{}, value.toDouble()};
-            else
-                cells << BareCell{column.displayText(value).toUtf8(), std::nullopt};
+    QList<BareSheet> sheets;
+    for (const WorkbookSheet &sheet : workbook.sheets) {
+        BareSheet bare{sheet.name.toUtf8(), {}};
+        for (auto cell = sheet.cells.cbegin(); cell != sheet.cells.cend(); ++cell) {
+            const auto [row, col] = cellPosition(cell.key());
+            bare.cells.append({lxw_row_t(row), lxw_col_t(col), cell->value.toUtf8(), cell->numberFormat.toUtf8(),
+                               cell->isNumber, cell->value.toDouble()});
         }
-        rows << cells;
+        std::sort(bare.cells.begin(), bare.cells.end(),
+                  [](const BareCell &a, const BareCell &b) { return std::pair(a.row, a.col) < std::pair(b.row, b.col); });
+        sheets.append(bare);
     }
-    return rows;
+    return sheets;
 }
 
-QList<qint64> shownIds(const QSqlDatabase &db)
-{
-    QList<qint64> ids;
-    QSqlQuery query(db);
-    query.exec(u"select ID from SCB order by PX,ID"_s);
-    while (query.next())
-        ids << query.value(0).toLongLong();
-    return ids;
-}
-
-void writeBare(const QString &path, const QList<QList<BareCell>> &rows)
+void writeBare(const QString &path, const QList<BareSheet> &sheets)
 {
     lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
-    lxw_format *number = workbook_add_format(book);
-    format_set_num_format(number, "0.00;;  ");
-    lxw_worksheet *sheet = nullptr;
-    for (int i = 0; i < rows.size(); ++i) {
-        const auto row = lxw_row_t(i % EquipmentLibraryExport::RowsPerSheet);
-        if (row == 0)
-            sheet = workbook_add_worksheet(book, nullptr);
-        for (lxw_col_t col = 0; col < lxw_col_t(rows.at(i).size()); ++col) {
-            const BareCell &cell = rows.at(i).at(int(col));
-            if (cell.number)
-                worksheet_write_number(sheet, row + 1, col, *cell.number, number);
-            else if (cell.text.trimmed().isEmpty())
-                worksheet_write_blank(sheet, row + 1, col, nullptr);
+    // A format per number format: formats alike would be looked up again for every cell.
+    QHash<QByteArray, lxw_format *> formats;
+    for (const BareSheet &bare : sheets) {
+        lxw_worksheet *sheet = workbook_add_worksheet(book, bare.name.constData());
+        for (const BareCell &cell : bare.cells) {
+            lxw_format *&format = formats[cell.numberFormat];
+            if (format == nullptr) {
+                format = workbook_add_format(book);
+                format_set_num_format(format, cell.numberFormat.constData());
+            }
+            if (cell.isNumber)
+                worksheet_write_number(sheet, cell.row, cell.col, cell.number, format);
+            else if (cell.text.isEmpty())
+                worksheet_write_blank(sheet, cell.row, cell.col, format);
             else
-                worksheet_write_string(sheet, row + 1, col, cell.text.constData(), nullptr);
+                worksheet_write_string(sheet, cell.row, cell.col, cell.text.constData(), format);
         }
     }
     workbook_close(book);
+}
+
+// "导出Excel" of the editor's menu, to target.
+void exportThroughWindow(ProgramFolderFixture &fixture, TfrmWHSBCL &window, const QString &target)
+{
+    QFile::remove(target);
+    fixture.prompter().paths = {target};
+    for (QAction *action : window.pmSBCL->actions()) {
+        if (action->text() == u"导出Excel"_s)
+            action->trigger();
+    }
+    if (!QFile::exists(target) || !fixture.notifier().messages.isEmpty())
+        stop(u"the editor wrote no workbook: "_s + fixture.notifier().messages.join(u'\n'));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    QTemporaryDir folder;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ProgramFolderFixture fixture;
+    const QString folder = fixture.appPath() + u"设备材料库/"_s;
+    makeLibrary(fixture, folder);
+    auto window = std::make_unique<TfrmWHSBCL>();
+    window->resize(1024, 700);
+    window->show();
+    const QString target = fixture.documentsPath() + u"/library.xlsx"_s;
+    const QString bare = fixture.documentsPath() + u"/bare.xlsx"_s;
+    exportThroughWindow(fixture, *window, target);
+    Workbook written;
     QString error;
-    const QString path = folder.filePath(u"library.db"_s);
-    if (QFile file(path); !file.open(QIODevice::WriteOnly))
-        return 1;
-    const QSqlDatabase db = openSqliteConnection(u"bench"_s, path, &error);
-    if (!db.isOpen() || !makeLibrary(db)) {
-        std::fprintf(stderr, "cannot make the library %s\n", qPrintable(error));
-        return 1;
-    }
-    const QList<QList<BareCell>> cells = cellValues(db);
-    const QList<qint64> ids = shownIds(db);
-    const QString bare = folder.filePath(u"bare.xlsx"_s);
-    const QString target = folder.filePath(u"library.xlsx"_s);
-    bool written = true;
+    if (!readWorkbook(target, written, &error))
+        stop(error);
+    const QList<BareSheet> cells = cellsOf(written);
+    qsizetype count = 0;
+    for (const BareSheet &sheet : cells)
+        count += sheet.cells.size();
     const AlternatingTimings timings = runAlternately(
-        Pairs, [&] { writeBare(bare, cells); },
-        [&] { written = EquipmentLibraryExport::write(db, Columns, u"样本库"_s, ids, target, {}, &error) && written; });
-    if (!written) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    std::printf("library of %d rows, %lld columns: workbook of %lld bytes\n", Rows, qint64(Columns.size()),
-                QFile(target).size());
-    timings.print("export from the library against libxlsxwriter writing the same cells bare");
+        Pairs, [&] { writeBare(bare, cells); }, [&] { exportThroughWindow(fixture, *window, target); });
+    std::printf("library of %d rows: %lld sheets, %lld cells, workbook of %lld bytes\n", Rows,
+                static_cast<long long>(cells.size()), static_cast<long long>(count), QFile(target).size());
+    timings.print("导出Excel of the library editor against libxlsxwriter writing the same cells bare");
+    std::printf("goal: within 1.6x writing the same cells bare\n");
     return 0;
 }

@@ -23,8 +23,8 @@
 
 #include <malloc.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -35,17 +35,13 @@ using namespace Qt::StringLiterals;
 const int Pairs = sizeOfRun(5, 1);
 constexpr double RowHeight = 20;
 
-// "A12" as row 11, column 0.
-std::pair<lxw_row_t, lxw_col_t> cellOf(const QString &reference)
-{
-    int column = 0;
-    qsizetype i = 0;
-    for (; i < reference.size() && reference[i].isLetter(); ++i)
-        column = column * 26 + (reference[i].unicode() - u'A' + 1);
-    return {lxw_row_t(reference.mid(i).toUInt() - 1), lxw_col_t(column - 1)};
-}
-
 using CellAt = std::pair<lxw_row_t, lxw_col_t>;
+
+CellAt cellOf(const QString &reference)
+{
+    const auto [row, column] = cellPosition(reference);
+    return {lxw_row_t(row), lxw_col_t(column)};
+}
 
 // The cells of an exported workbook, held as the C API takes them: in row order, a merged
 // range written once from its first cell.

@@ -5,11 +5,12 @@
 
 #include <QRegularExpression>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <xlsxwriter.h>
 
-#include <vector>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -63,14 +64,6 @@ lxw_worksheet *addSheet(lxw_workbook *workbook, const QList<GridColumn> &columns
     return sheet;
 }
 
-// A cell as the workbook takes it, converted once when its row is read.
-struct ExportCell {
-    enum class Kind : quint8 { Blank, Number, Text };
-    Kind kind = Kind::Blank;
-    double number = 0;
-    QByteArray text;
-};
-
 bool isBlank(const QVariant &value)
 {
     if (value.isNull())
@@ -81,95 +74,71 @@ bool isBlank(const QVariant &value)
 
 // A number column's value goes in as a number, a ticked box as the "True" the import reads as
 // ticked, any other column as the text the grid shows.
-ExportCell exportCell(const GridColumn &column, bool numberColumn, const QVariant &value)
+void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const GridColumn &column, const QVariant &value,
+               const SheetFormats &formats)
 {
-    if (numberColumn)
-        return isBlank(value) ? ExportCell{} : ExportCell{ExportCell::Kind::Number, value.toDouble(), {}};
+    if (lxw_format *number = formats.numbers.at(int(col)); number != nullptr) {
+        if (isBlank(value))
+            worksheet_write_blank(sheet, row, col, formats.blank);
+        else
+            worksheet_write_number(sheet, row, col, value.toDouble(), number);
+        return;
+    }
     const QString text = column.checkColumn ? (value.toInt() != 0 ? u"True"_s : u"False"_s) : column.displayText(value);
     if (text.trimmed().isEmpty())
-        return {};
-    return {ExportCell::Kind::Text, 0, text.toUtf8()};
-}
-
-void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const ExportCell &cell, const SheetFormats &formats)
-{
-    switch (cell.kind) {
-    case ExportCell::Kind::Blank:
         worksheet_write_blank(sheet, row, col, formats.blank);
-        break;
-    case ExportCell::Kind::Number:
-        worksheet_write_number(sheet, row, col, cell.number, formats.numbers.at(int(col)));
-        break;
-    case ExportCell::Kind::Text:
-        worksheet_write_string(sheet, row, col, cell.text.constData(), formats.wrapped);
-        break;
-    }
+    else
+        worksheet_write_string(sheet, row, col, text.toUtf8().constData(), formats.wrapped);
 }
 
-// How many rows are read or written between two looks at the progress.
+// How many rows are written between two looks at the progress.
 constexpr qsizetype ProgressStep = 500;
 
-// The rows with these IDs, in their order: for each, whether it was found and its cells. One
-// statement reads the columns written of every row, without a list of IDs to bind, and each
-// value is converted once.
-struct ShownRows {
-    QList<bool> found;
-    std::vector<ExportCell> cells; // row by row, a cell per column
-};
-
-ShownRows readRows(QSqlQuery &query, const QList<GridColumn> &columns, const SheetFormats &formats,
-                   const QList<qint64> &ids, const JobProgress &progress)
+// Where each shown row goes: its place among the shown rows still in the library, by ID.
+QHash<qint64, qsizetype> placesOf(QSqlQuery &query, const QList<qint64> &ids)
 {
-    QHash<qint64, qsizetype> position;
-    position.reserve(ids.size());
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        position.insert(ids.at(i), i);
-    QStringList fields;
-    for (const GridColumn &column : columns)
-        fields << quotedIdentifier(column.field);
-    runStatementOrThrow(query, u"select ID,%1 from SCB"_s.arg(fields.join(u',')));
-    const auto width = std::size_t(columns.size());
-    ShownRows rows{QList<bool>(ids.size(), false), std::vector<ExportCell>(std::size_t(ids.size()) * width)};
-    for (qint64 read = 1; query.next(); ++read) {
-        if (read % ProgressStep == 0 && progress && !progress(0, ids.size()))
-            throw ExportStopped();
-        const qsizetype at = position.value(query.value(0).toLongLong(), -1);
-        if (at < 0)
-            continue;
-        rows.found[at] = true;
-        for (std::size_t c = 0; c < width; ++c) {
-            const int col = int(c);
-            rows.cells[std::size_t(at) * width + c] =
-                exportCell(columns.at(col), formats.numbers.at(col) != nullptr, query.value(col + 1));
-        }
+    QSet<qint64> present;
+    runStatementOrThrow(query, u"select ID from SCB"_s);
+    while (query.next())
+        present.insert(query.value(0).toLongLong());
+    QHash<qint64, qsizetype> places;
+    places.reserve(ids.size());
+    for (const qint64 id : ids) {
+        if (present.contains(id))
+            places.insert(id, places.size());
     }
-    return rows;
+    return places;
 }
 
+// The workbook takes cells in any order, so each row is written where it goes as the one
+// statement reads it, its values converted once and nothing held.
 void writeRows(lxw_workbook *workbook, QSqlQuery &query, const QList<GridColumn> &columns, const QString &library,
                const QList<qint64> &ids, const JobProgress &progress)
 {
     const SheetFormats formats = addFormats(workbook, columns);
-    const ShownRows rows = readRows(query, columns, formats, ids, progress);
-    const auto width = std::size_t(columns.size());
-    lxw_worksheet *sheet = nullptr;
+    const QHash<qint64, qsizetype> places = placesOf(query, ids);
+    QList<lxw_worksheet *> sheets;
+    for (qsizetype first = 0; first < std::max<qsizetype>(places.size(), 1);
+         first += EquipmentLibraryExport::RowsPerSheet)
+        sheets << addSheet(workbook, columns, library, int(sheets.size()) + 1, formats);
+    QStringList fields;
+    for (const GridColumn &column : columns)
+        fields << quotedIdentifier(column.field);
+    runStatementOrThrow(query, u"select ID,%1 from SCB"_s.arg(fields.join(u',')));
     qint64 done = 0;
-    for (qsizetype i = 0; i < rows.found.size(); ++i) {
-        if (!rows.found.at(i))
+    while (query.next()) {
+        const qsizetype place = places.value(query.value(0).toLongLong(), -1);
+        if (place < 0)
             continue;
-        const auto row = lxw_row_t(done % EquipmentLibraryExport::RowsPerSheet);
-        if (row == 0)
-            sheet = addSheet(workbook, columns, library, int(done / EquipmentLibraryExport::RowsPerSheet) + 1,
-                             formats);
-        for (std::size_t c = 0; c < width; ++c)
-            writeCell(sheet, row + 1, lxw_col_t(c), rows.cells[std::size_t(i) * width + c], formats);
+        lxw_worksheet *sheet = sheets.at(place / EquipmentLibraryExport::RowsPerSheet);
+        const auto row = lxw_row_t(place % EquipmentLibraryExport::RowsPerSheet + 1);
+        for (lxw_col_t col = 0; col < lxw_col_t(columns.size()); ++col)
+            writeCell(sheet, row, col, columns.at(int(col)), query.value(int(col) + 1), formats);
         if (++done % ProgressStep == 0 && progress && !progress(done, ids.size()))
             throw ExportStopped();
     }
     if (progress && !progress(ids.size(), ids.size()))
         throw ExportStopped();
-    if (sheet == nullptr)
-        addSheet(workbook, columns, library, 1, formats);
 }
 
 } // namespace

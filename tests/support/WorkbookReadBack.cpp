@@ -141,6 +141,15 @@ const WorkbookSheet *Workbook::sheet(const QString &name) const
     return nullptr;
 }
 
+std::pair<int, int> cellPosition(const QString &reference)
+{
+    int column = 0;
+    qsizetype i = 0;
+    for (; i < reference.size() && reference[i].isLetter(); ++i)
+        column = column * 26 + (reference[i].unicode() - u'A' + 1);
+    return {reference.mid(i).toInt() - 1, column - 1};
+}
+
 bool readWorkbook(const QString &path, Workbook &workbook, QString *error)
 {
     int code = 0;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // An .xlsx workbook read back through its package XML, so that tests can check what an export wrote.
 struct WorkbookCell {
     QString value;        // the shown text, or the number as written in the sheet
@@ -24,6 +26,9 @@ struct Workbook {
     QList<WorkbookSheet> sheets; // in workbook order
     const WorkbookSheet *sheet(const QString &name) const;
 };
+
+// The row and column, from 0, of a cell reference such as "B3" (row 2, column 1).
+std::pair<int, int> cellPosition(const QString &reference);
 
 // Reads the workbook at path; on failure returns false and says why in error.
 bool readWorkbook(const QString &path, Workbook &workbook, QString *error);
