@@ -21,6 +21,8 @@
 
 #include <xlsxwriter.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -116,6 +118,8 @@ void writeBare(const QString &path, const QList<BareSheet> &sheets)
         }
     }
     workbook_close(book);
+    // As the export does: each run of either starts from a heap given back.
+    malloc_trim(0);
 }
 
 // "导出Excel" of the editor's menu, to target.

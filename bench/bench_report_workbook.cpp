@@ -109,6 +109,8 @@ public:
             }
         }
         workbook_close(book);
+        // As the export does: each run of either starts from a heap given back.
+        malloc_trim(0);
     }
 
 private:
