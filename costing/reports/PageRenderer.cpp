@@ -10,6 +10,8 @@
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 
+#include <memory>
+
 namespace reports {
 
 namespace {
@@ -87,24 +89,40 @@ QFont MemoTextLayout::font(const FontSpec &spec)
     return m_fonts.last().second;
 }
 
-QStringList MemoTextLayout::lines(const FontSpec &font, const QString &text, double width, bool wordWrap)
+std::unique_ptr<QTextLayout> MemoTextLayout::laidOut(const FontSpec &font, const QString &text, double width,
+                                                     bool wordWrap, Qt::Alignment horizontal)
 {
     QString laidOut = text;
     laidOut.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(laidOut, this->font(font), &m_device);
+    auto layout = std::make_unique<QTextLayout>(laidOut, this->font(font), &m_device);
     QTextOption option;
     option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    option.setAlignment(horizontal);
+    layout->setTextOption(option);
+    const double step = lineHeight(font) * PixelsPerMillimetre;
+    double top = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLineWidth(std::max(width, 0.0) * PixelsPerMillimetre);
+        line.setPosition(QPointF(0, top));
+        top += step;
+    }
+    layout->endLayout();
+    return layout;
+}
+
+QStringList MemoTextLayout::lines(const FontSpec &font, const QString &text, double width, bool wordWrap)
+{
+    const std::unique_ptr<QTextLayout> layout = laidOut(font, text, width, wordWrap, Qt::AlignLeft);
+    const QString &laidOut = layout->text();
+    QStringList lines;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
         QString shown = laidOut.mid(line.textStart(), line.textLength());
         while (!shown.isEmpty() && (shown.back() == QChar::LineSeparator || shown.back().isSpace()))
             shown.chop(1);
         lines.append(shown);
     }
-    layout.endLayout();
     return lines;
 }
 
@@ -116,30 +134,23 @@ double MemoTextLayout::lineHeight(const FontSpec &font)
 namespace {
 
 // Draws the memo's text in the lines the layout gives, placed by the memo's alignments inside its
-// padding. The text is drawn in reference pixels, in the font it was laid out in: no device
-// rounds its size to whole pixels of its own, so the lines are as wide as laid out.
+// padding. The text is drawn in reference pixels (the painter's units here), from the layout it
+// was broken in: no device rounds its size to whole pixels of its own, so the lines are as wide
+// as laid out, and the text is shaped once.
 void drawText(QPainter &painter, MemoTextLayout &layout, const PreparedObject &object, const QString &text)
 {
     const QRectF inner = object.rect.adjusted(MemoPadding, MemoPadding, -MemoPadding, -MemoPadding);
-    const QStringList lines = layout.lines(object.font, text, inner.width(), object.wordWrap);
-    const double lineHeight = layout.lineHeight(object.font);
-    const double height = static_cast<double>(lines.size()) * lineHeight;
+    const auto horizontal = alignmentOf(object) & Qt::AlignHorizontal_Mask;
+    const std::unique_ptr<QTextLayout> laidOut =
+        layout.laidOut(object.font, text, inner.width(), object.wordWrap, horizontal);
+    const double height = static_cast<double>(laidOut->lineCount()) * layout.lineHeight(object.font);
     double top = inner.top();
     if (object.valign == VerticalAlign::Middle)
         top = inner.center().y() - height / 2;
     else if (object.valign == VerticalAlign::Bottom)
         top = inner.bottom() - height;
-    const int horizontal = static_cast<int>(alignmentOf(object) & Qt::AlignHorizontal_Mask);
     const double pixels = MemoTextLayout::PixelsPerMillimetre;
-    painter.save();
-    painter.scale(1 / pixels, 1 / pixels);
-    painter.setFont(layout.font(object.font));
-    for (const QString &line : lines) {
-        painter.drawText(QRectF(inner.left() * pixels, top * pixels, inner.width() * pixels, lineHeight * pixels),
-                         horizontal | Qt::AlignVCenter | Qt::TextDontClip, line);
-        top += lineHeight;
-    }
-    painter.restore();
+    laidOut->draw(&painter, QPointF(inner.left() * pixels, top * pixels));
 }
 
 } // namespace
@@ -149,11 +160,15 @@ void drawPage(QPainter &painter, const PreparedReport &report, const PreparedPag
     painter.save();
     painter.setPen(Qt::black);
     MemoTextLayout layout;
+    painter.save();
+    const double pixels = MemoTextLayout::PixelsPerMillimetre;
+    painter.scale(1 / pixels, 1 / pixels);
     for (const PreparedObject &object : page.objects) {
         const QString text = report.displayText(object);
         if (!text.isEmpty())
             drawText(painter, layout, object, text);
     }
+    painter.restore();
     for (const PreparedObject &object : page.objects)
         drawFrames(painter, object);
     painter.restore();

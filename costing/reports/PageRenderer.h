@@ -11,9 +11,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QPagedPaintDevice;
 class QPainter;
+class QTextLayout;
 
 namespace reports {
 
@@ -48,6 +50,10 @@ public:
     }
     // The font texts are laid out in, sized in reference pixels.
     QFont font(const FontSpec &spec);
+    // The text laid out in those lines, each placed one line height below the one before and
+    // aligned horizontally within the width, in reference pixels from the top left.
+    std::unique_ptr<QTextLayout> laidOut(const FontSpec &font, const QString &text, double width, bool wordWrap,
+                                         Qt::Alignment horizontal);
 
 private:
 

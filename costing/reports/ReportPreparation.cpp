@@ -78,7 +78,11 @@ private:
     {
         PreparedPage page;
         page.size = m_template.page.pageSize();
-        m_result.pages.append(page);
+        // Pages of a report hold about as many objects as the one before: room for those at
+        // once, rather than growing the list object by object.
+        if (!m_result.pages.isEmpty())
+            page.objects.reserve(m_result.pages.last().objects.size());
+        m_result.pages.append(std::move(page));
         m_cursor = m_area.top();
         m_pageHasBody = false;
         m_lastMerged.clear();
@@ -196,7 +200,7 @@ private:
         object.format = memo.format;
         object.wordWrap = memo.wordWrap;
         object.wktModi = memo.wktModi;
-        object.text = expand(memo, row, object.number);
+        expand(memo, row, object);
         if (memo.blankZero && object.number && showsZero(object.text)) {
             object.text.clear();
             object.number.reset();
@@ -210,9 +214,10 @@ private:
         return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     }
 
-    // The memo's text with its [names] answered. When the whole text is one numeric field,
-    // number receives its value.
-    QString expand(const ReportMemo &memo, const QVariantList *row, std::optional<double> &number) const
+    // The object's text: the memo's text with its [names] answered. When the whole text is one
+    // numeric field, the object's number receives its value; the total-pages placeholder stays
+    // and marks the object as holding it.
+    void expand(const ReportMemo &memo, const QVariantList *row, PreparedObject &object) const
     {
         QString text;
         qsizetype at = 0;
@@ -227,21 +232,25 @@ private:
             }
             text += QStringView(memo.text).mid(at, open - at);
             const QString name = memo.text.mid(open + 1, close - open - 1);
-            text += answer(memo, name, row, lastNumber);
+            if (name.compare(TotalPagesName, Qt::CaseInsensitive) == 0) {
+                text += u'[' + name + u']';
+                lastNumber.reset();
+                object.totalPages = true;
+            } else {
+                text += answer(memo, name, row, lastNumber);
+            }
             ++references;
             at = close + 1;
         }
         if (references == 1 && memo.text.startsWith(u'[') && memo.text.endsWith(u']'))
-            number = lastNumber;
-        return text;
+            object.number = lastNumber;
+        object.text = std::move(text);
     }
 
     QString answer(const ReportMemo &memo, const QString &name, const QVariantList *row,
                    std::optional<double> &number) const
     {
         number.reset();
-        if (name.compare(TotalPagesName, Qt::CaseInsensitive) == 0)
-            return u'[' + name + u']';
         if (name.compare(PageNumberName, Qt::CaseInsensitive) == 0)
             return QString::number(m_result.pageCount());
         const auto column = m_columns.constFind(name.toLower());
