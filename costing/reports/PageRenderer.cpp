@@ -72,11 +72,11 @@ MemoTextLayout::MemoTextLayout() : m_device(1, 1, QImage::Format_RGB32)
     m_device.setDotsPerMeterY(qRound(ReferenceDpi / 0.0254));
 }
 
-QFont MemoTextLayout::font(const FontSpec &spec)
+const MemoTextLayout::KnownFont &MemoTextLayout::known(const FontSpec &spec)
 {
-    for (const auto &[known, font] : m_fonts) {
-        if (known == spec)
-            return font;
+    for (const KnownFont &entry : m_fonts) {
+        if (entry.spec == spec)
+            return entry;
     }
     // Sized in pixels, so that any device draws it at this size in reference pixels.
     QFont font(spec.family);
@@ -85,8 +85,14 @@ QFont MemoTextLayout::font(const FontSpec &spec)
     font.setItalic(spec.italic);
     font.setUnderline(spec.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
-    m_fonts.append({spec, font});
-    return m_fonts.last().second;
+    const double lineHeight = QFontMetricsF(font, &m_device).height() / PixelsPerMillimetre;
+    m_fonts.append({spec, font, lineHeight});
+    return m_fonts.last();
+}
+
+QFont MemoTextLayout::font(const FontSpec &spec)
+{
+    return known(spec).font;
 }
 
 std::unique_ptr<QTextLayout> MemoTextLayout::laidOut(const FontSpec &font, const QString &text, double width,
@@ -128,7 +134,12 @@ QStringList MemoTextLayout::lines(const FontSpec &font, const QString &text, dou
 
 double MemoTextLayout::lineHeight(const FontSpec &font)
 {
-    return QFontMetricsF(this->font(font), &m_device).height() / PixelsPerMillimetre;
+    return known(font).lineHeight;
+}
+
+double MemoTextLayout::height(const FontSpec &font, const QString &text, double width, bool wordWrap)
+{
+    return static_cast<double>(laidOut(font, text, width, wordWrap, Qt::AlignLeft)->lineCount()) * lineHeight(font);
 }
 
 namespace {

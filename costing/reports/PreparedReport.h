@@ -21,20 +21,22 @@
 
 namespace reports {
 
-// One memo as placed on a page; the rectangle is millimetres from the page's top left.
+// One memo as placed on a page; the rectangle is millimetres from the page's top left. A long
+// report holds hundreds of thousands: the fields are ordered so that the small ones share one
+// word, and the strings and the font share their data with the template's memo.
 struct PreparedObject {
     QString name;
-    BandKind band = BandKind::MasterData;
-    QRectF rect;
     QString text;
+    FontSpec font;
+    DisplayFormat format;
+    QRectF rect;
     // The number behind the text when the memo shows a single numeric field, for workbooks.
     std::optional<double> number;
-    FontSpec font;
+    double frameWidth = 0.5;
+    quint8 frames = FrameNone; // FrameSide bits
+    BandKind band = BandKind::MasterData;
     HorizontalAlign align = HorizontalAlign::Left;
     VerticalAlign valign = VerticalAlign::Middle;
-    unsigned frames = FrameNone;
-    double frameWidth = 0.5;
-    DisplayFormat format;
     bool wordWrap = true;
     bool wktModi = false;
     // Whether the text holds the total-pages placeholder: set with the text, by preparation
