@@ -178,21 +178,15 @@ void loadTemplates(OpenProjectFixture &project, int gcid)
 
 } // namespace
 
-GeneratedSubProject generateSubProject(OpenProjectFixture &project, int quotaRows)
+namespace {
+
+// The rows of one sub-project, priced from the library attached as benchlib.
+GeneratedSubProject writeSubProject(OpenProjectFixture &project, int gcid, int quotaRows, const QString &library)
 {
-    if (!project.program.addQuotaLibraries())
-        stop(u"cannot copy the quota books"_s);
-    const std::optional<int> created = project.createProject(u"计算基准"_s);
-    if (!created)
-        stop(u"cannot create the project"_s);
-    const int gcid = *created;
     const QSqlDatabase db = project.document.connection();
     loadTemplates(project, gcid);
-
     const int roots = std::max(1, quotaRows / RowsPerDivision / (LeavesPerRoot + 1));
     const int leaves = roots * LeavesPerRoot;
-    const QString library = db.databaseName() + u".library"_s;
-    writeLibrary(library);
     exec(db, u"attach database ? as benchlib"_s, {library});
     exec(db, u"begin"_s);
     writeDivisions(db, gcid, roots);
@@ -212,17 +206,48 @@ GeneratedSubProject generateSubProject(OpenProjectFixture &project, int quotaRow
     context.amountDecimals = 2;
     context.priceDecimals = 2;
     context.resourceLibrary = project.program.appPath() + u"benchmark-RCJ.bde"_s;
+    return generated;
+}
+
+} // namespace
+
+QList<GeneratedSubProject> generateSubProjects(OpenProjectFixture &project, int count, int quotaRows)
+{
+    if (!project.program.addQuotaLibraries())
+        stop(u"cannot copy the quota books"_s);
+    if (!project.createProject(u"计算基准"_s, count))
+        stop(u"cannot create the project"_s);
     QString error;
-    if (!project.program.dm().EncDataFile(library, context.resourceLibrary, true, &error))
+    const QList<SubProjectRow> rows = project.document.subProjects(&error);
+    if (rows.size() != count)
+        stop(u"cannot list the sub-projects: "_s + error);
+    const QString library = project.document.connection().databaseName() + u".library"_s;
+    writeLibrary(library);
+    QList<GeneratedSubProject> generated;
+    for (const SubProjectRow &row : rows)
+        generated.append(writeSubProject(project, row.id, quotaRows, library));
+    if (!project.program.dm().EncDataFile(library, generated.first().context.resourceLibrary, true, &error))
         stop(error);
+    return generated;
+}
+
+GeneratedSubProject generateSubProject(OpenProjectFixture &project, int quotaRows)
+{
+    return generateSubProjects(project, 1, quotaRows).first();
+}
+
+QList<GeneratedSubProject> generateCalculatedSubProjects(OpenProjectFixture &project, int count, int quotaRows)
+{
+    const QList<GeneratedSubProject> generated = generateSubProjects(project, count, quotaRows);
+    QString error;
+    for (const GeneratedSubProject &subProject : generated) {
+        if (!runCalculationSteps(project.program.dm(), subProject.context, PageDispatch::fullOrder(), &error))
+            stop(u"the calculation failed: "_s + error);
+    }
     return generated;
 }
 
 GeneratedSubProject generateCalculatedSubProject(OpenProjectFixture &project, int quotaRows)
 {
-    const GeneratedSubProject generated = generateSubProject(project, quotaRows);
-    QString error;
-    if (!runCalculationSteps(project.program.dm(), generated.context, PageDispatch::fullOrder(), &error))
-        stop(u"the calculation failed: "_s + error);
-    return generated;
+    return generateCalculatedSubProjects(project, 1, quotaRows).first();
 }

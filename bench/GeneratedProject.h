@@ -8,6 +8,7 @@
 
 #include "OpenProjectFixture.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -39,3 +40,6 @@ int quotaRowsArgument(int argc, char **argv, int fallback, const char *usage);
 GeneratedSubProject generateSubProject(OpenProjectFixture &project, int quotaRows);
 // The same sub-project, calculated in full as the project window calculates it.
 GeneratedSubProject generateCalculatedSubProject(OpenProjectFixture &project, int quotaRows);
+// A project of count such sub-projects of quotaRows quota rows each, in the project's order.
+QList<GeneratedSubProject> generateSubProjects(OpenProjectFixture &project, int count, int quotaRows);
+QList<GeneratedSubProject> generateCalculatedSubProjects(OpenProjectFixture &project, int count, int quotaRows);

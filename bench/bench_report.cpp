@@ -1,13 +1,16 @@
 // A detail budget of 5,000 quota rows on A4 landscape: preparing it from its template and
 // writing it to PDF, against drawing the same cells (texts, grid lines, headers and page
-// footers) directly with QPainter into QPdfWriter. Prints the first run and the best of the
-// repeated runs, with the ratio to the direct drawing (goal within 3 times).
+// footers) directly with QPainter into QPdfWriter (goal within 3 times); and writing the
+// prepared pages to PDF against Qt drawing the same prepared pages straight into a QPdfWriter
+// (goal within 1.3 times). Prints the first run apart and the min and median of alternating
+// pairs.
 // Arguments: the number of rows (5,000), and a folder to keep the two PDFs in for looking at.
 #include "costing/reports/PageRenderer.h"
 #include "costing/reports/ReportPreparation.h"
 #include "costing/reports/TemplateFormat.h"
 
 #include "Alternating.h"
+#include "DirectPdf.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -180,16 +183,18 @@ int main(int argc, char **argv)
     const AlternatingTimings prepare =
         runAlternately(Pairs, direct, [&] { pages = prepareReport(loaded.report, rows, variables).pageCount(); });
     const PreparedReport prepared = prepareReport(loaded.report, rows, variables);
-    const AlternatingTimings pdf = runAlternately(Pairs, direct, [&] { exportPdf(prepared, enginePath, {}, nullptr); });
+    const PreparedReport settled = settledPages(prepared);
+    const AlternatingTimings pdf = runAlternately(Pairs, [&] { drawPagesDirectly(settled, directPath); },
+                                                  [&] { exportPdf(prepared, enginePath, {}, nullptr); });
     const AlternatingTimings engine = runAlternately(Pairs, direct, [&] {
         exportPdf(prepareReport(loaded.report, rows, variables), enginePath, {}, nullptr);
     });
     std::printf("detail budget of %d rows, %d pages; the floor draws the cells directly into QPdfWriter\n", count,
                 pages);
     prepare.print("prepare pages");
-    pdf.print("write prepared pages to PDF");
+    pdf.print("write prepared pages to PDF, against drawing the same pages straight into QPdfWriter");
     engine.print("prepare and write PDF");
-    std::printf("goal: prepare and write PDF within 3x\n");
+    std::printf("goals: prepare and write PDF within 3x; write prepared pages within 1.3x\n");
     std::fflush(stdout);
     return 0;
 }

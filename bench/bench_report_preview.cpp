@@ -1,10 +1,11 @@
 // The preview of a sub-project's installation detail budget in the report window, on a generated
 // project of 5,000 quota rows (the first argument sets another count): the window's session
 // prepares the shipped template's pages and the preview shows the first one. The floor reads the
-// same rows and draws every cell of every page (texts and frames, as the template places them)
-// directly with QPainter onto a page image. Prints the first run of each apart, then the ratio
-// of pairs run alternately (goal within 2 times), and the memory the preview takes per quota row
-// at its peak (goal at most 6 KB) and keeps while it shows the pages.
+// same rows, formats and measures every cell, breaks the rows into pages and draws the first
+// page (texts and frames, as the template places them) directly with QPainter onto a page
+// image. Prints the first run of each apart, then the ratio of pairs run alternately (goal
+// within 2 times), and the memory the preview takes per row of the report at its peak (goal at
+// most 6 KB) and keeps while it shows the pages.
 #include "app/startup/ProgramFolder.h"
 #include "core/data/SqlStatement.h"
 #include "costing/print/ReportSession.h"
@@ -15,6 +16,7 @@
 #include "GeneratedProject.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QSqlQuery>
@@ -54,8 +56,10 @@ int previewOnce(ReportSession &session, const CatalogueReport &report, reports::
     return preview.pageCount();
 }
 
-// The floor: the budget's rows as the report reads them, every cell of every page drawn with
-// its frame where the template places it, one row height each.
+// The floor: the budget's rows as the report reads them, every cell formatted (numbers to two
+// decimals) and measured (the wrapped height each stretching memo needs, which sets its row's
+// height), the rows broken into pages by those heights, and the first page's cells drawn with
+// their frames onto a page image, as the preview shows it.
 class DirectDrawing
 {
 public:
@@ -67,7 +71,12 @@ public:
         m_template = loaded.report;
     }
 
-    int draw()
+    struct Drawn {
+        int pages = 0;
+        int rows = 0;
+    };
+
+    Drawn draw()
     {
         QSqlQuery query(m_db);
         query.setForwardOnly(true);
@@ -79,34 +88,57 @@ public:
             stop(error);
         const reports::ReportBand *data = m_template.band(reports::BandKind::MasterData);
         const QRectF area = m_template.page.printableRect();
-        const QSizeF size = m_template.page.pageSize();
-        QImage page(qRound(size.width() * PixelsPerMillimetre), qRound(size.height() * PixelsPerMillimetre),
-                    QImage::Format_RGB32);
-        QPainter painter(&page);
-        painter.scale(PixelsPerMillimetre, PixelsPerMillimetre);
         QFont font(data->memos.first().font.family);
         font.setPointSizeF(data->memos.first().font.pointSize);
-        painter.setFont(font);
-        int pages = 1;
+        const QFontMetricsF metrics(font);
+        Drawn drawn{1, 0};
         double y = area.top();
-        page.fill(Qt::white);
+        QList<std::pair<QRectF, QString>> firstPage;
+        QStringList texts;
         while (query.next()) {
-            if (y + data->height > area.bottom()) {
-                page.fill(Qt::white);
-                y = area.top();
-                ++pages;
-            }
+            ++drawn.rows;
+            texts.clear();
+            double height = data->height;
             for (int column = 0; column < data->memos.size(); ++column) {
-                const QRectF cell = data->memos[column].rect.translated(area.left(), y);
-                painter.drawText(cell, Qt::AlignVCenter | Qt::TextWordWrap, query.value(column).toString());
-                painter.drawRect(cell);
+                const reports::ReportMemo &memo = data->memos[column];
+                const QVariant value = query.value(column);
+                texts.append(memo.format.isNumber() ? QString::number(value.toDouble(), 'f', 2) : value.toString());
+                const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, memo.rect.width() * PixelsPerMillimetre, 1e6),
+                                                            Qt::TextWordWrap, texts.last());
+                height = std::max(height, wrapped.height() / PixelsPerMillimetre + 2 * reports::MemoPadding);
             }
-            y += data->height;
+            if (y + height > area.bottom()) {
+                y = area.top();
+                ++drawn.pages;
+            }
+            for (int column = 0; drawn.pages == 1 && column < data->memos.size(); ++column) {
+                const QRectF &rect = data->memos[column].rect;
+                firstPage.append({QRectF(rect.left() + area.left(), y, rect.width(), height), texts[column]});
+            }
+            y += height;
         }
-        return pages;
+        drawFirstPage(font, firstPage);
+        return drawn;
     }
 
 private:
+    void drawFirstPage(const QFont &font, const QList<std::pair<QRectF, QString>> &cells) const
+    {
+        const QSizeF size = m_template.page.pageSize();
+        QImage page(qRound(size.width() * PixelsPerMillimetre), qRound(size.height() * PixelsPerMillimetre),
+                    QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.scale(PixelsPerMillimetre, PixelsPerMillimetre);
+        QFont scaled = font;
+        scaled.setPointSizeF(font.pointSizeF() / PixelsPerMillimetre);
+        painter.setFont(scaled);
+        for (const auto &[cell, text] : cells) {
+            painter.drawText(cell, Qt::AlignVCenter | Qt::TextWordWrap, text);
+            painter.drawRect(cell);
+        }
+    }
+
     QSqlDatabase m_db;
     int m_gcid;
     reports::ReportTemplate m_template;
@@ -136,7 +168,7 @@ int main(int argc, char **argv)
     DirectDrawing direct(generated.context.connection, generated.context.gcid, session.templatePath(report.name));
 
     // The fonts are set up by the first drawing, which the memory of the preview leaves out.
-    const int directPages = direct.draw();
+    const DirectDrawing::Drawn drawn = direct.draw();
     const double before = residentMb();
     resetPeak();
     const int pages = previewOnce(session, report, preview);
@@ -145,15 +177,15 @@ int main(int argc, char **argv)
     qsizetype objects = 0;
     for (const reports::PreparedPage &page : session.pages().pages)
         objects += page.objects.size();
-    std::printf("sub-project of %d quota rows: the installation detail budget has %d pages, %lld objects (floor "
-                "draws %d pages)\n",
-                quotaRows, pages, static_cast<long long>(objects), directPages);
-    std::printf("memory of the first preview: peak %.1f MB above before (%.2f KB per quota row), kept %.1f MB "
-                "while shown (%.2f KB per quota row)\n",
-                peak - before, (peak - before) * 1024 / quotaRows, kept - before, (kept - before) * 1024 / quotaRows);
+    std::printf("sub-project of %d quota rows: the installation detail budget has %d rows, %d pages, %lld objects "
+                "(the floor breaks them into %d pages)\n",
+                quotaRows, drawn.rows, pages, static_cast<long long>(objects), drawn.pages);
+    std::printf("memory of the first preview: peak %.1f MB above before (%.2f KB per report row), kept %.1f MB "
+                "while shown (%.2f KB per report row)\n",
+                peak - before, (peak - before) * 1024 / drawn.rows, kept - before, (kept - before) * 1024 / drawn.rows);
     const AlternatingTimings timings =
         runAlternately(Pairs, [&] { direct.draw(); }, [&] { previewOnce(session, report, preview); });
     timings.print("preview (prepare and show the first page) against drawing every cell directly");
-    std::printf("goals: preview within 2x drawing directly; at most 6 KB per quota row at the peak\n");
+    std::printf("goals: preview within 2x the floor; at most 6 KB per report row at the peak\n");
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "core/data/FileNames.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqlStatement.h"
+#include "core/data/uDM.h"
+#include "core/settings/ConfigSettings.h"
 #include "costing/print/ReportQueries.h"
 #include "costing/reports/ReportPreparation.h"
 #include "costing/reports/TemplateFormat.h"
@@ -51,6 +53,20 @@ QList<int> subProjectIds(const QStringList &gcids)
 }
 
 } // namespace
+
+ReportSessionSettings ReportSessionSettings::ofProgram(int projectKind, const QStringList &gcids)
+{
+    const ConfigSettings config = ConfigSettings::load(ConfigSettings::filePath(AppPath));
+    ReportSessionSettings settings;
+    settings.appPath = AppPath;
+    settings.templateSet = config.templateSet;
+    settings.detailCut = config.separateFeeTables;
+    settings.projectKind = projectKind;
+    settings.gcids = gcids;
+    settings.priceDecimals = PriceDecimals;
+    settings.amountDecimals = AmountDecimals;
+    return settings;
+}
 
 ReportSession::ReportSession(const QSqlDatabase &project, const QSqlDatabase &system, ReportSessionSettings settings)
     : m_project(project)

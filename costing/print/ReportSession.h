@@ -18,6 +18,10 @@ struct ReportSessionSettings {
     QStringList gcids;                            // the sub-projects in tree order
     int priceDecimals = 2;
     int amountDecimals = 0;
+
+    // What the report window opens its session with: the program's folder, configuration and
+    // decimals.
+    static ReportSessionSettings ofProgram(int projectKind, const QStringList &gcids);
 };
 
 // The report window's work apart from its widgets: the list of reports, preparing a chosen

@@ -3,7 +3,6 @@
 
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
-#include "core/settings/ConfigSettings.h"
 #include "costing/reports/ReportPreview.h"
 
 #include <QCheckBox>
@@ -172,16 +171,8 @@ void TfrmPrint::load(const PageFormInput &input)
     m_connection = input.connection;
     FXMC = input.projectKind;
     GCIDList = input.GCIDList != nullptr ? *input.GCIDList : QStringList{input.GCID};
-    const ConfigSettings config = ConfigSettings::load(ConfigSettings::filePath(AppPath));
-    ReportSessionSettings settings;
-    settings.appPath = AppPath;
-    settings.templateSet = config.templateSet;
-    settings.detailCut = config.separateFeeTables;
-    settings.projectKind = FXMC;
-    settings.gcids = GCIDList;
-    settings.priceDecimals = PriceDecimals;
-    settings.amountDecimals = AmountDecimals;
-    m_session = std::make_unique<ReportSession>(m_connection, DM->acSys(), settings);
+    m_session = std::make_unique<ReportSession>(m_connection, DM->acSys(),
+                                                ReportSessionSettings::ofProgram(FXMC, GCIDList));
     LoadRepList();
     lvRepList->setFocus();
 }

@@ -10,6 +10,8 @@
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 
+#include <memory>
+
 namespace reports {
 
 namespace {
@@ -70,11 +72,11 @@ MemoTextLayout::MemoTextLayout() : m_device(1, 1, QImage::Format_RGB32)
     m_device.setDotsPerMeterY(qRound(ReferenceDpi / 0.0254));
 }
 
-QFont MemoTextLayout::font(const FontSpec &spec)
+const MemoTextLayout::KnownFont &MemoTextLayout::known(const FontSpec &spec)
 {
-    for (const auto &[known, font] : m_fonts) {
-        if (known == spec)
-            return font;
+    for (const KnownFont &entry : m_fonts) {
+        if (entry.spec == spec)
+            return entry;
     }
     // Sized in pixels, so that any device draws it at this size in reference pixels.
     QFont font(spec.family);
@@ -83,63 +85,83 @@ QFont MemoTextLayout::font(const FontSpec &spec)
     font.setItalic(spec.italic);
     font.setUnderline(spec.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
-    m_fonts.append({spec, font});
-    return m_fonts.last().second;
+    const double lineHeight = QFontMetricsF(font, &m_device).height() / PixelsPerMillimetre;
+    m_fonts.append({spec, font, lineHeight});
+    return m_fonts.last();
+}
+
+QFont MemoTextLayout::font(const FontSpec &spec)
+{
+    return known(spec).font;
+}
+
+std::unique_ptr<QTextLayout> MemoTextLayout::laidOut(const FontSpec &font, const QString &text, double width,
+                                                     bool wordWrap, Qt::Alignment horizontal)
+{
+    QString laidOut = text;
+    laidOut.replace(u'\n', QChar::LineSeparator);
+    auto layout = std::make_unique<QTextLayout>(laidOut, this->font(font), &m_device);
+    QTextOption option;
+    option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setAlignment(horizontal);
+    layout->setTextOption(option);
+    const double step = lineHeight(font) * PixelsPerMillimetre;
+    double top = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(std::max(width, 0.0) * PixelsPerMillimetre);
+        line.setPosition(QPointF(0, top));
+        top += step;
+    }
+    layout->endLayout();
+    return layout;
 }
 
 QStringList MemoTextLayout::lines(const FontSpec &font, const QString &text, double width, bool wordWrap)
 {
-    QString laidOut = text;
-    laidOut.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(laidOut, this->font(font), &m_device);
-    QTextOption option;
-    option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
+    const std::unique_ptr<QTextLayout> layout = laidOut(font, text, width, wordWrap, Qt::AlignLeft);
+    const QString &laidOut = layout->text();
     QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(width, 0.0) * PixelsPerMillimetre);
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
         QString shown = laidOut.mid(line.textStart(), line.textLength());
         while (!shown.isEmpty() && (shown.back() == QChar::LineSeparator || shown.back().isSpace()))
             shown.chop(1);
         lines.append(shown);
     }
-    layout.endLayout();
     return lines;
 }
 
 double MemoTextLayout::lineHeight(const FontSpec &font)
 {
-    return QFontMetricsF(this->font(font), &m_device).height() / PixelsPerMillimetre;
+    return known(font).lineHeight;
+}
+
+double MemoTextLayout::height(const FontSpec &font, const QString &text, double width, bool wordWrap)
+{
+    return static_cast<double>(laidOut(font, text, width, wordWrap, Qt::AlignLeft)->lineCount()) * lineHeight(font);
 }
 
 namespace {
 
 // Draws the memo's text in the lines the layout gives, placed by the memo's alignments inside its
-// padding. The text is drawn in reference pixels, in the font it was laid out in: no device
-// rounds its size to whole pixels of its own, so the lines are as wide as laid out.
+// padding. The text is drawn in reference pixels (the painter's units here), from the layout it
+// was broken in: no device rounds its size to whole pixels of its own, so the lines are as wide
+// as laid out, and the text is shaped once.
 void drawText(QPainter &painter, MemoTextLayout &layout, const PreparedObject &object, const QString &text)
 {
     const QRectF inner = object.rect.adjusted(MemoPadding, MemoPadding, -MemoPadding, -MemoPadding);
-    const QStringList lines = layout.lines(object.font, text, inner.width(), object.wordWrap);
-    const double lineHeight = layout.lineHeight(object.font);
-    const double height = static_cast<double>(lines.size()) * lineHeight;
+    const auto horizontal = alignmentOf(object) & Qt::AlignHorizontal_Mask;
+    const std::unique_ptr<QTextLayout> laidOut =
+        layout.laidOut(object.font, text, inner.width(), object.wordWrap, horizontal);
+    const double height = static_cast<double>(laidOut->lineCount()) * layout.lineHeight(object.font);
     double top = inner.top();
     if (object.valign == VerticalAlign::Middle)
         top = inner.center().y() - height / 2;
     else if (object.valign == VerticalAlign::Bottom)
         top = inner.bottom() - height;
-    const int horizontal = static_cast<int>(alignmentOf(object) & Qt::AlignHorizontal_Mask);
     const double pixels = MemoTextLayout::PixelsPerMillimetre;
-    painter.save();
-    painter.scale(1 / pixels, 1 / pixels);
-    painter.setFont(layout.font(object.font));
-    for (const QString &line : lines) {
-        painter.drawText(QRectF(inner.left() * pixels, top * pixels, inner.width() * pixels, lineHeight * pixels),
-                         horizontal | Qt::AlignVCenter | Qt::TextDontClip, line);
-        top += lineHeight;
-    }
-    painter.restore();
+    laidOut->draw(&painter, QPointF(inner.left() * pixels, top * pixels));
 }
 
 } // namespace
@@ -149,11 +171,15 @@ void drawPage(QPainter &painter, const PreparedReport &report, const PreparedPag
     painter.save();
     painter.setPen(Qt::black);
     MemoTextLayout layout;
+    painter.save();
+    const double pixels = MemoTextLayout::PixelsPerMillimetre;
+    painter.scale(1 / pixels, 1 / pixels);
     for (const PreparedObject &object : page.objects) {
         const QString text = report.displayText(object);
         if (!text.isEmpty())
             drawText(painter, layout, object, text);
     }
+    painter.restore();
     for (const PreparedObject &object : page.objects)
         drawFrames(painter, object);
     painter.restore();

@@ -11,9 +11,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QPagedPaintDevice;
 class QPainter;
+class QTextLayout;
 
 namespace reports {
 
@@ -42,17 +44,25 @@ public:
     QStringList lines(const FontSpec &font, const QString &text, double width, bool wordWrap);
     // Millimetres from one line to the next.
     double lineHeight(const FontSpec &font);
-    double height(const FontSpec &font, const QString &text, double width, bool wordWrap)
-    {
-        return static_cast<double>(lines(font, text, width, wordWrap).size()) * lineHeight(font);
-    }
+    double height(const FontSpec &font, const QString &text, double width, bool wordWrap);
     // The font texts are laid out in, sized in reference pixels.
     QFont font(const FontSpec &spec);
+    // The text laid out in those lines, each placed one line height below the one before and
+    // aligned horizontally within the width, in reference pixels from the top left.
+    std::unique_ptr<QTextLayout> laidOut(const FontSpec &font, const QString &text, double width, bool wordWrap,
+                                         Qt::Alignment horizontal);
 
 private:
 
+    struct KnownFont {
+        FontSpec spec;
+        QFont font;
+        double lineHeight = 0; // millimetres
+    };
+    const KnownFont &known(const FontSpec &spec);
+
     QImage m_device;
-    QList<std::pair<FontSpec, QFont>> m_fonts;
+    QList<KnownFont> m_fonts;
 };
 
 // Paints pages first..last (indexes, inclusive) onto a paged device, one device page each in

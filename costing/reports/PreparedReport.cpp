@@ -41,7 +41,8 @@ quint8 objectFlags(const PreparedObject &object)
 
 void writeObject(QDataStream &out, const PreparedObject &object, int tag)
 {
-    out << object.name << static_cast<quint8>(object.band) << object.rect << replaceTotalPages(object.text, tag)
+    out << object.name << static_cast<quint8>(object.band) << object.rect
+        << (object.totalPages ? replaceTotalPages(object.text, tag) : object.text)
         << object.number.value_or(0.0) << object.font.family << object.font.pointSize
         << static_cast<quint8>(object.align) << static_cast<quint8>(object.valign)
         << static_cast<quint8>(object.frames) << object.frameWidth << object.format.notation()
@@ -59,7 +60,7 @@ bool readEnum(QDataStream &in, Enum &target, Enum last)
     return true;
 }
 
-bool readObject(QDataStream &in, PreparedObject &object, int tag)
+bool readObject(QDataStream &in, PreparedObject &object)
 {
     double number = 0;
     quint8 frames = 0, flags = 0;
@@ -74,7 +75,6 @@ bool readObject(QDataStream &in, PreparedObject &object, int tag)
     const auto format = DisplayFormat::fromNotation(notation);
     if (in.status() != QDataStream::Ok || frames > FrameAll || !format)
         return false;
-    object.text = replaceTotalPages(object.text, tag);
     object.frames = frames;
     object.format = *format;
     object.number = (flags & FlagHasNumber) ? std::optional<double>(number) : std::nullopt;
@@ -97,7 +97,7 @@ bool readCount(QDataStream &in, qsizetype minimumBytes, quint32 &count)
 class PageReader
 {
 public:
-    PageReader(QDataStream &in, int tag) : m_in(in), m_tag(tag) {}
+    explicit PageReader(QDataStream &in) : m_in(in) {}
 
     bool readPage(PreparedPage &page)
     {
@@ -111,16 +111,15 @@ public:
         page.objects.reserve(count);
         for (quint32 i = 0; i < count; ++i) {
             PreparedObject object;
-            if (!readObject(m_in, object, m_tag))
+            if (!readObject(m_in, object))
                 return false;
-            page.objects.append(object);
+            page.objects.append(std::move(object));
         }
         return true;
     }
 
 private:
     QDataStream &m_in;
-    int m_tag;
     qint64 m_objects = 0;
 };
 
@@ -150,7 +149,7 @@ std::optional<QByteArray> inflatePayload(const QByteArray &compressed)
     return payload;
 }
 
-std::optional<QList<PreparedPage>> readPages(const QByteArray &stream, int tag, QString *error)
+std::optional<QList<PreparedPage>> readPages(const QByteArray &stream, QString *error)
 {
     const auto failed = [error](const QString &message) {
         if (error)
@@ -179,12 +178,12 @@ std::optional<QList<PreparedPage>> readPages(const QByteArray &stream, int tag, 
     if (!readCount(in, MinimumPageBytes, count) || count > PreparedReport::MaxStreamPages)
         return failed(QStringLiteral("报表页面数据已损坏或过大"));
     QList<PreparedPage> pages;
-    PageReader reader(in, tag);
+    PageReader reader(in);
     for (quint32 i = 0; i < count; ++i) {
         PreparedPage page;
         if (!reader.readPage(page))
             return failed(QStringLiteral("报表页面数据已损坏或过大（第 %1 页）").arg(i + 1));
-        pages.append(page);
+        pages.append(std::move(page));
     }
     if (!in.atEnd())
         return failed(QStringLiteral("报表页面数据已损坏"));
@@ -193,13 +192,29 @@ std::optional<QList<PreparedPage>> readPages(const QByteArray &stream, int tag, 
 
 } // namespace
 
+namespace {
+
+const QString TotalPagesPlaceholder = QStringLiteral("[_wkt_TotalPages]");
+
+} // namespace
+
 QString replaceTotalPages(const QString &text, int totalPages)
 {
-    static const QString placeholder = QStringLiteral("[_wkt_TotalPages]");
-    if (!text.contains(placeholder, Qt::CaseInsensitive))
+    if (!holdsTotalPages(text))
         return text;
     QString replaced = text;
-    return replaced.replace(placeholder, QString::number(totalPages), Qt::CaseInsensitive);
+    return replaced.replace(TotalPagesPlaceholder, QString::number(totalPages), Qt::CaseInsensitive);
+}
+
+bool holdsTotalPages(const QString &text)
+{
+    return text.contains(TotalPagesPlaceholder, Qt::CaseInsensitive);
+}
+
+void PreparedObject::setText(const QString &newText)
+{
+    text = newText;
+    totalPages = holdsTotalPages(newText);
 }
 
 void PreparedReport::markWorksheetEnd(const QString &worksheetName)
@@ -210,7 +225,7 @@ void PreparedReport::markWorksheetEnd(const QString &worksheetName)
 
 QString PreparedReport::displayText(const PreparedObject &object) const
 {
-    return replaceTotalPages(object.text, tag);
+    return object.totalPages ? replaceTotalPages(object.text, tag) : object.text;
 }
 
 QByteArray PreparedReport::toStream() const
@@ -235,7 +250,7 @@ QByteArray PreparedReport::toStream() const
 
 bool PreparedReport::loadStream(const QByteArray &stream, QString *error)
 {
-    auto read = readPages(stream, tag, error);
+    auto read = readPages(stream, error);
     if (!read)
         return false;
     pages = std::move(*read);
@@ -244,7 +259,7 @@ bool PreparedReport::loadStream(const QByteArray &stream, QString *error)
 
 bool PreparedReport::appendStream(const QByteArray &stream, QString *error)
 {
-    const auto read = readPages(stream, tag, error);
+    const auto read = readPages(stream, error);
     if (!read)
         return false;
     pages.append(*read);
@@ -255,17 +270,18 @@ void PreparedReport::appendPages(PreparedReport &&other)
 {
     for (PreparedPage &page : other.pages) {
         for (PreparedObject &object : page.objects) {
-            if (object.text.contains(u'['))
+            if (object.totalPages) {
                 object.text = replaceTotalPages(object.text, other.tag);
+                object.totalPages = false;
+            }
         }
     }
-    if (pages.isEmpty()) {
+    // Appending grows the list geometrically: merging many reports moves each page a few
+    // times at most, not once for every report after it.
+    if (pages.isEmpty())
         pages = std::move(other.pages);
-    } else {
-        pages.reserve(pages.size() + other.pages.size());
-        for (PreparedPage &page : other.pages)
-            pages.append(std::move(page));
-    }
+    else
+        pages.append(std::move(other.pages));
     other.pages.clear();
 }
 

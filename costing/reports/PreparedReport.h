@@ -3,9 +3,11 @@
 // Prepared pages: what a template gives for one set of rows, ready to draw, print and export.
 // Pages are kept in a binary stream of ours (a magic, a version, then the pages compressed),
 // which can be saved, loaded in place of the pages, or appended after them. The placeholder
-// [_wkt_TotalPages], in any case, is replaced by the report's tag whenever the pages are read
-// back: drawn, stored in a stream or loaded from one; preparation sets the tag to the page
-// count.
+// [_wkt_TotalPages] of a template's memo, in any case, is replaced by the report's tag whenever
+// the pages are read back: drawn or stored in a stream (which therefore holds the number);
+// preparation sets the tag to the page count. Which objects hold the placeholder is known from
+// the time their text is set, so that reading pages back looks at those objects only, and a
+// value that merely reads like the placeholder is shown as it stands.
 
 #include "costing/reports/ReportTemplate.h"
 
@@ -19,22 +21,30 @@
 
 namespace reports {
 
-// One memo as placed on a page; the rectangle is millimetres from the page's top left.
+// One memo as placed on a page; the rectangle is millimetres from the page's top left. A long
+// report holds hundreds of thousands: the fields are ordered so that the small ones share one
+// word, and the strings and the font share their data with the template's memo.
 struct PreparedObject {
     QString name;
-    BandKind band = BandKind::MasterData;
-    QRectF rect;
     QString text;
+    FontSpec font;
+    DisplayFormat format;
+    QRectF rect;
     // The number behind the text when the memo shows a single numeric field, for workbooks.
     std::optional<double> number;
-    FontSpec font;
+    double frameWidth = 0.5;
+    quint8 frames = FrameNone; // FrameSide bits
+    BandKind band = BandKind::MasterData;
     HorizontalAlign align = HorizontalAlign::Left;
     VerticalAlign valign = VerticalAlign::Middle;
-    unsigned frames = FrameNone;
-    double frameWidth = 0.5;
-    DisplayFormat format;
     bool wordWrap = true;
     bool wktModi = false;
+    // Whether the text holds the total-pages placeholder: set with the text, by preparation
+    // from the template's memo and by setText for a text from elsewhere.
+    bool totalPages = false;
+
+    // Sets a text and notes whether it holds the placeholder.
+    void setText(const QString &newText);
 
     bool operator==(const PreparedObject &) const = default;
 };
@@ -89,5 +99,11 @@ public:
 
 // Every "[_wkt_TotalPages]" of text, compared without case, replaced by the number.
 QString replaceTotalPages(const QString &text, int totalPages);
+// Whether text holds "[_wkt_TotalPages]", compared without case.
+bool holdsTotalPages(const QString &text);
 
 } // namespace reports
+
+// Neither holds a pointer into itself: lists of them grow and shrink by moving their bytes.
+Q_DECLARE_TYPEINFO(reports::PreparedObject, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(reports::PreparedPage, Q_RELOCATABLE_TYPE);

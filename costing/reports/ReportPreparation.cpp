@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace reports {
 
@@ -47,14 +48,71 @@ private:
     std::optional<MemoTextLayout> m_layout;
 };
 
+// What a memo's text is made of, cut once for the whole report: literal text and [references].
+struct MemoPiece {
+    enum class Kind { Literal, TotalPages, PageNumber, Field };
+    Kind kind = Kind::Literal;
+    QString text;          // the literal, the placeholder as written, or the field's name
+    qsizetype column = -1; // the field's column in the rows; -1 asks the variables
+};
+
+struct MemoPlan {
+    QList<MemoPiece> pieces;
+    // The whole text is one reference: its number goes with the object.
+    bool wholeReference = false;
+    // Memos of one name, compared without case, share what was shown last above them.
+    qsizetype slot = 0;
+};
+
+MemoPlan planText(const QString &text, const QHash<QString, qsizetype> &columns)
+{
+    MemoPlan plan;
+    qsizetype at = 0;
+    int references = 0;
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(u'[', at);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(u']', open + 1);
+        if (close < 0) {
+            plan.pieces.append({MemoPiece::Kind::Literal, text.mid(at)});
+            break;
+        }
+        if (open > at)
+            plan.pieces.append({MemoPiece::Kind::Literal, text.mid(at, open - at)});
+        const QString name = text.mid(open + 1, close - open - 1);
+        if (name.compare(TotalPagesName, Qt::CaseInsensitive) == 0)
+            plan.pieces.append({MemoPiece::Kind::TotalPages, u'[' + name + u']'});
+        else if (name.compare(PageNumberName, Qt::CaseInsensitive) == 0)
+            plan.pieces.append({MemoPiece::Kind::PageNumber, name});
+        else
+            plan.pieces.append({MemoPiece::Kind::Field, name, columns.value(name.toLower(), -1)});
+        ++references;
+        at = close + 1;
+    }
+    plan.wholeReference = references == 1 && text.startsWith(u'[') && text.endsWith(u']');
+    return plan;
+}
+
 class PageBuilder
 {
 public:
     PageBuilder(const ReportTemplate &report, const ReportRows &rows, const VariableLookup &variables)
         : m_template(report), m_rows(rows), m_variables(variables), m_area(report.page.printableRect())
     {
+        QHash<QString, qsizetype> columns;
         for (qsizetype i = 0; i < rows.columns.size(); ++i)
-            m_columns.insert(rows.columns[i].toLower(), i);
+            columns.insert(rows.columns[i].toLower(), i);
+        QHash<QString, qsizetype> slotOfName;
+        for (const ReportBand &band : report.bands) {
+            for (const ReportMemo &memo : band.memos) {
+                MemoPlan plan = planText(memo.text, columns);
+                plan.slot = slotOfName.value(memo.name.toLower(), slotOfName.size());
+                slotOfName.insert(memo.name.toLower(), plan.slot);
+                m_planOf.insert(&memo, static_cast<qsizetype>(m_plans.size()));
+                m_plans.push_back(std::move(plan));
+            }
+        }
+        m_lastText.resize(static_cast<std::size_t>(slotOfName.size()));
+        m_lastMerged.resize(static_cast<std::size_t>(slotOfName.size()));
         if (const ReportBand *footer = report.band(BandKind::Footer))
             m_footerHeight = footer->height;
     }
@@ -78,11 +136,15 @@ private:
     {
         PreparedPage page;
         page.size = m_template.page.pageSize();
-        m_result.pages.append(page);
+        // Pages of a report hold about as many objects as the one before: room for those at
+        // once, rather than growing the list object by object.
+        if (!m_result.pages.isEmpty())
+            page.objects.reserve(m_result.pages.last().objects.size());
+        m_result.pages.append(std::move(page));
         m_cursor = m_area.top();
         m_pageHasBody = false;
-        m_lastMerged.clear();
-        m_lastText.clear();
+        std::fill(m_lastMerged.begin(), m_lastMerged.end(), 0);
+        std::fill(m_lastText.begin(), m_lastText.end(), std::nullopt);
         // The title leads the first page, above the page header.
         if (m_result.pageCount() == 1)
             placeBand(m_template.band(BandKind::Title), nullptr);
@@ -161,16 +223,16 @@ private:
     void addObject(const ReportMemo &memo, PreparedObject object)
     {
         QList<PreparedObject> &objects = m_result.pages.last().objects;
-        const QString key = memo.name.toLower();
-        const auto previousText = m_lastText.constFind(key);
-        const bool repeated = previousText != m_lastText.cend() && *previousText == object.text;
+        const qsizetype slot = planOf(memo).slot;
+        std::optional<QString> &previousText = m_lastText[static_cast<std::size_t>(slot)];
+        const bool repeated = previousText && *previousText == object.text;
         // A text repeated down a column is kept once.
         if (repeated)
             object.text = *previousText;
         else
-            m_lastText.insert(key, object.text);
+            previousText = object.text;
         if (memo.mergeRepeated && repeated) {
-            PreparedObject &above = objects[m_lastMerged.value(key)];
+            PreparedObject &above = objects[m_lastMerged[static_cast<std::size_t>(slot)]];
             if (qFuzzyCompare(above.rect.bottom() + 1, object.rect.top() + 1)) {
                 above.rect.setBottom(object.rect.bottom());
                 return;
@@ -180,7 +242,7 @@ private:
             object.text.clear();
             object.number.reset();
         }
-        m_lastMerged.insert(key, objects.size());
+        m_lastMerged[static_cast<std::size_t>(slot)] = objects.size();
         objects.append(std::move(object));
     }
 
@@ -191,12 +253,12 @@ private:
         object.font = memo.font;
         object.align = memo.align;
         object.valign = memo.valign;
-        object.frames = memo.frames;
+        object.frames = static_cast<quint8>(memo.frames);
         object.frameWidth = memo.frameWidth;
         object.format = memo.format;
         object.wordWrap = memo.wordWrap;
         object.wktModi = memo.wktModi;
-        object.text = expand(memo, row, object.number);
+        expand(memo, row, object);
         if (memo.blankZero && object.number && showsZero(object.text)) {
             object.text.clear();
             object.number.reset();
@@ -210,49 +272,47 @@ private:
         return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     }
 
-    // The memo's text with its [names] answered. When the whole text is one numeric field,
-    // number receives its value.
-    QString expand(const ReportMemo &memo, const QVariantList *row, std::optional<double> &number) const
+    const MemoPlan &planOf(const ReportMemo &memo) const
     {
-        QString text;
-        qsizetype at = 0;
-        int references = 0;
-        std::optional<double> lastNumber;
-        while (at < memo.text.size()) {
-            const qsizetype open = memo.text.indexOf(u'[', at);
-            const qsizetype close = open < 0 ? -1 : memo.text.indexOf(u']', open + 1);
-            if (close < 0) {
-                text += QStringView(memo.text).mid(at);
-                break;
-            }
-            text += QStringView(memo.text).mid(at, open - at);
-            const QString name = memo.text.mid(open + 1, close - open - 1);
-            text += answer(memo, name, row, lastNumber);
-            ++references;
-            at = close + 1;
-        }
-        if (references == 1 && memo.text.startsWith(u'[') && memo.text.endsWith(u']'))
-            number = lastNumber;
-        return text;
+        return m_plans[static_cast<std::size_t>(m_planOf.value(&memo))];
     }
 
-    QString answer(const ReportMemo &memo, const QString &name, const QVariantList *row,
+    // The object's text: the memo's text with its [names] answered. When the whole text is one
+    // numeric field, the object's number receives its value; the total-pages placeholder stays
+    // and marks the object as holding it.
+    void expand(const ReportMemo &memo, const QVariantList *row, PreparedObject &object) const
+    {
+        const MemoPlan &plan = planOf(memo);
+        QString text;
+        std::optional<double> lastNumber;
+        for (const MemoPiece &piece : plan.pieces) {
+            lastNumber.reset();
+            switch (piece.kind) {
+            case MemoPiece::Kind::Literal: text += piece.text; break;
+            case MemoPiece::Kind::TotalPages:
+                text += piece.text;
+                object.totalPages = true;
+                break;
+            case MemoPiece::Kind::PageNumber: text += QString::number(m_result.pageCount()); break;
+            case MemoPiece::Kind::Field: text += answer(memo, piece, row, lastNumber); break;
+            }
+        }
+        if (plan.wholeReference)
+            object.number = lastNumber;
+        object.text = std::move(text);
+    }
+
+    QString answer(const ReportMemo &memo, const MemoPiece &field, const QVariantList *row,
                    std::optional<double> &number) const
     {
-        number.reset();
-        if (name.compare(TotalPagesName, Qt::CaseInsensitive) == 0)
-            return u'[' + name + u']';
-        if (name.compare(PageNumberName, Qt::CaseInsensitive) == 0)
-            return QString::number(m_result.pageCount());
-        const auto column = m_columns.constFind(name.toLower());
-        if (row && column != m_columns.cend() && *column < row->size()) {
-            const QVariant &value = row->at(*column);
+        if (row && field.column >= 0 && field.column < row->size()) {
+            const QVariant &value = row->at(field.column);
             if (memo.format.isNumber() || value.typeId() != QMetaType::QString)
                 number = numericValue(value);
             return memo.format.apply(value);
         }
         if (m_variables) {
-            if (const auto value = m_variables(name))
+            if (const auto value = m_variables(field.text))
                 return memo.format.apply(*value);
         }
         return {};
@@ -262,13 +322,15 @@ private:
     const ReportRows &m_rows;
     const VariableLookup &m_variables;
     const QRectF m_area;
-    QHash<QString, qsizetype> m_columns;
+    std::vector<MemoPlan> m_plans;
+    QHash<const ReportMemo *, qsizetype> m_planOf;
     double m_footerHeight = 0;
     PreparedReport m_result;
     double m_cursor = 0;
     bool m_pageHasBody = false;
-    QHash<QString, qsizetype> m_lastMerged;
-    QHash<QString, QString> m_lastText;
+    // By the memos' slots: where on the page the last object of that name is, and its text.
+    std::vector<qsizetype> m_lastMerged;
+    std::vector<std::optional<QString>> m_lastText;
     TextMeasure m_measure;
 };
 

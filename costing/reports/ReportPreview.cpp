@@ -270,7 +270,7 @@ void ReportPreview::closeEditor(bool keep)
         const QString text = editor->toPlainText();
         if (text != m_report.displayText(object)) {
             // The typed text is what the page shows from now on, also in a workbook.
-            object.text = text;
+            object.setText(text);
             object.number.reset();
             emit memoEdited(m_page, m_editedObject);
         }

@@ -19,10 +19,11 @@ namespace reports {
 // Millimetres between a memo's frame and its text.
 inline constexpr double MemoPadding = 0.6;
 
-enum class BandKind { Title, PageHeader, ColumnHeader, MasterData, Footer, Summary };
+// A byte each: every object of a prepared page keeps them.
+enum class BandKind : quint8 { Title, PageHeader, ColumnHeader, MasterData, Footer, Summary };
 
-enum class HorizontalAlign { Left, Center, Right };
-enum class VerticalAlign { Top, Middle, Bottom };
+enum class HorizontalAlign : quint8 { Left, Center, Right };
+enum class VerticalAlign : quint8 { Top, Middle, Bottom };
 
 // Frame lines drawn on the sides of a memo's rectangle.
 enum FrameSide : unsigned { FrameNone = 0, FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8,

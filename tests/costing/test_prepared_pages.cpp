@@ -13,7 +13,7 @@ PreparedObject memo(const QString &name, const QString &text)
 {
     PreparedObject object;
     object.name = name;
-    object.text = text;
+    object.setText(text);
     object.rect = QRectF(10, 20, 30.5, 7);
     return object;
 }

@@ -155,6 +155,32 @@ TEST(ReportPreparation, ASummaryThatNoLongerFitsMovesToANewPage)
     EXPECT_EQ(textsOf(report, report.pages[2], u"PageNo"_s), QStringList{u"第3页 共3页"_s});
 }
 
+// Only the template's placeholder is the page count: a value that reads like it is shown as it
+// stands, drawn, in the pages' stream and moved into a merged preview.
+TEST(ReportPreparation, TheTotalPagesPlaceholderIsTheTemplatesNotTheValues)
+{
+    const QString lookalike = u"[_WKT_TotalPages]"_s;
+    ReportRows rows = numberedRows(7);
+    rows.rows[0][0] = lookalike;
+    PreparedReport report = prepareReport(load(SmallReport), rows, projectVariables);
+    ASSERT_EQ(report.pageCount(), 2);
+    EXPECT_EQ(textsOf(report, report.pages[0], u"XH"_s).first(), lookalike);
+    EXPECT_EQ(textsOf(report, report.pages[1], u"PageNo"_s), QStringList{u"第2页 共2页"_s});
+
+    PreparedReport loaded;
+    ASSERT_TRUE(loaded.loadStream(report.toStream(), nullptr));
+    EXPECT_EQ(textsOf(loaded, loaded.pages[0], u"XH"_s).first(), lookalike);
+    EXPECT_EQ(textsOf(loaded, loaded.pages[1], u"PageNo"_s), QStringList{u"第2页 共2页"_s});
+
+    PreparedReport merged = prepareReport(load(SmallReport), numberedRows(1), projectVariables);
+    merged.appendPages(std::move(report));
+    merged.setTagToPageCount();
+    ASSERT_EQ(merged.pageCount(), 3);
+    EXPECT_EQ(textsOf(merged, merged.pages[0], u"PageNo"_s), QStringList{u"第1页 共3页"_s});
+    EXPECT_EQ(textsOf(merged, merged.pages[1], u"XH"_s).first(), lookalike);
+    EXPECT_EQ(textsOf(merged, merged.pages[2], u"PageNo"_s), QStringList{u"第2页 共2页"_s});
+}
+
 TEST(ReportPreparation, WithoutRowsGivesTheFixedBandsOnOnePage)
 {
     const PreparedReport report = prepareReport(load(SmallReport), numberedRows(0), {});

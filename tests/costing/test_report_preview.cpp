@@ -24,12 +24,12 @@ PreparedReport threePages()
         PreparedObject title;
         title.name = u"Title"_s;
         title.rect = QRectF(20, 20, 170, 20);
-        title.text = u"第%1页 共[_wkt_TotalPages]页"_s.arg(i);
+        title.setText(u"第%1页 共[_wkt_TotalPages]页"_s.arg(i));
         title.frames = FrameAll;
         PreparedObject note = title;
         note.name = u"Note"_s;
         note.rect = QRectF(20, 50, 170, 40);
-        note.text = u"编制说明"_s;
+        note.setText(u"编制说明"_s);
         note.number = 1.0;
         page.objects = {title, note};
         report.pages.append(page);

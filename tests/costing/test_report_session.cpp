@@ -504,7 +504,9 @@ TEST_F(ReportSessionTest, ReportOfMorePagesThanAStreamHoldsIsShownWhole)
 }
 
 // The merged preview of the shipped reports for two sub-projects holds exactly what its own
-// page stream holds: moved into the preview, the pages lost nothing and gained nothing.
+// page stream holds: moved into the preview, the pages lost nothing and gained nothing. In its
+// order, they are the very pages each report gives when chosen alone, each numbered of its own
+// count.
 TEST_F(ReportSessionTest, MergedShippedPagesReadBackFromTheirStreamUnchanged)
 {
     ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
@@ -515,8 +517,30 @@ TEST_F(ReportSessionTest, MergedShippedPagesReadBackFromTheirStreamUnchanged)
     QString error;
     const std::optional<QList<CatalogueReport>> listed = session.loadList(&error);
     ASSERT_TRUE(listed) << error.toStdString();
+    QList<QList<reports::PreparedPage>> alone;
+    for (const CatalogueReport &report : *listed) {
+        ASSERT_TRUE(session.choose(report, &error)) << error.toStdString();
+        // Each page as it reads back: its total-pages placeholder answered.
+        reports::PreparedReport chosen = session.pages();
+        reports::PreparedReport settled;
+        settled.appendPages(std::move(chosen));
+        alone.append(settled.pages);
+    }
     ASSERT_TRUE(session.previewSeveral(*listed, &error)) << error.toStdString();
     ASSERT_GT(session.pages().pageCount(), 2);
+    QList<reports::PreparedPage> expected;
+    for (const QString &prefix : {u"01"_s, u"02"_s}) {
+        for (qsizetype r = 0; r < listed->size(); ++r) {
+            const bool once = listed->at(r).kind <= 3;
+            for (const reports::PreparedPage &page : alone[r]) {
+                if (once ? prefix == u"01"_s : page.name.startsWith(prefix))
+                    expected.append(page);
+            }
+        }
+    }
+    ASSERT_TRUE(std::any_of(expected.cbegin(), expected.cend(),
+                            [](const reports::PreparedPage &page) { return page.name.startsWith(u"02"_s); }));
+    EXPECT_EQ(session.pages().pages, expected);
     reports::PreparedReport readBack;
     ASSERT_TRUE(readBack.loadStream(session.pages().toStream(), &error)) << error.toStdString();
     EXPECT_EQ(readBack.pages, session.pages().pages);
