@@ -256,6 +256,37 @@ private slots:
         QCOMPARE(divisionCell(division, 0).data(Qt::DecorationRole).value<QColor>(), QColor(Qt::darkGreen));
     }
 
+    // A consumption edited on the component tab prices its quota row again, which the grid reads
+    // back alone.
+    void aComponentEditReadsBackItsQuotaRowAlone()
+    {
+        chooseDivision(u"1.1"_s);
+        takeFromList(2); // JD7-12: labour R1 2.5, cable C1 101
+        QTRY_COMPARE(readCount(m_db, u"select count(*) from GCL where SJLB=33"_s), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        grid()->setCurrentIndex(gridModel()->indexOfValue(u"BH"_s, u"JD7-12"_s));
+        m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->setCurrentIndex(TfrmGCL::TabZMCJ);
+        QAbstractItemModel *lines = m_sheet->findChild<QTreeView *>(u"ehZMCJ"_s)->model();
+        QTRY_COMPARE(lines->rowCount(), 2);
+        const QPersistentModelIndex row = grid()->currentIndex().siblingAtColumn(0);
+        const int id = gridModel()->value(row, u"ID"_s).toInt();
+        const QVariant labour = readValue(m_db, u"select RG from GCL where ID=?"_s, {id});
+        QSignalSpy gridResets(gridModel(), &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy gridChanges(gridModel(), &QAbstractItemModel::dataChanged);
+
+        const int consumption = gridColumnOf(lines, u"单位用量"_s);
+        QVERIFY(lines->setData(lines->index(0, consumption), u"5"_s));
+        QCOMPARE(readValue(m_db, u"select DWYL from ZMCJ where DEID=? and DH='R1'"_s, {id}).toDouble(), 5.0);
+        QVERIFY(readValue(m_db, u"select RG from GCL where ID=?"_s, {id}) != labour);
+        QCOMPARE(gridResets.count(), 0);
+        QCOMPARE(gridChanges.count(), 1);
+        QCOMPARE(gridChanges.at(0).at(0).value<QModelIndex>(), QModelIndex(row));
+        for (const QString &shown : {u"JJ"_s, u"HJ"_s, u"RG"_s, u"CL"_s, u"JX"_s})
+            QCOMPARE(gridModel()->value(row, shown), readValue(m_db, u"select %1 from GCL where ID=?"_s.arg(shown), {id}));
+        QCOMPARE(grid()->currentIndex().siblingAtColumn(0), QModelIndex(row));
+    }
+
     // Where only divisions with priced rows are shown, a row of a hidden division stands at the
     // top of the grid; the code that prices it brings its division into sight in both views.
     void aCodeBringsItsHiddenDivisionIntoSight()
@@ -606,6 +637,14 @@ private:
                 return i.siblingAtColumn(column);
         }
         return {};
+    }
+    static int gridColumnOf(const QAbstractItemModel *model, const QString &title)
+    {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->headerData(column, Qt::Horizontal).toString() == title)
+                return column;
+        }
+        return -1;
     }
     QLineEdit *searchBox(const QString &name) const { return m_sheet->findChild<QLineEdit *>(name); }
     QStringList libraryCodes() const
