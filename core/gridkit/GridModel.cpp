@@ -6,8 +6,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <optional>
-
 namespace {
 
 // The rows of a statement with bound values and the names of its fields; false with the
@@ -120,6 +118,21 @@ bool GridModel::reselect()
     rowsRead();
     endResetModel();
     return done;
+}
+
+std::optional<QVariantList> GridModel::readRowAgain(const QString &field, const QVariant &value) const
+{
+    // The field's name comes from the program; the statement is the model's own.
+    QVariantList values = m_values;
+    values.append(value);
+    QStringList fields;
+    std::vector<QVariantList> rows;
+    QString error;
+    if (!readStatementRows(connection(), u"select * from (" + m_sql + u") where " + field + u"=?", values, &fields,
+                           &rows, &error) ||
+        rows.size() != 1 || fields != m_fields)
+        return std::nullopt;
+    return std::move(rows.front());
 }
 
 int GridModel::columnOf(const QString &field) const

@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Colours and hints by cell: returns the value for the role, or an invalid QVariant.
@@ -71,6 +72,11 @@ protected:
 
     // The rows read, each with the statement's fields in order.
     const std::vector<QVariantList> &storedRows() const { return m_rows; }
+    // The row of the last statement whose field holds this value, read again; nothing when the
+    // statement no longer reads exactly one such row with the same fields.
+    std::optional<QVariantList> readRowAgain(const QString &field, const QVariant &value) const;
+    // Puts a row read again in place of a row read; the caller tells the views.
+    void replaceStoredRow(std::size_t row, QVariantList values) { m_rows.at(row) = std::move(values); }
     // The position of a field among the statement's fields, without regard to case; -1 when absent.
     qsizetype fieldPosition(const QString &field) const;
     // A field of a row read; invalid for an unknown field or row.

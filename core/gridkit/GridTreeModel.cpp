@@ -117,6 +117,36 @@ int GridTreeModel::rowOfNode(const Node *node) const
     return static_cast<int>(found - siblings.begin());
 }
 
+bool GridTreeModel::keepsPlace(const Node &node, const QVariantList &values) const
+{
+    const QVariantList &stored = storedRows().at(node.row);
+    const auto same = [&](const QString &field) {
+        const qsizetype at = fieldPosition(field);
+        return at < 0 || (stored.at(at).isNull() == values.at(at).isNull() &&
+                          stored.at(at).toString() == values.at(at).toString());
+    };
+    return same(m_parentField) && same(m_orderField) && (node.children.empty() || same(keyField()));
+}
+
+bool GridTreeModel::rereadRows(const QModelIndexList &rows, const QString &idField)
+{
+    std::vector<std::pair<QModelIndex, QVariantList>> fresh;
+    for (const QModelIndex &row : rows) {
+        if (!row.isValid() || row.model() != this)
+            return false;
+        const Node *node = nodeOf(row);
+        std::optional<QVariantList> values = readRowAgain(idField, storedValue(node->row, idField));
+        if (!values || !keepsPlace(*node, *values))
+            return false;
+        fresh.emplace_back(row.siblingAtColumn(0), std::move(*values));
+    }
+    for (auto &[row, values] : fresh) {
+        replaceStoredRow(nodeOf(row)->row, std::move(values));
+        emit dataChanged(row, row.siblingAtColumn(columnCount() - 1));
+    }
+    return true;
+}
+
 std::size_t GridTreeModel::storedRowOf(const QModelIndex &index) const
 {
     return nodeOf(index)->row;

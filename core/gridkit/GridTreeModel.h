@@ -26,6 +26,12 @@ public:
     // The index in column 0 of the first row whose field holds value, or an invalid index.
     QModelIndex indexOfValue(const QString &field, const QVariant &value) const;
 
+    // Reads again, in place, the rows these indexes show, each found among the statement's rows by
+    // its value of idField, and tells the views that they changed. False, with the model as it
+    // was, when a row is no longer read or would move (its parent or order changed, or a row with
+    // rows under it changed its key): the caller then reads the whole statement again.
+    bool rereadRows(const QModelIndexList &rows, const QString &idField);
+
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -38,6 +44,8 @@ private:
     struct Node;
     Node *nodeOf(const QModelIndex &index) const;
     int rowOfNode(const Node *node) const;
+    // Whether a row read again stays where the node is.
+    bool keepsPlace(const Node &node, const QVariantList &values) const;
 
     QString m_parentField;
     QString m_orderField;

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -273,5 +275,51 @@ TEST_F(GridKitTest, ATreeWriteThatFailsKeepsTheValueAndIsReported)
     EXPECT_EQ(tree.data(leaf).toString(), u"二.2"_s);
     EXPECT_EQ(stored(u"select MC from N where ID=3"_s).toString(), u"二.2"_s);
 }
+
+// A row read again in place: only when it is still read and stays where it was; otherwise the
+// model is left as it was for the caller to read it all again.
+struct RereadCase {
+    const char *name;
+    const char *change;
+    bool inPlace;
+};
+
+class TreeRowReadAgain : public GridKitTest, public testing::WithParamInterface<RereadCase> {};
+
+TEST_P(TreeRowReadAgain, InPlaceOnlyWhenTheRowKeepsItsPlace)
+{
+    GridTreeModel tree(m_db, {GridColumn::text(u"MC"_s, u"名称"_s, true), GridColumn::text(u"PX"_s, u"序"_s)}, u"N"_s,
+                       {u"ID"_s, u"FID"_s, u"PX"_s});
+    ASSERT_TRUE(tree.select(u"select * from N where MC<>'隐' and FID<? order by ID"_s, {10}));
+    const QModelIndex leaf = tree.indexOfKey(3);
+    ASSERT_TRUE(leaf.isValid());
+    QSignalSpy resets(&tree, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy changes(&tree, &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(stored(QString::fromUtf8(GetParam().change)).isNull());
+    EXPECT_EQ(tree.rereadRows({leaf}, u"ID"_s), GetParam().inPlace);
+    EXPECT_EQ(resets.count(), 0);
+    if (GetParam().inPlace) {
+        ASSERT_EQ(changes.count(), 1);
+        EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>(), leaf);
+        EXPECT_EQ(changes.at(0).at(1).value<QModelIndex>(), leaf.siblingAtColumn(1));
+        EXPECT_EQ(tree.data(leaf).toString(), u"改"_s);
+    } else {
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(tree.data(leaf).toString(), u"二.2"_s);
+    }
+    EXPECT_EQ(tree.parent(leaf), tree.indexOfKey(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeRowReadAgain, testing::Values(
+    RereadCase{"text", "update N set MC='改' where ID=3", true},
+    RereadCase{"order", "update N set MC='改',PX=0 where ID=3", false},
+    RereadCase{"parent", "update N set MC='改',FID=2 where ID=3", false},
+    RereadCase{"filtered out", "update N set MC='隐' where ID=3", false},
+    RereadCase{"deleted", "delete from N where ID=3", false}),
+    [](const testing::TestParamInfo<RereadCase> &rereadCase) {
+        std::string name = rereadCase.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -186,6 +187,130 @@ private slots:
         QCOMPARE(grid()->currentIndex().column(), int(TfrmGCL::ColSL));
         QTRY_VERIFY(cellEditor() != nullptr);
         QCOMPARE(readLines(m_db, u"select BH,JSS,SL from GCL where BH='JD7-12'"_s), QStringList{u"JD7-12|(300)/100|3"_s});
+    }
+
+    // A committed cell is read back with its own row, not with the whole grid: the views hear of
+    // that row alone and keep their rows, and the grid shows what was written. A code priced on a
+    // new row of an empty division marks the division in the tree, again without reading it all.
+    void aCommittedCellReadsBackItsRowAlone_data()
+    {
+        QTest::addColumn<QString>("division");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::addRow("quantity") << u"1.1"_s << int(TfrmGCL::ColSL) << u"3"_s << u"JSS"_s << u"(300)/100"_s;
+        QTest::addRow("formula") << u"1.1"_s << int(TfrmGCL::ColJSS) << u"[100]*2"_s << u"SL"_s << u"2"_s;
+        QTest::addRow("remark") << u"1.1"_s << int(TfrmGCL::ColBeiZhu) << u"备注"_s << u"BeiZhu"_s << u"备注"_s;
+        QTest::addRow("code of a priced row") << u"1.1"_s << int(TfrmGCL::ColBH) << u"1-1"_s << u"XM"_s
+                                              << u"变压器安装 35kV"_s;
+        QTest::addRow("code of a new row") << u"1.2"_s << int(TfrmGCL::ColBH) << u"7-12"_s << u"BH"_s << u"JD7-12"_s;
+    }
+    void aCommittedCellReadsBackItsRowAlone()
+    {
+        QFETCH(QString, division);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        chooseDivision(u"1.1"_s);
+        takeFromList(2); // JD7-12
+        takeFromList(1); // JD1-1
+        QTRY_COMPARE(readCount(m_db, u"select count(*) from GCL where SJLB=33"_s), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents(); // what the Escape set off is over before a new row
+        if (division == u"1.1"_s) {
+            grid()->setCurrentIndex(gridModel()->indexOfValue(u"BH"_s, u"JD7-12"_s).siblingAtColumn(column));
+            grid()->setFocus();
+            QTest::keyClick(grid(), Qt::Key_Return);
+        } else {
+            chooseDivision(division);
+            command(u"N15"_s)->trigger();
+        }
+        QLineEdit *editor = cellEditor();
+        QVERIFY(editor != nullptr);
+        const QPersistentModelIndex edited = grid()->currentIndex().siblingAtColumn(0);
+        const int id = gridModel()->value(edited, u"ID"_s).toInt();
+        const int rows = readCount(m_db, u"select count(*) from GCL where GCID=7"_s);
+        QSignalSpy gridResets(gridModel(), &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy gridLayouts(gridModel(), &QAbstractItemModel::layoutAboutToBeChanged);
+        QSignalSpy gridChanges(gridModel(), &QAbstractItemModel::dataChanged);
+        QSignalSpy treeResets(divisionTree()->model(), &QAbstractItemModel::modelAboutToBeReset);
+        editor->setText(typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(readValue(m_db, u"select coalesce(%1,'') from GCL where ID=?"_s.arg(field), {id}).toString(), stored);
+        QTRY_VERIFY(cellEditor() != nullptr); // moved on
+        QCOMPARE(readCount(m_db, u"select count(*) from GCL where GCID=7"_s), rows);
+
+        QCOMPARE(gridResets.count(), 0);
+        QCOMPARE(gridLayouts.count(), 0);
+        QCOMPARE(treeResets.count(), 0);
+        QVERIFY(edited.isValid());
+        QVERIFY(!gridChanges.isEmpty());
+        for (const QList<QVariant> &change : std::as_const(gridChanges)) {
+            QCOMPARE(change.at(0).value<QModelIndex>(), QModelIndex(edited));
+            QCOMPARE(change.at(1).value<QModelIndex>().siblingAtColumn(0), QModelIndex(edited));
+        }
+        for (const QString &shown : {u"BH"_s, u"XM"_s, u"JSS"_s, u"SL"_s, u"JJ"_s, u"HJ"_s, u"BeiZhu"_s, u"ZLID"_s})
+            QCOMPARE(gridModel()->value(edited, shown), readValue(m_db, u"select %1 from GCL where ID=?"_s.arg(shown), {id}));
+        QCOMPARE(divisionCell(division, 0).data(Qt::DecorationRole).value<QColor>(), QColor(Qt::darkGreen));
+    }
+
+    // A consumption edited on the component tab prices its quota row again, which the grid reads
+    // back alone.
+    void aComponentEditReadsBackItsQuotaRowAlone()
+    {
+        chooseDivision(u"1.1"_s);
+        takeFromList(2); // JD7-12: labour R1 2.5, cable C1 101
+        QTRY_COMPARE(readCount(m_db, u"select count(*) from GCL where SJLB=33"_s), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        grid()->setCurrentIndex(gridModel()->indexOfValue(u"BH"_s, u"JD7-12"_s));
+        m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->setCurrentIndex(TfrmGCL::TabZMCJ);
+        QAbstractItemModel *lines = m_sheet->findChild<QTreeView *>(u"ehZMCJ"_s)->model();
+        QTRY_COMPARE(lines->rowCount(), 2);
+        const QPersistentModelIndex row = grid()->currentIndex().siblingAtColumn(0);
+        const int id = gridModel()->value(row, u"ID"_s).toInt();
+        const QVariant labour = readValue(m_db, u"select RG from GCL where ID=?"_s, {id});
+        QSignalSpy gridResets(gridModel(), &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy gridChanges(gridModel(), &QAbstractItemModel::dataChanged);
+
+        const int consumption = gridColumnOf(lines, u"单位用量"_s);
+        QVERIFY(lines->setData(lines->index(0, consumption), u"5"_s));
+        QCOMPARE(readValue(m_db, u"select DWYL from ZMCJ where DEID=? and DH='R1'"_s, {id}).toDouble(), 5.0);
+        QVERIFY(readValue(m_db, u"select RG from GCL where ID=?"_s, {id}) != labour);
+        QCOMPARE(gridResets.count(), 0);
+        QCOMPARE(gridChanges.count(), 1);
+        QCOMPARE(gridChanges.at(0).at(0).value<QModelIndex>(), QModelIndex(row));
+        for (const QString &shown : {u"JJ"_s, u"HJ"_s, u"RG"_s, u"CL"_s, u"JX"_s})
+            QCOMPARE(gridModel()->value(row, shown), readValue(m_db, u"select %1 from GCL where ID=?"_s.arg(shown), {id}));
+        QCOMPARE(grid()->currentIndex().siblingAtColumn(0), QModelIndex(row));
+    }
+
+    // Where only divisions with priced rows are shown, a row of a hidden division stands at the
+    // top of the grid; the code that prices it brings its division into sight in both views.
+    void aCodeBringsItsHiddenDivisionIntoSight()
+    {
+        QCOMPARE(statementError(m_db, u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,HFPX,PX,BH) "
+                                      "values(7,2,33,'LS00901','HF010102',4,1,'JD1-')"_s),
+                 QString());
+        m_sheet->findChild<QCheckBox *>(u"ckShowDEXM"_s)->click();
+        QVERIFY(!divisionCell(u"1.2"_s, 0).isValid());
+        chooseDivision(u"一"_s);
+        const QModelIndex blank = gridModel()->indexOfValue(u"ZLID"_s, u"LS00901"_s);
+        QVERIFY(blank.isValid());
+        QVERIFY(!blank.parent().isValid());
+        grid()->setCurrentIndex(blank);
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_Return);
+        QLineEdit *editor = cellEditor();
+        QVERIFY(editor != nullptr);
+        editor->setText(u"JD1-1"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(divisionCell(u"1.2"_s, 0).data(Qt::DecorationRole).value<QColor>(), QColor(Qt::darkGreen));
+        const QModelIndex priced = gridModel()->indexOfValue(u"BH"_s, u"JD1-1"_s);
+        QCOMPARE(priced.parent().data().toString(), u"1.2"_s);
+        QCOMPARE(grid()->currentIndex().siblingAtColumn(0), priced);
     }
 
     // "无此定额编号！" is kept back while the library list, filtered by the typed code, shows quotas.
@@ -512,6 +637,14 @@ private:
                 return i.siblingAtColumn(column);
         }
         return {};
+    }
+    static int gridColumnOf(const QAbstractItemModel *model, const QString &title)
+    {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->headerData(column, Qt::Horizontal).toString() == title)
+                return column;
+        }
+        return -1;
     }
     QLineEdit *searchBox(const QString &name) const { return m_sheet->findChild<QLineEdit *>(name); }
     QStringList libraryCodes() const

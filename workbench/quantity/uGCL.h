@@ -138,6 +138,13 @@ private:
     int currentRowId() const;
     QVariant currentField(const QString &field) const;
     void requeryGrid(int rowId, int column);
+    // The edited row read again in place, when the grid shows it (rowId) and its edit can have
+    // changed nothing else the grid shows; false when the grid has to be read again.
+    bool refreshEditedRow(const QModelIndex &row, int rowId, bool code);
+    void refreshDivisionFlags(const QString &division);
+    void requeryDivisionTree();
+    // The commands, the lower tab and the library list follow the current quota row.
+    void followCurrentRow();
     void createRowCommands(QWidget *pane, QHBoxLayout *bar);
     void N15Click(bool lumpSum, bool atEnd);
     void N12Click();

@@ -185,7 +185,8 @@ void TfrmGCL::afterComponentChange(const ComponentOutcome &outcome)
     if (outcome.sheetChanged)
         markSheetChanged();
     const int column = ehZMCJ->currentIndex().isValid() ? ehZMCJ->currentIndex().column() : int(LineDWYL);
-    requeryGrid(m_componentQuota, dtDE->currentIndex().column());
+    if (!refreshEditedRow(dtDE->currentIndex().siblingAtColumn(0), m_componentQuota, false))
+        requeryGrid(m_componentQuota, dtDE->currentIndex().column());
     loadComponents();
     const QModelIndex line = qrZMCJ->indexOfValue(u"ID"_s, outcome.lineId);
     if (line.isValid())

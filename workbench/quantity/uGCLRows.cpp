@@ -120,15 +120,18 @@ void TfrmGCL::createQuotaModel()
     // Seen before the grid's Enter handling, which moves on from an open editor.
     dtDE->installEventFilter(this);
     connect(m_frozen->frozenView(), &QTreeView::doubleClicked, this, &TfrmGCL::dtDEDblClick);
-    connect(dtDE->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        updateRowCommands();
-        if (pcDEFS->isVisible() && pcDEFS->currentIndex() == TabZMCJ)
-            loadComponents();
-        else if (pcDEFS->isVisible() && pcDEFS->currentIndex() == TabXMZS)
-            loadMaterials();
-        if (ckAutoGotoDEK->isChecked())
-            ckAutoGotoDEKClick();
-    });
+    connect(dtDE->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmGCL::followCurrentRow);
+}
+
+void TfrmGCL::followCurrentRow()
+{
+    updateRowCommands();
+    if (pcDEFS->isVisible() && pcDEFS->currentIndex() == TabZMCJ)
+        loadComponents();
+    else if (pcDEFS->isVisible() && pcDEFS->currentIndex() == TabXMZS)
+        loadMaterials();
+    if (ckAutoGotoDEK->isChecked())
+        ckAutoGotoDEKClick();
 }
 
 // Codes such as JD10-120 fit beside the tree's indentation (three levels of divisions above
@@ -200,8 +203,48 @@ void TfrmGCL::editQuotaCell(const QModelIndex &index, const QVariant &value)
     }
     }
     outcome.rowId = id;
+    // A message box may let the grid change before the row is shown again.
+    const QPersistentModelIndex row = index.siblingAtColumn(0);
     showOutcome(outcome, index.column() == ColJSS || index.column() == ColSL || index.column() == ColJJ);
-    requeryGrid(id, index.column());
+    if (!refreshEditedRow(row, id, index.column() == ColBH))
+        requeryGrid(id, index.column());
+}
+
+// An edit of a cell changes its own row only; a code also the row's component lines and the
+// has-rows flags of the divisions above it. Reading the whole grid again would cost as much as
+// the sheet is long.
+bool TfrmGCL::refreshEditedRow(const QModelIndex &row, int rowId, bool code)
+{
+    if (!row.isValid() || qrDE->value(row, u"ID"_s).toInt() != rowId)
+        return false;
+    const QString division = qrDE->value(row, u"FLID"_s).toString();
+    // Where only divisions with rows are shown, the first priced row brings its division into sight.
+    if (code && ckShowDEXM->isChecked() && !qrXMHF->indexOfValue(u"ZLID"_s, division).isValid())
+        return false;
+    if (!qrDE->rereadRows({row}, u"ID"_s))
+        return false;
+    if (code) {
+        refreshDivisionFlags(division);
+        followCurrentRow();
+    } else {
+        updateRowCommands();
+    }
+    return true;
+}
+
+// The flags of the division's chain, and of the top rows (which flag any priced row of the
+// sheet), read again in the tree.
+void TfrmGCL::refreshDivisionFlags(const QString &division)
+{
+    QModelIndexList rows;
+    for (QModelIndex i = qrXMHF->indexOfValue(u"ZLID"_s, division); i.isValid(); i = i.parent())
+        rows.append(i);
+    for (int top = 0; top < qrXMHF->rowCount(); ++top) {
+        if (!rows.contains(qrXMHF->index(top, 0)))
+            rows.append(qrXMHF->index(top, 0));
+    }
+    if (!qrXMHF->rereadRows(rows, u"ID"_s))
+        requeryDivisionTree();
 }
 
 void TfrmGCL::showOutcome(const RowOutcome &outcome, bool rowOnly)
@@ -240,12 +283,17 @@ void TfrmGCL::requeryGrid(int rowId, int column)
         dtDE->setCurrentIndex(row.siblingAtColumn(column));
         dtDE->scrollTo(row);
     }
+    requeryDivisionTree();
+    updateRowCommands();
+}
+
+void TfrmGCL::requeryDivisionTree()
+{
     const QSignalBlocker blocker(dtXMHF->selectionModel());
     const int division = currentDivisionId();
     qrXMHF->reselect();
     dtXMHF->expandAll();
     dtXMHF->setCurrentIndex(qrXMHF->indexOfValue(u"ID"_s, division));
-    updateRowCommands();
 }
 
 void TfrmGCL::watchEscapes()
@@ -287,9 +335,11 @@ void TfrmGCL::N25Click()
         QuotaRows::unwrapFormula(currentField(u"JSS"_s).toString(), divisor), currentField(u"JSSSM"_s).toString(), code);
     if (!composed)
         return;
+    const QPersistentModelIndex row = dtDE->currentIndex().siblingAtColumn(0);
     const RowOutcome outcome = m_rows->setComposedFormula(id, *composed);
     showOutcome(outcome, true);
-    requeryGrid(id, ColJSS);
+    if (!refreshEditedRow(row, id, false))
+        requeryGrid(id, ColJSS);
 }
 
 // Enter on an editable cell without an open editor starts editing it.
