@@ -1,12 +1,14 @@
 // The full calculation of a sub-project through the engine's step list, by default with 5,000
 // quota rows (the first argument sets another count): divisions, components, mixes and main
 // materials grow with the rows, the labour/material/machine library does not. The floor is
-// SQLite writing as many rows as the computed tables then hold, of the same widths, once, in
-// one transaction through its C API. A first calculation and a recalculation, each run once
+// SQLite writing as many rows as the calculation writes, inserted or updated (the component and
+// main-material rows it rewrites too), into fresh copies of the same tables, once, in one
+// transaction through its C API. A first calculation and a recalculation, each run once
 // apart, print the time of each step; then rounds alternate the floor with a first calculation
 // (no earlier results) and with a recalculation, and print the min and median of each ratio
 // (goal within 4 times). Last, leaving the installation quantity page after editing one
-// quantity, against the floor of that sheet's rows (goal within 2 times). Comparing the medians
+// quantity, against the floor of the rows that leaving it writes when it computes the whole sheet
+// (goal within 2 times). Comparing the medians
 // of two runs (20,000 and 50,000) gives the growth (goal within 2.6 times). The first round also
 // prints the steps of the page leave; with "--profile" after the count, the two runs apart and
 // that page leave also list their costliest statements.
@@ -47,9 +49,6 @@ using namespace Qt::StringLiterals;
 const int Rounds = sizeOfRun(5, 1); // pairs, after the first run apart
 constexpr int EditedSheet = 2;
 
-// The computed tables whose rows the floor writes.
-const QStringList SheetTables = {u"pYSB"_s, u"pCLJX"_s, u"pZCSB"_s, u"QFB"_s, u"pHZQF"_s, u"BZJC"_s};
-const QStringList SubProjectTables = {u"QTF"_s, u"GCBL"_s, u"HZB"_s};
 // The tables whose rows are all the calculation's: emptied, the next run is a first calculation.
 const QStringList ResultTables = {u"pYSB"_s, u"pCLJX"_s, u"pZCSB"_s, u"pHZQF"_s, u"HZB"_s};
 
@@ -160,19 +159,42 @@ int countRows(const QSqlDatabase &db, const QString &sql, const QVariantList &va
     return query.value(0).toInt();
 }
 
-// How many rows each computed table holds for the sub-project; with a sheet kind, only that
-// sheet's rows of the per-sheet tables.
-std::map<QString, int> computedRows(const QSqlDatabase &db, int gcid, int zlb = 0)
+// The rows a calculation writes, inserted or updated, by table of the project database, counted
+// through SQLite's update hook while it is set.
+class WrittenRows
 {
-    std::map<QString, int> rows;
-    for (const QString &table : SheetTables) {
-        rows[table] = zlb == 0 ? countRows(db, u"select count(1) from "_s + table + u" where GCID=?"_s, {gcid})
-                               : countRows(db, u"select count(1) from "_s + table + u" where GCID=? and ZLB=?"_s,
-                                           {gcid, zlb});
+public:
+    explicit WrittenRows(const QSqlDatabase &db)
+        : m_handle(nativeHandle(db))
+    {
+        sqlite3_update_hook(m_handle, &WrittenRows::count, this);
     }
-    for (const QString &table : SubProjectTables)
-        rows[table] = countRows(db, u"select count(1) from "_s + table + u" where GCID=?"_s, {gcid});
-    return rows;
+    ~WrittenRows() { sqlite3_update_hook(m_handle, nullptr, nullptr); }
+    WrittenRows(const WrittenRows &) = delete;
+    WrittenRows &operator=(const WrittenRows &) = delete;
+
+    const std::map<QString, int> &rows() const { return m_rows; }
+
+private:
+    static void count(void *self, int operation, const char *database, const char *table, sqlite3_int64)
+    {
+        if (operation != SQLITE_DELETE && qstrcmp(database, "main") == 0)
+            ++static_cast<WrittenRows *>(self)->m_rows[QString::fromUtf8(table)];
+    }
+
+    sqlite3 *m_handle;
+    std::map<QString, int> m_rows;
+};
+
+void printRows(const char *what, const std::map<QString, int> &rows)
+{
+    int total = 0;
+    std::printf("%s:", what);
+    for (const auto &[table, count] : rows) {
+        std::printf(" %s %d", qPrintable(table), count);
+        total += count;
+    }
+    std::printf(" (%d rows)\n", total);
 }
 
 // Inserts count rows into table through one prepared statement, every column but the key
@@ -271,20 +293,28 @@ double leavePage(TDM &dm, const CalculationContext &context, QuantityPageLeave &
     return ms;
 }
 
+// Runs steps as calculate does while counting the rows they write.
+std::map<QString, int> countedRun(TDM &dm, const CalculationContext &context, const StepList &steps, bool verbose,
+                                  bool profile)
+{
+    const WrittenRows written(context.connection);
+    calculate(dm, context, steps, verbose, profile);
+    return written.rows();
+}
+
 void measure(TDM &dm, const CalculationContext &context, bool profile)
 {
     const QSqlDatabase db = context.connection;
     const QString floorPath = db.databaseName() + u".floor"_s;
     std::printf("first run, apart: first calculation (no earlier results)\n");
-    calculate(dm, context, PageDispatch::fullOrder(), true, profile);
-    const std::map<QString, int> rows = computedRows(db, context.gcid);
-    std::printf("computed rows:");
-    for (const auto &[table, count] : rows)
-        std::printf(" %s %d", qPrintable(table), count);
-    std::printf("\n");
+    const std::map<QString, int> firstRows = countedRun(dm, context, PageDispatch::fullOrder(), true, profile);
+    printRows("rows written", firstRows);
     std::printf("second run, apart: recalculation (over the first run's results)\n");
-    calculate(dm, context, PageDispatch::fullOrder(), true, profile);
-    const std::map<QString, int> sheetRows = computedRows(db, context.gcid, EditedSheet);
+    const std::map<QString, int> againRows = countedRun(dm, context, PageDispatch::fullOrder(), true, profile);
+    printRows("rows written", againRows);
+    const std::map<QString, int> sheetRows =
+        countedRun(dm, context, PageDispatch::afterQuantityPage(EditedSheet, true, false), false, false);
+    printRows("rows written by leaving the quantity page computing its whole sheet", sheetRows);
 
     AlternatingTimings first;
     AlternatingTimings again;
@@ -292,12 +322,14 @@ void measure(TDM &dm, const CalculationContext &context, bool profile)
     QuantityPageLeave leave;
     std::mt19937 random(20261213);
     for (int round = 0; round < Rounds; ++round) {
-        double floor = floorTime(floorPath, rows);
+        double floor = floorTime(floorPath, firstRows);
         clearResults(db, context.gcid);
         first.addPair(floor, calculate(dm, context, PageDispatch::fullOrder(), false, false));
-        floor = floorTime(floorPath, rows);
+        floor = floorTime(floorPath, againRows);
         again.addPair(floor, calculate(dm, context, PageDispatch::fullOrder(), false, false));
-        leave.allComputed(context);
+        QString error;
+        if (!leave.allComputed(context, &error))
+            stop(error);
         floor = floorTime(floorPath, sheetRows);
         const SheetEdits edits = editOneQuantity(db, context.gcid, random);
         pageLeave.addPair(floor, leavePage(dm, context, leave, edits, round == 0, profile && round == 0));
