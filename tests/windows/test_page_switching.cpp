@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <set>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +29,7 @@ struct FormLog {
     QStringList events;
     std::map<int, PageFormChanges> changes;
     std::map<int, QPointer<QWidget>> forms;
+    std::set<int> holdingChanges; // pages whose forms hold changes not yet computed
 };
 
 class FakePageForm : public QWidget, public ProjectPageForm
@@ -49,6 +51,7 @@ public:
         m_log.events.append(u"close %1"_s.arg(m_page));
         return m_log.changes[m_page];
     }
+    bool holdsChanges() const override { return m_log.holdingChanges.contains(m_page); }
 
 private:
     int m_page;
@@ -123,6 +126,8 @@ private slots:
     void aFailedStepStopsTheRecalculation();
     void aComputedSheetStaysCurrentUntilItsInputsChange_data();
     void aComputedSheetStaysCurrentUntilItsInputsChange();
+    void aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits_data();
+    void aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits();
     void enteringBasicInformationFocusesItsSubPage_data();
     void enteringBasicInformationFocusesItsSubPage();
 };
@@ -382,6 +387,32 @@ void TestPageSwitching::aComputedSheetStaysCurrentUntilItsInputsChange()
     log.changes[TfrmDGXM::PageJZGCL] = {};
     pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
     QCOMPARE(text(*window, BuildingMark), current ? u"1"_s : u"0"_s);
+}
+
+void TestPageSwitching::aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits_data()
+{
+    QTest::addColumn<bool>("holdingChanges");
+    QTest::newRow("edits not yet computed") << true;
+    QTest::newRow("nothing edited since the sheet was computed") << false;
+}
+
+// The file a save writes while the page shows the building sheet calls the sheet current only
+// when the page holds no edits whose results are not computed yet.
+void TestPageSwitching::aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits()
+{
+    QFETCH(bool, holdingChanges);
+    OpenProjectFixture project;
+    RCJLibFile = QStringLiteral(KOVA_PROGRAM_DIR "/定额库/RCJ.bde");
+    FormLog log;
+    auto window = windowWithMix(project, log);
+    QVERIFY(window);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJBXX);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
+    QCOMPARE(text(*window, BuildingMark), u"1"_s);
+    if (holdingChanges)
+        log.holdingChanges.insert(TfrmDGXM::PageJZGCL);
+    window->SaveProject(0);
+    QCOMPARE(text(*window, BuildingMark), holdingChanges ? u"0"_s : u"1"_s);
 }
 
 QTEST_MAIN(TestPageSwitching)
