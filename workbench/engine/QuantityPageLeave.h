@@ -40,10 +40,9 @@ public:
     // call the sheet current, though leaving its page still knows that it was before them.
     bool editsPending(const CalculationContext &context, int zlb, QString *error);
 
+private:
     // The name of the mark of sheet zlb among the sub-project's parameters.
     static QString markName(int zlb);
-
-private:
     // The steps of a leave after edits of rows only: those of afterQuantityPage without the
     // division rows, which a quantity does not change.
     static StepList editedRowsOrder(int zlb);

@@ -136,6 +136,8 @@ private:
     void showCalculationFailure(const QString &error);
     // No quantity sheet of the current sub-project is known to be current any longer.
     void forgetComputedSheets();
+    // Before a save: the shown quantity sheet's mark leaves the project while its page holds
+    // edits not yet computed.
     void markUncomputedEdits();
     // Shows the sub-project that just became current on the current page (page 2 when the
     // current page is hidden for it) and runs the page entry.
