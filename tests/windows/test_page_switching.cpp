@@ -301,6 +301,19 @@ std::unique_ptr<TfrmDGXM> windowWithMix(OpenProjectFixture &project, FormLog &lo
     return window;
 }
 
+// The window of windowWithMix, splitting mixes through the library shipped with the program.
+struct ShippedLibraryWindow {
+    ShippedLibraryWindow()
+    {
+        RCJLibFile = QStringLiteral(KOVA_PROGRAM_DIR "/定额库/RCJ.bde");
+        window = windowWithMix(project, log);
+    }
+
+    OpenProjectFixture project;
+    FormLog log;
+    std::unique_ptr<TfrmDGXM> window;
+};
+
 const QString MaterialRows = u"select group_concat(DH) from (select DH from pCLJX where GCID=2 and ZLB=1 and CJLB=3 "
                              "order by DH)"_s;
 const QString BuildingMark = u"select count(*) from GCCS where GCID=2 and csName='computedSheet1'"_s;
@@ -309,14 +322,12 @@ const QString BuildingMark = u"select count(*) from GCCS where GCID=2 and csName
 // change runs on the sample templates without a message.
 void TestPageSwitching::leavingAQuantityPageSplitsMixesAndRecalculatesQuietly()
 {
-    OpenProjectFixture project;
-    RCJLibFile = QStringLiteral(KOVA_PROGRAM_DIR "/定额库/RCJ.bde");
-    FormLog log;
-    auto window = windowWithMix(project, log);
-    QVERIFY(window);
+    ShippedLibraryWindow shown;
+    QVERIFY(shown.window);
+    TfrmDGXM *window = shown.window.get();
     pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(text(*window, MaterialRows), u"C003,C004,C005,C006"_s);
-    QCOMPARE(project.program.notifier().messages,
+    QCOMPARE(shown.project.program.notifier().messages,
              QStringList());
 }
 
@@ -374,11 +385,10 @@ void TestPageSwitching::aComputedSheetStaysCurrentUntilItsInputsChange()
     QFETCH(PageFormChanges, changes);
     QFETCH(QString, markedBox);
     QFETCH(bool, current);
-    OpenProjectFixture project;
-    RCJLibFile = QStringLiteral(KOVA_PROGRAM_DIR "/定额库/RCJ.bde");
-    FormLog log;
-    auto window = windowWithMix(project, log);
-    QVERIFY(window);
+    ShippedLibraryWindow shown;
+    QVERIFY(shown.window);
+    FormLog &log = shown.log;
+    TfrmDGXM *window = shown.window.get();
     log.changes[page] = changes;
     pages(*window)->setCurrentIndex(page);
     QCOMPARE(text(*window, BuildingMark), u"1"_s);
@@ -401,11 +411,10 @@ void TestPageSwitching::aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits_data()
 void TestPageSwitching::aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits()
 {
     QFETCH(bool, holdingChanges);
-    OpenProjectFixture project;
-    RCJLibFile = QStringLiteral(KOVA_PROGRAM_DIR "/定额库/RCJ.bde");
-    FormLog log;
-    auto window = windowWithMix(project, log);
-    QVERIFY(window);
+    ShippedLibraryWindow shown;
+    QVERIFY(shown.window);
+    FormLog &log = shown.log;
+    TfrmDGXM *window = shown.window.get();
     pages(*window)->setCurrentIndex(TfrmDGXM::PageJBXX);
     pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
     QCOMPARE(text(*window, BuildingMark), u"1"_s);
