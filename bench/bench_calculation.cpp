@@ -1,12 +1,14 @@
 // The full calculation of a sub-project through the engine's step list, by default with 5,000
 // quota rows (the first argument sets another count): divisions, components, mixes and main
 // materials grow with the rows, the labour/material/machine library does not. The floor is
-// SQLite writing as many rows as the computed tables then hold, of the same widths, once, in
-// one transaction through its C API. A first calculation and a recalculation, each run once
+// SQLite writing as many rows as the calculation writes, inserted or updated (the component and
+// main-material rows it rewrites too), into fresh copies of the same tables, once, in one
+// transaction through its C API. A first calculation and a recalculation, each run once
 // apart, print the time of each step; then rounds alternate the floor with a first calculation
 // (no earlier results) and with a recalculation, and print the min and median of each ratio
 // (goal within 4 times). Last, leaving the installation quantity page after editing one
-// quantity, against the floor of that sheet's rows (goal within 2 times). Comparing the medians
+// quantity, against the floor of the rows that leaving it writes when it computes the whole sheet
+// (goal within 2 times). Comparing the medians
 // of two runs (20,000 and 50,000) gives the growth (goal within 2.6 times). The first round also
 // prints the steps of the page leave; with "--profile" after the count, the two runs apart and
 // that page leave also list their costliest statements.
@@ -18,6 +20,7 @@
 
 #include "Alternating.h"
 #include "GeneratedProject.h"
+#include "RowFloor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -47,9 +50,6 @@ using namespace Qt::StringLiterals;
 const int Rounds = sizeOfRun(5, 1); // pairs, after the first run apart
 constexpr int EditedSheet = 2;
 
-// The computed tables whose rows the floor writes.
-const QStringList SheetTables = {u"pYSB"_s, u"pCLJX"_s, u"pZCSB"_s, u"QFB"_s, u"pHZQF"_s, u"BZJC"_s};
-const QStringList SubProjectTables = {u"QTF"_s, u"GCBL"_s, u"HZB"_s};
 // The tables whose rows are all the calculation's: emptied, the next run is a first calculation.
 const QStringList ResultTables = {u"pYSB"_s, u"pCLJX"_s, u"pZCSB"_s, u"pHZQF"_s, u"HZB"_s};
 
@@ -160,80 +160,6 @@ int countRows(const QSqlDatabase &db, const QString &sql, const QVariantList &va
     return query.value(0).toInt();
 }
 
-// How many rows each computed table holds for the sub-project; with a sheet kind, only that
-// sheet's rows of the per-sheet tables.
-std::map<QString, int> computedRows(const QSqlDatabase &db, int gcid, int zlb = 0)
-{
-    std::map<QString, int> rows;
-    for (const QString &table : SheetTables) {
-        rows[table] = zlb == 0 ? countRows(db, u"select count(1) from "_s + table + u" where GCID=?"_s, {gcid})
-                               : countRows(db, u"select count(1) from "_s + table + u" where GCID=? and ZLB=?"_s,
-                                           {gcid, zlb});
-    }
-    for (const QString &table : SubProjectTables)
-        rows[table] = countRows(db, u"select count(1) from "_s + table + u" where GCID=?"_s, {gcid});
-    return rows;
-}
-
-// Inserts count rows into table through one prepared statement, every column but the key
-// bound by its declared type.
-void insertRows(sqlite3 *handle, const QString &table, int count)
-{
-    sqlite3_stmt *columns = nullptr;
-    const QByteArray name = table.toUtf8();
-    sqlite3_prepare_v2(handle, "select name,type from pragma_table_info(?) where pk=0", -1, &columns, nullptr);
-    sqlite3_bind_text(columns, 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
-    QStringList names;
-    QStringList types;
-    while (sqlite3_step(columns) == SQLITE_ROW) {
-        names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(columns, 0))));
-        types.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(columns, 1))));
-    }
-    sqlite3_finalize(columns);
-    const QByteArray sql = (u"insert into "_s + table + u"("_s + names.join(u',') + u") values("_s
-                            + QStringList(names.size(), u"?"_s).join(u',') + u")"_s)
-                               .toUtf8();
-    sqlite3_stmt *insert = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &insert, nullptr) != SQLITE_OK)
-        stop(QString::fromUtf8(sqlite3_errmsg(handle)));
-    const QByteArray text = u"项目名称"_s.toUtf8();
-    for (int row = 0; row < count; ++row) {
-        for (int column = 0; column < types.size(); ++column) {
-            const int index = column + 1;
-            if (types.at(column) == u"INTEGER")
-                sqlite3_bind_int(insert, index, row);
-            else if (types.at(column) == u"REAL")
-                sqlite3_bind_double(insert, index, row * 1.25);
-            else
-                sqlite3_bind_text(insert, index, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
-        }
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            stop(QString::fromUtf8(sqlite3_errmsg(handle)));
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-}
-
-// The floor: the same numbers of rows written into fresh copies of the computed tables, in a
-// database of their own, in one transaction; milliseconds.
-double floorTime(const QString &path, const std::map<QString, int> &rows)
-{
-    QFile::remove(path);
-    sqlite3 *handle = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &handle) != SQLITE_OK)
-        stop(u"cannot make the floor database"_s);
-    runScript(handle, QString::fromUtf8(readSource(u"resources/sql/project_schema.sql"_s)));
-    const double ms = elapsedMs([&] {
-        runScript(handle, u"begin"_s);
-        for (const auto &[table, count] : rows)
-            insertRows(handle, table, count);
-        runScript(handle, u"commit"_s);
-    });
-    sqlite3_close(handle);
-    QFile::remove(path);
-    return ms;
-}
-
 void clearResults(const QSqlDatabase &db, int gcid)
 {
     for (const QString &table : ResultTables)
@@ -271,20 +197,28 @@ double leavePage(TDM &dm, const CalculationContext &context, QuantityPageLeave &
     return ms;
 }
 
+// Runs steps as calculate does while counting the rows they write.
+std::map<QString, int> countedRun(TDM &dm, const CalculationContext &context, const StepList &steps, bool verbose,
+                                  bool profile)
+{
+    const WrittenRows written(context.connection);
+    calculate(dm, context, steps, verbose, profile);
+    return written.rows();
+}
+
 void measure(TDM &dm, const CalculationContext &context, bool profile)
 {
     const QSqlDatabase db = context.connection;
     const QString floorPath = db.databaseName() + u".floor"_s;
     std::printf("first run, apart: first calculation (no earlier results)\n");
-    calculate(dm, context, PageDispatch::fullOrder(), true, profile);
-    const std::map<QString, int> rows = computedRows(db, context.gcid);
-    std::printf("computed rows:");
-    for (const auto &[table, count] : rows)
-        std::printf(" %s %d", qPrintable(table), count);
-    std::printf("\n");
+    const std::map<QString, int> firstRows = countedRun(dm, context, PageDispatch::fullOrder(), true, profile);
+    printRows("rows written", firstRows);
     std::printf("second run, apart: recalculation (over the first run's results)\n");
-    calculate(dm, context, PageDispatch::fullOrder(), true, profile);
-    const std::map<QString, int> sheetRows = computedRows(db, context.gcid, EditedSheet);
+    const std::map<QString, int> againRows = countedRun(dm, context, PageDispatch::fullOrder(), true, profile);
+    printRows("rows written", againRows);
+    const std::map<QString, int> sheetRows =
+        countedRun(dm, context, PageDispatch::afterQuantityPage(EditedSheet, true, false), false, false);
+    printRows("rows written by leaving the quantity page computing its whole sheet", sheetRows);
 
     AlternatingTimings first;
     AlternatingTimings again;
@@ -292,12 +226,14 @@ void measure(TDM &dm, const CalculationContext &context, bool profile)
     QuantityPageLeave leave;
     std::mt19937 random(20261213);
     for (int round = 0; round < Rounds; ++round) {
-        double floor = floorTime(floorPath, rows);
+        double floor = floorTime(floorPath, firstRows);
         clearResults(db, context.gcid);
         first.addPair(floor, calculate(dm, context, PageDispatch::fullOrder(), false, false));
-        floor = floorTime(floorPath, rows);
+        floor = floorTime(floorPath, againRows);
         again.addPair(floor, calculate(dm, context, PageDispatch::fullOrder(), false, false));
-        leave.allComputed(context);
+        QString error;
+        if (!leave.allComputed(context, &error))
+            stop(error);
         floor = floorTime(floorPath, sheetRows);
         const SheetEdits edits = editOneQuantity(db, context.gcid, random);
         pageLeave.addPair(floor, leavePage(dm, context, leave, edits, round == 0, profile && round == 0));

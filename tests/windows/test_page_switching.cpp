@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <set>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +29,7 @@ struct FormLog {
     QStringList events;
     std::map<int, PageFormChanges> changes;
     std::map<int, QPointer<QWidget>> forms;
+    std::set<int> holdingChanges; // pages whose forms hold changes not yet computed
 };
 
 class FakePageForm : public QWidget, public ProjectPageForm
@@ -49,6 +51,7 @@ public:
         m_log.events.append(u"close %1"_s.arg(m_page));
         return m_log.changes[m_page];
     }
+    bool holdsChanges() const override { return m_log.holdingChanges.contains(m_page); }
 
 private:
     int m_page;
@@ -121,6 +124,10 @@ private slots:
     void pageFormsAreHandedTheSheetKindAndFreedOnLeaving();
     void leavingAQuantityPageSplitsMixesAndRecalculatesQuietly();
     void aFailedStepStopsTheRecalculation();
+    void aComputedSheetStaysCurrentUntilItsInputsChange_data();
+    void aComputedSheetStaysCurrentUntilItsInputsChange();
+    void aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits_data();
+    void aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits();
     void enteringBasicInformationFocusesItsSubPage_data();
     void enteringBasicInformationFocusesItsSubPage();
 };
@@ -294,21 +301,33 @@ std::unique_ptr<TfrmDGXM> windowWithMix(OpenProjectFixture &project, FormLog &lo
     return window;
 }
 
+// The window of windowWithMix, splitting mixes through the library shipped with the program.
+struct ShippedLibraryWindow {
+    ShippedLibraryWindow()
+    {
+        RCJLibFile = QStringLiteral(KOVA_PROGRAM_DIR "/定额库/RCJ.bde");
+        window = windowWithMix(project, log);
+    }
+
+    OpenProjectFixture project;
+    FormLog log;
+    std::unique_ptr<TfrmDGXM> window;
+};
+
 const QString MaterialRows = u"select group_concat(DH) from (select DH from pCLJX where GCID=2 and ZLB=1 and CJLB=3 "
                              "order by DH)"_s;
+const QString BuildingMark = u"select count(*) from GCCS where GCID=2 and csName='computedSheet1'"_s;
 
 // The mix is split through the library shipped with the program, and every step of the page
 // change runs on the sample templates without a message.
 void TestPageSwitching::leavingAQuantityPageSplitsMixesAndRecalculatesQuietly()
 {
-    OpenProjectFixture project;
-    RCJLibFile = QStringLiteral(KOVA_PROGRAM_DIR "/定额库/RCJ.bde");
-    FormLog log;
-    auto window = windowWithMix(project, log);
-    QVERIFY(window);
+    ShippedLibraryWindow shown;
+    QVERIFY(shown.window);
+    TfrmDGXM *window = shown.window.get();
     pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(text(*window, MaterialRows), u"C003,C004,C005,C006"_s);
-    QCOMPARE(project.program.notifier().messages,
+    QCOMPARE(shown.project.program.notifier().messages,
              QStringList());
 }
 
@@ -328,6 +347,81 @@ void TestPageSwitching::aFailedStepStopsTheRecalculation()
     QVERIFY2(box.startsWith(u"人材机库无法使用"_s) && box.contains(RCJLibFile), qPrintable(box));
     QVERIFY2(box.endsWith(u"计算已中止，其后的步骤未进行。"_s), qPrintable(box));
     QVERIFY2(!box.contains(u"定额计算"_s), qPrintable(box));
+}
+
+void TestPageSwitching::aComputedSheetStaysCurrentUntilItsInputsChange_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<PageFormChanges>("changes");
+    QTest::addColumn<QString>("markedBox"); // a box of the basic-information page marked as changed
+    QTest::addColumn<bool>("current");
+    const auto changes = [](int tag, const QString &changedZLB, bool demolition) {
+        PageFormChanges marks;
+        marks.tag = tag;
+        marks.changedZLB = changedZLB;
+        marks.demolitionChanged = demolition;
+        return marks;
+    };
+    QTest::newRow("fee lines changed") << int(TfrmDGXM::PageQFB) << changes(0, u"1"_s, false) << QString() << true;
+    QTest::newRow("other costs changed") << int(TfrmDGXM::PageQTF) << changes(7, {}, false) << QString() << true;
+    QTest::newRow("cost summary") << int(TfrmDGXM::PageGCHZ) << changes(0, {}, false) << QString() << true;
+    QTest::newRow("material summary unchanged") << int(TfrmDGXM::PageCJHZ) << changes(0, {}, false) << QString()
+                                                << true;
+    QTest::newRow("building materials changed") << int(TfrmDGXM::PageCJHZ) << changes(7, {}, false) << QString()
+                                                << false;
+    QTest::newRow("market prices changed") << int(TfrmDGXM::PageCJHZ) << changes(0, u"1"_s, false) << QString()
+                                           << false;
+    QTest::newRow("demolition rows changed") << int(TfrmDGXM::PageCJHZ) << changes(0, {}, true) << QString() << false;
+    QTest::newRow("basic information unchanged") << int(TfrmDGXM::PageJBXX) << changes(0, {}, false) << QString()
+                                                 << true;
+    QTest::newRow("region changed") << int(TfrmDGXM::PageJBXX) << changes(0, {}, false) << u"cbDQLB"_s << false;
+}
+
+// Leaving the building sheet marks it computed in the project; a page whose changes reach what
+// the sheet is priced from takes the mark away, the others keep it.
+void TestPageSwitching::aComputedSheetStaysCurrentUntilItsInputsChange()
+{
+    QFETCH(int, page);
+    QFETCH(PageFormChanges, changes);
+    QFETCH(QString, markedBox);
+    QFETCH(bool, current);
+    ShippedLibraryWindow shown;
+    QVERIFY(shown.window);
+    FormLog &log = shown.log;
+    TfrmDGXM *window = shown.window.get();
+    log.changes[page] = changes;
+    pages(*window)->setCurrentIndex(page);
+    QCOMPARE(text(*window, BuildingMark), u"1"_s);
+    if (!markedBox.isEmpty())
+        setWidgetTag(window->findChild<QWidget *>(markedBox), 7);
+    log.changes[TfrmDGXM::PageJZGCL] = {};
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
+    QCOMPARE(text(*window, BuildingMark), current ? u"1"_s : u"0"_s);
+}
+
+void TestPageSwitching::aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits_data()
+{
+    QTest::addColumn<bool>("holdingChanges");
+    QTest::newRow("edits not yet computed") << true;
+    QTest::newRow("nothing edited since the sheet was computed") << false;
+}
+
+// The file a save writes while the page shows the building sheet calls the sheet current only
+// when the page holds no edits whose results are not computed yet.
+void TestPageSwitching::aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits()
+{
+    QFETCH(bool, holdingChanges);
+    ShippedLibraryWindow shown;
+    QVERIFY(shown.window);
+    FormLog &log = shown.log;
+    TfrmDGXM *window = shown.window.get();
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJBXX);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
+    QCOMPARE(text(*window, BuildingMark), u"1"_s);
+    if (holdingChanges)
+        log.holdingChanges.insert(TfrmDGXM::PageJZGCL);
+    window->SaveProject(0);
+    QCOMPARE(text(*window, BuildingMark), holdingChanges ? u"0"_s : u"1"_s);
 }
 
 QTEST_MAIN(TestPageSwitching)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -47,8 +49,11 @@ QStringList tableRows(const QSqlDatabase &db, const QString &table)
     order.append(u"ID"_s);
     QStringList shown = columns;
     shown.removeAll(u"ID"_s);
+    // The marks of computed sheets are the page leave's own: a recalculated copy has none.
+    const QString marks = table == u"GCCS"_s ? u" where csName not like 'computedSheet%'"_s : QString();
     QSqlQuery query(db);
-    EXPECT_TRUE(query.exec(u"select "_s + shown.join(u',') + u" from "_s + table + u" order by "_s + order.join(u',')));
+    EXPECT_TRUE(query.exec(u"select "_s + shown.join(u',') + u" from "_s + table + marks + u" order by "_s
+                           + order.join(u',')));
     QStringList rows;
     while (query.next()) {
         QStringList values;
@@ -133,6 +138,24 @@ protected:
             << error.toStdString();
     }
 
+    void allComputed(QuantityPageLeave &pageLeave)
+    {
+        QString error;
+        ASSERT_TRUE(pageLeave.allComputed(generated.context, &error)) << error.toStdString();
+    }
+
+    // One statement on both databases.
+    void onBoth(const QString &sql, const QVariantList &values)
+    {
+        for (const QSqlDatabase &db : {original, copy}) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            ASSERT_TRUE(query.exec()) << sql.toStdString();
+        }
+    }
+
     // Every table of both databases, row by row.
     void expectSameTables() const
     {
@@ -164,7 +187,7 @@ TEST_F(QuantityPageLeaveTest, EditedRowsGiveTheTablesOfAFullRecalculation)
 {
     const EditCase cases[] = {{1, 1, 0}, {2, 1, 0}, {3, 2, 0}, {4, 0, 1}, {5, 2, 1}, {6, 3, 0}};
     QuantityPageLeave pageLeave;
-    pageLeave.allComputed(generated.context);
+    allComputed(pageLeave);
     const std::vector<int> rows = quotaRowsOfSheet();
     ASSERT_GT(rows.size(), 400U);
     for (const EditCase &c : cases) {
@@ -194,7 +217,7 @@ TEST_F(QuantityPageLeaveTest, EditedRowsGiveTheTablesOfAFullRecalculation)
 TEST_F(QuantityPageLeaveTest, RowsOfTwoDivisions)
 {
     QuantityPageLeave pageLeave;
-    pageLeave.allComputed(generated.context);
+    allComputed(pageLeave);
     const std::vector<int> rows = quotaRowsOfSheet();
     SheetEdits edits;
     edit([&](QuotaRows &sheet) { return sheet.setQuantity(rows.front(), 0); }, edits);
@@ -242,7 +265,7 @@ TEST_F(QuantityPageLeaveTest, SettingsAndAdjustments)
         QString error;
         ASSERT_TRUE(runCalculationSteps(project.program.dm(), generated.context, PageDispatch::fullOrder(), &error))
             << error.toStdString();
-        pageLeave.allComputed(generated.context);
+        allComputed(pageLeave);
         SheetEdits edits;
         for (int i = 0; i < 2; ++i) {
             const int id = rows.at(std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(random));
@@ -285,7 +308,7 @@ TEST_F(QuantityPageLeaveTest, FallsBackToTheWholeSheet)
         SCOPED_TRACE(c.what);
         QuantityPageLeave pageLeave;
         if (c.known)
-            pageLeave.allComputed(generated.context);
+            allComputed(pageLeave);
         SheetEdits edits;
         for (int i = 0; i < c.editedRows; ++i)
             edit([&](QuotaRows &sheet) { return sheet.setQuantity(rows.at(static_cast<std::size_t>(i)), 7.5 + i); },
@@ -307,8 +330,130 @@ TEST_F(QuantityPageLeaveTest, RemembersTheSheetItComputed)
     edit([&](QuotaRows &sheet) { return sheet.setQuantity(rows.at(10), 3); }, edits);
     EXPECT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::Full);
     EXPECT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::EditedRows);
-    pageLeave.forget();
+    QString error;
+    ASSERT_TRUE(pageLeave.forget(original, generated.context.gcid, &error)) << error.toStdString();
     EXPECT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::Full);
+}
+
+// Between randomized edits the project goes on as a user takes it: the fee, other-cost and
+// summary pages are visited, market prices and the supplier split change (leaving the material
+// summary then forgets the sheets and runs its steps, as the project window does), the
+// decimals change, and the project is closed and opened again with a new page leave, which
+// knows only what the project holds. Every leave gives the tables of a full recalculation, and computes only the edited
+// rows where nothing the sheet is priced from changed.
+TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
+{
+    enum class Between { Nothing, OtherPages, Prices, SupplySplit, Decimals, Reopening };
+    std::vector<Between> rounds = {Between::Nothing,   Between::OtherPages,  Between::Prices,   Between::SupplySplit,
+                                   Between::Decimals,  Between::Reopening,   Between::OtherPages, Between::Prices,
+                                   Between::SupplySplit, Between::Reopening, Between::Decimals, Between::Nothing};
+    std::mt19937 random(39);
+    std::shuffle(rounds.begin(), rounds.end(), random);
+    const std::vector<int> rows = quotaRowsOfSheet();
+    auto pageLeave = std::make_unique<QuantityPageLeave>();
+    allComputed(*pageLeave);
+    QString error;
+    bool split = false;
+    for (const Between between : rounds) {
+        SCOPED_TRACE(static_cast<int>(between));
+        bool current = true;
+        switch (between) {
+        case Between::Nothing:
+            break;
+        case Between::OtherPages:
+            ASSERT_TRUE(runCalculationSteps(project.program.dm(), generated.context, PageDispatch::afterFeeTable(u"2"_s),
+                                            &error))
+                << error.toStdString();
+            break;
+        case Between::Prices: {
+            QSqlQuery material(original);
+            material.prepare(u"select DH from ZMCJ where GCID=? and CJLB=2 group by DH order by DH limit 1 offset ?"_s);
+            material.addBindValue(generated.context.gcid);
+            material.addBindValue(std::uniform_int_distribution<int>(0, 20)(random));
+            ASSERT_TRUE(material.exec() && material.next());
+            // The summary's prices are the sheet's own.
+            onBoth(u"update ZMCJ set SCJG=round(SCJG*1.1+0.5,2) where GCID=? and DH=? "
+                   "and DEID in (select ID from GCL where ZLB=?)"_s,
+                   {generated.context.gcid, material.value(0), Sheet});
+            ASSERT_TRUE(pageLeave->forget(original, generated.context.gcid, &error)) << error.toStdString();
+            ASSERT_TRUE(runCalculationSteps(project.program.dm(), generated.context,
+                                            PageDispatch::afterMaterialSummary(0, u"2"_s), &error))
+                << error.toStdString();
+            current = false;
+            break;
+        }
+        case Between::SupplySplit:
+            // The material summary's option of the whole sub-project, saved as its page saves it,
+            // and that page left as the project window leaves it after a change of every sheet.
+            onBoth(u"delete from GCCS where GCID=? and csName='cjJGYG'"_s, {generated.context.gcid});
+            split = !split;
+            onBoth(u"insert into GCCS(GCID,csName,csValue) values(?,'cjJGYG',?)"_s,
+                   {generated.context.gcid, split ? u"-1"_s : u"0"_s});
+            ASSERT_TRUE(pageLeave->forget(original, generated.context.gcid, &error)) << error.toStdString();
+            ASSERT_TRUE(runCalculationSteps(project.program.dm(), generated.context,
+                                            PageDispatch::afterMaterialSummary(9, {}, true), &error))
+                << error.toStdString();
+            current = false;
+            break;
+        case Between::Decimals:
+            // The settings changed: the sheet's mark names the earlier decimals.
+            generated.context.priceDecimals = generated.context.priceDecimals == 2 ? 3 : 2;
+            generated.context.amountDecimals = generated.context.amountDecimals == 0 ? 1 : 0;
+            current = false;
+            break;
+        case Between::Reopening:
+            original = generated.context.connection = {};
+            project.document.close();
+            ASSERT_TRUE(project.document.open(project.workingCopy, SysDBFile, &error)) << error.toStdString();
+            original = generated.context.connection = project.document.connection();
+            pageLeave = std::make_unique<QuantityPageLeave>();
+            break;
+        }
+        SheetEdits edits;
+        const int id = rows.at(std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(random));
+        const double quantity = std::uniform_int_distribution<int>(1, 4000)(random) / 100.0;
+        edit([&](QuotaRows &sheet) { return sheet.setQuantity(id, quantity); }, edits);
+        EXPECT_EQ(leave(*pageLeave, edits),
+                  current ? QuantityPageLeave::Outcome::EditedRows : QuantityPageLeave::Outcome::Full);
+        if (between != Between::Decimals) {
+            recalculateCopy();
+            expectSameTables();
+            continue;
+        }
+        // The other sheets keep the earlier decimals until they are computed again, and the
+        // steps of the page leave recompute the sheet's main materials only when they changed:
+        // the copy takes the same steps; then both are computed in full for the next rounds.
+        CalculationContext copyContext = generated.context;
+        copyContext.connection = copy;
+        ASSERT_TRUE(runCalculationSteps(project.program.dm(), copyContext,
+                                        PageDispatch::afterQuantityPage(Sheet, true, false), &error))
+            << error.toStdString();
+        expectSameTables();
+        ASSERT_TRUE(runCalculationSteps(project.program.dm(), generated.context, PageDispatch::fullOrder(), &error))
+            << error.toStdString();
+        recalculateCopy();
+    }
+}
+
+// The mark a save takes out of the project while the page holds uncomputed edits: a page
+// leave of a reopened project computes the whole sheet, the leave that was open does not.
+TEST_F(QuantityPageLeaveTest, EditsPendingAtASave)
+{
+    const std::vector<int> rows = quotaRowsOfSheet();
+    QuantityPageLeave pageLeave;
+    allComputed(pageLeave);
+    QString error;
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened);
+        SheetEdits edits;
+        edit([&](QuotaRows &sheet) { return sheet.setQuantity(rows.at(3), reopened ? 17.25 : 4.5); }, edits);
+        ASSERT_TRUE(pageLeave.editsPending(generated.context, Sheet, &error)) << error.toStdString();
+        QuantityPageLeave afterReopening;
+        EXPECT_EQ(leave(reopened ? afterReopening : pageLeave, edits),
+                  reopened ? QuantityPageLeave::Outcome::Full : QuantityPageLeave::Outcome::EditedRows);
+        recalculateCopy();
+        expectSameTables();
+    }
 }
 
 } // namespace

@@ -1,6 +1,12 @@
 #include "workbench/engine/QuantityPageLeave.h"
 
+#include "core/data/SqlStatement.h"
+#include "core/data/uDM.h"
 #include "workbench/engine/PageDispatch.h"
+#include "workbench/project/ProjectInfo.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -46,32 +52,78 @@ QuantityPageLeave::Outcome QuantityPageLeave::leave(TDM &dm, const CalculationCo
     if (steps.empty())
         return Outcome::Full;
     if (!runCalculationSteps(dm, context, steps, error, afterStep, replacement)) {
-        forget();
+        QString forgetError;
+        if (!forget(context.connection, context.gcid, &forgetError))
+            error->append(QLatin1Char('\n') + forgetError);
         return Outcome::Failed;
     }
-    if (m_computedWith != Basis::of(context))
-        forget();
-    m_computedWith = Basis::of(context);
-    m_current.at(static_cast<std::size_t>(zlb)) = true;
+    // A mark that is not written only makes the next leave compute the whole sheet.
+    QString markError;
+    setMark(context, zlb, &markError);
     return editedRows ? Outcome::EditedRows : Outcome::Full;
 }
 
-void QuantityPageLeave::allComputed(const CalculationContext &context)
+bool QuantityPageLeave::allComputed(const CalculationContext &context, QString *error)
 {
-    m_computedWith = Basis::of(context);
-    m_current = {false, true, true, true};
+    for (int zlb : {1, 2, 3}) {
+        if (!setMark(context, zlb, error))
+            return false;
+    }
+    return true;
 }
 
-void QuantityPageLeave::forget()
+bool QuantityPageLeave::forget(const QSqlDatabase &project, int gcid, QString *error)
 {
-    m_computedWith = {};
-    m_current = {};
+    if (m_pending && m_pending->gcid == gcid)
+        m_pending.reset();
+    QSqlQuery query(project);
+    return runStatement(query, QStringLiteral("delete from GCCS where GCID=? and csName in (?,?,?)"),
+                        {gcid, markName(1), markName(2), markName(3)}, error);
 }
 
-QuantityPageLeave::Basis QuantityPageLeave::Basis::of(const CalculationContext &context)
+bool QuantityPageLeave::editsPending(const CalculationContext &context, int zlb, QString *error)
 {
-    return {context.gcid,          context.maintenanceProject, context.engineeringKind, context.sheetShown,
-            context.amountDecimals, context.priceDecimals,      context.resourceLibrary};
+    const bool current = computed(context, zlb);
+    QSqlQuery query(context.connection);
+    if (!runStatement(query, QStringLiteral("delete from GCCS where GCID=? and csName=?"),
+                      {context.gcid, markName(zlb)}, error))
+        return false;
+    if (current)
+        m_pending = Pending{context.gcid, zlb, markOf(context, zlb)};
+    return true;
+}
+
+QString QuantityPageLeave::markName(int zlb)
+{
+    return QStringLiteral("computedSheet%1").arg(zlb);
+}
+
+// A digest, so that the file holds no path of this computer.
+QString QuantityPageLeave::markOf(const CalculationContext &context, int zlb)
+{
+    const QFileInfo library(context.resourceLibrary);
+    QStringList basis = {AppVersion,
+                         QString::number(context.gcid),
+                         QString::number(zlb),
+                         QString::number(context.maintenanceProject),
+                         QString::number(context.engineeringKind),
+                         QString::number(context.amountDecimals),
+                         QString::number(context.priceDecimals),
+                         library.absoluteFilePath(),
+                         QString::number(library.size()),
+                         QString::number(library.lastModified().toMSecsSinceEpoch())};
+    for (bool shown : context.sheetShown)
+        basis.append(QString::number(shown));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(basis.join(QLatin1Char('|')).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool QuantityPageLeave::setMark(const CalculationContext &context, int zlb, QString *error)
+{
+    if (m_pending && m_pending->gcid == context.gcid && m_pending->zlb == zlb)
+        m_pending.reset();
+    QSqlQuery query(context.connection);
+    return ProjectInfo::saveParameter(query, context.gcid, markName(zlb), markOf(context, zlb), error);
 }
 
 StepList QuantityPageLeave::editedRowsOrder(int zlb)
@@ -83,8 +135,16 @@ StepList QuantityPageLeave::editedRowsOrder(int zlb)
 
 bool QuantityPageLeave::computed(const CalculationContext &context, int zlb) const
 {
-    return context.gcid != 0 && m_computedWith == Basis::of(context) && zlb >= 1 && zlb <= 3
-        && m_current.at(static_cast<std::size_t>(zlb));
+    if (context.gcid == 0 || zlb < 1 || zlb > 3)
+        return false;
+    const QString mark = markOf(context, zlb);
+    if (m_pending && m_pending->gcid == context.gcid && m_pending->zlb == zlb && m_pending->mark == mark)
+        return true;
+    QSqlQuery query(context.connection);
+    QString error;
+    return runStatement(query, QStringLiteral("select csValue from GCCS where GCID=? and csName=?"),
+                        {context.gcid, markName(zlb)}, &error)
+           && query.next() && query.value(0).toString() == mark && !query.next();
 }
 
 bool QuantityPageLeave::fewRows(const CalculationContext &context, int zlb, qsizetype edited) const

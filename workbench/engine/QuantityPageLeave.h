@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include <array>
 #include <functional>
+#include <optional>
 
 class TDM;
 
@@ -14,8 +14,11 @@ class TDM;
 // sheet, except when only the quantities (formulas, lump-sum prices) of a few quota rows
 // changed on a sheet whose results are known to be current: then the rows' component lines
 // and quota lines, their divisions' totals, and the sheet's fee table and the summaries after
-// them, with the same results. Which sheets are current, and what they were computed with, is
-// kept from one leave to the next.
+// them, with the same results. A sheet is current while the project holds its mark: written
+// when the sheet is computed, with what it was computed with (the program's version, the
+// sub-project's kinds, the pages shown, the decimals and the resource library), and removed
+// when anything its rows are priced from changes. The marks travel with the project file, so
+// that a reopened project knows its sheets.
 class QuantityPageLeave
 {
 public:
@@ -30,32 +33,31 @@ public:
                   const SheetEdits &edits, QString *error,
                   const std::function<void(const StepCall &)> &afterStep = {});
     // Every sheet of the context's sub-project was just calculated in full with it.
-    void allComputed(const CalculationContext &context);
-    // Something else computed or changed the sub-project: no sheet is known to be current.
-    void forget();
+    bool allComputed(const CalculationContext &context, QString *error);
+    // Something changed what the sheets of a sub-project are priced from: none is current.
+    bool forget(const QSqlDatabase &project, int gcid, QString *error);
+    // The project is written while sheet zlb may hold edits not yet computed: the file must not
+    // call the sheet current, though leaving its page still knows that it was before them.
+    bool editsPending(const CalculationContext &context, int zlb, QString *error);
 
 private:
+    // The name of the mark of sheet zlb among the sub-project's parameters.
+    static QString markName(int zlb);
     // The steps of a leave after edits of rows only: those of afterQuantityPage without the
     // division rows, which a quantity does not change.
     static StepList editedRowsOrder(int zlb);
-
-    // What the results of a calculation depend on besides the project's rows.
-    struct Basis {
-        int gcid = 0;
-        bool maintenanceProject = false;
-        int engineeringKind = 0;
-        std::array<bool, 4> sheetShown{};
-        int amountDecimals = 0;
-        int priceDecimals = 0;
-        QString resourceLibrary;
-
-        static Basis of(const CalculationContext &context);
-        bool operator==(const Basis &) const = default;
-    };
+    // The mark of sheet zlb computed with the context.
+    static QString markOf(const CalculationContext &context, int zlb);
 
     bool computed(const CalculationContext &context, int zlb) const;
     bool fewRows(const CalculationContext &context, int zlb, qsizetype edited) const;
+    bool setMark(const CalculationContext &context, int zlb, QString *error);
 
-    Basis m_computedWith;            // its sub-project 0 when no sheet is current
-    std::array<bool, 4> m_current{}; // by sheet kind 1..3
+    // The mark taken out of the project by editsPending, until its page is left.
+    struct Pending {
+        int gcid = 0;
+        int zlb = 0;
+        QString mark;
+    };
+    std::optional<Pending> m_pending;
 };

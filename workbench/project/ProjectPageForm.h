@@ -55,6 +55,8 @@ public:
     virtual void load(const PageFormInput &input) = 0;
     // Closes the form (posting what it still edits) and returns its change marks.
     virtual PageFormChanges close() = 0;
+    // The form holds changes that leaving its page has yet to compute.
+    virtual bool holdsChanges() const { return false; }
 };
 
 // Makes the form of one page on the given page widget.

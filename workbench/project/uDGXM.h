@@ -134,6 +134,11 @@ private:
     // Runs the steps in order until one fails; a step the program does not provide yet is named.
     void runSteps(const StepList &steps);
     void showCalculationFailure(const QString &error);
+    // No quantity sheet of the current sub-project is known to be current any longer.
+    void forgetComputedSheets();
+    // Before a save: the shown quantity sheet's mark leaves the project while its page holds
+    // edits not yet computed.
+    void markUncomputedEdits();
     // Shows the sub-project that just became current on the current page (page 2 when the
     // current page is hidden for it) and runs the page entry.
     void enterSubProject();
@@ -190,8 +195,8 @@ private:
     // A page form stays on its page when the page is left while Busy, and is reused.
     std::array<std::unique_ptr<ProjectPageForm>, PageYLDY + 1> m_pageForms;
     int m_shownPage = PageJBXX; // the page shown before the last page change
-    // Which quantity sheets' results are current, so that leaving one after a few quantity
-    // edits computes only what they reach.
+    // Leaving a quantity page after a few quantity edits computes only what they reach on a
+    // sheet known to be current.
     QuantityPageLeave m_quantityLeave;
     BasicInfoPage *m_basicInfo = nullptr;
     bool m_closed = false;

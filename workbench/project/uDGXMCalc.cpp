@@ -59,15 +59,24 @@ void TfrmDGXM::recalculateRecovered()
     CollectedMessages messages(*DM);
     for (const QString &id : std::as_const(GCIDList)) {
         QString error;
+        if (!m_quantityLeave.forget(acPub(), id.toInt(), &error)) {
+            DM->ShowMessage(error);
+            return;
+        }
+    }
+    for (const QString &id : std::as_const(GCIDList)) {
+        QString error;
         const std::optional<SubProjectFields> fields = ProjectInfo::loadFields(acPub(), id.toInt(), &error);
         if (!fields) {
             DM->ShowMessage(error);
             return;
         }
-        if (!runCalculationSteps(*DM, calculationContext(id.toInt(), *fields), PageDispatch::fullOrder(), &error)) {
+        const CalculationContext context = calculationContext(id.toInt(), *fields);
+        if (!runCalculationSteps(*DM, context, PageDispatch::fullOrder(), &error)) {
             showCalculationFailure(error);
             return;
         }
+        if (!m_quantityLeave.allComputed(context, &error))
+            DM->ShowMessage(error);
     }
-    m_quantityLeave.allComputed(calculationContext());
 }

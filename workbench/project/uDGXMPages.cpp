@@ -137,9 +137,6 @@ void TfrmDGXM::pcDGXMChanging(int page)
         return;
     // Everything leaving the page reports is shown once, in one box, when it is done.
     CollectedMessages messages(*DM);
-    // Other pages change what the quantity sheets' results rest on.
-    if (page != PageJZGCL && page != PageAZGCL && page != PageCCGCL)
-        m_quantityLeave.forget();
     switch (page) {
     case PageJBXX:
         leaveBasicInfo();
@@ -151,6 +148,9 @@ void TfrmDGXM::pcDGXMChanging(int page)
         LastZLB = page;
         break;
     case PageCJHZ:
+        // Its rows, supply options and prices are what the quantity sheets are priced from.
+        if (changes.tag != 0 || !changes.changedZLB.isEmpty() || changes.demolitionChanged)
+            forgetComputedSheets();
         runSteps(PageDispatch::afterMaterialSummary(changes.tag, changes.changedZLB, changes.demolitionChanged));
         LastZLB = changes.LastZLB;
         break;
@@ -169,6 +169,9 @@ void TfrmDGXM::pcDGXMChanging(int page)
 
 void TfrmDGXM::leaveBasicInfo()
 {
+    // The kinds and parameters give the rates and templates that the sheets are priced with.
+    if (basicInfoChangesPending())
+        forgetComputedSheets();
     normalizeTerrain();
     SaveProject(1);
     const PropagationMarks marks = PropagateParameters();
@@ -220,9 +223,30 @@ void TfrmDGXM::runSteps(const StepList &steps)
 {
     QString error;
     if (!runCalculationSteps(*DM, calculationContext(), steps, &error)) {
-        m_quantityLeave.forget();
+        forgetComputedSheets();
         showCalculationFailure(error);
     }
+}
+
+void TfrmDGXM::forgetComputedSheets()
+{
+    QString error;
+    if (!m_quantityLeave.forget(acPub(), GCID.toInt(), &error))
+        DM->ShowMessage(error);
+}
+
+// A quantity page holding edits whose results are not computed yet: the file written now must
+// not call its sheet current.
+void TfrmDGXM::markUncomputedEdits()
+{
+    const int page = currentPage();
+    const bool quantityPage = page == PageJZGCL || page == PageAZGCL || page == PageCCGCL;
+    if (!quantityPage || GCID.isEmpty() || !m_document.isOpen())
+        return;
+    const std::unique_ptr<ProjectPageForm> &form = m_pageForms.at(static_cast<std::size_t>(page));
+    QString error;
+    if (form && form->holdsChanges() && !m_quantityLeave.editsPending(calculationContext(), page, &error))
+        DM->ShowMessage(error);
 }
 
 void TfrmDGXM::showCalculationFailure(const QString &error)

@@ -36,6 +36,7 @@ bool TfrmDGXM::SaveProject(int which)
     if (which == 1)
         return saveSubProject();
     applyPendingBasicInfo();
+    markUncomputedEdits();
     updateHeaderRow();
     const bool saved = XMID == TabTag::NewProject ? saveNewProject() : saveProjectFile();
     if (saved)
@@ -205,6 +206,7 @@ bool TfrmDGXM::SaveProjectAs()
 {
     SaveProject(1);
     applyPendingBasicInfo();
+    markUncomputedEdits();
     QString file;
     if (!chooseProjectFile(QStringLiteral("另存为工程"), proposedFile(), false, &file, nullptr))
         return false;

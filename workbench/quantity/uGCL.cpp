@@ -367,6 +367,11 @@ void TfrmGCL::renameDivision(int id, const QString &name)
     }, Qt::QueuedConnection);
 }
 
+bool TfrmGCL::holdsChanges() const
+{
+    return Tag == 7 || ZCSBChanged;
+}
+
 PageFormChanges TfrmGCL::close()
 {
     // Editors still open post what they hold before the sheet goes.

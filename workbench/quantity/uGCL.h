@@ -68,6 +68,7 @@ public:
     QWidget *widget() override { return this; }
     void load(const PageFormInput &input) override;
     PageFormChanges close() override;
+    bool holdsChanges() const override;
 
     void InitSheet();
     // Switches to the version at this position of the version box, keeping the chosen division.

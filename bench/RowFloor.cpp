@@ -1,0 +1,105 @@
+#include "RowFloor.h"
+
+#include "core/data/SqliteConnection.h"
+
+#include "Alternating.h"
+#include "GeneratedProject.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+WrittenRows::WrittenRows(const QSqlDatabase &db)
+    : m_handle(nativeHandle(db))
+{
+    sqlite3_update_hook(m_handle, &WrittenRows::count, this);
+}
+
+WrittenRows::~WrittenRows()
+{
+    sqlite3_update_hook(m_handle, nullptr, nullptr);
+}
+
+void WrittenRows::count(void *self, int operation, const char *database, const char *table, long long)
+{
+    if (operation != SQLITE_DELETE && qstrcmp(database, "main") == 0)
+        ++static_cast<WrittenRows *>(self)->m_rows[QString::fromUtf8(table)];
+}
+
+namespace {
+
+// Inserts count rows into table through one prepared statement, every column but the key
+// bound by its declared type.
+void insertRows(sqlite3 *handle, const QString &table, int count)
+{
+    sqlite3_stmt *columns = nullptr;
+    const QByteArray name = table.toUtf8();
+    sqlite3_prepare_v2(handle, "select name,type from pragma_table_info(?) where pk=0", -1, &columns, nullptr);
+    sqlite3_bind_text(columns, 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
+    QStringList names;
+    QStringList types;
+    while (sqlite3_step(columns) == SQLITE_ROW) {
+        names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(columns, 0))));
+        types.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(columns, 1))));
+    }
+    sqlite3_finalize(columns);
+    const QByteArray sql = (u"insert into "_s + table + u"("_s + names.join(u',') + u") values("_s
+                            + QStringList(names.size(), u"?"_s).join(u',') + u")"_s)
+                               .toUtf8();
+    sqlite3_stmt *insert = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &insert, nullptr) != SQLITE_OK)
+        stop(QString::fromUtf8(sqlite3_errmsg(handle)));
+    const QByteArray text = u"项目名称"_s.toUtf8();
+    for (int row = 0; row < count; ++row) {
+        for (int column = 0; column < types.size(); ++column) {
+            const int index = column + 1;
+            if (types.at(column) == u"INTEGER")
+                sqlite3_bind_int(insert, index, row);
+            else if (types.at(column) == u"REAL")
+                sqlite3_bind_double(insert, index, row * 1.25);
+            else
+                sqlite3_bind_text(insert, index, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
+        }
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            stop(QString::fromUtf8(sqlite3_errmsg(handle)));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+}
+
+} // namespace
+
+void printRows(const char *what, const std::map<QString, int> &rows)
+{
+    int total = 0;
+    std::printf("%s:", what);
+    for (const auto &[table, count] : rows) {
+        std::printf(" %s %d", qPrintable(table), count);
+        total += count;
+    }
+    std::printf(" (%d rows)\n", total);
+}
+
+double floorTime(const QString &path, const std::map<QString, int> &rows)
+{
+    QFile::remove(path);
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &handle) != SQLITE_OK)
+        stop(u"cannot make the floor database"_s);
+    runScript(handle, QString::fromUtf8(readSource(u"resources/sql/project_schema.sql"_s)));
+    const double ms = elapsedMs([&] {
+        runScript(handle, u"begin"_s);
+        for (const auto &[table, count] : rows)
+            insertRows(handle, table, count);
+        runScript(handle, u"commit"_s);
+    });
+    sqlite3_close(handle);
+    QFile::remove(path);
+    return ms;
+}
+
