@@ -309,6 +309,7 @@ void TfrmMain::showSettings()
     dialog.LoadSettings();
     if (dialog.exec() != QDialog::Accepted)
         return;
+    DM->SaveSystemDatabaseIfChanged();
     refreshRegionPanel();
     if (project)
         project->ApplyConfig();

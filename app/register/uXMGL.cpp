@@ -433,15 +433,16 @@ bool TfrmXMGL::openFocusedProject()
         DM->ShowMessage(QStringLiteral("找不到工程［%1］，请检查。").arg(path));
         return false;
     }
-    // The sub-project to show first: the focused one, or for a project row the row after it.
+    // The sub-project to show first: the focused one, or for a project row its first one. A
+    // project without sub-project rows names itself, never the project after it.
     QModelIndex start = current;
-    if (!current.parent().isValid())
-        start = m_register->rowCount(current) > 0 ? m_register->index(0, 0, current) : current.siblingAtRow(current.row() + 1);
+    if (!current.parent().isValid() && m_register->rowCount(current) > 0)
+        start = m_register->index(0, 0, current);
     RegisterEntry entry;
     entry.id = m_register->value(project, QStringLiteral("ID")).toInt();
     entry.name = m_register->value(project, QStringLiteral("GCMC")).toString();
-    entry.startItem = m_register->value(start, QStringLiteral("ZLID")).toString()
-                      + m_register->value(current, QStringLiteral("PX")).toString();
+    entry.startItem = ProjectRegister::startItem(m_register->value(start, QStringLiteral("ZLID")).toString(),
+                                                 m_register->value(current, QStringLiteral("PX")).toString());
     entry.fileVersion = m_register->value(current, QStringLiteral("WJBB2")).toString();
     return m_opener(path, entry);
 }

@@ -343,8 +343,10 @@ void TfrmConfig::finishEdits(bool keep)
 {
     if (!m_edits)
         return;
-    if (keep && m_edits->commit())
-        DM->SaveSystemDatabaseIfChanged();
+    // Committed into the connection the dialog was given; whoever holds the system database
+    // writes it back to its file.
+    if (keep)
+        m_edits->commit();
     m_edits.reset();
 }
 

@@ -6,6 +6,7 @@
 #include "core/data/SqlTransaction.h"
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
+#include "core/register/ProjectRegister.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -105,7 +106,7 @@ void ProjectOpening::lookUp(OpenedProject &project, const QString &absolutePath,
                      QStringLiteral("select ZLID,WJBB2,PX from glXMGL where ZLID<>FLID and FLID=? order by FXPX,ID"),
                      {flid});
         if (query.next()) {
-            project.startItem = query.value(0).toString() + query.value(2).toString();
+            project.startItem = ProjectRegister::startItem(query.value(0).toString(), query.value(2).toString());
             *version = query.value(1).toString();
         }
     } catch (const DatabaseError &failure) {
@@ -234,7 +235,7 @@ bool ProjectOpening::recordStatements(const OpenedProject &project, const std::o
     if (!project.startItem.isEmpty()
         && (!runStatement(query, QStringLiteral("update glXMGL set ZHDK=0 where ZHDK<>0"), {}, error)
             || !runStatement(query, QStringLiteral("update glXMGL set ZHDK=1 where ZLID=?"),
-                             {project.startItem.left(8)}, error)))
+                             {ProjectRegister::readStartItem(project.startItem).key}, error)))
         return false;
     const bool recorded = pending
         ? runStatement(query, QStringLiteral("update glOpenList set XMID=? where ID=?"),

@@ -184,6 +184,19 @@ int jbxxIdOfKey(const QString &zlid)
     return zlid.size() > 5 ? zlid.mid(5).toInt() : 0;
 }
 
+QString startItem(const QString &zlid, const QString &registerOrder)
+{
+    if (zlid.size() == 8)
+        return zlid + registerOrder;
+    return zlid + QLatin1Char('/') + registerOrder;
+}
+
+StartPlace readStartItem(const QString &item)
+{
+    const qsizetype separator = item.indexOf(QLatin1Char('/'));
+    return {separator >= 0 ? item.left(separator) : item.left(8), separator >= 0 ? item.mid(separator + 1) : item.mid(8)};
+}
+
 bool clearMarks(TDM &dm, QString *error)
 {
     return runTogether(dm, {{QStringLiteral("update glXMGL set SZ=0 where SZ<>0"), {}}}, error);

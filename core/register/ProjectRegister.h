@@ -88,6 +88,20 @@ QString subProjectKey(const QString &projectKey, int jbxxId);
 // The JBXX ID of a sub-project row's key; 0 for a project key.
 int jbxxIdOfKey(const QString &zlid);
 
+// Where a project window starts: the register key of the sub-project to show first (or of the
+// project alone) and the project's register order.
+struct StartPlace {
+    QString key;
+    QString registerOrder;
+    QString projectKey() const { return key.left(5); }
+    int jbxxId() const { return jbxxIdOfKey(key); }
+};
+// The start item handed to a project window: the key followed by the order. A key of other
+// than eight characters is followed by a '/' first, so that neither runs into the other.
+QString startItem(const QString &zlid, const QString &registerOrder);
+// Reads what startItem writes; an item without a '/' is an eight-character key and the order.
+StartPlace readStartItem(const QString &item);
+
 // Marks (SZ). Each returns false with the driver's text on failure.
 bool clearMarks(TDM &dm, QString *error);
 bool markAllProjects(TDM &dm, QString *error);

@@ -85,7 +85,7 @@ QWidget *MemoPropertyPanel::makeMemoBox()
     form->addRow(QStringLiteral("框线"), makeFrameRow());
     form->addRow(QStringLiteral("线宽"), makeNumber(MemoProperty::FrameWidth, 0.1, 10));
     m_format = new QLineEdit(m_memoBox);
-    m_format->setPlaceholderText(QStringLiteral("如 00.00"));
+    m_format->setObjectName(QStringLiteral("format"));
     connect(m_format, &QLineEdit::editingFinished, this,
             [this] { setProperty(MemoProperty::Format, m_format->text().trimmed()); });
     form->addRow(QStringLiteral("显示格式"), m_format);
@@ -226,6 +226,8 @@ void MemoPropertyPanel::refresh()
     }
     const QStringList &chosen = m_model->selection();
     m_memoBox->setEnabled(!chosen.isEmpty());
+    // The hint is drawn dark even in a disabled field, so it shows only while a memo is chosen.
+    m_format->setPlaceholderText(chosen.isEmpty() ? QString() : QStringLiteral("如 00.00"));
     if (!chosen.isEmpty()) {
         const ReportMemo &memo = *m_model->memo(chosen.first());
         m_name->setText(memo.name);

@@ -81,6 +81,16 @@ ReportDesignerWindow::ReportDesignerWindow(UserPrompter &prompter, QWidget *pare
     updateState();
 }
 
+ReportDesignerWindow::~ReportDesignerWindow()
+{
+    // The model (with its undo stack) and the panes go after this part of the window and signal
+    // on their way out; none of that may reach it then.
+    m_model->disconnect(this);
+    m_model->undoStack()->disconnect(this);
+    m_panel->disconnect(this);
+    m_canvas->disconnect(this);
+}
+
 void ReportDesignerWindow::makeActions()
 {
     QToolBar *bar = addToolBar(QStringLiteral("设计"));

@@ -26,6 +26,7 @@ class ReportDesignerWindow : public QMainWindow
 public:
     // prompter asks whether to save changes when the window closes.
     explicit ReportDesignerWindow(UserPrompter &prompter, QWidget *parent = nullptr);
+    ~ReportDesignerWindow() override;
 
     // Opens a template file; false, with the file, line and column of the fault in error, when
     // it cannot be read.

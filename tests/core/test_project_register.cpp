@@ -226,6 +226,32 @@ TEST_F(ProjectRegisterTest, KeysHaveFiveAndEightCharacters)
     EXPECT_EQ(ProjectRegister::jbxxIdOfKey(u"0000710000"_s), 10000);
 }
 
+// A start item names the sub-project and the register order apart, whatever the ID's length.
+TEST_F(ProjectRegisterTest, StartItemsKeepTheKeyAndTheOrderApart)
+{
+    struct Case {
+        QString key;
+        QString order;
+        QString item;
+        int jbxxId;
+    };
+    const Case cases[] = {
+        {u"00007012"_s, u"3"_s, u"000070123"_s, 12},
+        {u"000071000"_s, u"3"_s, u"000071000/3"_s, 1000},
+        {u"00007100"_s, u"03"_s, u"0000710003"_s, 100},
+        {u"0000710000"_s, u"12"_s, u"0000710000/12"_s, 10000},
+        {u"00007"_s, u"4"_s, u"00007/4"_s, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ProjectRegister::startItem(c.key, c.order), c.item);
+        const ProjectRegister::StartPlace place = ProjectRegister::readStartItem(c.item);
+        EXPECT_EQ(place.key, c.key) << c.item.toStdString();
+        EXPECT_EQ(place.projectKey(), u"00007"_s);
+        EXPECT_EQ(place.jbxxId(), c.jbxxId) << c.item.toStdString();
+        EXPECT_EQ(place.registerOrder, c.order) << c.item.toStdString();
+    }
+}
+
 TEST_F(ProjectRegisterTest, BatchEditReachesTheFileAndItsOpenWorkingCopy)
 {
     QDir(AppPath).mkpath(u"工程文件"_s);

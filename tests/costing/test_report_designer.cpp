@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QClipboard>
 #include <QComboBox>
@@ -195,6 +196,26 @@ private slots:
         QTRY_VERIFY(paste->isEnabled());
         QApplication::clipboard()->setText(QStringLiteral("memo name=x"));
         QTRY_VERIFY(!paste->isEnabled());
+    }
+
+    // With no text box chosen the format field is disabled and shows no hint, which would be
+    // drawn as dark as a value; a chosen text box without a format shows the hint again.
+    void theFormatFieldLooksDisabledWithNoTextBoxChosen()
+    {
+        ReportDesignerWindow window(m_prompter);
+        QVERIFY(openShown(window));
+        auto *format = window.propertyPanel()->findChild<QLineEdit *>(QStringLiteral("format"));
+        QVERIFY(format != nullptr);
+        QVERIFY(!format->isEnabled());
+        QCOMPARE(format->placeholderText(), QString());
+        window.model()->select({QStringLiteral("XH")});
+        QVERIFY(format->isEnabled());
+        QCOMPARE(format->placeholderText(), QStringLiteral("如 00.00"));
+        window.model()->select({QStringLiteral("fyJE1")});
+        QCOMPARE(format->text(), QStringLiteral("00.00"));
+        window.model()->select({});
+        QVERIFY(!format->isEnabled());
+        QCOMPARE(format->placeholderText(), QString());
     }
 
     void aTextStillBeingTypedIsSavedWithTheTemplate()

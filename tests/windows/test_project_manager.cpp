@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <memory>
 #include <optional>
@@ -96,6 +97,7 @@ private slots:
     void defaultFolderListsItsProjectsAndOpensOne();
     void openingHandsTheFocusedRowToTheFrame_data();
     void openingHandsTheFocusedRowToTheFrame();
+    void aSubProjectOfAFourDigitIdOpensFocused();
     void missingFileIsNamed();
     void movingStopsAtBothEndsAndMovesWholeProjects();
     void folderAddAndDeleteRefusals();
@@ -167,6 +169,9 @@ void TestProjectManager::openingHandsTheFocusedRowToTheFrame_data()
     QTest::addColumn<QString>("fileVersion");
     QTest::newRow("project row") << u"00003"_s << 3 << u"乙"_s << u"000030022"_s << u"0.9.0.0"_s;
     QTest::newRow("sub-project row") << u"00003002"_s << 3 << u"乙"_s << u"000030022"_s << u"0.9.0.0"_s;
+    QTest::newRow("sub-project of a four-digit ID") << u"000031000"_s << 3 << u"乙"_s << u"000031000/2"_s
+                                                    << u"0.9.0.0"_s;
+    QTest::newRow("project without sub-project rows") << u"00007"_s << 8 << u"丁"_s << u"00007/4"_s << u"1.0.0.0"_s;
 }
 
 void TestProjectManager::openingHandsTheFocusedRowToTheFrame()
@@ -175,6 +180,9 @@ void TestProjectManager::openingHandsTheFocusedRowToTheFrame()
     ProgramFolderFixture fixture;
     QVERIFY(fixture.start());
     fillRegister();
+    const QString insert = u"insert into glXMGL(ID,ZLID,FLID,PX,FXPX,GCMC,XMLJ,WJBB2) values(?,?,?,?,?,?,?,?)"_s;
+    exec(insert, {7, u"000031000"_s, u"00003"_s, 2, 2, u"乙二"_s, QString(), u"0.9.0.0"_s});
+    exec(insert, {8, u"00007"_s, u"00007"_s, 4, 0, u"丁"_s, u"./工程文件/乙.kova"_s, u"1.0.0.0"_s});
     TfrmXMGL manager;
     std::optional<Opened> opened;
     manager.setOpener([&](const QString &path, const RegisterEntry &entry) {
@@ -191,6 +199,45 @@ void TestProjectManager::openingHandsTheFocusedRowToTheFrame()
     QTEST(opened->entry.name, "name");
     QTEST(opened->entry.startItem, "startItem");
     QTEST(opened->entry.fileVersion, "fileVersion");
+}
+
+// Sub-project IDs 100 and 1000 side by side: the window opened from the row of 1000 shows
+// that one and keeps the project's key and register order whole.
+void TestProjectManager::aSubProjectOfAFourDigitIdOpensFocused()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    QDir(AppPath).mkpath(u"工程文件"_s);
+    QVERIFY(makeProjectFile(*DM, AppPath + u"工程文件/丁.kova"_s,
+                            {{1, true, u"丁"_s, {}, {}, {}, 0},
+                             {2, false, u"丁二"_s, u"架空线路"_s, {}, {}, 1},
+                             {100, false, u"丁百"_s, u"架空线路"_s, {}, {}, 2},
+                             {1000, false, u"丁千"_s, u"架空线路"_s, {}, {}, 3}}));
+    const QString insert = u"insert into glXMGL(ID,ZLID,FLID,PX,FXPX,GCMC,XMLJ) values(?,?,?,?,?,?,?)"_s;
+    exec(insert, {7, u"00007"_s, u"00007"_s, 12, 0, u"丁"_s, u"./工程文件/丁.kova"_s});
+    exec(insert, {8, u"00007002"_s, u"00007"_s, 12, 1, u"丁二"_s, QString()});
+    exec(insert, {9, u"00007100"_s, u"00007"_s, 12, 2, u"丁百"_s, QString()});
+    exec(insert, {10, u"000071000"_s, u"00007"_s, 12, 3, u"丁千"_s, QString()});
+    auto frame = std::make_unique<TfrmMain>();
+    frame->show();
+    if (frmXMGL == nullptr)
+        frame->AddChildWindow(new TfrmXMGL, u"工程管理"_s, TabTag::Manager);
+    QVERIFY(frmXMGL != nullptr);
+    frmXMGL->dtXMGL->expandAll();
+    doubleClickCell(frmXMGL->dtXMGL, rowOf(*frmXMGL, u"000071000"_s).siblingAtColumn(1));
+
+    const int tab = frame->FindItemWindow(AppPath + u"工程文件/丁.kova"_s);
+    QVERIFY(tab >= 0);
+    auto *window = qobject_cast<TfrmDGXM *>(frame->childOfTab(tab)->widget());
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->GCID, u"1000"_s);
+    auto *tree = window->findChild<QTreeWidget *>(u"tvGCGL"_s);
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0)->child(2));
+    QCOMPARE(window->XMKey, u"00007"_s);
+    QCOMPARE(window->RegPX, u"12"_s);
+    QCOMPARE(readLines(DM->acSys(), u"select ZLID from glXMGL where ZHDK<>0"_s), QStringList{u"000071000"_s});
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+    frame->close();
 }
 
 void TestProjectManager::missingFileIsNamed()

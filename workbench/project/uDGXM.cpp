@@ -2,6 +2,7 @@
 
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
+#include "core/register/ProjectRegister.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/quantity/uGCL.h"
 
@@ -206,15 +207,16 @@ void TfrmDGXM::LoadTree()
     const QList<SubProjectRow> rows = m_document.subProjects(&error);
     if (!error.isEmpty())
         DM->ShowMessage(error);
-    QString wanted;
+    int wanted = 0;
     if (!StartItem.isEmpty()) {
-        XMKey = StartItem.left(5);
-        wanted = StartItem.mid(5, 3);
-        RegPX = StartItem.mid(8);
+        const ProjectRegister::StartPlace start = ProjectRegister::readStartItem(StartItem);
+        XMKey = start.projectKey();
+        wanted = start.jbxxId();
+        RegPX = start.registerOrder;
     }
     qsizetype position = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (QStringLiteral("%1").arg(rows.at(i).id, 3, 10, QLatin1Char('0')) == wanted)
+        if (rows.at(i).id == wanted)
             position = i;
     }
     // A sub-project that is no longer in the project falls back to the first one.

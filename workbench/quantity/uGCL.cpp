@@ -73,7 +73,12 @@ TfrmGCL::TfrmGCL(QWidget *parent)
     readSettings();
 }
 
-TfrmGCL::~TfrmGCL() = default;
+// Hidden while this part of the window still stands: hiding the grids makes them ask their
+// models for cells, and the models' hooks call back into the window.
+TfrmGCL::~TfrmGCL()
+{
+    hide();
+}
 
 QWidget *TfrmGCL::createDivisionPane()
 {
