@@ -139,6 +139,8 @@ double editTurn(OpenProjectFixture &project, int gcid)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int largeRows = quotaRowsArgument(argc, argv, sizeOfRun(20000, 2000),
                                             "usage: bench_quantity_sheet_edit [quota rows of the large sheet, at least 500]");

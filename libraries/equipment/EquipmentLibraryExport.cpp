@@ -38,12 +38,19 @@ SheetFormats addFormats(lxw_workbook *workbook, const QList<GridColumn> &columns
     for (lxw_format *format : {formats.title, formats.wrapped, formats.blank})
         format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
     format_set_text_wrap(formats.wrapped);
+    // One format for each number format: libxlsxwriter looks a second format alike up again for
+    // every cell written with it.
+    QHash<QString, lxw_format *> byNumberFormat;
     for (const GridColumn &column : columns) {
         lxw_format *number = nullptr;
         if (!column.format.isEmpty()) {
-            number = workbook_add_format(workbook);
-            format_set_num_format(number, column.format.toUtf8().constData());
-            format_set_align(number, LXW_ALIGN_VERTICAL_CENTER);
+            lxw_format *&shared = byNumberFormat[column.format];
+            if (shared == nullptr) {
+                shared = workbook_add_format(workbook);
+                format_set_num_format(shared, column.format.toUtf8().constData());
+                format_set_align(shared, LXW_ALIGN_VERTICAL_CENTER);
+            }
+            number = shared;
         }
         formats.numbers.append(number);
     }
