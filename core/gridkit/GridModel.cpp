@@ -122,13 +122,13 @@ bool GridModel::reselect()
 
 std::optional<QVariantList> GridModel::readRowAgain(const QString &field, const QVariant &value) const
 {
-    // The field's name comes from the program; the statement is the model's own.
+    // The statement is the model's own; the field goes in quoted, the value bound.
     QVariantList values = m_values;
     values.append(value);
     QStringList fields;
     std::vector<QVariantList> rows;
     QString error;
-    if (!readStatementRows(connection(), u"select * from (" + m_sql + u") where " + field + u"=?", values, &fields,
+    if (!readStatementRows(connection(), u"select * from (" + m_sql + u") where " + quotedIdentifier(field) + u"=?", values, &fields,
                            &rows, &error) ||
         rows.size() != 1 || fields != m_fields)
         return std::nullopt;
