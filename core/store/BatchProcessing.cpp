@@ -32,32 +32,62 @@ QString priceMatch(BatchProcessing::Operation match)
     return KindMatch + QStringLiteral(" and a.MC=b.MC and ifnull(a.GG,'')=ifnull(b.GG,'') and a.DW=b.DW");
 }
 
-// The sub-projects of each library named, in the order the libraries first appear.
-QList<QPair<QString, QVariantList>> byLibrary(const QList<BatchProcessing::SubProjectLibrary> &subProjects)
+// The sub-projects of each library named, in the order the libraries first appear. A
+// sub-project the register names no library for (a project brought in from a package) takes
+// the one its row in the project file names.
+using LibraryGroups = QList<QPair<QString, QVariantList>>;
+
+LibraryGroups byLibrary(const QSqlDatabase &project, const QList<BatchProcessing::SubProjectLibrary> &subProjects)
 {
-    QList<QPair<QString, QVariantList>> groups;
+    LibraryGroups groups;
+    QSqlQuery query(project);
     for (const BatchProcessing::SubProjectLibrary &sub : subProjects) {
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == sub.library; });
+        QString library = sub.library;
+        QString error;
+        if (library.isEmpty()
+            && runStatement(query, QStringLiteral("select SBCLK from JBXX where ID=?"), {sub.jbxxId}, &error)
+            && query.next())
+            library = query.value(0).toString();
+        query.finish();
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == library; });
         if (group == groups.end())
-            groups.append({sub.library, {sub.jbxxId}});
+            groups.append({library, {sub.jbxxId}});
         else
             group->second.append(sub.jbxxId);
     }
     return groups;
 }
 
+// Why nothing could be restored: no library named, or none of those named at hand.
+QString noLibraryReason(const QStringList &missing)
+{
+    if (missing.isEmpty())
+        return QStringLiteral("工程没有设备材料库，市场价未恢复。");
+    return QStringLiteral("设备材料库［%1］不存在，市场价未恢复。").arg(missing.join(QStringLiteral("、")));
+}
+
+// Restores from each sub-project's library; a library file that is missing leaves its
+// sub-projects as they are, but a project none of whose sub-projects had a library to restore
+// from fails, so that nothing done is never reported as done.
 bool restoreInCopy(const TDM &dm, const QString &copy, const QList<BatchProcessing::SubProjectLibrary> &subProjects,
                    const QString &libraryFolder, BatchProcessing::Operation match, QString *error)
 {
     const QString name = QStringLiteral("batch-%1").arg(++connectionCounter);
     bool done = false;
+    bool restored = false;
+    QStringList missing;
     {
         const QSqlDatabase connection = openSqliteConnection(name, copy, error);
         done = connection.isOpen();
-        for (const auto &[library, ids] : byLibrary(subProjects)) {
+        const LibraryGroups groups = done ? byLibrary(connection, subProjects) : LibraryGroups();
+        for (const auto &[library, ids] : groups) {
             const QString file = libraryFolder + library + QStringLiteral(".jgsc");
-            if (!done || library.isEmpty() || !QFileInfo(file).isFile())
+            if (!done || library.isEmpty())
                 continue;
+            if (!QFileInfo(file).isFile()) {
+                missing << library;
+                continue;
+            }
             const AttachedWorkingCopy attached(dm, connection, file, QStringLiteral("lib"));
             QSqlQuery query(connection);
             done = attached.attached()
@@ -65,9 +95,14 @@ bool restoreInCopy(const TDM &dm, const QString &copy, const QList<BatchProcessi
                                                  .arg(placeholderList(ids.size()), priceMatch(match)),
                                       ids, error)
                        : (*error = attached.error(), false);
+            restored = restored || done;
         }
     }
     closeSqliteConnection(name);
+    if (done && !restored) {
+        *error = noLibraryReason(missing);
+        return false;
+    }
     return done;
 }
 

@@ -65,8 +65,10 @@ bool subProjectLibraries(const QSqlDatabase &system, const QString &projectKey, 
                          QString *error);
 // Restores the market prices (SCJG) of the main materials (SJLB 33) and equipment (43) of each
 // sub-project from its own library in libraryFolder ("name.jgsc"), matched by name,
-// model and unit or by code. A sub-project whose library file is missing keeps its
-// prices. The project file changes only when every step succeeded.
+// model and unit or by code; where subProjects names none, the library the project file names
+// for the sub-project. A sub-project whose library file is missing keeps its prices; a project
+// with no library to restore from fails with the reason. The project file changes only when
+// every step succeeded.
 bool restoreMarketPrices(const TDM &dm, const QString &file, const QList<SubProjectLibrary> &subProjects,
                          const QString &libraryFolder, Operation match, QString *error);
 

@@ -23,6 +23,12 @@ namespace {
 const QString PackageMark = QStringLiteral("ZIROVU");
 constexpr qint64 PackageShare = 1000;
 
+// What is said of a chosen file that is no project package, such as a project file renamed.
+QString notAPackage(const QString &file)
+{
+    return QStringLiteral("［%1］不是工程包").arg(QFileInfo(file).fileName());
+}
+
 // Extracts one package into folder, reporting its progress, and reads its index; what was left
 // out goes to refused.
 QList<ItemInfo::IndexedProject> stagePackage(const QString &package, const QString &folder, const JobProgress &progress,
@@ -39,7 +45,7 @@ QList<ItemInfo::IndexedProject> stagePackage(const QString &package, const QStri
     }
     const ItemInfo::Index index = ItemInfo::read(folder);
     if (!index.found)
-        refused->append(QStringLiteral("［%1］缺少info.ini").arg(name));
+        refused->append(notAPackage(package) + QStringLiteral("（缺少info.ini）"));
     for (const QString &entry : index.refused)
         refused->append(QStringLiteral("［%1］%2").arg(name, entry));
     if (index.found && index.projects.isEmpty())
@@ -151,8 +157,10 @@ bool PackageImport::stage(const QStringList &packages, QString *error)
     }
     const auto work = [&](JobContext &job, QString *) {
         for (qsizetype i = 0; i < packages.size() && !job.isCancelled(); ++i) {
-            if (!packages.at(i).contains(PackageMark))
+            if (!packages.at(i).contains(PackageMark)) {
+                m_refused.append(notAPackage(packages.at(i)));
                 continue;
+            }
             const QString folder = m_staging->filePath(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
             // Each package takes an equal share of the bar, filled as its bytes are read.
             const auto progress = [&](qint64 done, qint64 total) {

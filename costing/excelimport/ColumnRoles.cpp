@@ -1,6 +1,9 @@
 #include "costing/excelimport/ColumnRoles.h"
 
 #include <QList>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -116,6 +119,19 @@ bool isPriceKind(int kind)
     return kind == 2 || kind == 3 || kind == 4 || kind == 7;
 }
 
+QString roleOfCells(const ImportKind &kind, const QStringList &cells)
+{
+    if (kind.kind == 1)
+        return firstMatch(quantityKeywords(), cells);
+    if (isPriceKind(kind.kind))
+        return firstMatch(kind.matchMode == 2 ? priceByCodeKeywords() : priceByNameKeywords(), cells);
+    if (kind.kind == 5)
+        return firstMatch(listKeywordsWhere([](const ListKeywords &row, int) { return row.library; }, 0), cells);
+    if (kind.kind == 6)
+        return detectListRole(kind, cells);
+    return {};
+}
+
 } // namespace
 
 QString columnLetters(int column)
@@ -144,17 +160,35 @@ QStringList roleWords(const ImportKind &kind)
     return {};
 }
 
-QString detectRole(const ImportKind &kind, const QStringList &cells)
+QString detectRole(const ImportKind &kind, const QStringList &cells, const QString &titleAbove)
 {
-    if (kind.kind == 1)
-        return firstMatch(quantityKeywords(), cells);
-    if (isPriceKind(kind.kind))
-        return firstMatch(kind.matchMode == 2 ? priceByCodeKeywords() : priceByNameKeywords(), cells);
-    if (kind.kind == 5)
-        return firstMatch(listKeywordsWhere([](const ListKeywords &row, int) { return row.library; }, 0), cells);
-    if (kind.kind == 6)
-        return detectListRole(kind, cells);
+    const QString role = roleOfCells(kind, cells);
+    const bool price = role == u"价格" || role == u"单价";
+    return price && titleAbove.contains(u"合价"_s) ? QString() : role;
+}
+
+QString titleAbove(const QStringList &rowAbove, int column)
+{
+    for (int at = std::min(column, int(rowAbove.size()) - 1); at >= 0; --at) {
+        const QString cell = rowAbove.at(at).trimmed();
+        if (!cell.isEmpty())
+            return cell;
+    }
     return {};
+}
+
+void keepEachRoleOnce(QStringList &titles)
+{
+    QSet<QString> given;
+    for (qsizetype column = titles.size() - 1; column >= 0; --column) {
+        const QString role = roleOfTitle(titles.at(column));
+        if (role.isEmpty())
+            continue;
+        if (given.contains(role))
+            titles[column] = columnTitle(titles.at(column).section(u'|', 0, 0), QString());
+        else
+            given.insert(role);
+    }
 }
 
 QStringList detectionKeywords(const ImportKind &kind)

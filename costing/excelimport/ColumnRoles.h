@@ -22,7 +22,16 @@ QString columnLetters(int column);
 QStringList roleWords(const ImportKind &kind);
 
 // The role a column's header cells give it for the kind; empty when no keyword equals a cell.
-QString detectRole(const ImportKind &kind, const QStringList &cells);
+// titleAbove is the title the column stands under (see titleAbove): a column of amounts (合价)
+// never gets a price role, though its own cell reads "市场价" like the unit price's beside it.
+QString detectRole(const ImportKind &kind, const QStringList &cells, const QString &titleAbove = {});
+// The title over a column in a header of two rows, from the row above the column's own title:
+// its cell there, or where that is empty (a title merged across columns keeps its text in the
+// first) the nearest filled cell to its left.
+QString titleAbove(const QStringList &rowAbove, int column);
+// The import reads one column per role, the last that has it: the earlier columns of a role lose
+// it, so that the titles show the column that is read.
+void keepEachRoleOnce(QStringList &titles);
 // Every keyword whose cell can give the kind's columns a role.
 QStringList detectionKeywords(const ImportKind &kind);
 

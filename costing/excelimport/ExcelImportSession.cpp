@@ -255,21 +255,44 @@ void ExcelImportSession::detectRoles()
     QSqlQuery query(scratch());
     for (qsizetype column = 0; column < m_letters.size(); ++column) {
         const QString field = quotedIdentifier(m_letters.at(column));
-        const QString sql = u"select distinct %1 from %2 where %1 in (%3)"_s.arg(field, tableName,
-                                                                                placeholderList(values.size()));
+        const QString sql = u"select %1,XH from %2 where %1 in (%3) order by ID"_s.arg(field, tableName,
+                                                                                    placeholderList(values.size()));
         QStringList cells;
+        QVariant titleRow;
         QString error;
         if (!values.isEmpty() && runStatement(query, sql, values, &error))
-            while (query.next())
+            while (query.next()) {
                 cells << query.value(0).toString();
-        m_titles[column] = columnTitle(m_letters.at(column), detectRole(m_kind, cells));
+                if (titleRow.isNull())
+                    titleRow = query.value(1);
+            }
+        const QString above = titleRow.isNull() ? QString() : titleAbove(rowCells(titleRow.toInt() - 1), int(column));
+        m_titles[column] = columnTitle(m_letters.at(column), detectRole(m_kind, cells, above));
     }
+    keepEachRoleOnce(m_titles);
+}
+
+QStringList ExcelImportSession::rowCells(int sheetRow) const
+{
+    QSqlQuery query(scratch());
+    QStringList cells;
+    QString error;
+    if (!runStatement(query, u"select * from %1 where XH=?"_s.arg(tableName), {sheetRow}, &error) || !query.next())
+        return cells;
+    for (const QString &letters : m_letters)
+        cells << query.value(letters).toString();
+    return cells;
 }
 
 void ExcelImportSession::setRole(int column, const QString &role)
 {
-    if (column >= 0 && column < m_letters.size())
-        m_titles[column] = columnTitle(m_letters.at(column), role);
+    if (column < 0 || column >= m_letters.size())
+        return;
+    // The column chosen takes the role from any other that had it.
+    for (qsizetype other = 0; other < m_titles.size(); ++other)
+        if (other != column && !role.isEmpty() && roleOfTitle(m_titles.at(other)) == role)
+            m_titles[other] = columnTitle(m_letters.at(other), QString());
+    m_titles[column] = columnTitle(m_letters.at(column), role);
 }
 
 bool ExcelImportSession::saveScheme(QString *error) const

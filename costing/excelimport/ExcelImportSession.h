@@ -51,12 +51,14 @@ public:
     // rows above the first data row go. False with a message when the file's last line is no row
     // number or a statement fails; the titles read stay.
     bool applyScheme(QString *message);
-    // The roles from the header cells in the scratch table (no rows deleted).
+    // The roles from the header cells in the scratch table (no rows deleted), each role on one
+    // column only.
     void detectRoles();
 
     QStringList letters() const { return m_letters; }
     QStringList titles() const { return m_titles; }
-    // Sets the role of the 0-based sheet column; an empty role removes it.
+    // Sets the role of the 0-based sheet column, taking it from any other column that had it;
+    // an empty role removes it.
     void setRole(int column, const QString &role);
 
     // Writes the titles of the columns with a role and the XH of the first remaining row to the
@@ -67,6 +69,8 @@ public:
 
 private:
     bool openScratch(QString *error);
+    // The cells of the sheet row (1-based), empty when the table lacks it.
+    QStringList rowCells(int sheetRow) const;
 
     QSqlDatabase m_target;
     ImportKind m_kind;

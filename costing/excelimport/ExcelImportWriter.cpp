@@ -88,7 +88,9 @@ ChosenColumns chooseColumns(const RoleTargets &targets, const QHash<QString, QSt
         switch (target.value) {
         case Value::Text: chosen.values << field(letters); break;
         case Value::Number: chosen.values << u"cdbl("_s + field(letters) + u')'; break;
-        case Value::Flag: chosen.values << u"case when "_s + field(letters) + u" in ('True','-1') then -1 else 0 end"_s; break;
+        case Value::Flag: // "是" as exported, "True" and "-1" as older workbooks wrote it
+            chosen.values << u"case when "_s + field(letters) + u" in ('是','True','-1') then -1 else 0 end"_s;
+            break;
         }
     }
     return chosen;

@@ -42,14 +42,13 @@ class SheetFormats
 {
 public:
     SheetFormats(lxw_workbook *workbook, const PriceList::Decimals &decimals)
+        : m_codes{QString(), u"0.0000"_s, u"0.00"_s, decimalsFormat(decimals.price), decimalsFormat(decimals.amount)}
     {
-        const QByteArray codes[] = {QByteArray(), "0.0000", "0.00", decimalsFormat(decimals.price).toUtf8(),
-                                    decimalsFormat(decimals.amount).toUtf8()};
         for (int bold = 0; bold < 2; ++bold) {
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 0; i < FormatCount; ++i) {
                 lxw_format *format = workbook_add_format(workbook);
-                if (!codes[i].isEmpty())
-                    format_set_num_format(format, codes[i].constData());
+                if (!m_codes[i].isEmpty())
+                    format_set_num_format(format, m_codes[i].toUtf8().constData());
                 if (bold != 0)
                     format_set_bold(format);
                 m_formats[bold][i] = format;
@@ -63,10 +62,13 @@ public:
     }
 
     lxw_format *cell(Format format, bool bold) const { return m_formats[bold ? 1 : 0][static_cast<int>(format)]; }
+    const QString &code(Format format) const { return m_codes[static_cast<int>(format)]; }
     lxw_format *title() const { return m_title; }
 
 private:
-    lxw_format *m_formats[2][5] = {};
+    static constexpr int FormatCount = 5;
+    QString m_codes[FormatCount];
+    lxw_format *m_formats[2][FormatCount] = {};
     lxw_format *m_title = nullptr;
 };
 
@@ -94,6 +96,12 @@ void writeTitles(lxw_worksheet *sheet, const SheetFormats &formats)
     worksheet_set_column(sheet, ColumnCount - 1, ColumnCount - 1, 20, nullptr);
 }
 
+// The subtotal row has amounts only: its quantity and unit prices stay empty, as on the page.
+bool blankInSubtotal(const ExportColumn &column)
+{
+    return column.format == Format::Quantity || column.format == Format::BudgetPrice || column.format == Format::Price;
+}
+
 void writeRow(lxw_worksheet *sheet, lxw_row_t row, const QSqlQuery &query, bool subtotal,
               const SheetFormats &formats)
 {
@@ -107,10 +115,10 @@ void writeRow(lxw_worksheet *sheet, lxw_row_t row, const QSqlQuery &query, bool 
                 worksheet_write_blank(sheet, row, col, format);
             else
                 worksheet_write_string(sheet, row, col, text.constData(), format);
-        } else if (value.isNull()) {
+        } else if (value.isNull() || (subtotal && blankInSubtotal(column))) {
             worksheet_write_blank(sheet, row, col, format);
         } else {
-            worksheet_write_number(sheet, row, col, value.toDouble(), format);
+            writeShownNumber(sheet, row, col, value.toDouble(), formats.code(column.format), format);
         }
     }
 }

@@ -237,8 +237,8 @@ void TfrmCJHZ::Excel1Click(int kind)
         return;
     const QString proposed = DialogFolders::startFolder(u"导出价格表"_s) + u"/"_s + pageName(kind) + u"-"_s
                              + QDate::currentDate().toString(u"yyyy年MM月dd日"_s) + u".xlsx"_s;
-    const QString chosen = DM->prompter().chooseFileToSave(u"保存工程"_s, proposed, u"Microsoft Excel 文件(*.xlsx)"_s,
-                                                           UserPrompter::Overwrite::Confirm);
+    const QString chosen = DM->prompter().chooseFileToSave(u"导出"_s + pageName(kind), proposed,
+                                                           u"Microsoft Excel 文件(*.xlsx)"_s, UserPrompter::Overwrite::Confirm);
     DialogFolders::remember(u"导出价格表"_s, chosen);
     if (chosen.isEmpty())
         return;

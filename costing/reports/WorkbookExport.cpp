@@ -286,7 +286,7 @@ private:
             if (merged)
                 worksheet_merge_range(m_sheet, row, column, static_cast<lxw_row_t>(r1), static_cast<lxw_col_t>(c1), "",
                                       format);
-            worksheet_write_number(m_sheet, row, column, *object.number, format);
+            writeShownNumber(m_sheet, row, column, *object.number, object.format.workbookFormat(), format);
             return;
         }
         const QByteArray text = report.displayText(object).toUtf8();

@@ -47,7 +47,7 @@ SheetFormats addFormats(lxw_workbook *workbook, const QList<GridColumn> &columns
             lxw_format *&shared = byNumberFormat[column.format];
             if (shared == nullptr) {
                 shared = workbook_add_format(workbook);
-                format_set_num_format(shared, column.format.toUtf8().constData());
+                format_set_num_format(shared, workbookNumberFormat(column.format).toUtf8().constData());
                 format_set_align(shared, LXW_ALIGN_VERTICAL_CENTER);
             }
             number = shared;
@@ -79,8 +79,8 @@ bool isBlank(const QVariant &value)
     return (type == QMetaType::QString || type == QMetaType::QByteArray) && value.toString().trimmed().isEmpty();
 }
 
-// A number column's value goes in as a number, a ticked box as the "True" the import reads as
-// ticked, any other column as the text the grid shows.
+// A number column's value goes in as a number, rounded as shown; a ticked box as "是", which the
+// import reads as ticked, an empty one blank; any other column as the text the grid shows.
 void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const GridColumn &column, const QVariant &value,
                const SheetFormats &formats)
 {
@@ -88,10 +88,10 @@ void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const GridCol
         if (isBlank(value))
             worksheet_write_blank(sheet, row, col, formats.blank);
         else
-            worksheet_write_number(sheet, row, col, value.toDouble(), number);
+            writeShownNumber(sheet, row, col, value.toDouble(), column.format, number);
         return;
     }
-    const QString text = column.checkColumn ? (value.toInt() != 0 ? u"True"_s : u"False"_s) : column.displayText(value);
+    const QString text = column.checkColumn ? (value.toInt() != 0 ? u"是"_s : QString()) : column.displayText(value);
     if (text.trimmed().isEmpty())
         worksheet_write_blank(sheet, row, col, formats.blank);
     else

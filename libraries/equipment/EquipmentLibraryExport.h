@@ -9,8 +9,8 @@
 
 // Writing the rows of an equipment-material library that the grid shows, in its order, to one
 // .xlsx workbook: a sheet per 2,000 rows, each with the columns' titles in its first row, numbers
-// as numbers in the column's format, the 设备 flag as the Excel import reads it and other cells
-// as the grid shows them. The first sheet carries the library's name, sheet k the name + " " + k.
+// as numbers in the column's format, the 设备 flag as "是" or blank (as the Excel import reads
+// it) and other cells as the grid shows them. The first sheet carries the library's name, sheet k the name + " " + k.
 namespace EquipmentLibraryExport {
 
 inline constexpr int RowsPerSheet = 2000;

@@ -157,7 +157,50 @@ TEST_F(ExcelImportSessionTest, DetectsEveryColumnFromAnyOfItsRows)
                      &error))
         << error.toStdString();
     import->detectRoles();
-    EXPECT_EQ(import->titles(), (QStringList{u"A|编号↓"_s, u"B|项目↓"_s, u"C|单价↓"_s, u"D|单价↓"_s, u"E|↓"_s}));
+    // Both C and D name a price; the import reads the later, so the title shows it there alone.
+    EXPECT_EQ(import->titles(), (QStringList{u"A|编号↓"_s, u"B|项目↓"_s, u"C|↓"_s, u"D|单价↓"_s, u"E|↓"_s}));
+}
+
+// Under a two-row title the 市场价 of the amounts (合价, merged over its columns and so written
+// in the first) is no price: only the unit price's column gets the role.
+TEST_F(ExcelImportSessionTest, AnAmountColumnUnderATwoRowTitleIsNoPrice)
+{
+    const struct {
+        const char *name;
+        QList<QStringList> rows;
+        QStringList titles;
+    } cases[] = {
+        {"unit price first",
+         {{u"编号"_s, u"单价"_s, u""_s, u"合价"_s, u""_s}, {u""_s, u"预算价"_s, u"市场价"_s, u"预算价"_s, u"市场价"_s},
+          {u"C01"_s, u"6"_s, u"6.8"_s, u"9000"_s, u"10200"_s}},
+         {u"A|编号↓"_s, u"B|↓"_s, u"C|价格↓"_s, u"D|↓"_s, u"E|↓"_s}},
+        {"amounts first",
+         {{u"编号"_s, u"合价"_s, u"单价"_s}, {u""_s, u"市场价"_s, u"市场价"_s}, {u"C01"_s, u"10200"_s, u"6.8"_s}},
+         {u"A|编号↓"_s, u"B|↓"_s, u"C|价格↓"_s}},
+        {"a title row above a one-row header", {{u"材料价格表"_s}, {u"编号"_s, u"市场价"_s}, {u"C01"_s, u"6.8"_s}},
+         {u"A|编号↓"_s, u"B|价格↓"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto import = session(ImportKind{3, 3, 2});
+        QString error;
+        ASSERT_TRUE(load(*import, c.rows, &error)) << error.toStdString();
+        import->detectRoles();
+        EXPECT_EQ(import->titles(), c.titles);
+    }
+}
+
+// A role chosen by hand moves to the column chosen.
+TEST_F(ExcelImportSessionTest, ARoleChosenByHandLeavesTheColumnThatHadIt)
+{
+    auto import = session(ImportKind{3, 3, 2});
+    QString error;
+    ASSERT_TRUE(load(*import, {{u"编号"_s, u"市场价"_s, u"新价"_s}, {u"C01"_s, u"6.8"_s, u"7"_s}}, &error));
+    import->detectRoles();
+    import->setRole(2, u"价格"_s);
+    EXPECT_EQ(import->titles(), (QStringList{u"A|编号↓"_s, u"B|↓"_s, u"C|价格↓"_s}));
+    import->setRole(1, {});
+    EXPECT_EQ(import->titles(), (QStringList{u"A|编号↓"_s, u"B|↓"_s, u"C|价格↓"_s}));
 }
 
 TEST_F(ExcelImportSessionTest, ACancelledReadLeavesNoScratchTable)

@@ -129,14 +129,15 @@ QList<WriteCase> writeCases()
          u"select DH,SCJG from SCB"_s, {u"S1|12.5"_s}, 0, 1},
         {"resource library prices", {7, 0, 2}, {{u"代号"_s, u"价格"_s}, {u"C1"_s, u"310"_s}, {u"R1"_s, u"0"_s}}, {},
          u"select DH,SCJG from deRCJ order by ID"_s, {u"R1|35"_s, u"C9|1"_s, u"C1|310"_s}, 0, 1},
-        // 是 is no equipment flag; the header row repeated lower down goes by its unit.
+        // 是, as the library export writes it, and True are equipment flags; the header row
+        // repeated lower down goes by its unit.
         {"library rows", {5, 0, 1},
          {{u"编码"_s, u"名称"_s, u"单位"_s, u"单价"_s, u"设备"_s},
           {u"S2"_s, u"开关"_s, u"台"_s, u"900"_s, u"是"_s},
           {u"编码"_s, u"名称"_s, u"单位"_s, u"单价"_s, u"设备"_s},
           {u"S3"_s, u"刀闸"_s, u"台"_s, u"待定"_s, u"True"_s}},
          {}, u"select DH,MC,DW,SCJG,SB,PX from SCB order by PX"_s,
-         {u"S1|电缆|m|10|0|7"_s, u"S2|开关|台|900|0|9"_s, u"S3|刀闸|台|0|-1|11"_s}, 7, 2},
+         {u"S1|电缆|m|10|0|7"_s, u"S2|开关|台|900|-1|9"_s, u"S3|刀闸|台|0|-1|11"_s}, 7, 2},
         {"equipment rows", {6, 43, 1},
          {{u"设备名称"_s, u"单位"_s, u"数量"_s, u"单价"_s}, {u"电容器"_s, u"组"_s, u"2"_s, u"3000"_s}}, {},
          u"select MC,DW,SL,SCJG,SJLB,FLID,HFPX,ZLID=printf('%05d',ID),PX from ZCSB where MC='电容器'"_s,
@@ -297,10 +298,11 @@ TEST(ExcelImportMessages, AWrittenImportSaysHowManyRowsTookAPriceOrWereAdded)
     EXPECT_EQ(writtenMessage(7, outcome), u"读入完成：Excel中没有与之对应的记录，价格未更新。"_s);
 }
 
+// The role shows on the column that is read.
 TEST_P(ExcelImportWriterTest, TheLaterOfTwoColumnsWithOneRoleCounts)
 {
     auto session = read({1, 0, 1}, {{u"编号"_s, u"数量"_s, u"定额基价"_s, u"单价"_s}, {u"X-1"_s, u"2"_s, u"5"_s, u"7"_s}});
-    ASSERT_EQ(session->titles().at(2), u"C|单价↓"_s);
+    ASSERT_EQ(session->titles().mid(2), (QStringList{u"C|↓"_s, u"D|单价↓"_s}));
     ASSERT_TRUE(writeExcelImport(*session, target(), {}).written);
     EXPECT_EQ(readLines(db, u"select BH,JJ,HJ from GCL where PX>4"_s), QStringList{u"X-1|7|14"_s});
 }

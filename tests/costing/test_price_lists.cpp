@@ -188,6 +188,38 @@ TEST_F(PriceListTest, ExportedWorkbookReadsBack)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"材料汇总.xlsx"_s});
 }
 
+// Each number is stored as it shows, never with the noise of binary fractions; the subtotal
+// row leaves its quantity and unit prices empty, as the page does, and keeps its amounts.
+TEST_F(PriceListTest, ExportStoresNumbersAsShownAndTheSubtotalOnlyItsAmounts)
+{
+    const int wire = row(PriceList::Materials, u"镀锌铁丝"_s, 1.23456789, 0.1 + 0.2, 90.73999999999999);
+    exec(u"update pCLJX set JDJ=?,JHJ=-5 where ID=?"_s, {90.73999999999999 - 0.3, wire});
+    subtotal(PriceList::Materials);
+    exec(u"update pCLJX set SL=0,JG=0,SCJG=0,JDJ=0 where CJLB=39"_s);
+    QString error;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"材料汇总.xlsx"_s);
+    ASSERT_TRUE(exportPriceList(db, PriceList(db, 7, 2, PriceList::Materials, {2, 2}), u"材料汇总"_s, path, &error))
+        << error.toStdString();
+    Workbook workbook;
+    ASSERT_TRUE(readWorkbook(path, workbook, &error)) << error.toStdString();
+    const WorkbookSheet *sheet = workbook.sheet(u"材料汇总"_s);
+    ASSERT_NE(sheet, nullptr);
+    const struct {
+        const char *cell;
+        QString value;
+        bool isNumber;
+    } expected[] = {{"E3", u"1.2346"_s, true}, {"F3", u"0.3"_s, true},  {"G3", u"90.74"_s, true},
+                    {"H3", u"90.44"_s, true},  {"K3", u"-5"_s, true},   {"E4", QString(), false},
+                    {"F4", QString(), false},  {"G4", QString(), false}, {"H4", QString(), false},
+                    {"J4", u"99"_s, true},     {"K4", u"99"_s, true}};
+    for (const auto &e : expected) {
+        const WorkbookCell cell = sheet->cells.value(QString::fromLatin1(e.cell));
+        EXPECT_EQ(cell.value, e.value) << e.cell;
+        EXPECT_EQ(cell.isNumber, e.isNumber) << e.cell;
+    }
+}
+
 // A folder that cannot be written to fails with a reason and leaves nothing behind.
 TEST_F(PriceListTest, ExportIntoMissingFolderFails)
 {

@@ -85,7 +85,7 @@ TEST_F(EquipmentExportTest, SheetsOfTwoThousandRows)
         EXPECT_EQ(first.cells.value(u"B2"_s).value, u"名1"_s);
         EXPECT_EQ(first.cells.value(u"C2"_s).value, u"1"_s);
         EXPECT_TRUE(first.cells.value(u"C2"_s).isNumber);
-        EXPECT_EQ(first.cells.value(u"C2"_s).numberFormat, u"0.00;;  "_s);
+        EXPECT_EQ(first.cells.value(u"C2"_s).numberFormat, u"0.00;-0.00;  "_s);
         EXPECT_EQ(first.cells.value(u"C8"_s).value, u"0"_s); // row 7, no price: shown blank
         // Sheet 2 starts with row 2,001; the last sheet ends with the last row.
         EXPECT_EQ(book.sheets.at(1).cells.value(u"A2"_s).value, u"2001"_s);
@@ -97,21 +97,22 @@ TEST_F(EquipmentExportTest, SheetsOfTwoThousandRows)
 }
 
 // Only the rows asked for are written, in the order asked, a row no longer there left out; a
-// ticked 设备 box is written as the "True" the Excel import reads as ticked, a number as a number
-// and an empty one, or one of spaces, as a blank.
+// ticked 设备 box is written as "是", which the Excel import reads as ticked, an empty one as a
+// blank; a number as a number rounded as shown, a negative one with its sign, and an empty one,
+// or one of spaces, as a blank.
 TEST_F(EquipmentExportTest, TheRowsAskedForWithFlagsAndNumbers)
 {
     const QString path = m_dir.filePath(u"flags.db"_s);
     ASSERT_TRUE(makeDatabase(path, {u"create table SCB(ID integer primary key,PX int,DH text,SB int,SCJG real)"_s,
                                     u"insert into SCB values(1,1,'A',0,2.5),(2,2,'B',1,null),(3,3,'C',1,1e6),"
-                                    "(4,4,'D',0,3),(5,5,'E',0,'  ')"_s}));
+                                    "(4,4,'D',0,3),(5,5,'E',0,'  '),(6,6,'F',0,-12.3449),(7,7,'G',0,90.73999999999999)"_s}));
     QString error;
     db = openSqliteConnection(u"export-test"_s, path, &error);
     ASSERT_TRUE(db.isOpen()) << error.toStdString();
     const QList<GridColumn> columns = {GridColumn::text(u"DH"_s, u"编号"_s), GridColumn::check(u"SB"_s, u"设备"_s),
                                        GridColumn::number(u"SCJG"_s, u"市场价格"_s, u"0.00;;  "_s)};
     const QString target = m_dir.filePath(u"out.xlsx"_s);
-    ASSERT_TRUE(EquipmentLibraryExport::write(db, columns, u"库"_s, {3, 1, 99, 2, 5}, target, {}, &error))
+    ASSERT_TRUE(EquipmentLibraryExport::write(db, columns, u"库"_s, {3, 1, 99, 2, 5, 6, 7}, target, {}, &error))
         << error.toStdString();
     Workbook book;
     ASSERT_TRUE(readWorkbook(target, book, &error)) << error.toStdString();
@@ -120,10 +121,9 @@ TEST_F(EquipmentExportTest, TheRowsAskedForWithFlagsAndNumbers)
         int row;
         QString code, flag, price;
         bool priceIsNumber;
-    } rows[] = {{2, u"C"_s, u"True"_s, u"1000000"_s, true},
-                {3, u"A"_s, u"False"_s, u"2.5"_s, true},
-                {4, u"B"_s, u"True"_s, QString(), false},
-                {5, u"E"_s, u"False"_s, QString(), false}};
+    } rows[] = {{2, u"C"_s, u"是"_s, u"1000000"_s, true}, {3, u"A"_s, QString(), u"2.5"_s, true},
+                {4, u"B"_s, u"是"_s, QString(), false},    {5, u"E"_s, QString(), QString(), false},
+                {6, u"F"_s, QString(), u"-12.34"_s, true}, {7, u"G"_s, QString(), u"90.74"_s, true}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.row);
         EXPECT_EQ(sheet.cells.value(u"A%1"_s.arg(row.row)).value, row.code);
@@ -131,7 +131,8 @@ TEST_F(EquipmentExportTest, TheRowsAskedForWithFlagsAndNumbers)
         EXPECT_EQ(sheet.cells.value(u"C%1"_s.arg(row.row)).value.trimmed(), row.price);
         EXPECT_EQ(sheet.cells.value(u"C%1"_s.arg(row.row)).isNumber, row.priceIsNumber);
     }
-    EXPECT_FALSE(sheet.cells.contains(u"A6"_s));
+    EXPECT_EQ(sheet.cells.value(u"C6"_s).numberFormat, u"0.00;-0.00;  "_s);
+    EXPECT_FALSE(sheet.cells.contains(u"A8"_s));
 }
 
 // Stopping the export leaves no workbook; a library name with characters a sheet name may not

@@ -134,6 +134,54 @@ TEST_F(BatchProcessingTest, EachSubProjectTakesMarketPricesFromItsOwnLibrary)
     }
 }
 
+// A project brought in from a package has no library in the register: its sub-project takes
+// the library its file names. A project with no library at hand, named nowhere or missing,
+// fails with the reason and its prices stay; it is never reported as done.
+TEST_F(BatchProcessingTest, AProjectWithoutLibraryInTheRegisterTakesItsFilesOrFailsSaying)
+{
+    const struct {
+        const char *name;
+        QString fileLibrary; // JBXX.SBCLK of sub-project 2 in the file
+        bool restores;
+        QStringList prices;
+        QString reason;
+    } cases[] = {
+        {"named in the file", u"甲"_s, true, {u"2|100"_s, u"2|5000"_s, u"2|1"_s, u"2|1"_s}, {}},
+        {"named nowhere", {}, false, {u"2|1"_s, u"2|1"_s, u"2|1"_s, u"2|1"_s}, u"工程没有设备材料库，市场价未恢复。"_s},
+        {"missing", u"无此库"_s, false, {u"2|1"_s, u"2|1"_s, u"2|1"_s, u"2|1"_s},
+         u"设备材料库［无此库］不存在，市场价未恢复。"_s},
+    };
+    makeLibrary(u"甲"_s, {{u"C01"_s, u"钢材"_s, u"φ10"_s, u"t"_s, false, 100}, {u"E01"_s, u"变压器"_s, {}, u"台"_s, true, 5000}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeProject(u"a.kova"_s, u"甲工程"_s, {10});
+        addLines(u"a.kova"_s, {2});
+        const QString file = workFolder() + u"a.kova"_s;
+        const QString copy = dm().DecDataFile(file);
+        ASSERT_FALSE(copy.isEmpty());
+        {
+            const OpenedDatabase project(copy);
+            ASSERT_EQ(statementError(project.connection(), u"update JBXX set SBCLK=? where ID=2"_s,
+                                     {c.fileLibrary.isEmpty() ? QVariant() : QVariant(c.fileLibrary)}),
+                      QString());
+        }
+        ASSERT_TRUE(dm().EncDataFile(copy, file, true));
+        registerWorkFolder();
+        exec(u"update glXMGL set SBCLK=null"_s);
+        mark(u"a.kova"_s);
+
+        const BatchProcessing::MarkedProject project = marked(u"a.kova"_s);
+        QList<BatchProcessing::SubProjectLibrary> subs;
+        QString error;
+        ASSERT_TRUE(BatchProcessing::subProjectLibraries(dm().acSys(), project.key, &subs, &error));
+        EXPECT_EQ(BatchProcessing::restoreMarketPrices(dm(), file, subs, libraryFolder(), Operation::PricesByNameSpecUnit,
+                                                       &error),
+                  c.restores);
+        EXPECT_EQ(error, c.reason);
+        EXPECT_EQ(prices(u"a.kova"_s), c.prices);
+    }
+}
+
 TEST_F(BatchProcessingTest, SettingTheLibraryReachesTheHeaderEverySubProjectAndTheProjectsRegisterRows)
 {
     makeProject(u"a.kova"_s, u"甲工程"_s, {10, 20, 30});

@@ -213,6 +213,23 @@ TEST_F(ProjectPackagesTest, AnIndexWithoutItsFirstSectionStagesNothing)
     EXPECT_EQ(workFiles(), QStringList());
 }
 
+// A project file renamed to ".rar" is no package, with the mark in its name or without: the
+// import adds nothing and says so.
+TEST_F(ProjectPackagesTest, AProjectFileRenamedAsAPackageIsSaidToBeNone)
+{
+    for (const QString &name : {u"工程.rar"_s, u"工程-ZIROVU.rar"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString renamed = outside.filePath(name);
+        QFile file(renamed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(projectBytes(u"a"_s));
+        file.close();
+        const StoreOutcome outcome = importPackage(renamed);
+        EXPECT_TRUE(outcome.message.contains(u"［%1］不是工程包"_s.arg(name))) << outcome.message.toStdString();
+        EXPECT_EQ(workFiles(), QStringList());
+    }
+}
+
 TEST_F(ProjectPackagesTest, ASevenZipPackageImports)
 {
     const QString package = outside.filePath(u"七-ZIROVU.rar"_s);

@@ -441,7 +441,31 @@ private slots:
         m_form->findChild<QToolButton *>(u"btExportCLHZ"_s)->click();
         QVERIFY(QFile::exists(target + u".xlsx"_s));
         QVERIFY(m_project->program.prompter().dialogs.front().path.endsWith(u".xlsx"_s));
+        QCOMPARE(m_project->program.prompter().dialogs.front().title, u"导出材料汇总"_s);
         QFile::remove(target + u".xlsx"_s);
+    }
+
+    // The list's own export, read back by code, gives each row its market price again, not the
+    // amount at market price beside it (the later 市场价 column, which once won: 6.80 became
+    // the 136 of 20 kg).
+    void exportedListReadsBackAsItsMarketPrices()
+    {
+        exec(u"update pCLJX set SCJG=6.8,HSCJG=136,JDJ=1.8,JHJ=36 where DH='C01'"_s);
+        open(0);
+        m_form->findChild<QTabWidget *>(u"pcCJHZ"_s)->setCurrentIndex(TfrmCJHZ::PageCLHZ);
+        const QString workbook = m_project->program.documentsPath() + u"/材料汇总.xlsx"_s;
+        m_project->program.prompter().paths = {workbook, workbook};
+        m_form->findChild<QToolButton *>(u"btExportCLHZ"_s)->click();
+        QVERIFY(QFile::exists(workbook));
+        exec(u"update pCLJX set SCJG=1 where DH='C01'"_s);
+        QAction *byCode = m_form->findChild<QToolButton *>(u"btImportCLHZ"_s)->defaultAction()->menu()->actions().at(1);
+        byCode->trigger();
+        auto *window = m_form->findChild<TfrmReadXLS *>();
+        QVERIFY(window != nullptr);
+        QTest::mouseClick(window->RzBB_OK, Qt::LeftButton);
+        QTRY_VERIFY(m_form->findChild<TfrmReadXLS *>() == nullptr);
+        QCOMPARE(readLines(m_db, u"select SCJG,HSCJG from pCLJX where DH='C01'"_s), QStringList{u"6.8|136"_s});
+        QFile::remove(workbook);
     }
 
     // The save dialog asks about the workbook that will be written, ".xlsx" and all; before, it

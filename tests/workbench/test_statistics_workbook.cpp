@@ -172,7 +172,7 @@ TEST_F(StatisticsWorkbookTest, TwoBatchesGiveFiveSheetsWithEachProjectsOwnFigure
     EXPECT_EQ(number(costs, u"J5"_s), 5);
     EXPECT_EQ(costs.cells.value(u"C6"_s).value, u"合计"_s);
     EXPECT_EQ(number(costs, u"E6"_s), 120);
-    EXPECT_EQ(costs.cells.value(u"E6"_s).numberFormat, u"0;;  "_s);
+    EXPECT_EQ(costs.cells.value(u"E6"_s).numberFormat, u"0;-0;  "_s);
 
     const WorkbookSheet &fees = workbook.sheets.at(2);
     EXPECT_EQ(fees.cells.value(u"A1"_s).value, u"郑州批次一费用统计分析表"_s);
@@ -235,8 +235,8 @@ TEST_F(StatisticsWorkbookTest, MaterialSheetGroupsByKindAndSupplyWithTotals)
     EXPECT_EQ(number(*materials, u"I5"_s), 440);
     EXPECT_EQ(number(*materials, u"J5"_s), 7);
     EXPECT_EQ(number(*materials, u"K5"_s), 740);
-    EXPECT_EQ(materials->cells.value(u"E5"_s).numberFormat, u"0.00;;  "_s);
-    EXPECT_EQ(materials->cells.value(u"D5"_s).numberFormat, u"0.000;;  "_s);
+    EXPECT_EQ(materials->cells.value(u"E5"_s).numberFormat, u"0.00;-0.00;  "_s);
+    EXPECT_EQ(materials->cells.value(u"D5"_s).numberFormat, u"0.000;-0.000;  "_s);
     EXPECT_EQ(text(u"B6"_s), u"乙供主材合计"_s);
     EXPECT_EQ(number(*materials, u"J6"_s), 7);
     EXPECT_EQ(number(*materials, u"K6"_s), 740);
@@ -281,6 +281,35 @@ TEST_F(StatisticsWorkbookTest, MaterialTotalsAddQuantitiesOfOneUnitOnly)
         EXPECT_EQ(text(u"G"_s + line), expected.quantity);
         EXPECT_EQ(number(*materials, u"H"_s + line), expected.amount);
     }
+}
+
+// A negative amount (a demolition credit) shows with its sign in a workbook, whose empty
+// negative section would show nothing; values are stored as they show, without binary noise.
+TEST_F(StatisticsWorkbookTest, NegativeAmountsShowAndValuesAreStoredAsShown)
+{
+    addProject(u"P1"_s, u"批次一"_s, u"工程甲"_s, true, {{2, u"甲线"_s, u"架空线路"_s}},
+               {u"insert into HZB(GCID,SJLB,CCGCF,AZGCF,HJ) values(2,91,-50,150,100)"_s,
+                u"insert into pZCSB(GCID,SJLB,ZC,LY,MC,GG,DW,ZSL,SCJG,HJ) values"
+                "(2,93,1,'乙供','钢管','Φ50','t',1.2345678,90.73999999999999,112.0247)"_s});
+    const Workbook workbook = writeAndRead(u"统计"_s);
+    const WorkbookSheet &costs = workbook.sheets.at(0);
+    const auto cellOf = [](const WorkbookSheet &sheet, const QString &value) {
+        for (auto cell = sheet.cells.cbegin(); cell != sheet.cells.cend(); ++cell)
+            if (cell->isNumber && cell->value == value)
+                return cell.key();
+        return QString();
+    };
+    const QString negative = cellOf(costs, u"-50"_s);
+    ASSERT_FALSE(negative.isEmpty());
+    const QStringList sections = costs.cells.value(negative).numberFormat.split(u';');
+    ASSERT_EQ(sections.size(), 3);
+    EXPECT_EQ(sections.at(1), u"-0"_s);
+    EXPECT_EQ(sections.at(2).trimmed(), QString()); // zero alone stays blank
+
+    const WorkbookSheet *materials = workbook.sheet(u"主材设备汇总表"_s);
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(materials->cells.value(u"E5"_s).value, u"90.74"_s);
+    EXPECT_EQ(materials->cells.value(u"D5"_s).value, u"1.235"_s);
 }
 
 TEST_F(StatisticsWorkbookTest, OneBatchNamesTheSheetsByKindAlone)

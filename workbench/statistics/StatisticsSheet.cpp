@@ -77,7 +77,7 @@ public:
         if (found != m_formats.end())
             return found->second;
         lxw_format *format = workbook_add_format(m_workbook);
-        format_set_num_format(format, style.numberFormat.toUtf8().constData());
+        format_set_num_format(format, workbookNumberFormat(style.numberFormat).toUtf8().constData());
         format_set_align(format, horizontalAlignment(style.align));
         format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
         if (style.title) {
@@ -113,9 +113,9 @@ void writeCell(lxw_worksheet *worksheet, const SheetCell &cell, lxw_format *form
     const auto column = lxw_col_t(cell.column);
     if (!cell.formula.isEmpty())
         worksheet_write_formula_num(worksheet, row, column, cell.formula.toUtf8().constData(), format,
-                                    cell.value.toDouble());
+                                    shownValue(cell.value.toDouble(), cell.style.numberFormat));
     else if (cell.value.typeId() == QMetaType::Double)
-        worksheet_write_number(worksheet, row, column, cell.value.toDouble(), format);
+        writeShownNumber(worksheet, row, column, cell.value.toDouble(), cell.style.numberFormat, format);
     else
         worksheet_write_string(worksheet, row, column, shownText(cell).toUtf8().constData(), format);
 }
