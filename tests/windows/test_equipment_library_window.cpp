@@ -430,8 +430,8 @@ void TestEquipmentLibraryWindow::anExportedLibraryImportsBackAsItWas()
         return sheet.cells.value(u"%1%2"_s.arg(QChar(u'A' + column)).arg(row));
     };
     QCOMPARE(cell(flag, 1).value, u"设备"_s);
-    QCOMPARE(cell(flag, 2).value, u"False"_s); // C0101
-    QCOMPARE(cell(flag, 9).value, u"True"_s);  // S0101
+    QCOMPARE(cell(flag, 2).value, QString()); // C0101
+    QCOMPARE(cell(flag, 9).value, u"是"_s);    // S0101
     QVERIFY(cell(price, 2).isNumber);
     QCOMPARE(cell(price, 2).value.toDouble(), 16800.0);
 
