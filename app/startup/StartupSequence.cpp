@@ -62,10 +62,12 @@ std::optional<StartupFailure> StartupSequence::run(const QString &appPath, const
         return failure;
     if (auto failure = createUserFolders(documentsPath))
         return failure;
+    // A register made anew from the template names no project: nothing may be removed for it.
+    const bool registerFound = QFileInfo(m_appPath + QStringLiteral("Data/GL.xgl")).isFile();
     copyMissingTemplates();
     if (auto failure = openSystemDatabases())
         return failure;
-    m_messages.append(StoreJournal::recover(m_dm));
+    m_messages.append(StoreJournal::recover(m_dm, m_systemDatabaseKept || (registerFound && m_systemDatabaseRead)));
     removeLeftovers();
     removeInterruptedSaves();
     return std::nullopt;
@@ -134,9 +136,11 @@ bool StartupSequence::keepUnsavedSystemDatabase()
 
 std::optional<StartupFailure> StartupSequence::openSystemDatabases()
 {
-    const QString system = keepUnsavedSystemDatabase()
+    m_systemDatabaseKept = keepUnsavedSystemDatabase();
+    const QString system = m_systemDatabaseKept
         ? m_userDataPath + QStringLiteral("temp_GL.lsdt")
         : freshWorkingCopy(m_appPath + QStringLiteral("Data/GL.xgl"), QStringLiteral("temp_GL.lsdt"));
+    m_systemDatabaseRead = QFileInfo(system).isFile();
     const QString info =
         freshWorkingCopy(m_appPath + QStringLiteral("BZ/SoftInfo.bxx"), QStringLiteral("temp_XX.lsdt"));
     SysDBFile = system;

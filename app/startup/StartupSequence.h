@@ -58,5 +58,7 @@ private:
     QString m_appPath;       // with a trailing "/"
     QString m_userDataPath;  // with a trailing "/"
     QStringList m_messages;
+    bool m_systemDatabaseKept = false; // the working copy an earlier run could not pack
+    bool m_systemDatabaseRead = false; // a working copy extracted from the register's file
     std::unique_ptr<TemporaryFileRecord> m_temporaryFiles;
 };

@@ -164,7 +164,11 @@ bool writeArchive(const std::function<zip_source_t *(zip_t *)> &makeSource, cons
         && zip_register_progress_callback_with_state(archive, 0.001, onArchiveProgress, nullptr, steps) == 0
         && zip_register_cancel_callback_with_state(archive, onArchiveCancel, nullptr, steps) == 0;
     if (!configured || zip_close(archive) != 0) {
-        *error = QStringLiteral("写入文件［%1］失败：%2").arg(archivePath, QString::fromUtf8(zip_strerror(archive)));
+        const QString detail = QString::fromUtf8(zip_strerror(archive));
+        const int system = zip_error_code_system(zip_get_error(archive));
+        *error = system == ENOSPC || system == EDQUOT
+            ? QStringLiteral("写入文件［%1］失败：%2\n（详细信息：%3）").arg(archivePath, diskFullText(), detail)
+            : QStringLiteral("写入文件［%1］失败：%2").arg(archivePath, detail);
         zip_discard(archive);
         return false;
     }

@@ -84,6 +84,12 @@ bool isLink(const QString &path)
     return ::lstat(encoded(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool isPlainFile(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(encoded(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool copyToNew(const QString &from, const QString &to)
 {
     const Descriptor source(openForReading(from));

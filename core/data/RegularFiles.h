@@ -37,6 +37,9 @@ bool nameTaken(const QString &path);
 // Whether path is itself a link, whatever it points to.
 bool isLink(const QString &path);
 
+// Whether path is itself a regular file: not a link to one, nor a folder, pipe or device.
+bool isPlainFile(const QString &path);
+
 // Copies the regular file from into a new file at to, which must not exist in any form (a link
 // there is not followed), and flushes it to the disk; on a failure nothing is left at to.
 bool copyToNew(const QString &from, const QString &to);

@@ -235,7 +235,7 @@ BatchOutcome setEquipmentLibraries(TDM &dm, const QList<MarkedProject> &projects
     // The register rows follow the files even when the batch is stopped half-way.
     StoreJournal journal;
     for (const MarkedProject &project : projects)
-        journal.addProject(project.key, TDM::XDToZD(project.path));
+        journal.addProject(project.key, project.path);
     BatchOutcome outcome;
     QString error;
     if (!journal.save(&error)) {

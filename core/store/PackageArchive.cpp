@@ -112,10 +112,15 @@ ArchiveReader::ArchiveReader(const QString &path)
     m_opened = archive_read_open_fd(m_reader.get(), m_file.get(), ChunkBytes) == ARCHIVE_OK;
 }
 
-QString readerError(archive *reader)
+// What a failure of the reader means to the user and what to do, libarchive's words as detail.
+// A header that reads only as a warning holds a name that is no text of its encoding.
+QString readerError(archive *reader, int status = ARCHIVE_FATAL)
 {
     const char *text = archive_error_string(reader);
-    return text != nullptr ? QString::fromUtf8(text) : QStringLiteral("无法读取");
+    const QString detail = text != nullptr ? QStringLiteral("\n（详细信息：%1）").arg(QString::fromUtf8(text)) : QString();
+    if (status == ARCHIVE_WARN)
+        return QStringLiteral("压缩文件中有文件名无法识别（编码有误），无法导入。请在原来的电脑上重新导出后再导入。") + detail;
+    return QStringLiteral("压缩文件已损坏或不完整，无法读取。请重新复制或重新导出该文件后再导入。") + detail;
 }
 
 // The entry's name as the archive spells it: UTF-8, or the older packages' GBK.
@@ -335,7 +340,7 @@ Extraction extract(const QString &archivePath, const QString &folder, const Limi
             break;
     }
     if (result.error.isEmpty() && status != ARCHIVE_EOF)
-        result.error = readerError(reader.get());
+        result.error = readerError(reader.get(), status);
     if (!result.error.isEmpty()) {
         for (const QString &name : std::as_const(result.files))
             QFile::remove(QDir(folder).filePath(name));

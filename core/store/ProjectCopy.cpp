@@ -93,7 +93,7 @@ StoreOutcome copyProject(TDM &dm, const StoreProject &project, const QList<int> 
     std::optional<double> total;
     // The copy stays only once it is registered.
     StoreJournal journal;
-    journal.addFile(target);
+    journal.addFile(TDM::GetSaveItemPath(target));
     QString error;
     if (!journal.save(&error))
         return {false, QStringLiteral("复制工程失败：") + error, {}, 0};

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace {
@@ -25,22 +26,17 @@ QString defaultFolder()
     return FileNames::canonicalPath(TDM::XDToZD(DefWorkPath));
 }
 
-// Puts a checked project file into the default work folder under a free name. A file of the
-// import's own staging folder is moved, a file the user chose is copied. The file stays only
-// once it is registered.
-bool putIntoWorkFolder(const QString &file, bool staged, StoreJournal *journal, Imported *imported, QString *error)
+// Puts a checked project file into the default work folder under the name chosen for it. A
+// file of the import's own staging folder is moved, a file the user chose is copied.
+bool putIntoWorkFolder(const QString &file, bool staged, const QString &target, QString *error)
 {
-    imported->file = TDM::GetOnlyFile(QDir(defaultFolder()).filePath(QFileInfo(file).fileName()));
-    journal->addFile(imported->file);
-    if (!journal->save(error))
-        return false;
     bool put = false;
     if (!staged)
-        put = StoreFiles::copyFile(file, imported->file, error);
-    else if (RegularFiles::moveToNew(file, imported->file))
+        put = StoreFiles::copyFile(file, target, error);
+    else if (RegularFiles::moveToNew(file, target))
         put = true;
     else
-        *error = QStringLiteral("无法把［%1］移到［%2］").arg(QFileInfo(file).fileName(), imported->file);
+        *error = QStringLiteral("无法把［%1］移到［%2］").arg(QFileInfo(file).fileName(), target);
     if (put)
         StoreJournal::reached("file put");
     return put;
@@ -60,16 +56,36 @@ QList<RegisterRows::ItemRow> subProjectsHeld(const QList<RegisterRows::ItemRow> 
     return rows;
 }
 
-// Checks the files as project containers (working copies under checkFolder), then puts those
-// that are into the work folder in order, each with its draft's rows for the sub-projects the
-// file holds or, when the draft has none, the file's own. What was put in goes to copied, why
-// a file was not to problems.
-void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Imported> &drafts, bool staged,
-                       const QString &checkFolder, JobContext &job, StoreJournal *journal, QList<Imported> *copied,
-                       QStringList *problems)
+// A name in the folder of path that no file there takes (not even a link) and that is not
+// among the names chosen for files not put in yet.
+QString freeName(const QString &path, const QSet<QString> &chosen)
+{
+    const QFileInfo info(path);
+    QString name = TDM::GetOnlyFile(path);
+    for (int n = 1; chosen.contains(name); ++n)
+        name = TDM::GetOnlyFile(QDir(info.path()).filePath(
+            QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(n, 2, 10, QLatin1Char('0')).arg(info.suffix())));
+    return name;
+}
+
+// A file to put into the work folder: where it comes from and what it becomes.
+struct Placement {
+    QString source;
+    Imported imported;
+};
+
+// The files that are project containers (checked as working copies under checkFolder), each
+// with its draft's rows for the sub-projects the file holds or, when the draft has none, the
+// file's own, and a free name of its own in the default work folder. Why a file is not one goes
+// to problems.
+QList<Placement> placements(const TDM &dm, const QStringList &files, const QList<Imported> &drafts,
+                            const QString &checkFolder, JobContext &job, QStringList *problems)
 {
     const QList<StoreFiles::CheckedFile> checked = StoreFiles::readProjectRowsOfAll(dm, files, checkFolder, job);
-    for (qsizetype n = 0; n < files.size() && !job.isCancelled(); ++n) {
+    const QDir folder(defaultFolder());
+    QSet<QString> names;
+    QList<Placement> placed;
+    for (qsizetype n = 0; n < checked.size() && !job.isCancelled(); ++n) {
         if (!checked.at(n).isProject) {
             problems->append(checked.at(n).error);
             continue;
@@ -79,9 +95,35 @@ void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Impo
             imported.item = checked.at(n).item;
         else
             imported.item.subProjects = subProjectsHeld(imported.item.subProjects, checked.at(n).item.subProjects);
-        QString why;
-        if (putIntoWorkFolder(files.at(n), staged, journal, &imported, &why))
-            copied->append(imported);
+        imported.file = freeName(folder.filePath(QFileInfo(files.at(n)).fileName()), names);
+        names.insert(imported.file);
+        placed.append({files.at(n), imported});
+    }
+    return placed;
+}
+
+// Puts the files that are projects into the work folder in order. They are recorded all at once
+// before the first is put: each stays only once it is registered. What was put in goes to
+// copied, why a file was not to problems.
+void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Imported> &drafts, bool staged,
+                       const QString &checkFolder, JobContext &job, StoreJournal *journal, QList<Imported> *copied,
+                       QStringList *problems)
+{
+    const QList<Placement> placed = placements(dm, files, drafts, checkFolder, job, problems);
+    if (placed.isEmpty() || job.isCancelled())
+        return;
+    for (const Placement &placement : placed)
+        journal->addFile(TDM::GetSaveItemPath(placement.imported.file));
+    QString why;
+    if (!journal->save(&why)) {
+        problems->append(why);
+        return;
+    }
+    for (const Placement &placement : placed) {
+        if (job.isCancelled())
+            return;
+        if (putIntoWorkFolder(placement.source, staged, placement.imported.file, &why))
+            copied->append(placement.imported);
         else
             problems->append(why);
     }

@@ -61,8 +61,10 @@ RepairOutcome repairProjectFile(const TDM &dm, const QString &file, QString *rea
 {
     const QString path = TDM::XDToZD(file);
     const QFileInfo info(path);
-    if (file.isEmpty() || !info.isFile())
+    if (file.isEmpty() || !info.exists())
         return RepairOutcome::Missing;
+    if (!info.isFile())
+        return RepairOutcome::NotRegularFile;
     if (DataFileContainer::kindOfFile(path) != DataFileKind::Project || !isZipArchive(path))
         return RepairOutcome::NotProjectFile;
     // The file is packed anew beside itself and renamed over the old one.
@@ -96,6 +98,8 @@ QString repairMessage(RepairOutcome outcome, const QString &reason)
     const QString because = reason.isEmpty() ? QString() : QStringLiteral("\n原因：") + reason;
     switch (outcome) {
     case RepairOutcome::Missing: return QStringLiteral("项目文件不存在。");
+    case RepairOutcome::NotRegularFile:
+        return QStringLiteral("修复失败。\n所选的不是普通文件（而是文件夹、管道或设备等），无法修复。请选择扩展名为 .kova 的工程文件。");
     case RepairOutcome::NotProjectFile:
         return QStringLiteral("修复失败。\n所选文件不是工程文件，请选择扩展名为 .kova 的工程文件。");
     case RepairOutcome::Damaged:

@@ -30,8 +30,9 @@ bool convertFiles(TDM &dm, const QStringList &files, QString *error);
 
 // Why a repair failed tells the user what to do: choose a project file, restore the project
 // from a copy, make the file writable, or retry. A container whose database holds no project
-// (no header row) is no project file either, and is left as it was.
-enum class RepairOutcome { Missing, NotProjectFile, Damaged, NotWritable, Failed, Repaired };
+// (no header row) is no project file either, and is left as it was; nor is what is no regular
+// file (a folder, a pipe), which is never opened.
+enum class RepairOutcome { Missing, NotRegularFile, NotProjectFile, Damaged, NotWritable, Failed, Repaired };
 // Extracts the file's database and packs it back into the same file, through a temporary
 // file and a rename, so a failure leaves the file as it was; reason gets the failure's text.
 RepairOutcome repairProjectFile(const TDM &dm, const QString &file, QString *reason = nullptr);

@@ -28,6 +28,7 @@ struct Removal {
     int id = 0;
     QString key;
     QString name;
+    QString storedPath; // as the register names it
     QString file;
 };
 
@@ -74,7 +75,7 @@ StoreOutcome removeProjects(TDM &dm, const QList<Removal> &removals, const QStri
     for (const Removal &removal : removals) {
         ids.append(removal.id);
         files.append(removal.file);
-        journal.addFile(removal.file);
+        journal.addFile(removal.storedPath);
     }
     QString error;
     if (!staging.isValid() || !ItemInfo::SaveItemInfo(dm.acSys(), ids, true, staging.filePath(ItemInfo::FileName), &error)
@@ -101,7 +102,7 @@ StoreOutcome removeSubProjects(TDM &dm, const StoreProject &project, const QList
 {
     StagingFolder staging;
     StoreJournal journal;
-    journal.addProject(project.key, project.file);
+    journal.addProject(project.key, project.storedPath);
     QString error;
     if (!staging.isValid()
         || !ItemInfo::SaveItemInfo(dm.acSys(), chosen, false, staging.filePath(ItemInfo::FileName), &error)
@@ -172,7 +173,7 @@ QList<Removal> markedProjects(TDM &dm, QString *error)
         return marked;
     while (query.next())
         marked.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
-                       TDM::XDToZD(query.value(3).toString())});
+                       query.value(3).toString(), TDM::XDToZD(query.value(3).toString())});
     return marked;
 }
 
@@ -235,7 +236,7 @@ StoreOutcome deleteProject(TDM &dm, const StoreProject &project, const QList<int
         return failed(openRefusal(project.name));
     if (chosen.size() < project.subProjects.size())
         return removeSubProjects(dm, project, chosen);
-    return removeProjects(dm, {{project.id, project.key, project.name, project.file}},
+    return removeProjects(dm, {{project.id, project.key, project.name, project.storedPath, project.file}},
                           deletionArchiveName(project.name, QDate::currentDate()), DeletingText);
 }
 

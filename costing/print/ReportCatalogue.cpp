@@ -19,16 +19,18 @@ std::optional<qint64> readNumber(const QSqlDatabase &db, const QString &sql, con
     return value ? std::optional<qint64>(value->toLongLong()) : std::nullopt;
 }
 
-// Whether a table of the project holds a row. The name comes from the catalogue, so it reaches
-// the statement only as the name of a table that exists, quoted.
-std::optional<bool> tableHasRows(const QSqlDatabase &project, const QString &table, QString *error)
+// Whether the report's table in the project holds a row. The name comes from the catalogue, so
+// it reaches the statement only as the name of a table that exists, quoted.
+std::optional<bool> tableHasRows(const QSqlDatabase &project, const CatalogueReport &report, QString *error)
 {
+    const QString &table = report.requiredTable;
     QSqlQuery query(project);
     if (!runStatement(query, u"select name from sqlite_master where type='table' and name=? collate nocase"_s,
                       {table}, error))
         return std::nullopt;
     if (!query.next()) {
-        *error = u"no such table: "_s + table;
+        *error = u"报表［%1］要查的数据表［%2］在本工程中不存在，报表目录无法列出。"
+                 "请改正报表目录中该报表所需的数据表，或修复工程文件后再试。"_s.arg(report.name, table);
         return std::nullopt;
     }
     const QString quoted = project.driver()->escapeIdentifier(query.value(0).toString(), QSqlDriver::TableName);
@@ -89,7 +91,7 @@ std::optional<bool> isReportListed(const QSqlDatabase &project, const CatalogueR
     if (containsAny(name, {u"主材", u"设备", u"配件"}))
         return containsAny(name, {u"甲供", u"乙供"}) == facts.supplierSplit;
     if (!report.requiredTable.isEmpty())
-        return tableHasRows(project, report.requiredTable, error);
+        return tableHasRows(project, report, error);
     return true;
 }
 

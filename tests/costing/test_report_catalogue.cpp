@@ -77,6 +77,9 @@ TEST_F(ReportCatalogueTest, UnknownRequiredTableIsAnError)
         QString error;
         EXPECT_EQ(isReportListed(db, report, {0, 1, false, false}, &error), std::nullopt);
         EXPECT_TRUE(error.contains(table)) << error.toStdString();
+        // Said in the user's words, naming the report.
+        EXPECT_TRUE(error.startsWith(u"报表［报表］要查的数据表"_s)) << error.toStdString();
+        EXPECT_FALSE(error.contains(u"no such table"_s));
     }
     EXPECT_EQ(readCount(db, u"select count(*) from JBXX"_s), 0);
 }

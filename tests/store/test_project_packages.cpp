@@ -16,6 +16,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zip.h>
 
 using namespace Qt::StringLiterals;
 
@@ -539,6 +540,52 @@ TEST_F(ProjectPackagesTest, SubProjectIdsOfFourDigitsAreRegisteredAsTheFileHolds
     const QString second = rows(u"select ZLID from glXMGL where ZLID=FLID and GCMC='大' and ZLID<>?"_s, {key}).value(0);
     EXPECT_EQ(rows(u"select ZLID,GCMC from glXMGL where FLID=? and ZLID<>FLID order by FXPX"_s, {second}),
               (QStringList{second + u"1000|千"_s, second + u"2002|二千"_s}));
+}
+
+// A package that cannot be read is explained in Chinese with what to do; the library's own
+// words follow only as detail.
+TEST_F(ProjectPackagesTest, AnUnreadablePackageIsExplainedInTheUsersWords)
+{
+    const QByteArray index = indexOf(u"a.kova"_s, u"甲"_s, {});
+    const QString damaged = outside.filePath(u"损坏-ZIROVU.rar"_s);
+    ASSERT_TRUE(makeArchive(damaged, {{"a.kova", QByteArray(200000, 'x')}, {"info.ini", index}}));
+    QByteArray bytes = readFile(damaged);
+    // Bytes inside the deflated data of the first entry made nonsense.
+    bytes.replace(120, 40, QByteArray(40, '\xff'));
+    ASSERT_TRUE(writeFile(damaged, bytes));
+    const QString badName = outside.filePath(u"名称-ZIROVU.rar"_s);
+    // Written with libzip, which marks a name that is not ASCII as UTF-8 whatever this process's
+    // locale; then the name's bytes, in the entry's header and in the directory, made no UTF-8.
+    {
+        int code = 0;
+        zip_t *zip = zip_open(QFile::encodeName(badName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(zip, nullptr);
+        const QByteArray project = projectBytes(u"a"_s);
+        for (const auto &[name, data] : {std::pair{QByteArray("\xc3\xa9.kova"), project}, std::pair{QByteArray("info.ini"), index}}) {
+            zip_source_t *source = zip_source_buffer(zip, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+            ASSERT_GE(zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_UTF_8), 0);
+        }
+        ASSERT_EQ(zip_close(zip), 0);
+        ASSERT_TRUE(writeFile(badName, readFile(badName).replace("\xc3\xa9.kova", "\xff\xfe.kova")));
+    }
+    struct Case {
+        const char *name;
+        QString package;
+        QString said;
+    };
+    const QList<Case> cases = {
+        {"damaged data", damaged, u"压缩文件已损坏或不完整，无法读取。请重新复制或重新导出该文件后再导入。\n（详细信息："_s},
+        {"name in no encoding", badName, u"压缩文件中有文件名无法识别"_s},
+    };
+    for (const Case &unreadable : cases) {
+        SCOPED_TRACE(unreadable.name);
+        ProjectPackages::PackageImport import(dm());
+        QString error;
+        ASSERT_TRUE(import.stage({unreadable.package}, &error)) << error.toStdString();
+        ASSERT_EQ(import.refused().size(), 1);
+        const QString prefix = u"［"_s + QFileInfo(unreadable.package).fileName() + u"］"_s;
+        EXPECT_TRUE(import.refused().first().startsWith(prefix + unreadable.said)) << import.refused().first().toStdString();
+    }
 }
 
 } // namespace

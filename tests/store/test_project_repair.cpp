@@ -11,6 +11,9 @@
 #include <QFileInfo>
 
 #include <QFile>
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +71,12 @@ TEST_F(ProjectRepairTest, RepairRepacksAGoodFileAndSaysWhyABadOneFails)
     const QString damaged = workFolder() + u"c.kova"_s;
     const QByteArray damagedBytes = readFile(good).left(60);
     ASSERT_TRUE(writeFile(damaged, damagedBytes));
+    // Never opened: a pipe would hold the repair until someone writes to it.
+    const QString pipe = workFolder() + u"p.kova"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = workFolder() + u"f.kova"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString notRegular = u"修复失败。\n所选的不是普通文件（而是文件夹、管道或设备等），无法修复。"_s;
 
     struct RepairCase {
         const char *name;
@@ -81,6 +90,8 @@ TEST_F(ProjectRepairTest, RepairRepacksAGoodFileAndSaysWhyABadOneFails)
         {"not an archive", notZip, ProjectRepair::RepairOutcome::NotProjectFile, u"修复失败。\n所选文件不是工程文件，请选择扩展名为 .kova 的工程文件。"_s},
         {"another kind", otherKind, ProjectRepair::RepairOutcome::NotProjectFile, u"修复失败。\n所选文件不是工程文件"_s},
         {"damaged archive", damaged, ProjectRepair::RepairOutcome::Damaged, u"修复失败。\n工程文件已损坏，无法修复，工程文件未被改动。请使用该工程的备份文件或回收站中的工程包。\n原因："_s},
+        {"pipe", pipe, ProjectRepair::RepairOutcome::NotRegularFile, notRegular},
+        {"folder", folder, ProjectRepair::RepairOutcome::NotRegularFile, notRegular},
         {"good file", good, ProjectRepair::RepairOutcome::Repaired, u"修复成功。"_s},
     };
     for (const RepairCase &repair : cases) {
@@ -174,6 +185,41 @@ TEST_F(ProjectRepairTest, AFullDiskIsReportedAsSuchAndNeverAsADamagedFile)
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(rows(u"select count(*) from glXMGL"_s), QStringList{u"0"_s});
     QFile::remove(elsewhere);
+    QDir(small).removeRecursively();
+}
+
+// With about 120 KB free, a project file of some 70 KB is read, but its new packing beside it
+// does not fit: the repair says the disk is full and leaves the file as it was.
+TEST_F(ProjectRepairTest, APackingThatFindsTheDiskFullSaysSo)
+{
+    const QString source = AppPath + u"相关文件/a.kova"_s;
+    ASSERT_TRUE(makeProjectFile(dm(), source, {{1, true, u"甲"_s, {}, {}, {}, 0}}));
+    const QString copy = dm().DecDataFile(source);
+    QByteArray attachment(70 << 10, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(attachment.data()), attachment.size() / 4);
+    {
+        const OpenedDatabase project(copy);
+        ASSERT_EQ(statementError(project.connection(), u"insert into GCFJ(GCID,FName,FCont) values(1,'x',?)"_s, {attachment}),
+                  QString());
+    }
+    ASSERT_TRUE(dm().EncDataFile(copy, source, true));
+    const QString small = AppPath + u"small"_s;
+
+    const std::optional<QStringList> said = runOnSmallDisk({small}, 120, [&] {
+        const QString file = small + u"/a.kova"_s;
+        if (!QFile::copy(source, file))
+            return QStringList{u"cannot copy"_s};
+        QString reason;
+        const ProjectRepair::RepairOutcome outcome = ProjectRepair::repairProjectFile(dm(), file, &reason);
+        return QStringList{ProjectRepair::repairMessage(outcome, reason),
+                           readFile(file) == readFile(source) ? u"unchanged"_s : u"changed"_s};
+    });
+    if (!said)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    ASSERT_EQ(said->size(), 2) << said->join(u'\n').toStdString();
+    EXPECT_TRUE(said->at(0).startsWith(u"修复失败。\n工程文件未被改动"_s)) << said->at(0).toStdString();
+    EXPECT_TRUE(said->at(0).contains(diskFullText())) << said->at(0).toStdString();
+    EXPECT_EQ(said->at(1), u"unchanged"_s);
     QDir(small).removeRecursively();
 }
 
