@@ -36,10 +36,14 @@ QString SingleInstance::defaultSocketFolder()
     return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : defaultFolder();
 }
 
-bool SingleInstance::tryLock()
+SingleInstance::Lock SingleInstance::tryLock()
 {
     QDir().mkpath(m_folder);
-    return m_lock.tryLock(10);
+    if (m_lock.tryLock(10))
+        return Lock::Taken;
+    // Only a lock file that is there and alive means another instance; a lock file that cannot
+    // be made says nothing about one.
+    return m_lock.error() == QLockFile::LockFailedError ? Lock::HeldByAnother : Lock::FolderNotWritable;
 }
 
 bool SingleInstance::listen()
