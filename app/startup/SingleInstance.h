@@ -46,6 +46,7 @@ signals:
 
 private:
     void readConnection();
+    bool isLeftInAFolderThatCannotBeWritten() const;
 
     QString m_folder;
     QString m_socketPath;

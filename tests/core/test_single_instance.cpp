@@ -54,11 +54,20 @@ TEST(SingleInstance, FolderThatCannotBeWrittenIsNotTakenForARunningInstance)
     const QString readOnly = dir.filePath(QStringLiteral("只读"));
     ASSERT_TRUE(QDir().mkpath(readOnly));
     ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("文件")), "a file where the folder should be"));
-    ReadOnlyFolders folders({readOnly});
+    const QString leftBehind = dir.filePath(QStringLiteral("留下的锁"));
+    {
+        SingleInstance gone(leftBehind);
+        ASSERT_EQ(gone.tryLock(), SingleInstance::Lock::Taken);
+        // As a run that was killed leaves it: its process is gone.
+        const QByteArray lock = readFile(leftBehind + QStringLiteral("/XQSOFT_KOVA.lock"));
+        ASSERT_TRUE(writeFile(leftBehind + QStringLiteral("/kept.lock"), "2147483646" + lock.mid(lock.indexOf('\n'))));
+    }
+    ASSERT_TRUE(QFile::rename(leftBehind + QStringLiteral("/kept.lock"), leftBehind + QStringLiteral("/XQSOFT_KOVA.lock")));
+    ReadOnlyFolders folders({readOnly, leftBehind});
     if (!folders.holds())
         GTEST_SKIP() << "permission bits do not stop this process";
     for (const QString &folder : {readOnly, dir.filePath(QStringLiteral("文件")),
-                                  dir.filePath(QStringLiteral("只读/下层"))}) {
+                                  dir.filePath(QStringLiteral("只读/下层")), leftBehind}) {
         SingleInstance instance(folder, dir.path());
         EXPECT_EQ(instance.tryLock(), SingleInstance::Lock::FolderNotWritable) << folder.toStdString();
         EXPECT_EQ(instance.folder(), folder);
