@@ -108,7 +108,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppTitle);
     HelpFileName = AppPath + QStringLiteral("help");
-    DocFileName = AppPath + QStringLiteral("技改检修文件汇编.html");
+    DocFileName = TDM::UserFile(QStringLiteral("技改检修文件汇编.html"));
     // Without a desktop folder (no desktop environment) the dialogs that start on the desktop start
     // in the home folder instead of proposing a folder that does not exist.
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -194,8 +194,8 @@ void TfrmMain::showEvent(QShowEvent *event)
     }
 }
 
-// The first showing: recent list, settings, quota folder, the file association and the project
-// named on the command line.
+// The first showing: recent list, settings, quota folder, the file association and the projects
+// handed over until now.
 void TfrmMain::FormShow()
 {
     m_recent.dropMissing();
@@ -205,7 +205,7 @@ void TfrmMain::FormShow()
     readQuotaFolder();
     registerFileType();
     showProjectManager();
-    openProjectFromArgument();
+    openHandedProjects();
 }
 
 void TfrmMain::refreshRegionPanel()

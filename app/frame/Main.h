@@ -44,6 +44,9 @@ public:
     // is open; fromManager carries the register row the project manager opens it from.
     bool NewItem();
     bool OpenItem(const QString &path, const std::optional<RegisterEntry> &fromManager = std::nullopt);
+    // A project file handed to the program (its command line, a later start): opened at the
+    // first showing, or at once with the frame brought forward when it is shown.
+    void openHandedProject(const QString &path);
     // Tab index of the project window holding the file path (any form of it), -1 when none.
     int FindItemWindow(const QString &path) const;
     void setTabCaption(int tabId, const QString &caption) override;
@@ -103,7 +106,8 @@ private:
     void saveActiveProject();
     void saveProjectWindow(TfrmDGXM &window);
     void saveActiveProjectAs();
-    void openProjectFromArgument();
+    void openHandedProjects();
+    void openMaximized(const QString &path);
     void showProjectManager();
     TfrmDGXM *activeProjectWindow() const;
     TfrmDGXM *addProjectWindow(const OpenedProject &project, const QString &caption);
@@ -144,6 +148,7 @@ private:
     QToolBar *m_toolBar = nullptr;
     QTextBrowser *m_helpBrowser = nullptr;
     RecentProjects m_recent;
+    QStringList m_handedProjects;   // handed over before the first showing
     int m_nextTabId = 1;
     bool m_shown = false;
     bool m_closed = false;

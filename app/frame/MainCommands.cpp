@@ -19,6 +19,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -277,11 +278,13 @@ void TfrmMain::showHelpPage(const QString &file, QTextDocument::ResourceType typ
 
 void TfrmMain::showTeachingDemo()
 {
-    const QString demo = AppPath + QStringLiteral("技改检修教学.mp4");
+    const QString name = QStringLiteral("技改检修教学.mp4");
+    const QString demo = TDM::UserFile(name);
     if (QFileInfo::exists(demo))
         QDesktopServices::openUrl(QUrl::fromLocalFile(demo));
     else
-        showInformation(QStringLiteral("请将教学软件安装到") + AppPath + QStringLiteral("下！"));
+        showInformation(QStringLiteral("请将教学软件“%1”复制到文件夹［%2］下！")
+                            .arg(name, QDir::toNativeSeparators(QFileInfo(demo).absolutePath())));
 }
 
 void TfrmMain::showReleaseNotes()

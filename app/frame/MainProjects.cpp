@@ -7,10 +7,11 @@
 #include "app/register/uXMGL.h"
 #include "workbench/project/uDGXM.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
+
+#include <utility>
 
 namespace {
 
@@ -192,16 +193,38 @@ void TfrmMain::showProjectManager()
     unLockUpdate(this);
 }
 
-// A project named on the command line opens at the first showing.
-void TfrmMain::openProjectFromArgument()
+void TfrmMain::openHandedProject(const QString &path)
 {
-    const QString argument = QCoreApplication::arguments().value(1);
-    if (argument.isEmpty() || !QFileInfo(TDM::XDToZD(argument)).isFile())
+    if (!m_shown) {
+        m_handedProjects.append(path);
+        return;
+    }
+    if (!QFileInfo(path).isFile())
+        return;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    openMaximized(path);
+}
+
+// The projects handed over before the first showing open then, in a maximized frame.
+void TfrmMain::openHandedProjects()
+{
+    QStringList paths = std::exchange(m_handedProjects, {});
+    paths.removeIf([](const QString &path) { return !QFileInfo(path).isFile(); });
+    if (paths.isEmpty())
         return;
     showMinimized();
-    if (OpenItem(argument) && m_tcMain->currentIndex() >= 0) {
+    for (const QString &path : std::as_const(paths))
+        openMaximized(path);
+    showMaximized();
+}
+
+void TfrmMain::openMaximized(const QString &path)
+{
+    if (OpenItem(path) && m_tcMain->currentIndex() >= 0) {
         if (QMdiSubWindow *subWindow = childOfTab(m_tcMain->currentIndex()))
             subWindow->showMaximized();
     }
-    showMaximized();
 }

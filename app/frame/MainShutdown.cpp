@@ -51,20 +51,23 @@ bool TfrmMain::closeChildrenForExit()
     return true;
 }
 
+// Into a program folder that cannot be written nothing goes: the start said so.
 void TfrmMain::writeBackAtExit()
 {
-    if (!m_recent.save(RecentProjects::fileName(AppPath)))
+    const bool writable = DM->programFolderWritable();
+    if (writable && !m_recent.save(RecentProjects::fileName(AppPath)))
         DM->ShowMessage(QStringLiteral("保存最近打开的工程列表失败。"));
     QString error;
     const bool packed = DM->SaveSystemDatabase(&error);
     DM->CloseSystemDatabases();
     QFile::remove(InfoDBFile);
-    if (packed)
-        removeDatabaseFile(SysDBFile);
-    else
+    if (!packed)
         DM->ShowMessage(QStringLiteral("保存系统数据库失败，本次的修改保留在工作副本［") + SysDBFile
                         + QStringLiteral("］中，下次启动时将再次保存。\n") + error);
-
+    else if (writable) // otherwise it was not packed, and may hold what an earlier run could not pack
+        removeDatabaseFile(SysDBFile);
+    if (!writable)
+        return;
     IniFile config(ConfigSettings::filePath(AppPath));
     config.load();
     config.writeString(ConfigKeys::General, ConfigKeys::DefSBCLK, DefEquipLib);

@@ -17,12 +17,6 @@ namespace {
 // The release whose files a per-user copy holds.
 const QString ReleaseMarker = QStringLiteral(".program-release");
 
-bool isWritableFolder(const QString &folder)
-{
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
-    return probe.open();
-}
-
 QString asProgramFolder(const QString &folder)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -82,6 +76,18 @@ QString perUserProgramFolder()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
         .filePath(QStringLiteral("program"));
+}
+
+bool isPerUserProgramCopy(const QString &appPath)
+{
+    const QString copy = asProgramFolder(perUserProgramFolder());
+    return !copy.isEmpty() && copy == appPath;
+}
+
+bool isWritableFolder(const QString &folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
+    return probe.open();
 }
 
 bool copyMissingFiles(const QString &source, const QString &target)

@@ -10,6 +10,11 @@ QString resolveProgramFolder(const QString &executableFolder, const QString &ver
 
 // The per-user folder that stands in for an installed program folder that is not writable.
 QString perUserProgramFolder();
+// True when the program folder (as resolveProgramFolder gives it) is that per-user copy.
+bool isPerUserProgramCopy(const QString &appPath);
+
+// True when a file can be made in the folder.
+bool isWritableFolder(const QString &folder);
 
 // Copies into target every file of source that target lacks; existing files are kept.
 bool copyMissingFiles(const QString &source, const QString &target);

@@ -1,10 +1,16 @@
 #include "app/startup/SingleInstance.h"
 
+#include "app/startup/ProgramFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <signal.h>
 
 namespace {
 
@@ -36,10 +42,26 @@ QString SingleInstance::defaultSocketFolder()
     return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : defaultFolder();
 }
 
-bool SingleInstance::tryLock()
+SingleInstance::Lock SingleInstance::tryLock()
 {
     QDir().mkpath(m_folder);
-    return m_lock.tryLock(10);
+    if (m_lock.tryLock(10))
+        return Lock::Taken;
+    // Only a lock file that is there and alive means another instance; a lock file that cannot
+    // be made, or one left by a run that is gone that cannot be removed, says nothing about one.
+    return m_lock.error() == QLockFile::LockFailedError && !isLeftInAFolderThatCannotBeWritten() ? Lock::HeldByAnother
+                                                                                                  : Lock::FolderNotWritable;
+}
+
+bool SingleInstance::isLeftInAFolderThatCannotBeWritten() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!m_lock.getLockInfo(&pid, &host, &application) || pid <= 0 || host != QSysInfo::machineHostName())
+        return false;
+    const bool gone = ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    return gone && !isWritableFolder(m_folder);
 }
 
 bool SingleInstance::listen()

@@ -20,8 +20,13 @@ public:
     explicit SingleInstance(const QString &folder, const QString &socketFolder = {}, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this instance now runs alone; false when another instance holds the lock.
-    bool tryLock();
+    // What taking the lock found.
+    enum class Lock {
+        Taken,             // this instance now runs alone
+        HeldByAnother,     // another instance runs
+        FolderNotWritable, // the lock file cannot be made: folder() cannot be written
+    };
+    Lock tryLock();
     // Listens for arguments of later starts (after tryLock succeeded).
     bool listen();
     // Hands an argument to the running instance; true when it was delivered.
@@ -31,6 +36,8 @@ public:
     static QString defaultFolder();
     // The user's runtime folder ($XDG_RUNTIME_DIR) when it is set, else the per-user folder.
     static QString defaultSocketFolder();
+    // The folder of the lock file.
+    const QString &folder() const { return m_folder; }
     // Where the socket of this instance lives.
     const QString &socketPath() const { return m_socketPath; }
 
@@ -39,6 +46,7 @@ signals:
 
 private:
     void readConnection();
+    bool isLeftInAFolderThatCannotBeWritten() const;
 
     QString m_folder;
     QString m_socketPath;

@@ -1,6 +1,8 @@
 #include "app/startup/StartupSequence.h"
 
+#include "app/startup/ProgramFolder.h"
 #include "core/data/SafeFileWrite.h"
+#include "core/register/ProjectRegister.h"
 #include "core/store/StagingFolder.h"
 #include "core/store/StoreJournal.h"
 #include "core/data/TemporaryFileRecord.h"
@@ -53,21 +55,26 @@ StartupSequence::StartupSequence(TDM &dm)
 
 StartupSequence::~StartupSequence() = default;
 
-std::optional<StartupFailure> StartupSequence::run(const QString &appPath, const QString &documentsPath)
+std::optional<StartupFailure> StartupSequence::run(const QString &appPath, const QString &documentsPath,
+                                                   ProgramFolderKind kind)
 {
     m_appPath = appPath;
     AppPath = appPath;
     AppVersion = QStringLiteral(KOVA_VERSION);
     if (auto failure = createProgramFolders())
         return failure;
+    checkProgramFolderWritable();
     if (auto failure = createUserFolders(documentsPath))
         return failure;
+    UserFilesPath = kind == ProgramFolderKind::PerUserCopy ? m_companyPath : m_appPath;
     // A register made anew from the template names no project: nothing may be removed for it.
     const bool registerFound = QFileInfo(m_appPath + QStringLiteral("Data/GL.xgl")).isFile();
     copyMissingTemplates();
     if (auto failure = openSystemDatabases())
         return failure;
     m_messages.append(StoreJournal::recover(m_dm, m_systemDatabaseKept || (registerFound && m_systemDatabaseRead)));
+    if (kind == ProgramFolderKind::PerUserCopy)
+        moveWorkFolderOut();
     removeLeftovers();
     removeInterruptedSaves();
     return std::nullopt;
@@ -82,17 +89,46 @@ std::optional<StartupFailure> StartupSequence::createProgramFolders()
     return std::nullopt;
 }
 
+// Told once here rather than by every save that would fail: the register, the users, the
+// settings and the recent list all live in the program folder.
+void StartupSequence::checkProgramFolderWritable()
+{
+    const QStringList folders = {m_appPath, m_appPath + QStringLiteral("Data/")};
+    for (const QString &folder : folders) {
+        if (!isWritableFolder(folder)) {
+            m_dm.setProgramFolderWritable(false);
+            m_messages.append(QStringLiteral("程序文件夹［%1］不能写入：本次对工程列表、用户、设置和最近打开的工程"
+                                             "所做的修改都不会保存。")
+                                  .arg(QDir::toNativeSeparators(QDir::cleanPath(folder))));
+            return;
+        }
+    }
+    m_dm.setProgramFolderWritable(true);
+}
+
 std::optional<StartupFailure> StartupSequence::createUserFolders(const QString &documentsPath)
 {
     const QString company = QDir(documentsPath).filePath(QStringLiteral("XQSoft"));
     if (auto failure = makeFolder(company, u"\"XQSoft\"文件夹无法创建！"))
         return failure;
+    m_companyPath = company + QLatin1Char('/');
     const QString user = QDir(company).filePath(QStringLiteral("DEVARU"));
     if (auto failure = makeFolder(user, u"\"DEVARU\"文件夹无法创建！"))
         return failure;
     m_userDataPath = user + QLatin1Char('/');
     UserDataPath = m_userDataPath;
     return std::nullopt;
+}
+
+// A per-user copy lies in a hidden folder: new projects go to a folder the user sees.
+void StartupSequence::moveWorkFolderOut()
+{
+    const QString folder = m_companyPath + QStringLiteral("工程文件");
+    QString error;
+    if (!QDir().mkpath(folder))
+        m_messages.append(QStringLiteral("\"工程文件\"文件夹［%1］无法创建！").arg(QDir::toNativeSeparators(folder)));
+    else if (!ProjectRegister::moveDefaultFolderOut(m_dm, folder, &error))
+        m_messages.append(error);
 }
 
 void StartupSequence::copyMissingTemplates()

@@ -17,6 +17,9 @@ struct StartupFailure {
     bool warning = false;
 };
 
+// The program's own folder, or the per-user copy an installed program works in.
+enum class ProgramFolderKind { Own, PerUserCopy };
+
 // The preparation of a start, before the login: program and per-user folders, the system
 // database's container, the working copies of the system and software-information databases
 // and the removal of what earlier runs left in the per-user folder and, of interrupted saves,
@@ -31,8 +34,12 @@ public:
     StartupSequence &operator=(const StartupSequence &) = delete;
 
     // Runs every step in order with the program folder and the user's documents folder;
-    // sets the process-wide paths and version; nothing when the start may go on.
-    std::optional<StartupFailure> run(const QString &appPath, const QString &documentsPath);
+    // sets the process-wide paths and version; nothing when the start may go on. A program
+    // folder that cannot be written is said once and the run keeps nothing in it; a per-user
+    // copy keeps the user's files (the default work folder among them) in a visible folder
+    // among the documents.
+    std::optional<StartupFailure> run(const QString &appPath, const QString &documentsPath,
+                                      ProgramFolderKind kind = ProgramFolderKind::Own);
 
     // What the start has to tell the user though it went on, in the order it arose; the list
     // starts empty again.
@@ -40,7 +47,9 @@ public:
 
 private:
     std::optional<StartupFailure> createProgramFolders();
+    void checkProgramFolderWritable();
     std::optional<StartupFailure> createUserFolders(const QString &documentsPath);
+    void moveWorkFolderOut();
     void copyMissingTemplates();
     std::optional<StartupFailure> openSystemDatabases();
     // Deletes lock files and the working copies that no open project names, and the
@@ -57,6 +66,7 @@ private:
     TDM &m_dm;
     QString m_appPath;       // with a trailing "/"
     QString m_userDataPath;  // with a trailing "/"
+    QString m_companyPath;   // the documents' folder of the program's files, with a trailing "/"
     QStringList m_messages;
     bool m_systemDatabaseKept = false; // the working copy an earlier run could not pack
     bool m_systemDatabaseRead = false; // a working copy extracted from the register's file

@@ -117,6 +117,8 @@ qint64 TDM::systemChangeCount() const
 
 bool TDM::SaveSystemDatabase(QString *error)
 {
+    if (!m_programFolderWritable)
+        return true;
     const qint64 changes = systemChangeCount();
     if (!m_container.pack(SysDBFile, AppPath + QStringLiteral("Data/GL.xgl"), false, error)) {
         // The next start packs the working copy before it takes a fresh one.

@@ -31,6 +31,10 @@ inline QString HelpFileName;
 inline QString DocFileName;
 inline QDateTime VersionDate;    // release date of AppVersion
 inline QString DefWorkPath;      // default work folder
+// Where the user puts files the program looks for (the teaching demo, the compendium): the
+// program folder, or for an installed program the visible folder of its files among the user's
+// documents; with a trailing "/".
+inline QString UserFilesPath;
 inline QString DesktopPath;
 inline QString UseProvince = QStringLiteral("河南省");
 inline QString UseCity = QStringLiteral("郑州市");
@@ -85,8 +89,13 @@ public:
     // Writes the system database's working copy back into "Data/GL.xgl"; false with a reason.
     // A failure leaves a mark naming the program folder, so that the next start packs the
     // working copy before it takes a fresh one and no register change is lost.
+    // When the program folder cannot be written, the start has told the user once that nothing
+    // of the run is kept: this packs nothing and reports nothing.
     bool SaveSystemDatabase(QString *error);
     static QString UnsavedSystemMark();
+    // Whether the program folder can be written, as the start found it.
+    void setProgramFolderWritable(bool writable) { m_programFolderWritable = writable; }
+    bool programFolderWritable() const { return m_programFolderWritable; }
     // Packs the system database back when it changed since the last pack, so that the register
     // and the open-projects list survive a crash; false with the reason when packing failed.
     bool packSystemDatabaseIfChanged(QString *error);
@@ -153,6 +162,9 @@ public:
     // Paths: "./" (or ".\" from older data) means the program folder.
     static QString XDToZD(const QString &path);
     static QString GetSaveItemPath(const QString &path);
+    // A file the user puts where the program looks for it: in the program folder when it is
+    // there, else in UserFilesPath, where it is to go.
+    static QString UserFile(const QString &name);
 
     // Files, folders and programs.
     void TraDir(const QString &folder, const QString &mask, bool withExtension);
@@ -193,6 +205,7 @@ private:
     std::unique_ptr<QSqlQuery> m_qrTemp;
     std::unique_ptr<QSqlQuery> m_qrSoftInfo;
     qint64 m_packedChangeCount = 0;
+    bool m_programFolderWritable = true;
     int m_linkCounter = 0;
 };
 

@@ -67,6 +67,12 @@ QString TDM::XDToZD(const QString &path)
     return path;
 }
 
+QString TDM::UserFile(const QString &name)
+{
+    const QString beside = AppPath + name;
+    return QFileInfo::exists(beside) || UserFilesPath.isEmpty() ? beside : UserFilesPath + name;
+}
+
 QString TDM::GetSaveItemPath(const QString &path)
 {
     if (path.isEmpty() || path.startsWith(CurrentFolder) || path.startsWith(CurrentFolderDos))

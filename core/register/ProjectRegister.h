@@ -127,5 +127,10 @@ QString addWorkFolder(TDM &dm, const QString &chosenPath, QString *error);
 QString deleteRefusal(const WorkFolder &folder);
 QString switchRefusal(const WorkFolder &folder);
 bool deleteWorkFolder(TDM &dm, int folderId, QString *error);
+// Makes folder (absolute) the default work folder in place of the program folder's own
+// "工程文件" while that is the default and folder is not listed yet. The register stays as it
+// is: the projects it holds open from where they are. False with the reason when the system
+// database could not be read or written.
+bool moveDefaultFolderOut(TDM &dm, const QString &folder, QString *error);
 
 } // namespace ProjectRegister

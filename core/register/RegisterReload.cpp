@@ -176,4 +176,29 @@ bool deleteWorkFolder(TDM &dm, int folderId, QString *error)
     return true;
 }
 
+bool moveDefaultFolderOut(TDM &dm, const QString &folder, QString *error)
+{
+    const std::optional<QVariant> current =
+        firstValue(dm.acSys(), QStringLiteral("select ML from glGZML where MR<>0"), {}, error);
+    if (!current)
+        return false;
+    const QString programOwn = QDir::cleanPath(AppPath + QStringLiteral("工程文件"));
+    if (current->isNull() || QDir::cleanPath(TDM::XDToZD(current->toString())) != programOwn)
+        return true;
+    const std::optional<QVariant> listed = firstValue(dm.acSys(), QStringLiteral("select 1 from glGZML where ML=?"), {folder}, error);
+    if (!listed)
+        return false;
+    if (listed->isValid())
+        return true;
+    const bool moved = runInTransaction(dm.acSys(), [&] {
+        QSqlQuery query(dm.acSys());
+        return runStatement(query, QStringLiteral("update glGZML set MR=0"), {}, error)
+            && runStatement(query,
+                            QStringLiteral("insert into glGZML(ML,BZ,MR,YX,PX) "
+                                           "values(?,'',1,1,(select coalesce(max(PX),0)+1 from glGZML))"),
+                            {folder}, error);
+    }, error);
+    return moved && dm.packSystemDatabaseIfChanged(error);
+}
+
 } // namespace ProjectRegister

@@ -17,12 +17,12 @@ class StartupTest : public ::testing::Test
 {
 protected:
     // Starts again; what the start had to tell goes to m_messages.
-    std::optional<StartupFailure> start()
+    std::optional<StartupFailure> start(ProgramFolderKind kind = ProgramFolderKind::Own)
     {
         m_fixture.dm().CloseSystemDatabases();
         // Kept, as the program keeps it, until the next start.
         m_sequence = std::make_unique<StartupSequence>(m_fixture.dm());
-        auto failure = m_sequence->run(m_fixture.appPath(), m_fixture.documentsPath());
+        auto failure = m_sequence->run(m_fixture.appPath(), m_fixture.documentsPath(), kind);
         m_messages = m_sequence->takeMessages();
         return failure;
     }
@@ -63,7 +63,35 @@ TEST_F(StartupTest, FirstStartMakesFoldersAndOpensBothDatabases)
     EXPECT_EQ(sys(QStringLiteral("select ML from glGZML where MR<>0")), QStringLiteral("./工程文件"));
     EXPECT_EQ(scalar(m_fixture.dm().acSoftInfo(), QStringLiteral("select BBH from Ver")), QStringLiteral(KOVA_VERSION));
     EXPECT_EQ(AppVersion, QStringLiteral(KOVA_VERSION));
+    EXPECT_EQ(UserFilesPath, AppPath);
+    EXPECT_TRUE(m_fixture.dm().programFolderWritable());
     EXPECT_TRUE(m_messages.isEmpty());
+}
+
+// An installed program works in a hidden per-user copy: new projects go to a folder among the
+// user's documents, while the projects the register holds stay where they are.
+TEST_F(StartupTest, PerUserCopyTakesAVisibleDefaultWorkFolder)
+{
+    ASSERT_FALSE(start().has_value());
+    ASSERT_TRUE(m_fixture.dm().ExecSQL(m_fixture.dm().acSys(), QStringLiteral("insert into glXMGL (GCMC, XMLJ) values (?, ?)"),
+                                       {QStringLiteral("某变电站改造"), QStringLiteral("./工程文件/a.kova")}));
+    const QString company = m_fixture.documentsPath() + QStringLiteral("/XQSoft/");
+    const QString visible = company + QStringLiteral("工程文件");
+    const QString folders = QStringLiteral("select group_concat(ML || ':' || MR, '|') from (select ML, MR from glGZML order by PX)");
+
+    ASSERT_FALSE(start(ProgramFolderKind::PerUserCopy).has_value());
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_TRUE(QFileInfo(visible).isDir());
+    EXPECT_EQ(UserFilesPath, company);
+    EXPECT_EQ(packedScalar(folders), QStringLiteral("./工程文件:0|") + visible + QStringLiteral(":1"));
+    EXPECT_EQ(sys(QStringLiteral("select XMLJ from glXMGL")), QStringLiteral("./工程文件/a.kova"));
+
+    // A user who makes the program's own folder the default again keeps it.
+    ASSERT_TRUE(m_fixture.dm().ExecSQL(m_fixture.dm().acSys(),
+                                       QStringLiteral("update glGZML set MR=case when ML=? then 1 else 0 end"),
+                                       {QStringLiteral("./工程文件")}));
+    ASSERT_FALSE(start(ProgramFolderKind::PerUserCopy).has_value());
+    EXPECT_EQ(sys(folders), QStringLiteral("./工程文件:1|") + visible + QStringLiteral(":0"));
 }
 
 TEST_F(StartupTest, CleanUpKeepsListedWorkingCopiesAndDropsTheRest)

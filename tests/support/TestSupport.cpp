@@ -76,9 +76,10 @@ QString ProgramFolderFixture::userDataPath() const
     return documentsPath() + QStringLiteral("/XQSoft/DEVARU/");
 }
 
-bool ProgramFolderFixture::start()
+bool ProgramFolderFixture::start(bool perUserCopy)
 {
-    return !StartupSequence(*m_dm).run(appPath(), documentsPath()).has_value();
+    const ProgramFolderKind kind = perUserCopy ? ProgramFolderKind::PerUserCopy : ProgramFolderKind::Own;
+    return !StartupSequence(*m_dm).run(appPath(), documentsPath(), kind).has_value();
 }
 
 QString ProgramFolderFixture::projectTemplateCopy()
@@ -90,6 +91,12 @@ bool ProgramFolderFixture::addQuotaLibraries()
 {
     QuotaLibPath = appPath() + QStringLiteral("定额库/");
     return copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/定额库"), QuotaLibPath);
+}
+
+void copyAssociationTemplates(const QString &appPath)
+{
+    for (const QString &name : {QStringLiteral("kova.desktop"), QStringLiteral("kova-mime.xml")})
+        QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/") + name, appPath + name);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

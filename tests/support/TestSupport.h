@@ -50,8 +50,9 @@ public:
     QString userDataPath() const;  // documents + "/XQSoft/DEVARU/"
     TDM &dm() { return *m_dm; }
 
-    // Runs start-up on these folders as the program does; false when it stops the start.
-    bool start();
+    // Runs start-up on these folders as the program does; false when it stops the start. As an
+    // installed program's per-user copy when perUserCopy is set.
+    bool start(bool perUserCopy = false);
     // A fresh working copy of the project template; empty when it cannot be made.
     QString projectTemplateCopy();
     // Copies the built quota books and templates into the program folder and points the
@@ -66,6 +67,9 @@ private:
     RecordingPrompter m_prompter;
     std::unique_ptr<TDM> m_dm;
 };
+
+// Copies the file-association templates the build installs beside the program into appPath.
+void copyAssociationTemplates(const QString &appPath);
 
 // Writes bytes to a file, creating its folder.
 bool writeFile(const QString &path, const QByteArray &bytes);

@@ -82,19 +82,12 @@ private:
     Answer m_answer;
 };
 
-// The file-association templates the build installs beside the program.
-void copyAssociationTemplates(const QString &appPath)
-{
-    for (const QString &name : {u"kova.desktop"_s, u"kova-mime.xml"_s})
-        QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/") + name, appPath + name);
-}
-
 // A started program with its main window shown and the user's data folder kept private.
 struct StartedProgram {
-    StartedProgram()
+    explicit StartedProgram(bool perUserCopy = false)
     {
         qputenv("XDG_DATA_HOME", (dataHome.path() + u"/share"_s).toUtf8());
-        started = fixture.start();
+        started = fixture.start(perUserCopy);
         copyAssociationTemplates(fixture.appPath());
         frame = std::make_unique<TfrmMain>();
         frame->show();
@@ -171,6 +164,7 @@ private slots:
     void failedPackIsReportedAndKeepsTheWorkingCopy();
     void calculatorAndHelpTellWhatIsMissing();
     void releaseNotesShowWithoutATextEditor();
+    void installedProgramAsksForFilesInAVisibleFolder();
     void everyMenuOpensWithAltAndItsLetter();
     void onlineUpgradeIsPlainlyAbsent();
     void projectCommandsFollowTheActiveTab();
@@ -422,6 +416,21 @@ void TestMainWindow::releaseNotesShowWithoutATextEditor()
     QVERIFY(browser != nullptr && browser->isVisible());
     QVERIFY(browser->toPlainText().contains(u"电网技改检修工程预算 升级说明"_s));
     QVERIFY(program.fixture.notifier().messages.isEmpty());
+}
+
+// An installed program works in a hidden per-user copy: where it asks the user to put a file, it
+// names the file and a folder among the user's documents, which is its default work folder's too.
+void TestMainWindow::installedProgramAsksForFilesInAVisibleFolder()
+{
+    StartedProgram program(true);
+    QVERIFY(program.started);
+    const QString company = program.fixture.documentsPath() + u"/XQSoft"_s;
+    QCOMPARE(DefWorkPath, company + u"/工程文件"_s);
+    triggerCommand(*program.frame, u"教学演示"_s);
+    triggerCommand(*program.frame, u"文件汇编"_s);
+    QCOMPARE(program.fixture.notifier().messages,
+             (QStringList{u"请将教学软件“技改检修教学.mp4”复制到文件夹［"_s + company + u"］下！"_s,
+                          u"未安装文件汇编：找不到文件［"_s + company + u"/技改检修文件汇编.html］。"_s}));
 }
 
 void TestMainWindow::everyMenuOpensWithAltAndItsLetter()
