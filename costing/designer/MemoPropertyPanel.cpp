@@ -3,6 +3,7 @@
 #include "costing/designer/DesignerCanvas.h"
 #include "costing/designer/DesignerFields.h"
 #include "costing/designer/DesignerModel.h"
+#include "costing/reports/DisplayFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -23,6 +25,9 @@ namespace designer {
 using namespace reports;
 
 namespace {
+
+// Numbers the format field's sample shows: a large one and a small fraction.
+const double SampleNumbers[] = {1234.567, 0.08};
 
 const QList<std::pair<unsigned, QString>> FrameSides{
     {FrameLeft, QStringLiteral("左")}, {FrameTop, QStringLiteral("上")},
@@ -61,7 +66,7 @@ QWidget *MemoPropertyPanel::makeMemoBox()
     connect(m_name, &QLineEdit::editingFinished, this, &MemoPropertyPanel::commitName);
     form->addRow(QStringLiteral("名称"), m_name);
     m_text = new QPlainTextEdit(m_memoBox);
-    m_text->setFixedHeight(70);
+    m_text->setFixedHeight(52); // three lines: room for the rest of the panel on a 768-pixel screen
     m_text->installEventFilter(this);
     form->addRow(QStringLiteral("文本"), m_text);
     m_fields = new QComboBox(m_memoBox);
@@ -84,22 +89,71 @@ QWidget *MemoPropertyPanel::makeMemoBox()
                  makeChoice(MemoProperty::VAlign, {QStringLiteral("上"), QStringLiteral("中"), QStringLiteral("下")}));
     form->addRow(QStringLiteral("框线"), makeFrameRow());
     form->addRow(QStringLiteral("线宽"), makeNumber(MemoProperty::FrameWidth, 0.1, 10));
+    form->addRow(QStringLiteral("显示格式"), makeFormatField());
+    m_formatSample = new QLabel(m_memoBox);
+    m_formatSample->setObjectName(QStringLiteral("formatSample"));
+    form->addRow(QString(), m_formatSample);
+    // Two switches and two numbers a row keep the whole panel in sight on a 768-pixel screen.
+    form->addRow(QString(), sideBySide(makeCheck(MemoProperty::WordWrap, QStringLiteral("自动换行")),
+                                 makeCheck(MemoProperty::MergeRepeated, QStringLiteral("合并重复值"))));
+    form->addRow(QString(), sideBySide(makeCheck(MemoProperty::SuppressRepeated, QStringLiteral("不显示重复值")),
+                                 makeCheck(MemoProperty::Stretch, QStringLiteral("随文本伸展"))));
+    form->addRow(QString(), sideBySide(makeCheck(MemoProperty::BlankZero, QStringLiteral("零值不显示")),
+                                 makeCheck(MemoProperty::WktModi, QStringLiteral("预览时可修改"))));
+    form->addRow(QStringLiteral("左"), sideBySide(makeNumber(MemoProperty::X, 0, 2000), new QLabel(QStringLiteral("上")),
+                                            makeNumber(MemoProperty::Y, 0, 2000)));
+    form->addRow(QStringLiteral("宽"),
+                 sideBySide(makeNumber(MemoProperty::Width, DesignerModel::MinimumMemoSize, 2000), new QLabel(QStringLiteral("高")),
+                      makeNumber(MemoProperty::Height, DesignerModel::MinimumMemoSize, 2000)));
+    return m_memoBox;
+}
+
+QWidget *MemoPropertyPanel::sideBySide(QWidget *first, QWidget *second, QWidget *third)
+{
+    auto *row = new QWidget(m_memoBox);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *widget : {first, second, third}) {
+        if (widget != nullptr)
+            layout->addWidget(widget, qobject_cast<QLabel *>(widget) != nullptr ? 0 : 1);
+    }
+    return row;
+}
+
+// The first character of a notation only says "a number"; the hint says so, and a sample beside
+// the field shows what the rest does to a number as it is typed.
+QLineEdit *MemoPropertyPanel::makeFormatField()
+{
     m_format = new QLineEdit(m_memoBox);
     m_format->setObjectName(QStringLiteral("format"));
+    m_format->setToolTip(QStringLiteral("首位的0表示按数字显示，其后为数字格式：0 总显示的数位，# 需要时显示的数位，"
+                                        ", 千分位，. 小数点。\n例如 00.00 显示两位小数，0#,##0.00 另加千分位；空为按原样显示。"));
+    connect(m_format, &QLineEdit::textChanged, this, &MemoPropertyPanel::showFormatSample);
     connect(m_format, &QLineEdit::editingFinished, this,
             [this] { setProperty(MemoProperty::Format, m_format->text().trimmed()); });
-    form->addRow(QStringLiteral("显示格式"), m_format);
-    form->addRow(QString(), makeCheck(MemoProperty::WordWrap, QStringLiteral("自动换行")));
-    form->addRow(QString(), makeCheck(MemoProperty::MergeRepeated, QStringLiteral("合并重复值")));
-    form->addRow(QString(), makeCheck(MemoProperty::SuppressRepeated, QStringLiteral("不显示重复值")));
-    form->addRow(QString(), makeCheck(MemoProperty::Stretch, QStringLiteral("随文本伸展")));
-    form->addRow(QString(), makeCheck(MemoProperty::BlankZero, QStringLiteral("零值不显示")));
-    form->addRow(QString(), makeCheck(MemoProperty::WktModi, QStringLiteral("预览时可修改")));
-    form->addRow(QStringLiteral("左"), makeNumber(MemoProperty::X, 0, 2000));
-    form->addRow(QStringLiteral("上"), makeNumber(MemoProperty::Y, 0, 2000));
-    form->addRow(QStringLiteral("宽"), makeNumber(MemoProperty::Width, DesignerModel::MinimumMemoSize, 2000));
-    form->addRow(QStringLiteral("高"), makeNumber(MemoProperty::Height, DesignerModel::MinimumMemoSize, 2000));
-    return m_memoBox;
+    return m_format;
+}
+
+void MemoPropertyPanel::showFormatSample()
+{
+    if (!m_memoBox->isEnabled()) {
+        m_formatSample->clear();
+        return;
+    }
+    const auto format = DisplayFormat::fromNotation(m_format->text().trimmed());
+    if (!format) {
+        m_formatSample->setText(QStringLiteral("格式无效：应为空，或以0开头"));
+        return;
+    }
+    if (!format->isNumber()) {
+        m_formatSample->setText(QStringLiteral("按原样显示"));
+        return;
+    }
+    // One number a line keeps the panel's width whatever the format makes of them.
+    QStringList samples;
+    for (const double value : SampleNumbers)
+        samples.append(QStringLiteral("%1 → %2").arg(QString::number(value, 'g', QLocale::FloatingPointShortest), format->apply(value)));
+    m_formatSample->setText(QStringLiteral("示例：") + samples.join(QStringLiteral("\n　　　")));
 }
 
 QWidget *MemoPropertyPanel::makeFrameRow()
@@ -176,6 +230,10 @@ void MemoPropertyPanel::setProperty(MemoProperty property, const QVariant &value
 void MemoPropertyPanel::commitPending()
 {
     commitText();
+    if (!m_format->isModified())
+        return;
+    m_format->setModified(false);
+    setProperty(MemoProperty::Format, m_format->text().trimmed());
 }
 
 void MemoPropertyPanel::commitName()
@@ -227,7 +285,7 @@ void MemoPropertyPanel::refresh()
     const QStringList &chosen = m_model->selection();
     m_memoBox->setEnabled(!chosen.isEmpty());
     // The hint is drawn dark even in a disabled field, so it shows only while a memo is chosen.
-    m_format->setPlaceholderText(chosen.isEmpty() ? QString() : QStringLiteral("如 00.00"));
+    m_format->setPlaceholderText(chosen.isEmpty() ? QString() : QStringLiteral("首位0表示数字，如 00.00"));
     if (!chosen.isEmpty()) {
         const ReportMemo &memo = *m_model->memo(chosen.first());
         m_name->setText(memo.name);
@@ -245,6 +303,7 @@ void MemoPropertyPanel::refresh()
         for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it)
             it.value()->setCurrentIndex(memoProperty(memo, it.key()).toInt());
     }
+    showFormatSample();
     m_refreshing = false;
 }
 

@@ -28,7 +28,8 @@ class MemoPropertyPanel : public QWidget
 public:
     explicit MemoPropertyPanel(DesignerModel *model, QWidget *parent = nullptr);
 
-    // Takes over a text still being typed (the text box otherwise keeps it until it loses focus).
+    // Takes over a text or format still being typed (the fields otherwise keep them until they
+    // lose focus).
     void commitPending();
     // The names offered for insertion: fields first, then the variables.
     void setFieldNames(const QStringList &fields);
@@ -43,6 +44,10 @@ protected:
 private:
     QWidget *makeMemoBox();
     QWidget *makeFrameRow();
+    QLineEdit *makeFormatField();
+    // A row of widgets side by side; a label keeps its width, the fields share the rest.
+    QWidget *sideBySide(QWidget *first, QWidget *second, QWidget *third = nullptr);
+    void showFormatSample();
     QDoubleSpinBox *makeNumber(MemoProperty property, double minimum, double maximum);
     QCheckBox *makeCheck(MemoProperty property, const QString &caption);
     QComboBox *makeChoice(MemoProperty property, const QStringList &items);
@@ -63,6 +68,7 @@ private:
     QComboBox *m_fields = nullptr;
     QFontComboBox *m_font = nullptr;
     QLineEdit *m_format = nullptr;
+    QLabel *m_formatSample = nullptr;
     QList<QCheckBox *> m_frames;
     QHash<MemoProperty, QDoubleSpinBox *> m_numbers;
     QHash<MemoProperty, QCheckBox *> m_checks;

@@ -91,6 +91,8 @@ ReportDesignerWindow::~ReportDesignerWindow()
     m_canvas->disconnect(this);
 }
 
+// Two bars, the second below the first, so that every command is a button in sight on a
+// 1024-pixel screen rather than an entry behind a bar's overflow button.
 void ReportDesignerWindow::makeActions()
 {
     QToolBar *bar = addToolBar(QStringLiteral("设计"));
@@ -99,6 +101,9 @@ void ReportDesignerWindow::makeActions()
     saveAction->setShortcut(QKeySequence::Save);
     bar->addAction(QStringLiteral("预览"), this, &ReportDesignerWindow::preview);
     bar->addAction(QStringLiteral("页面设置"), this, &ReportDesignerWindow::editPageSetup);
+    QAction *closeAction = bar->addAction(QStringLiteral("关闭"), this, &QWidget::close);
+    closeAction->setShortcuts(QKeySequence::keyBindings(QKeySequence::Close) << QKeySequence(Qt::Key_Escape));
+    closeAction->setToolTip(QStringLiteral("关闭报表设计器 (Ctrl+W, Esc)"));
     bar->addSeparator();
     // Fixed captions keep the bar still; what a step takes back shows as its tip.
     QUndoStack *stack = m_model->undoStack();
@@ -130,7 +135,14 @@ void ReportDesignerWindow::makeActions()
     m_insert->setCheckable(true);
     connect(m_insert, &QAction::toggled, m_canvas, &DesignerCanvas::setInsertMode);
     makeBandMenu(bar);
-    bar->addSeparator();
+    makeLayoutBar();
+}
+
+void ReportDesignerWindow::makeLayoutBar()
+{
+    addToolBarBreak();
+    QToolBar *bar = addToolBar(QStringLiteral("布局"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     const QList<std::pair<QString, Alignment>> alignments{
         {QStringLiteral("左对齐"), Alignment::Left},         {QStringLiteral("右对齐"), Alignment::Right},
         {QStringLiteral("顶对齐"), Alignment::Top},          {QStringLiteral("底对齐"), Alignment::Bottom},

@@ -53,6 +53,7 @@ protected:
 private:
     void makeActions();
     void makeBandMenu(QToolBar *bar);
+    void makeLayoutBar();
     void editPageSetup();
     void copy();
     void cut();

@@ -47,9 +47,7 @@ TfrmPrint::TfrmPrint(QWidget *parent)
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(createListPane());
-    m_preview = new reports::ReportPreview(m_splitter);
-    m_preview->setObjectName(u"RMPreview"_s);
-    m_splitter->addWidget(m_preview);
+    m_splitter->addWidget(createPreviewPane());
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({ListPaneWidth, 1000});
     layout->addWidget(m_splitter, 1);
@@ -60,8 +58,8 @@ TfrmPrint::TfrmPrint(QWidget *parent)
 
 TfrmPrint::~TfrmPrint() = default;
 
-// The commands overflow into the bar's menu on a narrow page; the report chooser and the page
-// number stay in sight at the right.
+// The output and zoom commands across the top; the page commands sit above the preview (see
+// createPreviewPane), so that every command is in sight on a 1024-pixel screen.
 QHBoxLayout *TfrmPrint::createToolBar()
 {
     auto *bar = new QToolBar(this);
@@ -82,6 +80,27 @@ QHBoxLayout *TfrmPrint::createToolBar()
     bar->addSeparator();
     connect(addCommand(bar, "RzToolButton1", u"放大"_s), &QAction::triggered, this, [this] { zoomBy(10); });
     connect(addCommand(bar, "RzToolButton2", u"缩小"_s), &QAction::triggered, this, [this] { zoomBy(-10); });
+    bar->addWidget(createZoomBox());
+    QAction *printPage = addCommand(bar, "RzToolButton7", u"打印当前页"_s);
+    connect(printPage, &QAction::triggered, this, &TfrmPrint::printCurrentPage);
+    m_outputCommands = {print, excel, printPage};
+    tbSaveRep = addCommand(bar, "tbSaveRep", u"保存当前报表"_s);
+    tbSaveRep->setEnabled(false);
+    connect(tbSaveRep, &QAction::triggered, this, &TfrmPrint::tbSaveRepClick);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(bar, 1);
+    auto *sbClose = new QToolButton(this);
+    sbClose->setObjectName(u"sbClose"_s);
+    sbClose->setText(u"关 闭"_s);
+    sbClose->setAutoRaise(true);
+    connect(sbClose, &QToolButton::clicked, this, &QDialog::reject);
+    row->addWidget(sbClose);
+    return row;
+}
+
+QComboBox *TfrmPrint::createZoomBox()
+{
     cbZoom = new QComboBox(this);
     cbZoom->setObjectName(u"cbZoom"_s);
     cbZoom->setEditable(true);
@@ -93,13 +112,18 @@ QHBoxLayout *TfrmPrint::createToolBar()
     cbZoom->setCompleter(nullptr);
     connect(cbZoom, &QComboBox::activated, this, &TfrmPrint::cbZoomChange);
     connect(cbZoom->lineEdit(), &QLineEdit::returnPressed, this, [this] { applyZoomText(cbZoom->currentText()); });
-    QAction *printPage = addCommand(bar, "RzToolButton7", u"打印当前页"_s);
-    connect(printPage, &QAction::triggered, this, &TfrmPrint::printCurrentPage);
-    m_outputCommands = {print, excel, printPage};
-    tbSaveRep = addCommand(bar, "tbSaveRep", u"保存当前报表"_s);
-    tbSaveRep->setEnabled(false);
-    connect(tbSaveRep, &QAction::triggered, this, &TfrmPrint::tbSaveRepClick);
-    bar->addSeparator();
+    return cbZoom;
+}
+
+// The preview with its page commands, the page chooser and the page number above it, level with
+// the report list's own bar.
+QWidget *TfrmPrint::createPreviewPane()
+{
+    auto *pane = new QWidget(this);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(pane);
+    bar->setObjectName(u"tbPages"_s);
     const std::pair<const char *, QString> moves[] = {{"RzToolButton5", u"第一页"_s},
                                                       {"RzToolButton3", u"上一页"_s},
                                                       {"RzToolButton4", u"下一页"_s},
@@ -117,19 +141,14 @@ QHBoxLayout *TfrmPrint::createToolBar()
     connect(cbRepName, &QComboBox::activated, this, [this](int index) { m_preview->setCurrentPage(index); });
     lbPageNo = new QLabel(u"第1页 共1页"_s, this);
     lbPageNo->setObjectName(u"lbPageNo"_s);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(4);
-    row->addWidget(bar, 1);
-    row->addWidget(cbZoom);
-    row->addWidget(cbRepName);
-    row->addWidget(lbPageNo);
-    auto *sbClose = new QToolButton(this);
-    sbClose->setObjectName(u"sbClose"_s);
-    sbClose->setText(u"关 闭"_s);
-    sbClose->setAutoRaise(true);
-    connect(sbClose, &QToolButton::clicked, this, &QDialog::reject);
-    row->addWidget(sbClose);
-    return row;
+    bar->addSeparator();
+    bar->addWidget(cbRepName);
+    bar->addWidget(lbPageNo);
+    layout->addWidget(bar);
+    m_preview = new reports::ReportPreview(pane);
+    m_preview->setObjectName(u"RMPreview"_s);
+    layout->addWidget(m_preview, 1);
+    return pane;
 }
 
 QWidget *TfrmPrint::createListPane()

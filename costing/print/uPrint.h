@@ -68,7 +68,9 @@ public:
 
 private:
     QHBoxLayout *createToolBar();
+    QComboBox *createZoomBox();
     QWidget *createListPane();
+    QWidget *createPreviewPane();
     // The checked reports prepared into one, with a progress window that can stop it.
     void previewChecked(bool withProgress);
     void fitListPane();

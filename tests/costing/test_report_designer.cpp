@@ -210,12 +210,46 @@ private slots:
         QCOMPARE(format->placeholderText(), QString());
         window.model()->select({QStringLiteral("XH")});
         QVERIFY(format->isEnabled());
-        QCOMPARE(format->placeholderText(), QStringLiteral("如 00.00"));
+        QCOMPARE(format->placeholderText(), QStringLiteral("首位0表示数字，如 00.00"));
         window.model()->select({QStringLiteral("fyJE1")});
         QCOMPARE(format->text(), QStringLiteral("00.00"));
         window.model()->select({});
         QVERIFY(!format->isEnabled());
         QCOMPARE(format->placeholderText(), QString());
+    }
+
+    // What a notation does shows on sample numbers while it is typed, before it is applied.
+    void theFormatFieldShowsASampleAsItIsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sample");
+        QTest::newRow("two decimals") << QStringLiteral("00.00") << QStringLiteral("示例：1234.567 → 1234.57\n　　　0.08 → 0.08");
+        QTest::newRow("mask without its number mark")
+            << QStringLiteral("0.000") << QStringLiteral("示例：1234.567 → 1234.567\n　　　0.08 → .080");
+        QTest::newRow("grouped") << QStringLiteral("0#,##0.0") << QStringLiteral("示例：1234.567 → 1,234.6\n　　　0.08 → 0.1");
+        QTest::newRow("empty") << QString() << QStringLiteral("按原样显示");
+        QTest::newRow("not a number format") << QStringLiteral("#.00") << QStringLiteral("格式无效：应为空，或以0开头");
+    }
+
+    void theFormatFieldShowsASampleAsItIsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, sample);
+        ReportDesignerWindow window(m_prompter);
+        QVERIFY(openShown(window));
+        auto *format = window.propertyPanel()->findChild<QLineEdit *>(QStringLiteral("format"));
+        auto *shown = window.propertyPanel()->findChild<QLabel *>(QStringLiteral("formatSample"));
+        QVERIFY(format != nullptr && shown != nullptr);
+        QCOMPARE(shown->text(), QString());
+        window.model()->select({QStringLiteral("XH")});
+        format->setFocus();
+        format->selectAll();
+        QTest::keyClicks(format, typed);
+        if (typed.isEmpty())
+            QTest::keyClick(format, Qt::Key_Backspace);
+        QCOMPARE(shown->text(), sample);
+        QVERIFY(format->toolTip().contains(QStringLiteral("首位的0表示按数字显示")));
+        QCOMPARE(window.model()->memo(QStringLiteral("XH"))->format.notation(), QString()); // not applied yet
     }
 
     void aTextStillBeingTypedIsSavedWithTheTemplate()
@@ -309,6 +343,54 @@ private slots:
         QVERIFY(loadTemplateFile(m_path).report == parseTemplate(DetailTemplate, m_path).report);
     }
 
+    // The window closes from its own command, Ctrl+W and Esc, each asking first about changes.
+    void itClosesFromItsCommandAndTheKeysAskingFirst_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("command") << QKeySequence();
+        QTest::newRow("Ctrl+W") << QKeySequence(Qt::CTRL | Qt::Key_W);
+        QTest::newRow("Esc") << QKeySequence(Qt::Key_Escape);
+    }
+
+    void itClosesFromItsCommandAndTheKeysAskingFirst()
+    {
+        QFETCH(QKeySequence, keys);
+        QPointer<ReportDesignerWindow> alive = openActiveClosing();
+        QVERIFY(alive);
+        ReportDesignerWindow *window = alive;
+        QVERIFY(window->model()->moveSelection(5, 0));
+        window->canvas()->setFocus();
+        const auto closeOnce = [&] {
+            if (keys.isEmpty())
+                action(window, QStringLiteral("关闭"))->trigger();
+            else
+                QTest::keySequence(window->canvas(), keys);
+        };
+        m_prompter.answers = {UserPrompter::Answer::Cancel, UserPrompter::Answer::No};
+        closeOnce();
+        QVERIFY(alive);
+        QCOMPARE(m_prompter.questions, QStringList{QStringLiteral("报表模板已修改，是否保存？")});
+        closeOnce();
+        QTRY_VERIFY(!alive);
+        QCOMPARE(m_prompter.questions.size(), 2);
+    }
+
+    // Esc while a format is still being typed: the format is a change the question asks about,
+    // and saving keeps it.
+    void aFormatStillBeingTypedIsKeptWhenTheKeyCloses()
+    {
+        QPointer<ReportDesignerWindow> alive = openActiveClosing();
+        QVERIFY(alive);
+        auto *format = alive->propertyPanel()->findChild<QLineEdit *>(QStringLiteral("format"));
+        format->setFocus();
+        QTest::keyClicks(format, QStringLiteral("0.000"));
+        m_prompter.answers = {UserPrompter::Answer::Yes};
+        QTest::keyClick(format, Qt::Key_Escape);
+        QTRY_VERIFY(!alive);
+        QCOMPARE(m_prompter.questions, QStringList{QStringLiteral("报表模板已修改，是否保存？")});
+        QCOMPARE(loadTemplateFile(m_path).report.findMemo(QStringLiteral("XH"))->format.notation(), QStringLiteral("0.000"));
+    }
+
     void ctrlClickChoosesSeveralAndAlignsThem()
     {
         ReportDesignerWindow window(m_prompter);
@@ -364,6 +446,19 @@ private:
         }
         window.show();
         return QTest::qWaitForWindowExposed(&window);
+    }
+
+    // A window on the template, shown and active, deleted when it closes, with XH chosen.
+    QPointer<ReportDesignerWindow> openActiveClosing()
+    {
+        auto *window = new ReportDesignerWindow(m_prompter);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        if (!openShown(*window) || !QTest::qWaitForWindowActive(window)) {
+            delete window;
+            return nullptr;
+        }
+        window->model()->select({QStringLiteral("XH")});
+        return window;
     }
 
     QTemporaryDir m_folder;

@@ -3,6 +3,7 @@
 // a scroll bar, never cut off. Every window of its own fits a 1024×768 screen, frame included
 // (the test runs on a screen of that size, with window frames).
 #include "core/store/uZHXM.h"
+#include "costing/designer/DesignerModel.h"
 #include "costing/designer/MemoPropertyPanel.h"
 #include "costing/designer/ReportDesignerWindow.h"
 #include "costing/print/uPrint.h"
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -23,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -86,6 +89,23 @@ bool columnWithinReach(const QTableView *grid, int column, bool sideways)
     const int right = grid->horizontalHeader()->sectionPosition(column) + grid->columnWidth(column);
     return !grid->isColumnHidden(column)
            && (right <= grid->viewport()->width() || (sideways && grid->horizontalScrollBar()->maximum() > 0));
+}
+
+// Whether every command of the window's tool bars is a button in sight, none of them behind a
+// bar's overflow button.
+QStringList commandsOutOfSight(const QWidget *window)
+{
+    QStringList names;
+    for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+        for (QAction *action : bar->actions()) {
+            if (action->isSeparator() || action->text().isEmpty())
+                continue;
+            const QWidget *button = bar->widgetForAction(action);
+            if (button == nullptr || !button->isVisible() || !withinReach(button, window, false))
+                names.append(action->text());
+        }
+    }
+    return names;
 }
 
 // What the item names for each page: widgets that must be in reach, and tool-bar commands.
@@ -152,12 +172,18 @@ void checkReportWindow(QTabWidget *pages, const PageNeeds &needs, bool sideways)
         QTest::qWait(200); // the window settles at its size
         fits = fitsTheScreen(print);
         unreachable = outOfReach(print, needs, sideways);
+        if (!sideways) {
+            // Every command is a button in sight, also with the pages of every report shown.
+            print->ckSelAllClick(true);
+            print->sbMultiPreviewClick();
+            unreachable += commandsOutOfSight(print);
+        }
         print->reject();
     });
     pages->setCurrentIndex(needs.page);
     QVERIFY(opened);
     QVERIFY(fits);
-    QCOMPARE(unreachable, QStringList());
+    QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(u", "_s)));
 }
 
 } // namespace
@@ -171,6 +197,7 @@ private slots:
     void everyPageIsWithinReach();
     void theMainWindowFitsAndNamesTheProject();
     void theDesignerAndItsPreviewFit();
+    void everyCommandAndFieldOfTheDesignerIsInSight();
     void theConversionDialogShowsEveryButtonWhole();
 };
 
@@ -269,6 +296,34 @@ void TestPageFit::theDesignerAndItsPreviewFit()
     QVERIFY(preview != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(preview));
     QTRY_VERIFY(fitsTheScreen(preview));
+}
+
+// On a 1024×768 screen every command of the designer is a button in sight and every field of
+// its property panel shows without scrolling, with a text box chosen.
+void TestPageFit::everyCommandAndFieldOfTheDesignerIsInSight()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    QTemporaryDir folder;
+    designer::ReportDesignerWindow window(fixture.prompter());
+    window.startNew(folder.filePath(u"新报表.rmf"_s), {});
+    const QString memo = window.model()->addMemo(0, QRectF(10, 2, 30, 7), u"标题"_s);
+    window.model()->select({memo});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(fitsTheScreen(&window));
+    QTest::qWait(100); // the bars lay out their buttons
+    QCOMPARE(commandsOutOfSight(&window), QStringList());
+    const auto *panel = window.findChild<designer::MemoPropertyPanel *>();
+    QVERIFY(panel != nullptr);
+    // The panel's own scroll area needs no scrolling for it, also with the longest sample of a
+    // format being typed.
+    panel->findChild<QLineEdit *>(u"format"_s)->setText(u"0#,##0.000"_s);
+    const auto *scroll = qobject_cast<const QScrollArea *>(panel->parentWidget()->parentWidget());
+    QVERIFY(scroll != nullptr);
+    QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QTRY_COMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(withinReach(scroll->viewport(), &window, false));
 }
 
 void TestPageFit::theConversionDialogShowsEveryButtonWhole()
