@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/frame/FrameServices.h"
+#include "core/frame/HelpViewer.h"
 #include "core/frame/RecentProjects.h"
 #include "core/register/RegisterEntry.h"
 
 #include <QHash>
 #include <QMainWindow>
-#include <QTextDocument>
 
 #include <optional>
 
@@ -18,7 +18,6 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QTextBrowser;
 class QToolBar;
 class QWidget;
 class TfrmDGXM;
@@ -26,7 +25,7 @@ struct OpenedProject;
 
 // The main window: an MDI frame with a tab strip of its children above them, menus, a toolbar,
 // a status bar, the recent-project list and the exit that writes the system database back.
-class TfrmMain : public QMainWindow, public FrameServices
+class TfrmMain : public QMainWindow, public FrameServices, public HelpTopicOwner
 {
     Q_OBJECT
 
@@ -99,6 +98,7 @@ private:
 
     // Recent list.
     void refreshRecentMenu();
+    void openRecentItem(const QString &path);
 
     // Project commands.
     void newProject();
@@ -120,7 +120,8 @@ private:
     void runCalculator();
     void openDocumentCollection();
     void showHelp();
-    void showHelpPage(const QString &file, QTextDocument::ResourceType type = QTextDocument::UnknownResource);
+    // The page of the active child; the introduction when none is open.
+    QString helpTopic() const override;
     void showTeachingDemo();
     void showReleaseNotes();
     void showSettings();
@@ -145,8 +146,8 @@ private:
     QList<QLabel *> m_panels;
     QHash<QString, QAction *> m_commands;   // menu commands by caption
     QMenu *m_recentMenu = nullptr;
+    QAction *m_recentEntry = nullptr; // the file menu's entry of the recent list
     QToolBar *m_toolBar = nullptr;
-    QTextBrowser *m_helpBrowser = nullptr;
     RecentProjects m_recent;
     QStringList m_handedProjects;   // handed over before the first showing
     int m_nextTabId = 1;

@@ -27,7 +27,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStyle>
-#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -76,6 +75,8 @@ void TfrmMain::createMenus()
     file->addSeparator();
     addCommand(file, QStringLiteral("工程管理"), &TfrmMain::showProjectManager);
     m_recentMenu = file->addMenu(QStringLiteral("最近打开的工程"));
+    // The file menu's own entry: the tool bar's 打开 takes the menu's action over below.
+    m_recentEntry = m_recentMenu->menuAction();
     file->addSeparator();
     addCommand(file, QStringLiteral("退出"), &TfrmMain::exitProgram);
 
@@ -114,11 +115,15 @@ void TfrmMain::createHelpMenu()
     addCommand(help, QStringLiteral("升级说明"), &TfrmMain::showReleaseNotes);
     addCommand(help, QStringLiteral("在线升级"));
     help->addSeparator();
-    connect(help->addAction(QStringLiteral("技术支持邮件")), &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(SupportMail); });
+    connect(help->addAction(QStringLiteral("技术支持邮件")), &QAction::triggered, this, [] {
+        if (!DesktopPrograms::openLink(SupportMail))
+            showInformation(QStringLiteral("本机没有设置邮件程序。请将邮件发送到：") + SupportMail.path());
+    });
     m_commands.insert(QStringLiteral("公司网站"), help->addAction(QStringLiteral("公司网站")));
-    connect(m_commands.value(QStringLiteral("公司网站")), &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(SupportSite); });
+    connect(m_commands.value(QStringLiteral("公司网站")), &QAction::triggered, this, [] {
+        if (!DesktopPrograms::openLink(SupportSite))
+            showInformation(QStringLiteral("本机没有设置浏览器。请在浏览器中打开：") + SupportSite.toString());
+    });
     help->addSeparator();
     addCommand(help, QStringLiteral("关于本系统"), &TfrmMain::showAbout);
 }
@@ -239,41 +244,24 @@ void TfrmMain::runCalculator()
 void TfrmMain::openDocumentCollection()
 {
     if (QFileInfo::exists(DocFileName))
-        showHelpPage(DocFileName);
+        help::showFile(this, DocFileName);
     else
         showInformation(QStringLiteral("未安装文件汇编：找不到文件［") + DocFileName + QStringLiteral("］。"));
 }
 
-// The page for the active child, or the introduction when none is open.
 void TfrmMain::showHelp()
 {
-    if (!QFileInfo(HelpFileName).isDir()) {
-        showInformation(QStringLiteral("帮助文件不存在！"));
-        return;
-    }
-    QString topic = QStringLiteral("软件介绍.html");
+    help::showTopic(this, helpTopic());
+}
+
+QString TfrmMain::helpTopic() const
+{
     const int index = m_tcMain->currentIndex();
     if (QMdiSubWindow *subWindow = index >= 0 ? childOfTab(index) : nullptr) {
         if (const auto *child = dynamic_cast<FrameChild *>(subWindow->widget()))
-            topic = child->helpTopic();
+            return child->helpTopic();
     }
-    const QString page = HelpFileName + QLatin1Char('/') + topic;
-    showHelpPage(QFileInfo::exists(page) ? page : HelpFileName + QStringLiteral("/软件介绍.html"));
-}
-
-void TfrmMain::showHelpPage(const QString &file, QTextDocument::ResourceType type)
-{
-    if (m_helpBrowser == nullptr) {
-        m_helpBrowser = new QTextBrowser(this);
-        m_helpBrowser->setObjectName(QStringLiteral("helpBrowser"));
-        m_helpBrowser->setWindowFlag(Qt::Window);
-        m_helpBrowser->setOpenExternalLinks(true);
-        m_helpBrowser->resize(800, 600);
-    }
-    m_helpBrowser->setWindowTitle(QFileInfo(file).completeBaseName());
-    m_helpBrowser->setSource(QUrl::fromLocalFile(file), type);
-    m_helpBrowser->show();
-    m_helpBrowser->raise();
+    return {};
 }
 
 void TfrmMain::showTeachingDemo()
@@ -293,7 +281,7 @@ void TfrmMain::showReleaseNotes()
     if (!QFileInfo::exists(notes))
         showInformation(QStringLiteral("找不到升级说明［") + notes + QStringLiteral("］。"));
     else if (!DesktopPrograms::openFile(notes))
-        showHelpPage(notes, QTextDocument::MarkdownResource); // no text editor here; the notes are plain Markdown
+        help::showFile(this, notes, true); // no text editor here; the notes are plain Markdown
 }
 
 // From a project window the dialog works on the window's current sub-project and opens on the

@@ -1,6 +1,10 @@
 #include "app/frame/Main.h"
 
+#include "core/data/uDM.h"
+
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 
 void TfrmMain::AddRecentItem(const QString &path)
@@ -18,6 +22,22 @@ void TfrmMain::refreshRecentMenu()
         action->deleteLater();
     }
     for (const QString &entry : m_recent.entries())
-        connect(m_recentMenu->addAction(entry), &QAction::triggered, this, [this, entry] { OpenItem(entry); });
-    m_recentMenu->setEnabled(!m_recent.entries().isEmpty());
+        connect(m_recentMenu->addAction(entry), &QAction::triggered, this, [this, entry] { openRecentItem(entry); });
+    const bool any = !m_recent.entries().isEmpty();
+    m_recentMenu->setEnabled(any);
+    m_recentEntry->setEnabled(any);
+    m_recentEntry->setToolTip(any ? m_recentEntry->text() : QStringLiteral("还没有最近打开的工程。"));
+}
+
+// A file deleted or moved outside the program since it was opened leaves the list with a word.
+void TfrmMain::openRecentItem(const QString &path)
+{
+    if (QFileInfo::exists(path)) {
+        OpenItem(path);
+        return;
+    }
+    m_recent.dropMissing();
+    refreshRecentMenu();
+    DM->ShowMessage(QStringLiteral("工程文件［%1］已不存在（已被删除或移走），已从最近打开的工程中去掉。")
+                        .arg(QDir::toNativeSeparators(path)));
 }

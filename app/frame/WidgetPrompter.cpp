@@ -13,6 +13,9 @@ namespace {
 
 const QString Caption = QStringLiteral("提示");
 
+// The highest page a print dialog offers when the pages are not known yet.
+constexpr int MaxPageAsked = 9999;
+
 // Hides the wait window, when one is up, for as long as the object lives.
 class WaitWindowAside
 {
@@ -106,6 +109,9 @@ bool WidgetPrompter::choosePrinter(const QString &title, QPrinter &printer)
     QPrintDialog dialog(&printer, messageOwner());
     dialog.setWindowTitle(title);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
-                      QAbstractPrintDialog::PrintCollateCopies);
+                      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintPageRange);
+    // The documents' pages are not known yet: any range may be asked for, and the caller takes it
+    // from each document.
+    dialog.setMinMax(1, MaxPageAsked);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -64,7 +64,9 @@ QWidget *messageOwner()
 
 void WidgetNotifier::showMessage(const QString &text, const QString &caption)
 {
-    QMessageBox::information(messageOwner(), caption, text);
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, messageOwner());
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse); // an address or a path in it can be copied
+    box.exec();
 }
 
 void WidgetNotifier::showWait(const QString &text)

@@ -75,7 +75,8 @@ bool chooseOutput(Operation operation, const QString &caption, BatchOutput *outp
     }
     if (operation == Operation::Print) {
         output->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (!DM->prompter().choosePrinter(caption, *output->printer))
+        // The pages asked for are taken from each project's reports.
+        if (!DM->prompter().choosePrinter(caption + QStringLiteral("（页数范围对每个工程分别计）"), *output->printer))
             return false;
         output->printFile = output->printer->outputFileName();
     }
@@ -123,10 +124,16 @@ bool printReports(TfrmDGXM &window, const BatchProcessing::MarkedProject &projec
     if (report == nullptr)
         return false;
     QPrinter &printer = *output.printer;
+    const int last = printer.printRange() == QPrinter::PageRange ? std::min(printer.toPage(), report->pageCount()) : report->pageCount();
+    const int first = printer.printRange() == QPrinter::PageRange ? printer.fromPage() : 1;
+    if (first > last) {
+        *error = QStringLiteral("报表只有%1页，没有第%2页起的页可打印").arg(report->pageCount()).arg(first);
+        return false;
+    }
     printer.setDocName(project.name);
     if (!output.printFile.isEmpty())
         printer.setOutputFileName(projectFileIn(QFileInfo(output.printFile).path(), project, QStringLiteral(".pdf")));
-    return reports::printReport(*report, printer, 0, report->pageCount() - 1, {}, error) == reports::ExportOutcome::Done;
+    return reports::printReport(*report, printer, first - 1, last - 1, {}, error) == reports::ExportOutcome::Done;
 }
 
 // Makes the window reload, for every sub-project in turn, what the operation names: a marked

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,7 +19,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -350,27 +348,9 @@ void TfrmConfig::finishEdits(bool keep)
     m_edits.reset();
 }
 
-void TfrmConfig::keyPressEvent(QKeyEvent *event)
+// The page of the tab shown; a tab without a page of its own opens the introduction.
+QString TfrmConfig::helpTopic() const
 {
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TfrmConfig::ShowHelp()
-{
-    if (HelpFileName.isEmpty() || !QFileInfo::exists(HelpFileName)) {
-        showMessage(QStringLiteral("帮助文件不存在！"));
-        return;
-    }
     const QString pageTitle = tcConfig->tabText(tcConfig->currentIndex()).section(u'\n', 0, 0);
-    auto *help = new QTextBrowser;
-    help->setAttribute(Qt::WA_DeleteOnClose);
-    help->setWindowTitle(windowTitle());
-    help->setSearchPaths({QFileInfo(HelpFileName).isDir() ? HelpFileName : QFileInfo(HelpFileName).path()});
-    help->setSource(QUrl(QStringLiteral("参数设置/") + pageTitle + QStringLiteral(".html")));
-    help->resize(720, 540);
-    help->show();
+    return QStringLiteral("参数设置/") + pageTitle + QStringLiteral(".html");
 }

@@ -2,6 +2,7 @@
 
 #include "core/settings/ConfigSettings.h"
 #include "core/data/SqlTransaction.h"
+#include "core/frame/HelpViewer.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -22,7 +23,7 @@ class UserPrompter;
 // the active project, the print flags of the report catalogue and the adjustment lines.
 // Grid edits go to the system database at once inside a savepoint, so that OK keeps them and
 // Cancel takes them all back.
-class TfrmConfig : public QDialog
+class TfrmConfig : public QDialog, public HelpTopicOwner
 {
     Q_OBJECT
 
@@ -51,9 +52,8 @@ public:
 
     void accept() override;
     void reject() override;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    // The page of the tab shown, under "参数设置".
+    QString helpTopic() const override;
 
 private:
     QWidget *makeGeneralPage();
@@ -75,7 +75,6 @@ private:
     void ehZSTZDblClick(const QModelIndex &index);
     void ehBGBHDblClick(const QModelIndex &index);
     bool isChangedFormula(int row) const;
-    void ShowHelp();
 
     void beginEdits();
     void finishEdits(bool keep);

@@ -6,6 +6,7 @@
 #include "app/startup/SingleInstance.h"
 #include "app/startup/StartupSequence.h"
 #include "core/accounts/uLogin.h"
+#include "core/frame/HelpViewer.h"
 #include "core/data/uDM.h"
 #include "core/frame/uJDT.h"
 #include "app/frame/uWait.h"
@@ -90,6 +91,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("XQSoft"));
     QGuiApplication::setDesktopFileName(QStringLiteral(KOVA_APP_ID));
     installQtTranslations(app);
+    help::installKey(&app);
     const QStringList arguments = QApplication::arguments().mid(1);
 
     QString error;

@@ -36,7 +36,8 @@ public:
     virtual QString chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
                                      Overwrite overwrite) = 0;
     virtual QString chooseFolder(const QString &title, const QString &folder) = 0;
-    // The printer and its settings for whole documents (no page range is asked); false when
-    // the user cancelled.
+    // The printer and its settings for documents whose pages are not known yet: a page range
+    // chosen stays in the printer for the caller to take from each document; false when the user
+    // cancelled.
     virtual bool choosePrinter(const QString &title, QPrinter &printer) = 0;
 };

@@ -71,19 +71,33 @@ QStringList calculatorOfDesktopEntries()
 
 namespace DesktopPrograms {
 
-QString defaultHandler(const QString &file)
+namespace {
+
+// The desktop entry xdg-mime names for a MIME type; empty when there is none or no xdg-mime.
+QString defaultFor(const QString &mimeType)
 {
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty())
         return {};
     QProcess query;
-    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
-                          QMimeDatabase().mimeTypeForFile(file).name()});
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
     if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
         query.kill();
         return {};
     }
     return QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+QString defaultHandler(const QString &file)
+{
+    return defaultFor(QMimeDatabase().mimeTypeForFile(file).name());
+}
+
+bool openLink(const QUrl &url)
+{
+    return !defaultFor(QStringLiteral("x-scheme-handler/") + url.scheme()).isEmpty() && QDesktopServices::openUrl(url);
 }
 
 bool openFile(const QString &file)

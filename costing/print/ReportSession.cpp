@@ -267,6 +267,15 @@ bool ReportSession::prepareFromTemplate(const CatalogueReport &report, int gcid,
     return true;
 }
 
+QString ReportSession::projectName() const
+{
+    QSqlQuery query(m_project);
+    QString error;
+    if (!runStatement(query, u"select GCMC from JBXX where XM<>0 order by ID"_s, {}, &error) || !query.next())
+        return {};
+    return query.value(0).toString();
+}
+
 bool ReportSession::saveCurrent(QString *error)
 {
     if (!canSaveCurrent() || m_pages.pageCount() == 0) {

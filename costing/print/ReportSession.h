@@ -51,6 +51,10 @@ public:
 
     // Whether the pages shown are the cover or the notes alone, which "保存当前报表" keeps.
     bool canSaveCurrent() const { return m_current == CoverName || m_current == NotesName; }
+    // The report whose pages are shown alone; empty after a merged preview.
+    const QString &currentReport() const { return m_current; }
+    // The project's name, as its cover names it; empty when it cannot be read.
+    QString projectName() const;
     // Saves the pages shown as the project's cover or notes pages, into the project and the
     // file preparation reads; false with a reason when nothing may be saved or a write fails.
     bool saveCurrent(QString *error);

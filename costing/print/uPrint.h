@@ -1,6 +1,7 @@
 #pragma once
 
 #include "costing/print/ReportSession.h"
+#include "core/frame/HelpViewer.h"
 #include "costing/reports/PageRenderer.h"
 #include "workbench/project/ProjectPageForm.h"
 
@@ -28,7 +29,7 @@ class ReportPreview;
 // on the left, the preview of the chosen report (or of several merged) on the right, with page
 // navigation, zoom, printing, PDF and workbook export, and the cover and notes pages edited in
 // place and saved into the project.
-class TfrmPrint : public QDialog, public ProjectPageForm
+class TfrmPrint : public QDialog, public ProjectPageForm, public HelpTopicOwner
 {
     Q_OBJECT
 
@@ -40,6 +41,7 @@ public:
     ~TfrmPrint() override;
 
     QWidget *widget() override { return this; }
+    QString helpTopic() const override { return QStringLiteral("工程编制/预览打印.html"); }
     void load(const PageFormInput &input) override;
     PageFormChanges close() override;
     // Opens over its owner at a size that fits the screen, maximised on a small one.
@@ -80,6 +82,7 @@ private:
     QList<CatalogueReport> checkedReports() const;
     CatalogueReport reportOf(const QTreeWidgetItem *item) const;
     QString proposedFileName(const QString &extension) const;
+    QString printJobName() const;
     using PageWriter = reports::ExportOutcome (*)(const reports::PreparedReport &, const QString &,
                                                   const reports::ProgressCallback &, QString *);
     void exportPages(const QString &title, const QString &extension, const QString &filter, PageWriter write);

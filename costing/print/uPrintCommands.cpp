@@ -106,6 +106,7 @@ void TfrmPrint::printCurrentPage()
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(printJobName());
     printer.setCopyCount(1);
     QString error;
     if (reports::printReport(m_preview->report(), printer, page, page, {}, &error) == reports::ExportOutcome::Failed)
@@ -117,6 +118,7 @@ void TfrmPrint::printThroughDialog(int first, int last)
 {
     const reports::PreparedReport &report = m_preview->report();
     QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(printJobName());
     printer.setFromTo(first + 1, last + 1);
     if (first > 0 || last < report.pageCount() - 1)
         printer.setPrintRange(QPrinter::PageRange);
@@ -135,6 +137,15 @@ void TfrmPrint::printThroughDialog(int first, int last)
     if (reports::printReport(report, printer, first, last, progress.callback(), &error) ==
         reports::ExportOutcome::Failed)
         showError(error);
+}
+
+// The job's name in the print queue: the project and the report shown, as the batch names its jobs
+// after the project.
+QString TfrmPrint::printJobName() const
+{
+    const QString report = m_session->currentReport().isEmpty() ? u"预算报表"_s : m_session->currentReport();
+    const QString project = m_session->projectName();
+    return project.isEmpty() ? report : project + u" - "_s + report;
 }
 
 QString TfrmPrint::proposedFileName(const QString &extension) const

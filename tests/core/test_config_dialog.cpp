@@ -4,6 +4,7 @@
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/data/SafeFileWrite.h"
+#include "core/frame/HelpViewer.h"
 #include "costing/designer/DesignerModel.h"
 #include "costing/designer/ReportDesignerWindow.h"
 #include "costing/reports/TemplateFormat.h"
@@ -26,6 +27,7 @@
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,8 @@ class ConfigDialogTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { help::installKey(qApp); }
+
     void init()
     {
         m_saved = std::make_tuple(AppPath, HelpFileName, UseProvince, UseCity, PriceDecimals, AmountDecimals, AutoSave);
@@ -348,6 +352,34 @@ private slots:
         QTest::keyClick(&dialog, Qt::Key_F1);
         QCOMPARE(text, u"帮助文件不存在！"_s);
         QCOMPARE(caption, u"提示"_s);
+    }
+
+    // F1 in the modal dialog opens the help in front of it, where it takes input, on the page of
+    // the tab shown or, for a tab without a page, on the introduction; one window at a time,
+    // titled after its page.
+    void helpOpensInFrontOfTheDialogOnItsPage()
+    {
+        QVERIFY(QDir().mkpath(HelpFileName + u"/参数设置"_s));
+        QVERIFY(writeFileAtomically(HelpFileName + u"/软件介绍.html"_s, "<html><head><title>软件介绍</title></head></html>"));
+        QVERIFY(writeFileAtomically(HelpFileName + u"/参数设置/综合设置.html"_s,
+                                    "<html><head><title>综合设置</title></head></html>"));
+        TfrmConfig dialog(m_sys, m_prompter);
+        dialog.LoadSettings();
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QWidget *shown = help::window();
+        QVERIFY(shown != nullptr);
+        QCOMPARE(shown->parentWidget(), &dialog); // a window of the modal dialog is not blocked by it
+        QCOMPARE(shown->windowTitle(), u"综合设置"_s);
+
+        dialog.showPage(TfrmConfig::pgMaterials);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QCOMPARE(help::window(), shown);
+        QCOMPARE(shown->windowTitle(), u"软件介绍"_s);
+        QCOMPARE(qobject_cast<QTextBrowser *>(shown)->source().toLocalFile(), HelpFileName + u"/软件介绍.html"_s);
+        shown->close();
     }
 
 private:

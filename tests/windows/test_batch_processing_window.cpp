@@ -163,6 +163,7 @@ private slots:
     void pdfExportWritesOneReadableFilePerProject();
     void aCancelledBatchSaysHowManyProjectsWereDone();
     void printingPrintsEveryMarkedProjectAsAJobOfItsOwn();
+    void aPageRangeIsTakenFromEachProject();
     void aProjectThatCannotBePrintedIsNamedAndTheBatchGoesOn();
     void cancellingTheOutputChoiceProcessesNothing_data();
     void cancellingTheOutputChoiceProcessesNothing();
@@ -277,7 +278,7 @@ void TestBatchProcessingWindow::printingPrintsEveryMarkedProjectAsAJobOfItsOwn()
     batchItem(*frmXMGL, u"打印工程"_s)->trigger();
 
     QCOMPARE(fixture.prompter().dialogs.size(), 1);
-    QCOMPARE(fixture.prompter().dialogs.first().title, u"打印工程"_s);
+    QCOMPARE(fixture.prompter().dialogs.first().title, u"打印工程（页数范围对每个工程分别计）"_s);
     QCOMPARE(windows.opened, 2);
     QVERIFY(!frame->hasProjectWindows());
     QVERIFY(fixture.notifier().messages.filter(u"处理失败"_s).isEmpty());
@@ -293,6 +294,29 @@ void TestBatchProcessingWindow::printingPrintsEveryMarkedProjectAsAJobOfItsOwn()
         QVERIFY(pages > 0);
         QCOMPARE(pages, pdfPageCount(readFile(exported.filePath(name))));
     }
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+    frame->close();
+}
+
+// A page range chosen for the batch is taken from each project's reports.
+void TestBatchProcessingWindow::aPageRangeIsTakenFromEachProject()
+{
+    ProgramFolderFixture fixture;
+    const std::unique_ptr<TfrmMain> frame = startWithReportsOfMarkedProjects(fixture);
+    QVERIFY(frame);
+    QTemporaryDir printed;
+    const auto toFile = printToFileIn(printed.path());
+    fixture.prompter().printerAnswer = [&toFile](QPrinter &printer) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        return toFile(printer);
+    };
+
+    batchItem(*frmXMGL, u"打印工程"_s)->trigger();
+
+    QVERIFY(fixture.notifier().messages.filter(u"处理失败"_s).isEmpty());
+    for (const QString &name : {u"甲.pdf"_s, u"乙.pdf"_s})
+        QCOMPARE(pdfPageCount(readFile(printed.filePath(name))), 2);
     fixture.prompter().standingAnswer = UserPrompter::Answer::No;
     frame->close();
 }

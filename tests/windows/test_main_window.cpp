@@ -163,6 +163,7 @@ private slots:
     void answeringNoKeepsEverythingOpen();
     void failedPackIsReportedAndKeepsTheWorkingCopy();
     void calculatorAndHelpTellWhatIsMissing();
+    void aRecentProjectWhoseFileWentLeavesTheList();
     void releaseNotesShowWithoutATextEditor();
     void installedProgramAsksForFilesInAVisibleFolder();
     void everyMenuOpensWithAltAndItsLetter();
@@ -314,6 +315,31 @@ void TestMainWindow::firstShowingDropsMissingRecentProjectsAndRegistersTheFileTy
     QVERIFY(QFileInfo::exists(dataHome.path() + u"/share/mime/packages/kova-mime.xml"_s));
 }
 
+// A recent project whose file went since it was opened is said to be gone and leaves the list;
+// an empty list's menu says why it is disabled.
+void TestMainWindow::aRecentProjectWhoseFileWentLeavesTheList()
+{
+    StartedProgram program;
+    QAction *recent = nullptr;
+    for (QAction *action : program.frame->menuBar()->findChildren<QAction *>()) {
+        if (action->text() == u"最近打开的工程"_s)
+            recent = action;
+    }
+    QVERIFY(recent != nullptr && recent->menu() != nullptr);
+    QVERIFY(!recent->isEnabled());
+    QCOMPARE(recent->toolTip(), u"还没有最近打开的工程。"_s);
+
+    const QString gone = AppPath + u"工程文件/已删除.kova"_s;
+    program.frame->AddRecentItem(gone);
+    QVERIFY(recent->isEnabled());
+    QCOMPARE(recent->menu()->actions().size(), 1);
+    recent->menu()->actions().first()->trigger();
+    QCOMPARE(program.fixture.notifier().messages,
+             QStringList{u"工程文件［"_s + QDir::toNativeSeparators(gone) + u"］已不存在（已被删除或移走），已从最近打开的工程中去掉。"_s});
+    QCOMPARE(program.frame->recentProjects().entries(), QStringList());
+    QVERIFY(!recent->isEnabled());
+}
+
 void TestMainWindow::exitSavesOpenProjectsAndPacksTheSystemDatabase()
 {
     StartedProgram program;
@@ -389,12 +415,16 @@ void TestMainWindow::calculatorAndHelpTellWhatIsMissing()
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", emptyPath.path().toUtf8());
     triggerCommand(*program.frame, u"系统计算器"_s);
+    // Without a mail program or a browser set up, the address is given to copy.
+    triggerCommand(*program.frame, u"技术支持邮件"_s);
+    triggerCommand(*program.frame, u"公司网站"_s);
     qputenv("PATH", savedPath);
     triggerCommand(*program.frame, u"使用帮助"_s);
     triggerCommand(*program.frame, u"文件汇编"_s);
     triggerCommand(*program.frame, u"升级说明"_s);
     QCOMPARE(program.fixture.notifier().messages,
-             (QStringList{u"系统计算器不存在！"_s, u"帮助文件不存在！"_s,
+             (QStringList{u"系统计算器不存在！"_s, u"本机没有设置邮件程序。请将邮件发送到：support@example.com"_s,
+                          u"本机没有设置浏览器。请在浏览器中打开：https://www.example.com/"_s, u"帮助文件不存在！"_s,
                           u"未安装文件汇编：找不到文件［"_s + AppPath + u"技改检修文件汇编.html］。"_s,
                           u"找不到升级说明［"_s + AppPath + u"升级说明.TXT］。"_s}));
 }

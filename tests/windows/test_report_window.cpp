@@ -3,6 +3,8 @@
 // export a PDF.
 #include "core/data/uDM.h"
 #include "app/startup/ProgramFolder.h"
+#include "core/data/SafeFileWrite.h"
+#include "core/frame/HelpViewer.h"
 #include "costing/print/uPrint.h"
 #include "costing/reports/ReportPreview.h"
 
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,12 +23,16 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <QScopeGuard>
+
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -210,6 +217,7 @@ private slots:
             auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog != nullptr);
             QCOMPARE(dialog->printer()->printRange(), QPrinter::PageRange);
+            QCOMPARE(dialog->printer()->docName(), u"示例工程 - 预算报表"_s); // the job's name in the queue
             from = dialog->printer()->fromPage();
             to = dialog->printer()->toPage();
             dialog->reject();
@@ -250,6 +258,33 @@ private slots:
         QVERIFY(!list->findItems(u"电缆线路检修工程总预算表"_s, Qt::MatchExactly).isEmpty());
         const QAbstractItemView *view = list;
         QVERIFY(list->columnWidth(TfrmPrint::ColName) >= view->sizeHintForColumn(TfrmPrint::ColName));
+    }
+
+    // F1 in the modal report window opens its help page in front of it, or says that the help
+    // is missing.
+    void f1OpensThePageOfTheWindow()
+    {
+        help::installKey(qApp);
+        const QString savedHelp = std::exchange(HelpFileName, AppPath + u"help"_s);
+        const auto restore = qScopeGuard([&] { HelpFileName = savedHelp; });
+        const QString page = HelpFileName + u"/工程编制/预览打印.html"_s;
+        QVERIFY(QDir().mkpath(HelpFileName + u"/工程编制"_s));
+        QVERIFY(writeFileAtomically(page, "<html><head><title>预览打印</title></head></html>"));
+        auto window = openWindow();
+        window->setWindowModality(Qt::ApplicationModal);
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        auto *shown = qobject_cast<QTextBrowser *>(help::window());
+        QVERIFY(shown != nullptr);
+        QCOMPARE(shown->parentWidget(), window.get());
+        QCOMPARE(shown->source().toLocalFile(), page);
+        QCOMPARE(shown->windowTitle(), u"预览打印"_s);
+        shown->close();
+
+        QVERIFY(QDir(HelpFileName).removeRecursively());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QCOMPARE(help::window(), nullptr);
+        QCOMPARE(m_project->program.notifier().messages, QStringList{u"帮助文件不存在！"_s});
     }
 
 private:

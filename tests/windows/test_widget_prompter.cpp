@@ -367,6 +367,9 @@ void TestWidgetPrompter::printDialogAnswers()
         poll->deleteLater();
         poll->stop();
         title = dialog->windowTitle();
+        // A range of any pages can be asked for: the documents' pages are not known yet.
+        QVERIFY(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+        QVERIFY(dialog->maxPage() > 1);
         accept ? dialog->accept() : dialog->reject();
     });
     poll->start(10);
