@@ -63,12 +63,13 @@ QList<RegisterRows::ItemRow> subProjectsHeld(const QList<RegisterRows::ItemRow> 
 // Checks the files as project containers (working copies under checkFolder), then puts those
 // that are into the work folder in order, each with its draft's rows for the sub-projects the
 // file holds or, when the draft has none, the file's own. What was put in goes to copied, why
-// a file was not to problems.
+// a file was not to problems. starting (when given) hears of each file as its check begins.
 void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Imported> &drafts, bool staged,
                        const QString &checkFolder, JobContext &job, StoreJournal *journal, QList<Imported> *copied,
-                       QStringList *problems)
+                       QStringList *problems, const std::function<void(qsizetype n)> &starting = {})
 {
-    const QList<StoreFiles::CheckedFile> checked = StoreFiles::readProjectRowsOfAll(dm, files, checkFolder, job);
+    const QList<StoreFiles::CheckedFile> checked =
+        StoreFiles::readProjectRowsOfAll(dm, files, checkFolder, job, starting);
     for (qsizetype n = 0; n < files.size() && !job.isCancelled(); ++n) {
         if (!checked.at(n).isProject) {
             problems->append(checked.at(n).error);
@@ -155,11 +156,16 @@ StoreOutcome importProjectFiles(TDM &dm, const QStringList &files)
     QList<Imported> copied;
     QStringList problems;
     StoreJournal journal;
+    // The window names the file being imported, counted from 1.
+    const auto label = [&files](qsizetype n) {
+        return QStringLiteral("共有%1个项目，正在导入第%2个项目...").arg(files.size()).arg(n + 1);
+    };
     const auto work = [&](JobContext &job, QString *) {
-        putIntoWorkFolder(dm, files, drafts, false, staging.path(), job, &journal, &copied, &problems);
+        putIntoWorkFolder(dm, files, drafts, false, staging.path(), job, &journal, &copied, &problems,
+                          [&job, &label](qsizetype n) { job.tell(label(n)); });
         return true;
     };
-    runJob(QStringLiteral("共有%1个项目，正在导入...").arg(files.size()), work, &error);
+    runJob(label(0), work, &error);
     ImportRegistration::registerAll(dm, copied, &problems);
     return importOutcome(problems);
 }
