@@ -32,6 +32,17 @@ QHash<QString, QString> typeNamesOf(const QStringList &filters)
     return names;
 }
 
+QString fileSizeText(qint64 bytes)
+{
+    // Whole kilobytes, rounded up as file managers on Windows show them: a file of one byte is
+    // not empty.
+    static const QLocale chinese(QLocale::Chinese, QLocale::China);
+    return chinese.toString((bytes + 1023) / 1024) + QStringLiteral(" KB");
+}
+
+// The widest size the column makes room for, of a file just short of 10 GB.
+constexpr qint64 WidestSize = 9'999'999'999;
+
 class ChineseFileColumns : public QIdentityProxyModel
 {
 public:
@@ -48,7 +59,7 @@ public:
             return QIdentityProxyModel::data(index, role);
         const QFileInfo info = files->fileInfo(mapToSource(index));
         if (index.column() == SizeColumn)
-            return info.isDir() ? QString() : m_chinese.formattedDataSize(info.size());
+            return info.isDir() ? QString() : fileSizeText(info.size());
         if (index.column() == DateColumn)
             return m_chinese.toString(info.lastModified(), QStringLiteral("yyyy/MM/dd HH:mm"));
         if (info.isDir())
@@ -60,8 +71,10 @@ public:
     // The translation shipped with Qt calls a file's size "体积"; file managers say "大小".
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation == Qt::Horizontal && section == SizeColumn && role == Qt::DisplayRole)
-            return QStringLiteral("大小");
+        static const QStringList titles = {QStringLiteral("名称"), QStringLiteral("大小"), QStringLiteral("类型"),
+                                           QStringLiteral("修改日期")};
+        if (orientation == Qt::Horizontal && section < titles.size() && role == Qt::DisplayRole)
+            return titles.at(section);
         return QIdentityProxyModel::headerData(section, orientation, role);
     }
 
@@ -86,6 +99,7 @@ void showFileColumnsInChinese(QFileDialog &dialog)
         for (const QString &name : typeNames)
             typeWidth = qMax(typeWidth, metrics.horizontalAdvance(name) + 24);
         list->header()->resizeSection(TypeColumn, qMin(typeWidth, 260));
+        list->header()->resizeSection(SizeColumn, metrics.horizontalAdvance(fileSizeText(WidestSize)) + 24);
         list->header()->resizeSection(DateColumn, metrics.horizontalAdvance(QStringLiteral("0000/00/00 00:00")) + 24);
     }
 }

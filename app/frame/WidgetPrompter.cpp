@@ -42,12 +42,14 @@ private:
     bool m_hidden;
 };
 
-// The existing files chosen in Qt's own dialog; empty when the user cancelled.
-QStringList chooseExistingFiles(const QString &title, const QString &folder, const QString &filter,
-                                QFileDialog::FileMode mode)
+// The existing files or the folder chosen in Qt's own dialog; empty when the user cancelled.
+QStringList chooseExisting(const QString &title, const QString &folder, const QString &filter,
+                           QFileDialog::FileMode mode)
 {
     QFileDialog dialog(messageOwner(), title, folder, filter);
     dialog.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
     showFileColumnsInChinese(dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
@@ -80,13 +82,13 @@ UserPrompter::Answer WidgetPrompter::askYesNoCancel(const QString &question)
 QString WidgetPrompter::chooseFileToOpen(const QString &title, const QString &folder, const QString &filter)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    return chooseExistingFiles(title, folder, filter, QFileDialog::ExistingFile).value(0);
+    return chooseExisting(title, folder, filter, QFileDialog::ExistingFile).value(0);
 }
 
 QStringList WidgetPrompter::chooseFilesToOpen(const QString &title, const QString &folder, const QString &filter)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    return chooseExistingFiles(title, folder, filter, QFileDialog::ExistingFiles);
+    return chooseExisting(title, folder, filter, QFileDialog::ExistingFiles);
 }
 
 QString WidgetPrompter::chooseFileToSave(const QString &title, const QString &proposed, const QString &filter,
@@ -100,7 +102,7 @@ QString WidgetPrompter::chooseFileToSave(const QString &title, const QString &pr
 QString WidgetPrompter::chooseFolder(const QString &title, const QString &folder)
 {
     const WaitWindowAside aside(m_notifier.waitWindow());
-    return QFileDialog::getExistingDirectory(messageOwner(), title, folder);
+    return chooseExisting(title, folder, {}, QFileDialog::Directory).value(0);
 }
 
 bool WidgetPrompter::choosePrinter(const QString &title, QPrinter &printer)

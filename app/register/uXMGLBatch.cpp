@@ -245,11 +245,15 @@ BatchProcessing::BatchOutcome TfrmXMGL::driveProjectWindows(const QList<BatchPro
                                                             const BatchOutput &output)
 {
     BatchProcessing::BatchOutcome outcome;
+    const auto label = [&projects](qsizetype n) {
+        return QStringLiteral("共有%1个工程，正在处理第%2个工程...").arg(projects.size()).arg(n + 1);
+    };
     QPointer<TfrmJDT> progress = new TfrmJDT(this);
     progress->setWindowTitle(caption);
     progress->setTotalParts(static_cast<int>(projects.size()));
     progress->allowCancel();
-    progress->show();
+    progress->Label1->setText(label(0));
+    progress->showDrawn();
     for (qsizetype n = 0; n < projects.size(); ++n) {
         QApplication::processEvents();
         TfrmJDT *shown = progress.data();
@@ -257,7 +261,7 @@ BatchProcessing::BatchOutcome TfrmXMGL::driveProjectWindows(const QList<BatchPro
             outcome.cancelled = true;
             break;
         }
-        shown->Label1->setText(QStringLiteral("共有%1个工程，正在处理第%2个工程...").arg(projects.size()).arg(n + 1));
+        shown->Label1->setText(label(n));
         shown->repaint();
         const BatchProcessing::MarkedProject &project = projects.at(n);
         QString why;

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -48,6 +51,18 @@ TfrmJDT::TfrmJDT(QWidget *parent)
     layout->addLayout(buttons);
 }
 
+void TfrmJDT::showDrawn()
+{
+    show();
+    // Bounded, so that a window system that never reports the window does not hold up the work.
+    const QDeadlineTimer deadline(2000);
+    while ((windowHandle() == nullptr || !windowHandle()->isExposed()) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    repaint();
+}
+
 void TfrmJDT::setTotalParts(int total)
 {
     RzPB_TS->setRange(0, total);
@@ -63,6 +78,7 @@ void TfrmJDT::follow(BackgroundJob &job)
 {
     m_job = &job;
     connect(&job, &BackgroundJob::progressed, this, &TfrmJDT::showJobProgress);
+    connect(&job, &BackgroundJob::told, Label1, &QLabel::setText);
     connect(&job, &BackgroundJob::finished, this, &TfrmJDT::jobFinished);
     setTotalParts(JobParts);
     allowCancel();

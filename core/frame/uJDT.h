@@ -19,6 +19,9 @@ class TfrmJDT : public QDialog
 public:
     explicit TfrmJDT(QWidget *parent = nullptr);
 
+    // Shows the window and returns once it is on the screen and drawn, for work that then holds
+    // the window's thread: the window system puts a window up a while after it is shown.
+    void showDrawn();
     void setTotalParts(int total);
     void setPartsComplete(int parts);
     // Shows job's progress and the cancel button until job has finished.

@@ -42,6 +42,11 @@ bool JobContext::reportProgress(qint64 done, qint64 total)
     return !isCancelled();
 }
 
+void JobContext::tell(const QString &text)
+{
+    emit m_job.told(text);
+}
+
 JobProgress JobContext::progress()
 {
     return [this](qint64 done, qint64 total) { return reportProgress(done, total); };

@@ -30,6 +30,9 @@ public:
 
     // Hands done of total parts to the window's thread; false once the job was cancelled.
     bool reportProgress(qint64 done, qint64 total);
+    // Tells the user what the job is doing now, in place of the text it started with; safe on
+    // any thread of the work.
+    void tell(const QString &text);
     // reportProgress as the callback of a reading or writing function.
     JobProgress progress();
     bool isCancelled() const;
@@ -81,6 +84,8 @@ public:
 signals:
     // Parts done of a total, at most once for each thousandth of the total.
     void progressed(qint64 done, qint64 total);
+    // What the work is doing now (JobContext::tell).
+    void told(const QString &text);
     // The work has returned and its connections are closed.
     void finished();
 

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+
+#include <functional>
 #include <QSqlQuery>
 
 namespace {
@@ -77,11 +79,13 @@ struct Placement {
 // The files that are project containers (checked as working copies under checkFolder), each
 // with its draft's rows for the sub-projects the file holds or, when the draft has none, the
 // file's own, and a free name of its own in the default work folder. Why a file is not one goes
-// to problems.
+// to problems. starting (when given) hears of each file as its check begins.
 QList<Placement> placements(const TDM &dm, const QStringList &files, const QList<Imported> &drafts,
-                            const QString &checkFolder, JobContext &job, QStringList *problems)
+                            const QString &checkFolder, JobContext &job, QStringList *problems,
+                            const std::function<void(qsizetype n)> &starting)
 {
-    const QList<StoreFiles::CheckedFile> checked = StoreFiles::readProjectRowsOfAll(dm, files, checkFolder, job);
+    const QList<StoreFiles::CheckedFile> checked =
+        StoreFiles::readProjectRowsOfAll(dm, files, checkFolder, job, starting);
     const QDir folder(defaultFolder());
     QSet<QString> names;
     QList<Placement> placed;
@@ -104,12 +108,13 @@ QList<Placement> placements(const TDM &dm, const QStringList &files, const QList
 
 // Puts the files that are projects into the work folder in order. They are recorded all at once
 // before the first is put: each stays only once it is registered. What was put in goes to
-// copied, why a file was not to problems.
+// copied, why a file was not to problems. starting (when given) hears of each file as its check
+// begins.
 void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Imported> &drafts, bool staged,
                        const QString &checkFolder, JobContext &job, StoreJournal *journal, QList<Imported> *copied,
-                       QStringList *problems)
+                       QStringList *problems, const std::function<void(qsizetype n)> &starting = {})
 {
-    const QList<Placement> placed = placements(dm, files, drafts, checkFolder, job, problems);
+    const QList<Placement> placed = placements(dm, files, drafts, checkFolder, job, problems, starting);
     if (placed.isEmpty() || job.isCancelled())
         return;
     for (const Placement &placement : placed)
@@ -197,11 +202,16 @@ StoreOutcome importProjectFiles(TDM &dm, const QStringList &files)
     QList<Imported> copied;
     QStringList problems;
     StoreJournal journal;
+    // The window names the file being imported, counted from 1.
+    const auto label = [&files](qsizetype n) {
+        return QStringLiteral("共有%1个项目，正在导入第%2个项目...").arg(files.size()).arg(n + 1);
+    };
     const auto work = [&](JobContext &job, QString *) {
-        putIntoWorkFolder(dm, files, drafts, false, staging.path(), job, &journal, &copied, &problems);
+        putIntoWorkFolder(dm, files, drafts, false, staging.path(), job, &journal, &copied, &problems,
+                          [&job, &label](qsizetype n) { job.tell(label(n)); });
         return true;
     };
-    runJob(QStringLiteral("共有%1个项目，正在导入...").arg(files.size()), work, &error);
+    runJob(label(0), work, &error);
     ImportRegistration::registerAll(dm, copied, &problems);
     return importOutcome(problems);
 }

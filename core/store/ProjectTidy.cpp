@@ -46,9 +46,13 @@ FolderFiles unregisteredFiles(TDM &dm, const QString &folder, const ProjectStore
     while (query.next())
         registered.insert(pathOfName(TDM::XDToZD(query.value(0).toString())));
     FolderFiles files;
-    const QDir dir(folder, QStringLiteral("*.kova"), QDir::Name, QDir::Files | QDir::System);
+    // Folders are listed for the links among them; a folder of the user's own is no project file.
+    const QDir dir(folder, QStringLiteral("*.kova"), QDir::Name,
+                   QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : dir.entryInfoList()) {
         const QString file = pathOfName(entry.filePath());
+        if (entry.isDir() && !entry.isSymLink())
+            continue;
         if (entry.isSymLink() || !entry.isFile())
             files.others.append(entry.fileName());
         else if (!registered.contains(file) && !(isOpen && isOpen(file)))

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -71,17 +72,26 @@ bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile 
 }
 
 QList<CheckedFile> readProjectRowsOfAll(const TDM &dm, const QStringList &files, const QString &workFolder,
-                                        JobContext &job)
+                                        JobContext &job, const std::function<void(qsizetype n)> &starting)
 {
     QList<CheckedFile> checked(files.size());
     CheckedFile *results = checked.data(); // each thread writes the results of its own files
-    std::atomic<qsizetype> next{0};
+    qsizetype next = 0;
+    std::mutex taking; // the files are taken, and starting hears of them, in their order
     std::atomic<qsizetype> done{0};
+    const auto take = [&]() -> qsizetype {
+        const std::lock_guard lock(taking);
+        if (next >= files.size() || job.isCancelled())
+            return -1;
+        if (starting)
+            starting(next);
+        return next++;
+    };
     // Each thread takes the next file until none is left; the job's own thread also reports.
     const auto check = [&](int thread, bool reports) {
         const QString folder = QDir(workFolder).filePath(QStringLiteral("check-%1").arg(thread));
         QDir().mkpath(folder);
-        for (qsizetype n = next++; n < files.size() && !job.isCancelled(); n = next++) {
+        for (qsizetype n = take(); n >= 0; n = take()) {
             CheckedFile &result = results[n];
             result.isProject = readProjectRows(dm, files.at(n), &result.item, &result.error, folder);
             ++done;

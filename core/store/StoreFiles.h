@@ -28,9 +28,10 @@ struct CheckedFile {
 };
 // readProjectRows for every file, on several threads, each with a folder of its own under
 // workFolder for its working copies; the results in the files' order. Reports the files checked
-// to the job; on a cancel the files not reached stay unchecked (no projects).
+// to the job, and calls starting (when given) as the check of file n begins, in the files' order,
+// on whichever thread checks it; on a cancel the files not reached stay unchecked (no projects).
 QList<CheckedFile> readProjectRowsOfAll(const TDM &dm, const QStringList &files, const QString &workFolder,
-                                        JobContext &job);
+                                        JobContext &job, const std::function<void(qsizetype n)> &starting = {});
 
 // Opens the session on a project file and changes its working copy by edit in one transaction;
 // false with the reason, the session discarded, when any step failed. The caller packs the copy

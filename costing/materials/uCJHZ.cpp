@@ -188,7 +188,7 @@ void TfrmCJHZ::InitForm()
         pcCJHZ->setCurrentIndex(PageSBHZ);
         m_lists[1].lower->setTabText(SubPageLibrary, u"挑选配件"_s);
         m_lists[1].lower->setTabText(SubPageAdjustments, u"配件调整"_s);
-        m_lists[1].remove->setIconText(u"删除当前配件"_s);
+        SetMenuCaptions(m_lists[1], u"配件"_s);
     }
     for (ListPage &page : m_lists)
         page.library->addItems(ProjectDocument::equipmentLibraries(*DM, AppPath));

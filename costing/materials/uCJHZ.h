@@ -82,6 +82,8 @@ private:
         QAction *replace = nullptr;
         QAction *restoreMenu = nullptr;
         QAction *readExcel = nullptr;
+        // The commands whose captions name the item word, each with its caption (%1 the word).
+        QList<std::pair<QAction *, QString>> wordCaptions;
         QCheckBox *split = nullptr;
         QCheckBox *feeBase = nullptr;
         QCheckBox *autoFind = nullptr;
@@ -165,9 +167,11 @@ private:
 
     // Commands over the whole list or a selection (uCJHZCommands.cpp).
     void createListCommands(ListPage &page, QToolBar *bar);
+    // Names the item word ("主材", "设备", "配件") in the captions of the page's commands.
+    static void SetMenuCaptions(ListPage &page, const QString &word);
     QAction *addUniformSetting(QWidget *view, const QString &caption, const QString &objectName, const QString &field,
                                const QStringList &values);
-    void createRestoreCommands(ListPage &page, const QString &word, const QString &suffix);
+    void createRestoreCommands(ListPage &page, const QString &suffix);
     void createExcelCommands(ListPage &page, QToolBar *bar, const QString &suffix);
     QList<int> selectedItemIds(const ListPage &page) const;
     MainMaterialBulk currentBulk() const;

@@ -42,27 +42,36 @@ QAction *addSubmenu(QWidget *view, const QString &caption, const QString &object
 void TfrmCJHZ::createListCommands(ListPage &page, QToolBar *bar)
 {
     const bool equipment = page.itemKind == 43;
-    const QString word = equipment ? u"设备"_s : u"主材"_s;
     const QString suffix = equipment ? u"SB"_s : u"ZC"_s;
     QWidget *view = page.tree;
     QMenu *bulk = addSubmenu(view, u"批量删除或清除"_s, u"mnBulk"_s + suffix)->menu();
     const QStringList bulkCaptions = {u"删除全部%1"_s, u"删除数量为零的%1"_s, u"删除价格为零的%1"_s, u"清除所有%1数量"_s,
                                       u"清除所有%1价格"_s};
     for (int tag = 1; tag <= bulkCaptions.size(); ++tag) {
-        QAction *item = bulk->addAction(bulkCaptions.at(tag - 1).arg(word));
+        QAction *item = bulk->addAction(QString());
+        page.wordCaptions.append({item, bulkCaptions.at(tag - 1)});
         connect(item, &QAction::triggered, this, [this, item, tag] { N17Click(tag, item->text()); });
     }
     page.replace = addCommand(view, bar, u"替换"_s, u"btReplace"_s + suffix, QKeySequence(u"Ctrl+H"_s));
     connect(page.replace, &QAction::triggered, this, &TfrmCJHZ::N11Click);
     if (!equipment)
         addUniformSetting(view, u"运输分类统一设置"_s, u"mnTransport"_s, u"YSFL"_s, TransportClassItems);
-    addUniformSetting(view, word + u"供给方统一设置"_s, u"mnSupplier"_s + suffix, u"LY"_s, SupplierItems);
+    page.wordCaptions.append(
+        {addUniformSetting(view, QString(), u"mnSupplier"_s + suffix, u"LY"_s, SupplierItems), u"%1供给方统一设置"_s});
     QAction *current = new QAction(u"多选统一设置成当前值"_s, view);
     current->setObjectName(u"mnSetCurrent"_s + suffix);
     view->addAction(current);
     connect(current, &QAction::triggered, this, &TfrmCJHZ::N29Click);
-    createRestoreCommands(page, word, suffix);
+    createRestoreCommands(page, suffix);
     createExcelCommands(page, bar, suffix);
+    SetMenuCaptions(page, equipment ? u"设备"_s : u"主材"_s);
+}
+
+void TfrmCJHZ::SetMenuCaptions(ListPage &page, const QString &word)
+{
+    for (const auto &[action, caption] : std::as_const(page.wordCaptions))
+        action->setText(caption.arg(word));
+    page.remove->setIconText(u"删除当前"_s + word);
 }
 
 QAction *TfrmCJHZ::addUniformSetting(QWidget *view, const QString &caption, const QString &objectName,
@@ -76,13 +85,14 @@ QAction *TfrmCJHZ::addUniformSetting(QWidget *view, const QString &caption, cons
     return submenu;
 }
 
-void TfrmCJHZ::createRestoreCommands(ListPage &page, const QString &word, const QString &suffix)
+void TfrmCJHZ::createRestoreCommands(ListPage &page, const QString &suffix)
 {
     const QStringList captions = page.itemKind == 43
         ? QStringList{u"供给方"_s, u"市场价格、供给方"_s, u"按编号对应：市场价格、供给方"_s}
         : QStringList{u"单重、包装系数、运输分类、损耗(%)、供给方"_s, u"市场价格、单重、包装系数、运输分类、损耗(%)、供给方"_s,
                       u"按编号对应：市场价格、单重、包装系数、运输分类、损耗(%)、供给方"_s};
-    page.restoreMenu = addSubmenu(page.tree, u"根据当前库恢复"_s + word, u"mnRestore"_s + suffix);
+    page.restoreMenu = addSubmenu(page.tree, QString(), u"mnRestore"_s + suffix);
+    page.wordCaptions.append({page.restoreMenu, u"根据当前库恢复%1"_s});
     for (int tag = 1; tag <= captions.size(); ++tag) {
         QAction *item = page.restoreMenu->menu()->addAction(captions.at(tag - 1));
         connect(item, &QAction::triggered, this, [this, tag] { N32Click(tag); });

@@ -67,7 +67,6 @@ MainMaterialList TfrmCJHZ::currentList() const
 QWidget *TfrmCJHZ::createListBar(ListPage &page, QWidget *parent)
 {
     const QString suffix = page.itemKind == 33 ? u"ZC"_s : u"SB"_s;
-    const QString word = page.itemKind == 33 ? u"主材"_s : u"设备"_s;
     auto *bar = new QWidget(parent);
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +77,6 @@ QWidget *TfrmCJHZ::createListBar(ListPage &page, QWidget *parent)
     page.remove = addCommand(page.tree, commands, u"删除"_s, u"btDelete"_s + suffix, QKeySequence(u"Ctrl+D"_s));
     // The popup menu names the commands short; their buttons say what they do.
     page.insert->setIconText(u"插入空行"_s);
-    page.remove->setIconText(u"删除当前"_s + word);
     page.up = addCommand(page.tree, commands, u"上移"_s, u"btUp"_s + suffix);
     page.down = addCommand(page.tree, commands, u"下移"_s, u"btDown"_s + suffix);
     createListCommands(page, commands);

@@ -155,8 +155,12 @@ void CostTemplateWindow::chooseTemplate(QListWidgetItem *item)
     m_page->postPendingEdit();
     m_page->release();
     QString error;
-    if (!m_library->open(item->text(), &error))
+    if (!m_library->open(item->text(), &error)) {
         DM->ShowMessage(error);
+        // A click chooses its item after this returns: the shown template is chosen again then.
+        QMetaObject::invokeMethod(
+            this, [this] { selectName(m_library->currentName()); }, Qt::QueuedConnection);
+    }
     showOpenTemplate();
 }
 

@@ -79,6 +79,8 @@ private slots:
     void otherCostTemplatesAreCopiedAndDeleted();
     void aFailedSaveKeepsTheWindowAndTheEdits_data();
     void aFailedSaveKeepsTheWindowAndTheEdits();
+    void aFailedSaveKeepsTheShownTemplateChosen_data();
+    void aFailedSaveKeepsTheShownTemplateChosen();
 
 private:
     // The lines of a packed template: "XH|XM|YJ" in order.
@@ -251,6 +253,42 @@ void TestTemplateWindows::aFailedSaveKeepsTheWindowAndTheEdits()
     QVERIFY(m_fixture->notifier().messages.isEmpty());
     QVERIFY(packedLines(file, table).first().contains(u"|改过的费用|"_s));
     QVERIFY(workingCopies().isEmpty());
+}
+
+void TestTemplateWindows::aFailedSaveKeepsTheShownTemplateChosen_data()
+{
+    aFailedSaveKeepsTheWindowAndTheEdits_data();
+}
+
+// Clicking another template whose opening fails, the shown template's edits failing to save,
+// leaves the shown template chosen in the list, not the one clicked.
+void TestTemplateWindows::aFailedSaveKeepsTheShownTemplateChosen()
+{
+    QFETCH(CostTemplateLibrary::Kind, kind);
+    CostTemplateWindow window(kind, nullptr);
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString name = window.library().currentName();
+    const QString file = window.library().fileOf(name);
+    CostTreePage *page = window.page();
+    QVERIFY(page->model()->setData(page->model()->index(0, columnOf(page, u"XM"_s)), u"改过的费用"_s));
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkpath(file + u"/blocked"_s));
+    QListWidget *list = window.templateList();
+    QVERIFY(list->count() > 1);
+    QListWidgetItem *other = list->item(list->currentRow() == 0 ? 1 : 0);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(other).center());
+    QCoreApplication::processEvents();
+
+    QVERIFY(m_fixture->notifier().messages.takeFirst().startsWith(u"保存模型【"_s + name + u"】失败："_s));
+    QCOMPARE(window.library().currentName(), name);
+    QCOMPARE(window.findChild<QLabel *>(u"lbDQMX"_s)->text(), u"当前模型：【"_s + name + u"】"_s);
+    QCOMPARE(list->currentItem()->text(), name);
+    QCOMPARE(list->selectedItems().size(), 1);
+    QCOMPARE(list->selectedItems().front()->text(), name);
+    QVERIFY(QDir(file).removeRecursively());
 }
 
 QTEST_MAIN(TestTemplateWindows)

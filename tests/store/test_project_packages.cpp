@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "CancellingJobRunner.h"
+#include "TextRecordingJobRunner.h"
 #include "PipeWatch.h"
 #include "RarFixture.h"
 
@@ -381,6 +382,22 @@ TEST_F(ProjectPackagesTest, ImportedFilesGoAfterTheRegisterWithFreeNames)
                            u"8|c|./工程文件/c.kova|0"_s}));
     EXPECT_EQ(workFiles(), (QStringList{u"a-01.kova"_s, u"a.kova"_s, u"b.kova"_s, u"c.kova"_s}));
     EXPECT_TRUE(QFileInfo::exists(files.at(0)));
+}
+
+// The progress window counts the chosen files and names the one being imported.
+TEST_F(ProjectPackagesTest, FileImportNamesTheFileItIsAt)
+{
+    registerWorkFolder();
+    const QStringList files = {outside.filePath(u"a.kova"_s), outside.filePath(u"b.kova"_s), outside.filePath(u"c.kova"_s)};
+    projectBytes(u"a"_s);
+    projectBytes(u"b"_s);
+    projectBytes(u"c"_s);
+    const TextRecordingJobRunner runner;
+
+    EXPECT_TRUE(ProjectPackages::importProjectFiles(dm(), files).done);
+
+    EXPECT_EQ(runner.texts, (QStringList{u"共有3个项目，正在导入第1个项目..."_s, u"共有3个项目，正在导入第2个项目..."_s,
+                                         u"共有3个项目，正在导入第3个项目..."_s}));
 }
 
 TEST_F(ProjectPackagesTest, ImportsTakeNoNameALinkStandsOn)

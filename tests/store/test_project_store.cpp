@@ -5,6 +5,7 @@
 #include "core/store/ProjectStore.h"
 
 #include "CancellingJobRunner.h"
+#include "TextRecordingJobRunner.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,24 +19,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Today = QDate::currentDate().toString(u"yyyyMMdd"_s);
-
-// Runs every job to its end and keeps the texts they were started with.
-class TextRecordingJobRunner : public JobRunner
-{
-public:
-    TextRecordingJobRunner() { setJobRunner(this); }
-    ~TextRecordingJobRunner() override { setJobRunner(nullptr); }
-    TextRecordingJobRunner(const TextRecordingJobRunner &) = delete;
-    TextRecordingJobRunner &operator=(const TextRecordingJobRunner &) = delete;
-
-    void runToEnd(BackgroundJob &job, const QString &text) override
-    {
-        texts.append(text);
-        job.startAndWait();
-    }
-
-    QStringList texts;
-};
 
 class ProjectStoreTest : public StoreTest
 {
@@ -331,6 +314,9 @@ TEST_F(ProjectStoreTest, TidyingLeavesLinksAndWhatTheyPointToAlone)
     ASSERT_TRUE(QFile::link(project, workFolder() + u"linked.kova"_s));
     ASSERT_TRUE(QFile::link(outside.filePath(u"missing"_s), workFolder() + u"dangling.kova"_s));
     ASSERT_TRUE(QFile::link(workFolder() + u"a.kova"_s, workFolder() + u"registered.kova"_s));
+    ASSERT_TRUE(QDir(outside.path()).mkdir(u"folder"_s));
+    ASSERT_TRUE(QFile::link(outside.filePath(u"folder"_s), workFolder() + u"folder.kova"_s));
+    ASSERT_TRUE(QDir(workFolder()).mkdir(u"own.kova"_s));
     makeProject(u"b.kova"_s, u"乙"_s, {50});
 
     const StoreOutcome outcome = ProjectStore::tidyWorkFolder(dm(), {});
@@ -342,8 +328,13 @@ TEST_F(ProjectStoreTest, TidyingLeavesLinksAndWhatTheyPointToAlone)
     EXPECT_TRUE(QFileInfo(workFolder() + u"a.kova"_s).isFile());
     EXPECT_EQ(QDir(workFolder()).entryList({u"*.kova"_s}, QDir::Files | QDir::System, QDir::Name),
               (QStringList{u"a.kova"_s, u"dangling.kova"_s, u"linked.kova"_s, u"notes.kova"_s, u"registered.kova"_s}));
-    for (const QString &link : {u"dangling.kova"_s, u"linked.kova"_s, u"notes.kova"_s, u"registered.kova"_s})
+    for (const QString &link : {u"dangling.kova"_s, u"linked.kova"_s, u"notes.kova"_s, u"registered.kova"_s, u"folder.kova"_s})
         EXPECT_TRUE(outcome.message.contains(link)) << outcome.message.toStdString();
+    EXPECT_TRUE(QFileInfo(workFolder() + u"folder.kova"_s).isSymLink());
+    EXPECT_TRUE(QFileInfo(outside.filePath(u"folder"_s)).isDir());
+    // A folder of the user's own is no project file: left alone and not named.
+    EXPECT_TRUE(QFileInfo(workFolder() + u"own.kova"_s).isDir());
+    EXPECT_FALSE(outcome.message.contains(u"own.kova"_s)) << outcome.message.toStdString();
 }
 
 TEST_F(ProjectStoreTest, AProjectWithAVeryLongNameIsDeletedIntoNumberedArchives)

@@ -12,12 +12,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
+#include <QWindow>
 #include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QMenu>
 #include <QDate>
 #include <QPrinter>
@@ -162,6 +166,7 @@ private slots:
     void feeTemplatesAreReloadedAndRecalculatedInEveryMarkedProject();
     void pdfExportWritesOneReadableFilePerProject();
     void aCancelledBatchSaysHowManyProjectsWereDone();
+    void theProgressWindowIsDrawnBeforeTheFirstProject();
     void printingPrintsEveryMarkedProjectAsAJobOfItsOwn();
     void aPageRangeIsTakenFromEachProject();
     void aProjectThatCannotBePrintedIsNamedAndTheBatchGoesOn();
@@ -262,6 +267,74 @@ void TestBatchProcessingWindow::aCancelledBatchSaysHowManyProjectsWereDone()
              QStringList{u"批量处理已取消：共2个工程，已处理0个。"_s});
     QVERIFY(QDir(target.path()).isEmpty());
     QVERIFY(!frame->hasProjectWindows());
+    fixture.prompter().standingAnswer = UserPrompter::Answer::No;
+    frame->close();
+}
+
+namespace {
+
+// The texts of the progress window's label each time it was drawn.
+class ProgressLabelPaints : public QObject
+{
+public:
+    ProgressLabelPaints() { qApp->installEventFilter(this); }
+    ~ProgressLabelPaints() override { qApp->removeEventFilter(this); }
+    ProgressLabelPaints(const ProgressLabelPaints &) = delete;
+    ProgressLabelPaints &operator=(const ProgressLabelPaints &) = delete;
+
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *progress = qobject_cast<TfrmJDT *>(watched->parent());
+        if (event->type() == QEvent::Paint && progress != nullptr && watched == progress->Label1)
+            texts.append(progress->Label1->text());
+        return false;
+    }
+};
+
+} // namespace
+
+// When the first project window opens, the progress window is already on the screen with its
+// text, bar and cancel button, and it never showed an empty label: the batch holds the window's
+// thread while it works on a project, so what was not drawn before stays blank until the next.
+void TestBatchProcessingWindow::theProgressWindowIsDrawnBeforeTheFirstProject()
+{
+    ProgramFolderFixture fixture;
+    const std::unique_ptr<TfrmMain> frame = startWithReportsOfMarkedProjects(fixture);
+    QVERIFY(frame);
+    QTemporaryDir target;
+    fixture.prompter().standingPath = target.path();
+    const ProgressLabelPaints paints;
+    bool checked = false;
+    QStringList drawnBefore;
+    bool exposed = false;
+    bool barAndCancelShown = false;
+    const QMetaObject::Connection watch =
+        connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, [&](QMdiSubWindow *child) {
+            if (checked || child == nullptr || qobject_cast<TfrmDGXM *>(child->widget()) == nullptr)
+                return;
+            checked = true;
+            drawnBefore = paints.texts;
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                auto *progress = qobject_cast<TfrmJDT *>(window);
+                if (progress == nullptr || !progress->isVisible())
+                    continue;
+                exposed = progress->windowHandle() != nullptr && progress->windowHandle()->isExposed();
+                barAndCancelShown = progress->RzPB_TS->isVisible() && progress->btCancel->isVisible();
+            }
+        });
+
+    batchItem(*frmXMGL, u"导出Excel"_s)->trigger();
+    disconnect(watch);
+
+    QVERIFY(checked);
+    QVERIFY(exposed);
+    QVERIFY(barAndCancelShown);
+    QVERIFY(!drawnBefore.isEmpty());
+    QCOMPARE(QSet<QString>(drawnBefore.begin(), drawnBefore.end()),
+             QSet<QString>{u"共有2个工程，正在处理第1个工程..."_s});
     fixture.prompter().standingAnswer = UserPrompter::Answer::No;
     frame->close();
 }

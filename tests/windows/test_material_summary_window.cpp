@@ -175,6 +175,48 @@ private slots:
         QCOMPARE(m_form->findChild<QTreeView *>(u"ehSBK"_s)->model()->rowCount(), 1);
     }
 
+    void equipmentCommandsNameTheItemWord_data()
+    {
+        QTest::addColumn<int>("projectKind");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("otherWord");
+        QTest::newRow("renovation") << 0 << u"设备"_s << u"配件"_s;
+        QTest::newRow("maintenance") << 1 << u"配件"_s << u"设备"_s;
+    }
+
+    // Every caption and question of the equipment page built from the item word says 配件 in a
+    // maintenance project; answering No to the bulk question keeps the items.
+    void equipmentCommandsNameTheItemWord()
+    {
+        QFETCH(int, projectKind);
+        QFETCH(QString, word);
+        QFETCH(QString, otherWord);
+        addEquipment();
+        open(projectKind, projectKind == 0);
+        auto *list = m_form->findChild<QTreeView *>(u"dtSBHZ"_s);
+        QStringList captions;
+        QList<QAction *> pending = list->actions();
+        while (!pending.isEmpty()) {
+            QAction *action = pending.takeFirst();
+            captions.append(action->text());
+            if (action->menu() != nullptr)
+                pending.append(action->menu()->actions());
+        }
+        for (const QString &caption : {u"%1供给方统一设置"_s, u"根据当前库恢复%1"_s, u"删除全部%1"_s, u"删除数量为零的%1"_s,
+                                       u"删除价格为零的%1"_s, u"清除所有%1数量"_s, u"清除所有%1价格"_s})
+            QVERIFY2(captions.contains(caption.arg(word)), qPrintable(caption.arg(word)));
+        QVERIFY2(captions.filter(otherWord).isEmpty(), qPrintable(captions.filter(otherWord).join(u' ')));
+        QCOMPARE(m_form->findChild<QToolButton *>(u"btDeleteSB"_s)->text(), u"删除当前"_s + word);
+
+        auto *pages = m_form->findChild<QTabWidget *>(u"pcCJHZ"_s);
+        pages->setCurrentIndex(TfrmCJHZ::PageSBHZ);
+        RecordingPrompter &prompter = m_project->program.prompter();
+        prompter.answers = {UserPrompter::Answer::No};
+        submenuAction(u"mnBulkSB"_s, 0)->trigger();
+        QCOMPARE(prompter.questions, QStringList{u"确实要删除全部%1吗？"_s.arg(word)});
+        QCOMPARE(readValue(m_db, u"select count(*) from ZCSB where SJLB=43"_s).toInt(), 1);
+    }
+
     // The word search and the category tree narrow the library; a root lists it whole again.
     void librarySearchAndCategories()
     {

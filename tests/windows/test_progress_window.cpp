@@ -24,6 +24,7 @@ class TestProgressWindow : public QObject
 private slots:
     void showsTheJobsTextAndProgressAndClosesWhenItEnds();
     void theUserCancelsTheJobFromTheWindow();
+    void theWindowShowsWhatTheJobTellsItIsDoing();
 };
 
 namespace {
@@ -143,6 +144,28 @@ void TestProgressWindow::theUserCancelsTheJobFromTheWindow()
         QVERIFY2(cancelDisabled, c.name);
         QTRY_VERIFY2(seen.isNull(), c.name);
     }
+}
+
+// The window starts with the text the job was started with and shows what the job tells later.
+void TestProgressWindow::theWindowShowsWhatTheJobTellsItIsDoing()
+{
+    QStringList texts;
+    WhileShown watcher([&](TfrmJDT *window) {
+        if (texts.isEmpty() || texts.last() != window->Label1->text())
+            texts.append(window->Label1->text());
+        return texts.last() == u"共有2个项目，正在导入第2个项目..."_s;
+    });
+    BackgroundJob job([&watcher](JobContext &context, QString *) {
+        QThread::msleep(20);
+        context.tell(u"共有2个项目，正在导入第2个项目..."_s);
+        while (!watcher.done)
+            QThread::msleep(1);
+        return true;
+    });
+    ProgressWindowRunner().runToEnd(job, u"共有2个项目，正在导入第1个项目..."_s);
+
+    QVERIFY(!watcher.timedOut);
+    QCOMPARE(texts, (QStringList{u"共有2个项目，正在导入第1个项目..."_s, u"共有2个项目，正在导入第2个项目..."_s}));
 }
 
 QTEST_MAIN(TestProgressWindow)

@@ -538,25 +538,38 @@ private slots:
         QVERIFY(!list->index(0, 5).data(Qt::BackgroundRole).isValid());
     }
 
+    void aSearchListComesBackWhenTheChapterTabIsShownAgain_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("hits") << u"电缆"_s << QStringList{u"JD7-12"_s};
+        QTest::newRow("no hits") << u"无此子目"_s << QStringList();
+    }
+
     // A search list comes back as it was after the chapter notes were opened, or the lower pane
-    // closed, and the chapter tab shown again.
+    // closed, and the chapter tab shown again, also when the search found nothing.
     void aSearchListComesBackWhenTheChapterTabIsShownAgain()
     {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
         QLineEdit *words = searchBox(u"beTXXM"_s);
-        words->setText(u"电缆"_s);
+        words->setText(typed);
         QTest::keyClick(words, Qt::Key_Return);
-        QCOMPARE(libraryCodes(), QStringList{u"JD7-12"_s});
+        QCOMPARE(libraryCodes(), found);
         auto *tabs = m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s);
         tabs->setCurrentIndex(TfrmGCL::TabCZSM);
         tabs->setCurrentIndex(TfrmGCL::TabTXZM);
-        QCOMPARE(libraryCodes(), QStringList{u"JD7-12"_s});
-        QCOMPARE(words->text(), u"电缆"_s);
+        QCOMPARE(libraryCodes(), found);
+        QCOMPARE(words->text(), typed);
         auto *hotSpot = m_sheet->findChild<QToolButton *>(u"btHotSpot"_s);
         hotSpot->click();
         hotSpot->click();
-        QCOMPARE(libraryCodes(), QStringList{u"JD7-12"_s});
-        // Choosing a chapter ends the search.
+        QCOMPARE(libraryCodes(), found);
+        QCOMPARE(words->text(), typed);
+        // Choosing a chapter ends the search; a search without hits left the tree on the first.
         auto *chapters = m_sheet->findChild<QTreeView *>(u"dtZJMC"_s);
+        if (found.isEmpty())
+            chapters->setCurrentIndex(chapters->model()->index(1, 0));
         chapters->setCurrentIndex(chapters->model()->index(0, 0));
         QCOMPARE(words->text(), QString());
         QCOMPARE(libraryCodes().size(), 5);

@@ -11,6 +11,7 @@
 #include <QAbstractProxyModel>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFileInfo>
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <QHeaderView>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +81,7 @@ private slots:
     void typedFolderNameOpensTheFolder();
     void typedPathToAMissingFolderKeepsTheDialogUp();
     void fileDialogsNameTheProgramsFileTypesInChinese();
+    void fileAndFolderDialogsShowTheSameColumnsWhole();
     void printDialogAnswers_data();
     void printDialogAnswers();
 };
@@ -344,6 +348,99 @@ void TestWidgetPrompter::fileDialogsNameTheProgramsFileTypesInChinese()
     readNextFileDialog(folderShown, &type, &date);
     QVERIFY(prompter.chooseFileToOpen(u"导入自编定额"_s, folder.path(), u"自编定额(*.mdb)"_s).isEmpty());
     QCOMPARE(type, u"文件夹"_s);
+}
+
+namespace {
+
+// What the next file or folder dialog showed: its column titles, the size, type and date of each
+// watched path, and the cells and titles its columns cut short; the dialog is cancelled once
+// every watched path is listed with its date.
+struct DialogColumns {
+    QStringList titles;
+    QMap<QString, QStringList> rows;
+    QStringList cut;
+};
+
+void readColumnsOfNextDialog(const QStringList &paths, DialogColumns *seen)
+{
+    auto *poll = new QTimer;
+    auto *waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::destroyed, poll, [waited] { delete waited; });
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        const auto *files = dialog != nullptr ? dialog->findChild<QFileSystemModel *>() : nullptr;
+        auto *list = dialog != nullptr ? dialog->findChild<QTreeView *>(u"treeView"_s) : nullptr;
+        if (files == nullptr || list == nullptr)
+            return;
+        const QAbstractProxyModel *proxy = dialog->proxyModel();
+        // A path never listed leaves the dialog as it was after ten seconds, without rows.
+        const bool givenUp = waited->hasExpired(10'000);
+        QMap<QString, QStringList> rows;
+        for (const QString &path : paths) {
+            const QModelIndex name =
+                proxy != nullptr ? proxy->mapFromSource(files->index(path)) : files->index(path);
+            if (!givenUp && (!name.isValid() || name.siblingAtColumn(3).data().toString().isEmpty()))
+                return;
+            rows.insert(QFileInfo(path).fileName(), {name.siblingAtColumn(1).data().toString(),
+                                                     name.siblingAtColumn(2).data().toString(),
+                                                     name.siblingAtColumn(3).data().toString()});
+        }
+        poll->stop();
+        poll->deleteLater();
+        seen->rows = rows;
+        const QFontMetrics metrics = list->fontMetrics();
+        for (int column = 0; column < 4; ++column) {
+            QStringList texts = {list->model()->headerData(column, Qt::Horizontal).toString()};
+            seen->titles.append(texts.first());
+            for (const QStringList &row : std::as_const(rows))
+                texts.append(column > 0 ? row.at(column - 1) : QString());
+            for (const QString &text : std::as_const(texts)) {
+                if (metrics.horizontalAdvance(text) + 8 > list->header()->sectionSize(column))
+                    seen->cut.append(text);
+            }
+        }
+        dialog->reject();
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+// The folder chooser shows the columns of the file dialogs; sizes read in whole kilobytes, and
+// no column cuts a size, a type, a date or its title.
+void TestWidgetPrompter::fileAndFolderDialogsShowTheSameColumnsWhole()
+{
+    QTemporaryDir folder;
+    const QString subfolder = folder.filePath(u"子目录"_s);
+    QVERIFY(QDir().mkpath(subfolder));
+    const QList<std::pair<QString, qint64>> sizes = {{u"一字节.mdb"_s, 1}, {u"两千字节.mdb"_s, 1025}, {u"十兆.mdb"_s, 10'500'000}};
+    QStringList paths = {subfolder};
+    for (const auto &[name, size] : sizes) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+        paths.append(file.fileName());
+    }
+    const QString dated = QFileInfo(subfolder).lastModified().toString(u"yyyy/MM/dd HH:mm"_s);
+    const QStringList titles = {u"名称"_s, u"大小"_s, u"类型"_s, u"修改日期"_s};
+    WidgetNotifier notifier;
+    WidgetPrompter prompter(notifier);
+
+    DialogColumns chooser;
+    readColumnsOfNextDialog({subfolder}, &chooser);
+    QVERIFY(prompter.chooseFolder(u"选择文件目录"_s, folder.path()).isEmpty());
+    QCOMPARE(chooser.titles, titles);
+    QCOMPARE(chooser.rows.value(u"子目录"_s), (QStringList{QString(), u"文件夹"_s, dated}));
+    QCOMPARE(chooser.cut, QStringList());
+
+    DialogColumns opener;
+    readColumnsOfNextDialog(paths, &opener);
+    QVERIFY(prompter.chooseFileToOpen(u"导入自编定额"_s, folder.path(), u"自编定额(*.mdb)"_s).isEmpty());
+    QCOMPARE(opener.titles, titles);
+    QCOMPARE(opener.rows.value(u"一字节.mdb"_s).value(0), u"1 KB"_s);
+    QCOMPARE(opener.rows.value(u"两千字节.mdb"_s).value(0), u"2 KB"_s);
+    QCOMPARE(opener.rows.value(u"十兆.mdb"_s).value(0), u"10,254 KB"_s);
+    QCOMPARE(opener.cut, QStringList());
 }
 
 void TestWidgetPrompter::printDialogAnswers_data()

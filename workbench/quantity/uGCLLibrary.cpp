@@ -207,12 +207,14 @@ void TfrmGCL::loadChapterTab()
         dtZJMC->collapseAll();
     }
     const QModelIndex chapter = qrZJMC->indexOfValue(u"FLID"_s, m_rememberedChapter);
-    if (!showKeptList())
+    const bool kept = showKeptList();
+    if (!kept)
         dtZJMC->setCurrentIndex(chapter.isValid() ? chapter : qrZJMC->index(0, 0));
     dtZJMC->scrollTo(dtZJMC->currentIndex());
     if (ckAutoGotoDEK->isChecked())
         ckAutoGotoDEKClick();
-    if (qrBZDE->rowCount() == 0 && dtZJMC->currentIndex().isValid())
+    // A kept search stays as it was, also when it found nothing.
+    if (!kept && qrBZDE->rowCount() == 0 && dtZJMC->currentIndex().isValid())
         dtZJMCChangeNode();
 }
 
