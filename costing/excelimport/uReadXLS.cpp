@@ -328,7 +328,11 @@ void TfrmReadXLS::RzBB_OKClick()
 // keeping them as they are, marked on the sheet as left out.
 void TfrmReadXLS::settlePriceOnlyRows(const ExcelImportOutcome &outcome)
 {
-    const QString rows = outcome.priceOnlyRows.join(u'、');
+    // Only the first rows are named, so that the question stays readable over a long sheet.
+    constexpr qsizetype namedRows = 10;
+    QString rows = outcome.priceOnlyRows.mid(0, namedRows).join(u'、');
+    if (outcome.priceOnlyRows.size() > namedRows)
+        rows += u"等"_s;
     const bool lumpSums = m_prompter.askYesNo(
         u"Excel第%1行有单价，但没有人工费、材料费、机械费，其合价不会计入取费表和工程汇总。\n\n是否把这%2行作为一笔性费用导入？\n"
         "选“否”则照原样导入，这些行在工程量表中标为红色。"_s.arg(rows).arg(outcome.priceOnlyIds.size()));
