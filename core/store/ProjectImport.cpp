@@ -15,9 +15,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QSqlQuery>
 
 #include <functional>
-#include <QSqlQuery>
 
 namespace {
 

@@ -297,6 +297,8 @@ struct ImportWrite {
     const JobProgress &progress;
     qint64 position = 0;
     qint64 count = 0; // the rows that took a price, or the rows added
+    QList<qint64> priceOnlyIds = {};
+    QStringList priceOnlyRows = {};
 };
 
 // Kind 1 cleaning: rows without a code, name or unit or without a numeric quantity go.
@@ -348,11 +350,26 @@ void writeQuotaSlice(ImportWrite &write, const ChosenColumns &chosen, qint64 las
     writeFormulas(sql, write.database, before);
 }
 
+// The new rows the fee table would leave out: a price, but no labour, material or machine cost
+// once the book's prices are in, and not a lump sum.
+void findPriceOnlyRows(ImportWrite &write, qint64 last, qint64 firstNewId)
+{
+    const auto rows = write.sql.rows(u"select g.ID,b.XH from GCL g join %1 b on g.PX=b.ID+? where g.ID>? "
+                                     "and coalesce(g.YCFY,0)=0 and g.JJ<>0 and g.RG=0 and g.CL=0 and g.JX=0 "
+                                     "order by g.PX"_s.arg(Rows),
+                                     {last, firstNewId});
+    for (const QVariantList &row : rows) {
+        write.priceOnlyIds << row.at(0).toLongLong();
+        write.priceOnlyRows << row.at(1).toString();
+    }
+}
+
 // Quantities (kind 1): new quota rows after the sheet's last, priced from the book where the
 // code is one of its quotas, with their components from the library rows of the version.
 bool writeQuantities(ImportWrite &write)
 {
     SheetStatements &sql = write.sql;
+    const qint64 firstNewId = lastRowId(sql, u"GCL"_s);
     cleanQuantityRows(sql, write.roles);
     refuseHugeNumbers(sql, quantityTargets(), write.roles);
     const QString condition = u"GCID=? and ZLB=? and SJLB=33"_s;
@@ -368,6 +385,8 @@ bool writeQuantities(ImportWrite &write)
     if (withBook)
         sql.exec(u"drop table %1"_s.arg(Book));
     write.position = firstNewOrder(sql, u"GCL"_s, condition, sheet, last);
+    if (done)
+        findPriceOnlyRows(write, last, firstNewId);
     return done;
 }
 
@@ -598,6 +617,8 @@ bool writeOnJob(JobContext &job, const ImportRequest &request, ExcelImportOutcom
                 return false;
             outcome.position = write.position;
             outcome.count = write.count;
+            outcome.priceOnlyIds = write.priceOnlyIds;
+            outcome.priceOnlyRows = write.priceOnlyRows;
             sql.exec(u"drop table %1"_s.arg(Rows));
             return true;
         },
@@ -644,10 +665,23 @@ ExcelImportOutcome writeExcelImport(const ExcelImportSession &session, const Exc
     if (outcome.written) {
         outcome.position = written.position;
         outcome.count = written.count;
+        outcome.priceOnlyIds = written.priceOnlyIds;
+        outcome.priceOnlyRows = written.priceOnlyRows;
     }
     if (outcome.cancelled)
         outcome.message.clear();
     return outcome;
+}
+
+bool makeLumpSums(const QSqlDatabase &database, const QList<qint64> &ids, QString *error)
+{
+    QVariantList values;
+    for (qint64 id : ids)
+        values << id;
+    QSqlQuery query(database);
+    return runStatement(query,
+                        u"update GCL set YCFY=1 where ID in (%1)"_s.arg(QStringList(values.size(), u"?"_s).join(u',')),
+                        values, error);
 }
 
 QString writtenMessage(int kind, const ExcelImportOutcome &outcome)

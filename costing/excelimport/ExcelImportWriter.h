@@ -33,7 +33,16 @@ struct ExcelImportOutcome {
     qint64 position = 0;
     // Kinds 2, 3, 4 and 7: the rows that took a price; kind 5: the rows added.
     qint64 count = 0;
+    // Kind 1: the new rows with a price but no labour, material or machine cost (their code is
+    // no quota of the book), whose amounts the fee table does not take in unless they become
+    // lump sums; their IDs and their row numbers on the Excel sheet.
+    QList<qint64> priceOnlyIds;
+    QStringList priceOnlyRows;
 };
+
+// Makes the rows with these IDs lump-sum rows of their sheet, whose amounts the fee table takes
+// in as 一笔性费用; false with the reason when the statement fails.
+bool makeLumpSums(const QSqlDatabase &database, const QList<qint64> &ids, QString *error);
 
 // What the user is told when an import of kind has been written; "" for the kinds whose new
 // rows the window shows at once.

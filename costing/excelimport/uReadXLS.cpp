@@ -314,11 +314,31 @@ void TfrmReadXLS::RzBB_OKClick()
             m_notifier.showMessage(outcome.message, hintCaption);
         return;
     }
+    if (!outcome.priceOnlyIds.isEmpty())
+        settlePriceOnlyRows(outcome);
     if (imported)
         imported(outcome);
     if (const QString written = writtenMessage(m_session->kind().kind, outcome); !written.isEmpty())
         m_notifier.showMessage(written, hintCaption);
     close();
+}
+
+// Rows with a price but no labour, material or machine cost would show amounts that reach no
+// total: the user chooses between lump sums, which the fee table takes in as 一笔性费用, and
+// keeping them as they are, marked on the sheet as left out.
+void TfrmReadXLS::settlePriceOnlyRows(const ExcelImportOutcome &outcome)
+{
+    // Only the first rows are named, so that the question stays readable over a long sheet.
+    constexpr qsizetype namedRows = 10;
+    QString rows = outcome.priceOnlyRows.mid(0, namedRows).join(u'、');
+    if (outcome.priceOnlyRows.size() > namedRows)
+        rows += u"等"_s;
+    const bool lumpSums = m_prompter.askYesNo(
+        u"Excel第%1行有单价，但没有人工费、材料费、机械费，其合价不会计入取费表和工程汇总。\n\n是否把这%2行作为一笔性费用导入？\n"
+        "选“否”则照原样导入，这些行在工程量表中标为红色。"_s.arg(rows).arg(outcome.priceOnlyIds.size()));
+    QString error;
+    if (lumpSums && !makeLumpSums(m_connection, outcome.priceOnlyIds, &error))
+        m_notifier.showMessage(error, hintCaption);
 }
 
 void TfrmReadXLS::MenuItem1Click()

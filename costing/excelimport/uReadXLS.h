@@ -91,6 +91,7 @@ private:
     std::optional<int> pickSheet(const QString &path);
     bool loadSheet(const QString &path, int index);
     void readRoles();
+    void settlePriceOnlyRows(const ExcelImportOutcome &outcome);
 
     QSqlDatabase m_connection;
     UserPrompter &m_prompter;

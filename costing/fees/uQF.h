@@ -36,6 +36,7 @@ public:
     QWidget *widget() override { return this; }
     void load(const PageFormInput &input) override;
     PageFormChanges close() override;
+    bool holdsChanges() const override { return !ChangedZLB.isEmpty(); }
 
     void InitForm();
     void tcQFChange();

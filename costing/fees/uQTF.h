@@ -34,6 +34,7 @@ public:
     QWidget *widget() override { return this; }
     void load(const PageFormInput &input) override;
     PageFormChanges close() override;
+    bool holdsChanges() const override { return Tag == 7; }
 
     void InitForm();
     void pcQTFChange();

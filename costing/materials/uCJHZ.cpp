@@ -26,6 +26,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -308,6 +310,14 @@ PageFormChanges TfrmCJHZ::close()
     changes.LastZLB = LastZLB;
     changes.demolitionChanged = m_marks.sheets[2];
     return changes;
+}
+
+// Marks that closing the page writes back or recomputes.
+bool TfrmCJHZ::holdsChanges() const
+{
+    const bool marked = m_marks.divisionNames || m_marks.prices
+                        || std::ranges::any_of(m_marks.sheets, [](bool sheet) { return sheet; });
+    return Tag != 0 || !ChangedZLB.isEmpty() || marked;
 }
 
 void TfrmCJHZ::readSettings()

@@ -62,6 +62,7 @@ public:
     QWidget *widget() override { return this; }
     void load(const PageFormInput &input) override;
     PageFormChanges close() override;
+    bool holdsChanges() const override;
 
     void InitForm();
 

@@ -298,6 +298,26 @@ TEST(ExcelImportMessages, AWrittenImportSaysHowManyRowsTookAPriceOrWereAdded)
     EXPECT_EQ(writtenMessage(7, outcome), u"读入完成：Excel中没有与之对应的记录，价格未更新。"_s);
 }
 
+// The fee table takes in labour, material and machine costs and lump sums: a new row with only a
+// price (X-1, sheet row 3) is named, a quota of the book (its costs from the book), a row without
+// a price and one with a labour cost are not. Made lump sums, the named rows reach the fees.
+TEST_P(ExcelImportWriterTest, RowsWithAPriceOnlyAreNamedAndBecomeLumpSumsOnRequest)
+{
+    auto session = read({1, 0, 1}, {{u"编号"_s, u"项目名称"_s, u"单位"_s, u"数量"_s, u"单价"_s, u"人工"_s},
+                                    {u"JD1-1"_s, u"立杆"_s, u"基"_s, u"2"_s, u"100"_s, u""_s},
+                                    {u"X-1"_s, u"运输"_s, u"项"_s, u"1"_s, u"2426"_s, u""_s},
+                                    {u"X-2"_s, u"无单价"_s, u"个"_s, u"3"_s, u""_s, u""_s},
+                                    {u"X-3"_s, u"人工"_s, u"工日"_s, u"2"_s, u"50"_s, u"50"_s}});
+    const ExcelImportOutcome outcome = writeExcelImport(*session, target(), {});
+    ASSERT_TRUE(outcome.written) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.priceOnlyRows, QStringList{u"3"_s});
+    ASSERT_EQ(outcome.priceOnlyIds.size(), 1);
+    QString error;
+    ASSERT_TRUE(makeLumpSums(db, outcome.priceOnlyIds, &error)) << error.toStdString();
+    EXPECT_EQ(readLines(db, u"select BH,HJ,coalesce(YCFY,0) from GCL where PX>4 order by PX"_s),
+              (QStringList{u"JD1-1|200|0"_s, u"X-1|2426|1"_s, u"X-2|0|0"_s, u"X-3|100|0"_s}));
+}
+
 // The role shows on the column that is read.
 TEST_P(ExcelImportWriterTest, TheLaterOfTwoColumnsWithOneRoleCounts)
 {

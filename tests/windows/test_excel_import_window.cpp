@@ -91,7 +91,7 @@ private:
         QSqlQuery schema(m_connection);
         return schema.exec(u"create table GCL(ID integer primary key,GCID,ZLB,SJLB,ZLID,FLID,HFPX,BH,XM,DW,JSS,"
                             "SL real default 0,JJ real default 0,HJ real default 0,RG real default 0,"
-                            "CL real default 0,JX real default 0,bzJJ,bzRG,bzCL,bzJX,BeiZhu,PX)"_s);
+                            "CL real default 0,JX real default 0,bzJJ,bzRG,bzCL,bzJX,BeiZhu,YCFY integer default 0,PX)"_s);
     }
 
     // A workbook of quantities under a header row: code A + n and quantity n for n from first to last.

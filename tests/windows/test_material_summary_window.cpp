@@ -8,6 +8,7 @@
 #include "core/data/SheetStatements.h"
 
 #include "ExcelFixture.h"
+#include "GridRows.h"
 #include "MouseGestures.h"
 #include "QuantitySheetFixture.h"
 #include "SaveDialogDriver.h"
@@ -86,7 +87,7 @@ private slots:
         auto *pages = m_form->findChild<QTabWidget *>(u"pcCJHZ"_s);
         QCOMPARE(pages->currentIndex(), int(TfrmCJHZ::PageZCHZ));
         auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
-        QVERIFY(indexOf(list, u"MC"_s, u"电缆"_s).isValid());
+        QVERIFY(gridRowWith(list, u"MC"_s, u"电缆"_s).isValid());
         auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
         QCOMPARE(library->model()->rowCount(), 2);
         m_form->findChild<QTabBar *>(u"tcGCLX"_s)->setCurrentIndex(2);
@@ -275,7 +276,7 @@ private slots:
         QCOMPARE(m_form->findChild<QComboBox *>(u"cbCLK"_s)->currentIndex(), -1);
         QCOMPARE(m_form->findChild<QTreeView *>(u"ehCLK"_s)->model()->rowCount(), 0);
         auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
-        list->setCurrentIndex(indexOf(list, u"MC"_s, u"电缆"_s));
+        list->setCurrentIndex(gridRowWith(list, u"MC"_s, u"电缆"_s));
         m_form->findChild<QToolButton *>(u"btInsertSameZC"_s)->click();
         QCOMPARE(readCount(m_db, u"select count(*) from ZCSB where SJLB=33 and MC='电缆'"_s), 2);
         QCOMPARE(closeForm().tag, 8);
@@ -290,9 +291,9 @@ private slots:
         pages->setCurrentIndex(TfrmCJHZ::PageCLHZ);
         auto *grid = m_form->findChild<QTreeView *>(u"ehCLHZ"_s);
         auto *model = qobject_cast<GridModel *>(grid->model());
-        const QModelIndex price = indexOf(grid, u"MC"_s, u"钢材"_s).siblingAtColumn(model->columnOf(u"SCJG"_s));
+        const QModelIndex price = gridRowWith(grid, u"MC"_s, u"钢材"_s).siblingAtColumn(model->columnOf(u"SCJG"_s));
         QVERIFY(model->flags(price) & Qt::ItemIsEditable);
-        const QModelIndex total = indexOf(grid, u"CJLB"_s, 39).siblingAtColumn(model->columnOf(u"SCJG"_s));
+        const QModelIndex total = gridRowWith(grid, u"CJLB"_s, 39).siblingAtColumn(model->columnOf(u"SCJG"_s));
         QVERIFY(!(model->flags(total) & Qt::ItemIsEditable));
         QVERIFY(model->setData(price, u"6"_s));
         QCoreApplication::processEvents();
@@ -326,8 +327,8 @@ private slots:
         // 20 × 6.5 = 130 at market price, 30 more than at the budget price of 5.
         auto *grid = m_form->findChild<QTreeView *>(u"ehCLHZ"_s);
         auto *model = qobject_cast<GridModel *>(grid->model());
-        QCOMPARE(model->value(indexOf(grid, u"MC"_s, u"钢材"_s), u"HSCJG"_s).toDouble(), 130.0);
-        QCOMPARE(model->value(indexOf(grid, u"CJLB"_s, 39), u"JHJ"_s).toDouble(), 30.0);
+        QCOMPARE(model->value(gridRowWith(grid, u"MC"_s, u"钢材"_s), u"HSCJG"_s).toDouble(), 130.0);
+        QCOMPARE(model->value(gridRowWith(grid, u"CJLB"_s, 39), u"JHJ"_s).toDouble(), 30.0);
         QCOMPARE(closeForm().changedZLB, u"2"_s);
         QFile::remove(workbook);
     }
@@ -338,7 +339,7 @@ private slots:
         open(0);
         m_form->findChild<QTabWidget *>(u"pcCJHZ"_s)->setCurrentIndex(TfrmCJHZ::PageJXHZ);
         auto *grid = m_form->findChild<QTreeView *>(u"ehJXHZ"_s);
-        grid->setCurrentIndex(indexOf(grid, u"MC"_s, u"吊车"_s));
+        grid->setCurrentIndex(gridRowWith(grid, u"MC"_s, u"吊车"_s));
         m_form->findChild<QToolButton *>(u"btRestoreJXHZ"_s)->click();
         QCOMPARE(readLines(m_db, u"select CJLB,SCJG,HSCJG,JDJ,JHJ from pCLJX where CJLB in (5,59) order by CJLB"_s),
                  (QStringList{u"5|120|120|0|0"_s, u"59|0|120|0|0"_s}));
@@ -350,13 +351,13 @@ private slots:
     {
         open(0);
         auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
-        list->setCurrentIndex(indexOf(list, u"ZLID"_s, u"HF010102"_s));
+        list->setCurrentIndex(gridRowWith(list, u"ZLID"_s, u"HF010102"_s));
         auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
         library->setCurrentIndex(library->model()->index(0, 0));
         emit library->doubleClicked(library->currentIndex());
         QCOMPARE(readLines(m_db, u"select DH,MC,SCJG,LY,FLID,HFPX from ZCSB where SJLB=33 order by PX"_s),
                  (QStringList{u"ZC-1|电缆|50||HF010101|3"_s, u"C0101|钢芯铝绞线|16800|甲供|HF010102|4"_s}));
-        QVERIFY(indexOf(list, u"MC"_s, u"钢芯铝绞线"_s).isValid());
+        QVERIFY(gridRowWith(list, u"MC"_s, u"钢芯铝绞线"_s).isValid());
         QCOMPARE(closeForm().tag, 8);
     }
 
@@ -370,12 +371,12 @@ private slots:
         auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
         const auto marked = [divisions] {
             auto *model = qobject_cast<GridModel *>(divisions->model());
-            const QModelIndex division = indexOf(divisions, u"ZLID"_s, u"HF010102"_s);
+            const QModelIndex division = gridRowWith(divisions, u"ZLID"_s, u"HF010102"_s);
             return division.data(Qt::DecorationRole).value<QColor>() == QColor(Qt::darkGreen)
                    && storedFlag(model->value(division, u"HFSJ"_s));
         };
         QVERIFY(!marked());
-        list->setCurrentIndex(indexOf(list, u"ZLID"_s, u"HF010102"_s));
+        list->setCurrentIndex(gridRowWith(list, u"ZLID"_s, u"HF010102"_s));
         auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
         library->setCurrentIndex(library->model()->index(0, 0));
         emit library->doubleClicked(library->currentIndex());
@@ -384,7 +385,7 @@ private slots:
         QCOMPARE(listModel->value(list->currentIndex(), u"MC"_s).toString(), u"钢芯铝绞线"_s);
         m_form->findChild<QToolButton *>(u"btDeleteZC"_s)->click();
         QVERIFY(!marked());
-        QVERIFY(indexOf(list, u"MC"_s, u"电缆"_s).isValid());
+        QVERIFY(gridRowWith(list, u"MC"_s, u"电缆"_s).isValid());
     }
 
     // Typing a digit on a library row appends it at the end of the focused item's division with the
@@ -395,7 +396,7 @@ private slots:
         QApplication::setActiveWindow(m_form.get());
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
-        list->setCurrentIndex(indexOf(list, u"MC"_s, u"电缆"_s));
+        list->setCurrentIndex(gridRowWith(list, u"MC"_s, u"电缆"_s));
         auto *library = m_form->findChild<QTreeView *>(u"ehCLK"_s);
         library->setFocus();
         library->setCurrentIndex(library->model()->index(0, 0));
@@ -421,7 +422,7 @@ private slots:
         m_form->findChild<QCheckBox *>(u"ckZSAutoFind2"_s)->click();
         QVERIFY(m_form->findChild<QCheckBox *>(u"ckZSAutoFind"_s)->isChecked());
         auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
-        list->setCurrentIndex(indexOf(list, u"MC"_s, u"电缆"_s));
+        list->setCurrentIndex(gridRowWith(list, u"MC"_s, u"电缆"_s));
         m_form->findChild<QToolButton *>(u"btInsertZC"_s)->click();
         QWidget *editor = QApplication::focusWidget();
         QVERIFY(qobject_cast<QLineEdit *>(editor) != nullptr);
@@ -443,7 +444,7 @@ private slots:
         open(0);
         auto *tree = m_form->findChild<QTreeView *>(u"dtXMHF"_s);
         auto *model = qobject_cast<GridModel *>(tree->model());
-        const QModelIndex leaf = indexOf(tree, u"ZLID"_s, u"HF010101"_s);
+        const QModelIndex leaf = gridRowWith(tree, u"ZLID"_s, u"HF010101"_s);
         tree->setCurrentIndex(leaf);
         QVERIFY(!m_form->findChild<QToolButton *>(u"btDeleteItem"_s)->isEnabled());
         QVERIFY(model->setData(leaf.siblingAtColumn(1), u"220kV进线"_s));
@@ -539,8 +540,8 @@ private slots:
              "values(7,2,33,'00501','HF010101','ZC-2','钢管','m',5,20,3,2)"_s);
         open(0);
         auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
-        const QModelIndex first = indexOf(list, u"DH"_s, u"ZC-1"_s);
-        const QModelIndex second = indexOf(list, u"DH"_s, u"ZC-2"_s);
+        const QModelIndex first = gridRowWith(list, u"DH"_s, u"ZC-1"_s);
+        const QModelIndex second = gridRowWith(list, u"DH"_s, u"ZC-2"_s);
         dragWithLeftButton(list->viewport(), list->visualRect(first.siblingAtColumn(2)).center(),
                            list->visualRect(second.siblingAtColumn(4)).center());
         QCOMPARE(list->selectionModel()->selectedRows(), (QModelIndexList{first, second}));
@@ -669,7 +670,7 @@ private slots:
         QTRY_VERIFY(m_form->findChild<TfrmReadXLS *>() == nullptr);
         auto *list = m_form->findChild<QTreeView *>(u"dt"_s + suffix + u"HZ"_s);
         auto *model = qobject_cast<GridModel *>(list->model());
-        QCOMPARE(model->value(indexOf(list, u"DH"_s, matched), u"SCJG"_s).toDouble(), 55.0);
+        QCOMPARE(model->value(gridRowWith(list, u"DH"_s, matched), u"SCJG"_s).toDouble(), 55.0);
         QCOMPARE(readLines(m_db, u"select DH,SCJG from ZCSB where SJLB in (33,43) order by ID"_s),
                  (QStringList{u"ZC-1|"_s + (matched == u"ZC-1"_s ? u"55"_s : u"50"_s),
                               u"SB-1|"_s + (matched == u"SB-1"_s ? u"55"_s : u"800"_s)}));
@@ -717,7 +718,7 @@ private slots:
         const bool equipment = page == TfrmCJHZ::PageSBHZ;
         const QString suffix = equipment ? u"SB"_s : u"ZC"_s;
         auto *list = m_form->findChild<QTreeView *>(u"dt"_s + suffix + u"HZ"_s);
-        list->setCurrentIndex(indexOf(list, u"ZLID"_s, focused));
+        list->setCurrentIndex(gridRowWith(list, u"ZLID"_s, focused));
         auto *button = m_form->findChild<QToolButton *>(u"btReadExcel"_s + suffix);
         QVERIFY(button->isEnabled());
         button->click();
@@ -733,7 +734,7 @@ private slots:
                  (QStringList{u"钢管|DN50|m|12|30|"_s + division + u"|3"_s, u"角钢||t|2|4100|"_s + division + u"|5"_s}));
         auto *model = qobject_cast<GridModel *>(list->model());
         QCOMPARE(model->value(list->currentIndex(), u"MC"_s).toString(), u"钢管"_s);
-        QVERIFY(indexOf(list, u"MC"_s, u"角钢"_s).isValid());
+        QVERIFY(gridRowWith(list, u"MC"_s, u"角钢"_s).isValid());
         QCOMPARE(readLines(m_db, u"select ZLID from ZCSB where GCID=7 and SJLB between 0 and 9 and "_s + flag
                                      + u"<>0 order by HFPX"_s),
                  flagged);
@@ -746,9 +747,9 @@ private slots:
     {
         open(0);
         auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
-        list->setCurrentIndex(indexOf(list, u"ZLID"_s, u"HF0101"_s));
+        list->setCurrentIndex(gridRowWith(list, u"ZLID"_s, u"HF0101"_s));
         QVERIFY(!m_form->findChild<QToolButton *>(u"btReadExcelZC"_s)->isEnabled());
-        list->setCurrentIndex(indexOf(list, u"ZLID"_s, u"HF010101"_s));
+        list->setCurrentIndex(gridRowWith(list, u"ZLID"_s, u"HF010101"_s));
         QVERIFY(m_form->findChild<QToolButton *>(u"btReadExcelZC"_s)->isEnabled());
     }
 
@@ -760,7 +761,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
         list->setFocus();
-        list->setCurrentIndex(indexOf(list, u"DH"_s, u"ZC-1"_s));
+        list->setCurrentIndex(gridRowWith(list, u"DH"_s, u"ZC-1"_s));
         QString caption;
         QTimer::singleShot(0, this, [&caption] {
             auto *picker = qobject_cast<TfrmTHZS *>(QApplication::activeModalWidget());
@@ -782,9 +783,9 @@ private:
     {
         auto *list = m_form->findChild<QTreeView *>(u"dtZCHZ"_s);
         auto *model = qobject_cast<GridModel *>(list->model());
-        const QModelIndex pipe = indexOf(list, u"DH"_s, u"ZC-2"_s);
+        const QModelIndex pipe = gridRowWith(list, u"DH"_s, u"ZC-2"_s);
         list->setCurrentIndex(pipe.siblingAtColumn(model->columnOf(u"SCJG"_s)));
-        for (const QModelIndex &row : {indexOf(list, u"ZLID"_s, u"HF010101"_s), indexOf(list, u"DH"_s, u"ZC-1"_s), pipe})
+        for (const QModelIndex &row : {gridRowWith(list, u"ZLID"_s, u"HF010101"_s), gridRowWith(list, u"DH"_s, u"ZC-1"_s), pipe})
             list->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
@@ -826,22 +827,6 @@ private:
         const PageFormChanges changes = m_form->close();
         m_form.reset();
         return changes;
-    }
-
-    static QModelIndex indexOf(QTreeView *view, const QString &field, const QVariant &value)
-    {
-        auto *model = qobject_cast<GridModel *>(view->model());
-        QModelIndexList pending = {QModelIndex()};
-        while (!pending.isEmpty()) {
-            const QModelIndex parent = pending.takeFirst();
-            for (int row = 0; row < model->rowCount(parent); ++row) {
-                const QModelIndex index = model->index(row, 0, parent);
-                if (model->value(index, field) == value)
-                    return index;
-                pending.append(index);
-            }
-        }
-        return {};
     }
 
     std::unique_ptr<OpenProjectFixture> m_project;

@@ -129,16 +129,28 @@ private slots:
         QCOMPARE(changes.tag, 7);
     }
 
+    void quantitiesFromAWorkbook_data()
+    {
+        QTest::addColumn<bool>("asLumpSums");
+        QTest::newRow("price-only rows as lump sums") << true;
+        QTest::newRow("price-only rows kept and marked") << false;
+    }
+
     // "读入Excel数据" on a leaf division imports the workbook's rows into it, after the sheet's
-    // rows, and puts the grid on the first of them.
+    // rows, and puts the grid on the first of them. X-1 has a price but no labour, material or
+    // machine cost: the import asks whether it becomes a lump sum, which the fee table takes in;
+    // kept as it is, the sheet marks it as left out of the fees.
     void quantitiesFromAWorkbook()
     {
+        QFETCH(bool, asLumpSums);
         const QString workbook = m_project->program.appPath() + u"工程量.xlsx"_s;
         QVERIFY(writeExcelFixture(workbook, {{u"工程量"_s,
                                               {{u"编号"_s, u"项目名称"_s, u"单位"_s, u"数量"_s, u"单价"_s},
                                                {u"JD1-1"_s, u"导入一"_s, u"基"_s, u"2"_s, u"10"_s},
                                                {u"X-1"_s, u"导入二"_s, u"100m"_s, u"2.5"_s, u"40"_s}}}}));
-        m_project->program.prompter().paths = {workbook};
+        RecordingPrompter &prompter = m_project->program.prompter();
+        prompter.paths = {workbook};
+        prompter.answers = {asLumpSums ? UserPrompter::Answer::Yes : UserPrompter::Answer::No};
         m_sheet->openExcelImport = openQuantityExcelImport;
         auto *tree = m_sheet->findChild<QTreeView *>(u"dtXMHF"_s);
         auto *grid = m_sheet->findChild<QTreeView *>(u"dtDE"_s);
@@ -157,6 +169,15 @@ private slots:
         auto *model = qobject_cast<GridModel *>(grid->model());
         QCOMPARE(model->value(grid->currentIndex(), u"BH"_s).toString(), u"JD1-1"_s);
         QCOMPARE(readValue(m_db, u"select HFSJ2 from GCL where ZLID='HF010101'"_s).toInt(), 1);
+        QCOMPARE(prompter.questions.size(), 1);
+        QVERIFY2(prompter.questions.first().startsWith(u"Excel第3行有单价，但没有人工费、材料费、机械费"_s),
+                 qPrintable(prompter.questions.first()));
+        QCOMPARE(readLines(m_db, u"select BH,coalesce(YCFY,0) from GCL where SJLB=33 order by PX"_s),
+                 (QStringList{u"JD1-1|0"_s, QString(u"X-1|"_s + (asLumpSums ? u"1"_s : u"0"_s))}));
+        const QModelIndex priceOnly = gridModel()->indexOfValue(u"BH"_s, u"X-1"_s).siblingAtColumn(TfrmGCL::ColHJ);
+        const QString leftOut = u"本行只有单价，没有人工费、材料费、机械费，合价不计入取费。"_s;
+        QCOMPARE(priceOnly.data(Qt::ToolTipRole).toString(), asLumpSums ? QString() : leftOut);
+        QCOMPARE(priceOnly.data(Qt::ForegroundRole).isValid(), !asLumpSums);
         QCOMPARE(m_sheet->close().tag, 7);
         QFile::remove(workbook);
     }

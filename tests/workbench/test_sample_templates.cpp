@@ -5,16 +5,22 @@
 #include "workbench/engine/CalculationEngine.h"
 #include "workbench/engine/ParameterPropagation.h"
 #include "workbench/project/ProjectDocument.h"
+#include "workbench/statistics/StatisticsTables.h"
 
 #include "OpenProjectTest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The other-cost lines the cost summary reads by name.
+const QStringList SummaryLines = {u"合计"_s, u"基本预备费"_s, u"建设期贷款利息"_s};
 
 // A marker that no evaluated line keeps.
 constexpr double NotEvaluated = 123456789;
@@ -204,6 +210,40 @@ TEST_P(SampleTemplatesTest, OtherCostTemplatesEvaluate)
     EXPECT_EQ(fixture.notifier().messages, QStringList());
     EXPECT_GT(amount(u"select FY from QTF where GCID=? and XM='合计'"_s, {gcid}), 0);
     EXPECT_GT(amount(u"select FY from QTF where GCID=? and XM='基本预备费'"_s, {gcid}), 0);
+}
+
+// Every line the cost summary or the statistics workbook reads by name is in the template;
+// a missing one would show as 0 there without a word.
+TEST_P(SampleTemplatesTest, OtherCostTemplatesHoldEveryLineReadByName)
+{
+    const QStringList lines = readLines(document.connection(), u"select XM from QTF where GCID=?"_s, {gcid});
+    for (const QString &name : SummaryLines)
+        EXPECT_TRUE(lines.contains(name)) << name.toStdString();
+    for (const QStringList &names : statistics::OtherCostLines) {
+        const bool held = std::ranges::any_of(names, [&lines](const QString &name) { return lines.contains(name); });
+        EXPECT_TRUE(held) << names.join(u" / "_s).toStdString();
+    }
+}
+
+// The static investment is the cost summary's total without the interest during construction,
+// and 总计 the total with it. With each sheet's fees 1,000,000, equipment 80,000 and the year
+// price difference 3,000, for a base B of one, two or three sheets:
+//   合计 = B × (1.2 + 0.3 + 1.5 + 0.8 + 2.5 + 0.4 + 0.1)% = B × 6.8%, 基本预备费 = 合计 × 3%,
+//   工程静态投资 = B + 80,000 + 3,000 + 合计 + 基本预备费: 1,153,040 / 2,223,080 / 3,293,120;
+//   建设期贷款利息 0, so 总计 the same.
+TEST_P(SampleTemplatesTest, StaticInvestmentAndGrandTotalAddUpTheSummary)
+{
+    const std::map<qsizetype, double> expected = {{1, 1153040}, {2, 2223080}, {3, 3293120}};
+    for (int zlb : std::as_const(sheets))
+        variable(engine().sheetWord(zlb) + u"工程费"_s, 1000000, VariableKind::SheetFees);
+    variable(engine().equipmentWord() + u"购置费"_s, 80000, VariableKind::MainMaterials);
+    variable(u"编制年价差"_s, 3000, VariableKind::PriceDifference);
+    QString error;
+    ASSERT_TRUE(engine().calcOtherFees(&error)) << error.toStdString();
+    EXPECT_EQ(fixture.notifier().messages, QStringList());
+    const QString line = u"select FY from QTF where GCID=? and XM=?"_s;
+    EXPECT_DOUBLE_EQ(amount(line, {gcid, u"工程静态投资"_s}), expected.at(sheets.size()));
+    EXPECT_DOUBLE_EQ(amount(line, {gcid, u"总计"_s}), expected.at(sheets.size()));
 }
 
 std::string kindsName(const ::testing::TestParamInfo<std::pair<int, int>> &info)

@@ -251,6 +251,20 @@ TEST_F(StatisticsWorkbookTest, MaterialSheetGroupsByKindAndSupplyWithTotals)
     EXPECT_EQ(text(u"J10"_s).trimmed(), QString());
 }
 
+// A total row has no price: the 单价 of the subtotals and of 总计 stay blank, the lines keep theirs.
+TEST_F(StatisticsWorkbookTest, MaterialTotalsLeaveTheirPricesBlank)
+{
+    addFourProjects();
+    const Workbook workbook = writeAndRead(u"统计.xlsx"_s);
+    const WorkbookSheet *materials = workbook.sheet(u"主材设备汇总表"_s);
+    ASSERT_NE(materials, nullptr);
+    for (const QString &cell : {u"E6"_s, u"H6"_s, u"E9"_s, u"H9"_s, u"E10"_s, u"H10"_s})
+        EXPECT_EQ(materials->cells.value(cell).value.trimmed(), QString()) << cell.toStdString();
+    EXPECT_EQ(number(*materials, u"E5"_s), 100);
+    EXPECT_EQ(number(*materials, u"H5"_s), 110);
+    EXPECT_EQ(number(*materials, u"E8"_s), 5000);
+}
+
 // A total row adds the quantities of its lines only where they all have one unit; amounts are
 // always added.
 TEST_F(StatisticsWorkbookTest, MaterialTotalsAddQuantitiesOfOneUnitOnly)

@@ -139,6 +139,7 @@ private:
     // Before a save: the shown quantity sheet's mark leaves the project while its page holds
     // edits not yet computed.
     void markUncomputedEdits();
+    void computePendingPageChanges();
     // Shows the sub-project that just became current on the current page (page 2 when the
     // current page is hidden for it) and runs the page entry.
     void enterSubProject();

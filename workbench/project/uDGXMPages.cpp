@@ -249,6 +249,21 @@ void TfrmDGXM::markUncomputedEdits()
         DM->ShowMessage(error);
 }
 
+// A cost page holding changes that leaving it computes: a save computes them first, as leaving
+// does, so that the file, the register and the page shown agree. The page is entered again.
+void TfrmDGXM::computePendingPageChanges()
+{
+    const int page = currentPage();
+    const bool costPage = page == PageCJHZ || page == PageQFB || page == PageQTF;
+    if (!costPage || GCID.isEmpty() || !m_document.isOpen())
+        return;
+    const std::unique_ptr<ProjectPageForm> &form = m_pageForms.at(static_cast<std::size_t>(page));
+    if (!form || !form->holdsChanges())
+        return;
+    pcDGXMChanging(page);
+    pcDGXMChange(page);
+}
+
 void TfrmDGXM::showCalculationFailure(const QString &error)
 {
     DM->ShowMessage(error);

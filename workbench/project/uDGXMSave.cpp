@@ -37,6 +37,7 @@ bool TfrmDGXM::SaveProject(int which)
         return saveSubProject();
     applyPendingBasicInfo();
     markUncomputedEdits();
+    computePendingPageChanges();
     updateHeaderRow();
     const bool saved = XMID == TabTag::NewProject ? saveNewProject() : saveProjectFile();
     if (saved)
@@ -207,6 +208,7 @@ bool TfrmDGXM::SaveProjectAs()
     SaveProject(1);
     applyPendingBasicInfo();
     markUncomputedEdits();
+    computePendingPageChanges();
     QString file;
     if (!chooseProjectFile(QStringLiteral("另存为工程"), proposedFile(), false, &file, nullptr))
         return false;

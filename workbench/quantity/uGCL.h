@@ -172,6 +172,7 @@ private:
     QModelIndex nextCellOnEnter(const QModelIndex &current);
     QVariant quotaCellRole(const QModelIndex &index, int role) const;
     bool unknownCode(const QModelIndex &index) const;
+    bool priceOnly(const QModelIndex &index) const;
     // A change of the row's quantity or price alone (rowOnly) reaches only that row.
     void showOutcome(const RowOutcome &outcome, bool rowOnly = false);
 

@@ -19,6 +19,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -400,10 +403,13 @@ QVariant TfrmGCL::quotaCellRole(const QModelIndex &index, int role) const
         return {};
     }
     const bool unresolved = unknownCode(index);
-    if (role == Qt::ForegroundRole && (unresolved || qrDE->value(index, u"SL"_s).toDouble() <= 0))
+    const bool leftOut = !unresolved && priceOnly(index);
+    if (role == Qt::ForegroundRole && (unresolved || leftOut || qrDE->value(index, u"SL"_s).toDouble() <= 0))
         return QBrush(Qt::red);
     if (unresolved && role == Qt::ToolTipRole)
         return u"无此定额编号，本行未计价。"_s;
+    if (leftOut && role == Qt::ToolTipRole)
+        return u"本行只有单价，没有人工费、材料费、机械费，合价不计入取费。"_s;
     if (index.column() == ColSL && role == Qt::BackgroundRole)
         return QBrush(QuantityColumn);
     if (storedFlag(qrDE->value(index, u"YCFY"_s)) || index.column() < ColJJ || index.column() == ColHJ ||
@@ -418,6 +424,16 @@ QVariant TfrmGCL::quotaCellRole(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole)
         return QString(u"标准："_s + formatDisplayNumber(standard.toDouble(), u"0.00"_s));
     return {};
+}
+
+// A priced row that is no lump sum and has no labour, material or machine cost: the fee table
+// takes in only those and lump sums, so its amount reaches no total.
+bool TfrmGCL::priceOnly(const QModelIndex &index) const
+{
+    if (storedFlag(qrDE->value(index, u"YCFY"_s)) || qrDE->value(index, u"JJ"_s).toDouble() == 0)
+        return false;
+    return std::ranges::all_of(std::array{u"RG"_s, u"CL"_s, u"JX"_s},
+                               [this, &index](const QString &field) { return qrDE->value(index, field).toDouble() == 0; });
 }
 
 // An unpriced row whose code names no quota of the chosen book: a blank row with a typed code,

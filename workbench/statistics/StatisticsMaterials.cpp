@@ -15,10 +15,10 @@ namespace statistics {
 
 namespace {
 
-// One project's share of a line.
+// One project's share of a line; a total row has no price, and its cell stays blank.
 struct Share {
     double quantity = 0;
-    double price = 0;
+    std::optional<double> price = 0.0;
     double amount = 0;
 };
 
@@ -104,7 +104,7 @@ void putRow(Sheet &sheet, int row, const MaterialLine &line, const Styles &style
     int column = 3;
     for (const Share &share : line.shares) {
         sheet.put(row, column++, share.quantity, styles.quantity);
-        sheet.put(row, column++, share.price, styles.price);
+        sheet.put(row, column++, share.price ? QVariant(*share.price) : QVariant(QString()), styles.price);
         sheet.put(row, column++, share.amount, styles.amount);
         amount += share.amount;
     }
@@ -129,7 +129,7 @@ std::optional<double> quantityTotal(const std::vector<const MaterialLine *> &lin
 // A total row carries the projects' amounts over its lines; its quantities and prices stay blank.
 MaterialLine totalOf(const QString &title, const std::vector<const MaterialLine *> &lines, std::size_t projectCount)
 {
-    MaterialLine total{{}, title, {}, std::vector<Share>(projectCount)};
+    MaterialLine total{{}, title, {}, std::vector<Share>(projectCount, Share{.price = std::nullopt})};
     for (const MaterialLine *line : lines) {
         for (std::size_t k = 0; k < projectCount; ++k)
             total.shares[k].amount += line->shares[k].amount;

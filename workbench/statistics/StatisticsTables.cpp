@@ -25,7 +25,8 @@ const QList<QStringList> PriceDifferenceLines = {{u"人工费调整"_s}, {u"材�
                                                 {u"材料价差"_s},   {u"机械价差"_s},   {u"小计"_s},
                                                 {u"税金"_s},       {u"合计"_s}};
 
-// The other-cost lines by name, for TF01 to TF20; some columns take either of two names.
+} // namespace
+
 const QList<QStringList> OtherCostLines = {
     {u"场地租用及清理费"_s},
     {u"线路施工赔偿费"_s, u"线路检修施工赔偿费"_s},
@@ -48,6 +49,8 @@ const QList<QStringList> OtherCostLines = {
     {u"建设期贷款利息"_s},
     {u"总计"_s},
 };
+
+namespace {
 
 void run(const QSqlDatabase &database, const QString &sql, const QVariantList &values = {})
 {

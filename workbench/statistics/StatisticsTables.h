@@ -20,6 +20,10 @@ struct Project {
     QString heading;    // the material sheet's heading over the project's columns
 };
 
+// The other-cost lines the fee sheet reads by name into its columns TF01 to TF20, each column
+// from the first line bearing one of its names; the templates hold a line for every column.
+extern const QList<QStringList> OtherCostLines;
+
 // The fee codes the fee sheet shows, in its column order (02, 06 to 09, 22 and 23 are left out).
 const QList<int> &shownFeeCodes();
 
