@@ -10,6 +10,7 @@
 #include "workbench/quantity/RowOperations.h"
 #include "workbench/quantity/SheetLibraries.h"
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include "core/gridkit/GridColumn.h"
@@ -218,7 +219,7 @@ private:
     // Adds (tag 0) or replaces (tag 2) an item from the labour/material/machine library.
     void MenuItem1Click(int tag);
     void MenuItem2Click();
-    void afterComponentChange(const ComponentOutcome &outcome);
+    void afterComponentChange(const ComponentOutcome &outcome, const QPersistentModelIndex &editedLine = {});
     void updateComponentCommands();
     QVariant componentCellRole(const QModelIndex &index, int role) const;
 
