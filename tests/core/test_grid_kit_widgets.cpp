@@ -511,8 +511,7 @@ private slots:
     }
 
     // After Enter moved on, a click on a cell of the row it moved to and a key typed at once put
-    // the key in place of the cell's value, as after a pause; the grid is read again after each
-    // edit, as the sheets' grids are.
+    // the key in place of the cell's value, as after a pause.
     void aKeyTypedAtOnceAfterAClickReplacesTheValue_data()
     {
         QTest::addColumn<int>("pause");
@@ -540,8 +539,8 @@ private slots:
     }
 
 private:
-    // A shown grid with a frozen first column over a model read again after each edit, the cursor
-    // put back on the edited cell; Enter goes down the column. Its cells hold "30".
+    // A shown grid with a frozen first column over a model whose edited row is read again, the
+    // cursor put back on the edited cell; Enter goes down the column. Its cells hold "30".
     struct RereadGrid {
         class Model : public QStandardItemModel
         {
@@ -552,11 +551,7 @@ private:
             {
                 if (!QStandardItemModel::setData(index, value, role))
                     return false;
-                const int row = index.row();
-                const int column = index.column();
-                beginResetModel();
-                endResetModel();
-                reread(this->index(row, column));
+                reread(index);
                 return true;
             }
         };

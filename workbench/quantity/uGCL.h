@@ -20,6 +20,7 @@
 #include <optional>
 
 class FrozenFirstColumn;
+class QAbstractItemDelegate;
 class QAction;
 class GridTableModel;
 class GridTreeModel;
@@ -157,7 +158,7 @@ private:
     int rowIdBeside(const QModelIndex &current, bool aboveFirst) const;
     void dropUntouchedRow();
     // Escape closing an editor without writing may leave a row nothing was typed into.
-    void watchEscapes();
+    void watchEscapes(QAbstractItemDelegate *frozen);
     void N5Click();
     void N6Click();
     void N8Click();
