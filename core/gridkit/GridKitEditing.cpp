@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 
 #include <utility>
@@ -155,6 +157,9 @@ void EnterMovesToNextCell::watchDelegates()
     QList<QAbstractItemDelegate *> delegates = m_view->findChildren<QAbstractItemDelegate *>(Qt::FindDirectChildrenOnly);
     if (!delegates.contains(m_view->itemDelegate()))
         delegates.append(m_view->itemDelegate());
+    // A frozen column's editors are closed by delegates of its own.
+    if (const auto *frozen = m_view->findChild<FrozenFirstColumn *>(QString(), Qt::FindDirectChildrenOnly))
+        delegates += frozen->findChildren<QAbstractItemDelegate *>(Qt::FindDirectChildrenOnly);
     for (QAbstractItemDelegate *delegate : delegates)
         connect(delegate, &QAbstractItemDelegate::closeEditor, this, &EnterMovesToNextCell::editorClosed,
                 Qt::UniqueConnection);
@@ -173,8 +178,8 @@ bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
         return leaveAtEdge(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
     if (!isEnter(event))
         return false;
-    // An editor opened on a view sharing the delegates (a frozen column) is not a child of this
-    // viewport: its delegate is looked for before its close is waited for.
+    // An editor opened on a frozen column's view is not a child of this viewport: its delegate is
+    // looked for before its close is waited for.
     watchDelegates();
     if (watched != m_view) {
         // The move waits until the delegate has committed and closed this editor.
@@ -182,8 +187,8 @@ bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     // An editor's Enter reaches the view as well; the editor's close moves then. The editor of
-    // a view sharing the delegate (a frozen column) is seen only here: moving at once would
-    // commit it, and reload the model, under the move's feet.
+    // a frozen column's view is seen only here: moving at once would commit it, and reload the
+    // model, under the move's feet.
     if (!m_moveAfterClose && isItemEditor(QApplication::focusWidget()))
         m_moveAfterClose = true;
     else if (!m_moveAfterClose)
@@ -246,6 +251,21 @@ void EnterMovesToNextCell::moveInRow(int step)
     editVisibleCell(m_view, current);
 }
 
+void dropEditorsOnReset(QAbstractItemView *view)
+{
+    QObject::connect(view->model(), &QAbstractItemModel::modelAboutToBeReset, view, [view] {
+        QList<QAbstractItemDelegate *> delegates{view->itemDelegate()};
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            if (QAbstractItemDelegate *delegate = view->itemDelegateForColumn(column))
+                delegates.append(delegate);
+        }
+        for (QWidget *editor : view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            for (QAbstractItemDelegate *delegate : std::as_const(delegates))
+                editor->removeEventFilter(delegate);
+        }
+    });
+}
+
 void editVisibleCell(QAbstractItemView *view, const QModelIndex &index)
 {
     const auto *frozen = view->findChild<FrozenFirstColumn *>(QString(), Qt::FindDirectChildrenOnly);
@@ -256,20 +276,32 @@ void editVisibleCell(QAbstractItemView *view, const QModelIndex &index)
 
 namespace {
 
-// Draws and edits a frozen column through the main view's own delegate of that column, so that
-// what its edits set off there (Enter moving on) holds in the frozen view too, but gives each row
-// the height the main view gives it over all its columns: a name in another script, or a row
-// grown in another column, would otherwise leave the frozen rows shorter than the grid's.
-class FrozenRowDelegate : public QAbstractItemDelegate
+// Draws a frozen column and makes, fills and reads its editors through the main view's own
+// delegate of that column, but gives each row the height the main view gives it over all its
+// columns: a name in another script, or a row grown in another column, would otherwise leave the
+// frozen rows shorter than the grid's. The editors' commit and close are its own, told to the
+// frozen view alone: a view told of an editor it did not open warns, and on a close ends an edit
+// of its own, which let a typed key reach a second editor.
+class FrozenRowDelegate : public QStyledItemDelegate
 {
 public:
-    FrozenRowDelegate(QAbstractItemDelegate *delegate, const QTreeView *main, QObject *parent)
-        : QAbstractItemDelegate(parent)
+    FrozenRowDelegate(QAbstractItemDelegate *delegate, const QTreeView *main, const QAbstractItemView *frozen,
+                      QObject *parent)
+        : QStyledItemDelegate(parent)
         , m_shared(delegate)
         , m_main(main)
+        , m_frozen(frozen)
     {
-        connect(delegate, &QAbstractItemDelegate::commitData, this, &QAbstractItemDelegate::commitData);
-        connect(delegate, &QAbstractItemDelegate::closeEditor, this, &QAbstractItemDelegate::closeEditor);
+        // What the shared delegate itself says of an editor of the frozen view (a button in it).
+        connect(delegate, &QAbstractItemDelegate::commitData, this, [this](QWidget *editor) {
+            if (isOwnEditor(editor))
+                emit commitData(editor);
+        });
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+                [this](QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
+                    if (isOwnEditor(editor))
+                        emit closeEditor(editor, hint);
+                });
         connect(delegate, &QAbstractItemDelegate::sizeHintChanged, this, &QAbstractItemDelegate::sizeHintChanged);
         connect(delegate, &QObject::destroyed, this, [this] { m_shared = nullptr; });
     }
@@ -321,20 +353,81 @@ public:
     }
     QList<int> paintingRoles() const override { return shared()->paintingRoles(); }
 
-protected:
-    // The view filters its editors' keys through its delegate: the shared one ends the edit.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        return static_cast<QObject *>(shared())->eventFilter(watched, event);
-    }
-
 private:
+    bool isOwnEditor(const QWidget *editor) const
+    {
+        return editor != nullptr && m_frozen != nullptr && editor->parentWidget() == m_frozen->viewport();
+    }
     // The main view's delegate goes first when both views are torn down.
     QAbstractItemDelegate *shared() const { return m_shared != nullptr ? m_shared : &m_gone; }
 
     QAbstractItemDelegate *m_shared;
     QPointer<const QObject> m_main;
+    QPointer<const QAbstractItemView> m_frozen;
     mutable QStyledItemDelegate m_gone;
+};
+
+// Opens the editor of a cell clicked again while its row was selected, once no double click
+// follows, as the view's own trigger does; but a key typed meanwhile opens the editor at once
+// with itself, where the view's own waiting edit would let the key go to a search, or to an
+// editor opened after it.
+class SelectedClickEdits : public QObject
+{
+public:
+    explicit SelectedClickEdits(QAbstractItemView *view)
+        : QObject(view)
+        , m_view(view)
+    {
+        view->setEditTriggers(view->editTriggers() & ~QAbstractItemView::SelectedClicked);
+        m_wait.setSingleShot(true);
+        m_wait.setInterval(QApplication::doubleClickInterval());
+        connect(&m_wait, &QTimer::timeout, this, [this] {
+            if (m_clicked.isValid() && m_clicked == m_view->currentIndex())
+                m_view->edit(m_clicked);
+        });
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_wait.stop();
+            if (watched == m_view->viewport())
+                m_pressed = selectedCellUnder(static_cast<const QMouseEvent *>(event));
+            break;
+        case QEvent::MouseButtonRelease:
+            if (watched == m_view->viewport() && m_pressed.isValid() &&
+                m_pressed == m_view->indexAt(static_cast<const QMouseEvent *>(event)->position().toPoint())) {
+                m_clicked = m_pressed;
+                m_wait.start();
+            }
+            m_pressed = QPersistentModelIndex();
+            break;
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            m_wait.stop();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QPersistentModelIndex selectedCellUnder(const QMouseEvent *mouse) const
+    {
+        const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
+        const bool plain = mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier;
+        return plain && index.isValid() && m_view->selectionModel()->isSelected(index) ? index : QModelIndex();
+    }
+
+    QAbstractItemView *m_view;
+    QTimer m_wait;
+    QPersistentModelIndex m_pressed;
+    QPersistentModelIndex m_clicked;
 };
 
 } // namespace
@@ -347,12 +440,23 @@ FrozenFirstColumn::FrozenFirstColumn(QTreeView *view, int columns)
 {
     m_frozen->setModel(view->model());
     m_frozen->setSelectionModel(view->selectionModel());
+    dropEditorsOnReset(m_frozen);
+    // One for each delegate of the frozen columns, so that an editor is closed once.
+    QHash<QAbstractItemDelegate *, FrozenRowDelegate *> frozenDelegates;
     for (int column = 0; column < columns; ++column) {
         QAbstractItemDelegate *shared = view->itemDelegateForColumn(column);
-        m_frozen->setItemDelegateForColumn(
-            column, new FrozenRowDelegate(shared != nullptr ? shared : view->itemDelegate(), view, this));
+        if (shared == nullptr)
+            shared = view->itemDelegate();
+        FrozenRowDelegate *&frozen = frozenDelegates[shared];
+        if (frozen == nullptr)
+            frozen = new FrozenRowDelegate(shared, view, m_frozen, this);
+        m_frozen->setItemDelegateForColumn(column, frozen);
     }
     m_frozen->setEditTriggers(view->editTriggers());
+    if (view->editTriggers().testFlag(QAbstractItemView::SelectedClicked)) {
+        new SelectedClickEdits(view);
+        new SelectedClickEdits(m_frozen);
+    }
     m_frozen->setSelectionBehavior(view->selectionBehavior());
     m_frozen->setUniformRowHeights(view->uniformRowHeights());
     // A flat list's codes stand where the main view would show them.

@@ -271,8 +271,10 @@ void bindGridView(QAbstractItemView *view, QAbstractItemModel *model, const Grid
 {
     if (setup.twoRowHeader)
         installTwoRowHeader(view);
-    if (view->model() != model)
+    if (view->model() != model) {
         view->setModel(model);
+        dropEditorsOnReset(view);
+    }
     if (const GridModel *grid = gridModelBehind(model))
         installDelegates(view, *grid);
     if (setup.editTriggers)

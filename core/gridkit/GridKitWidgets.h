@@ -122,8 +122,8 @@ public:
     // Left or Right in an editor of this view, or of a view frozen over it: true when the key
     // left the cell.
     bool leaveAtEdge(QWidget *editor, const QKeyEvent *key);
-    // Enter in the editor of a view sharing the delegates (a frozen column): the move waits until
-    // that editor has committed, which may reload the model.
+    // Enter in the editor of a frozen column's view: the move waits until that editor has
+    // committed, which may reload the model.
     void moveAfterEditorCloses() { m_moveAfterClose = true; }
 
 protected:
@@ -146,6 +146,11 @@ private:
 // Sizes every column of the view to its widest value and its title, also while the view is not
 // shown yet (when a view's own fitting leaves out the title, and an empty list squeezes it).
 void fitColumnsToContents(QTreeView *view);
+
+// A reset of the view's model lets its editors go without a word: Qt takes off an editor only the
+// filter of the view's own delegate, and a column's delegate would commit the editor, on the
+// focus it loses, into a model that no longer knows its cell. Made once for each model bound.
+void dropEditorsOnReset(QAbstractItemView *view);
 
 // Opens the editor of a cell where it can be seen: a cell of a column frozen in place is edited in
 // the frozen view, which covers the main view's one; the view editing takes the focus.

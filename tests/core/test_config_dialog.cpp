@@ -440,7 +440,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     ConfigDialogTest dialogTest;
-    const int dialogFailures = QTest::qExec(&dialogTest, argc, argv);
+    const int dialogFailures = runWindowTest(&dialogTest, argc, argv);
     return dialogFailures + runGridKitWidgetsTests(argc, argv);
 }
 

@@ -510,7 +510,77 @@ private slots:
         QVERIFY(frozen->frozenView()->isVisible());
     }
 
+    // After Enter moved on, a click on a cell of the row it moved to and a key typed at once put
+    // the key in place of the cell's value, as after a pause.
+    void aKeyTypedAtOnceAfterAClickReplacesTheValue_data()
+    {
+        QTest::addColumn<int>("pause");
+        QTest::addRow("at once") << 0;
+        QTest::addRow("after a pause") << 2 * QApplication::doubleClickInterval();
+    }
+    void aKeyTypedAtOnceAfterAClickReplacesTheValue()
+    {
+        QFETCH(int, pause);
+        RereadGrid grid(3);
+        QTreeView &view = grid.view;
+        view.setCurrentIndex(grid.model.index(0, 2));
+        editVisibleCell(&view, view.currentIndex());
+        QTest::keyClicks(QApplication::focusWidget(), u"7"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(view.currentIndex(), grid.model.index(1, 2));
+        QTRY_VERIFY(view.viewport()->findChild<QLineEdit *>() != nullptr);
+
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(grid.model.index(1, 3)).center());
+        QTest::qWait(pause);
+        QTest::keyClicks(QApplication::focusWidget(), u"5"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(grid.model.index(1, 3).data().toString(), u"5"_s);
+        QCOMPARE(grid.model.index(0, 2).data().toString(), u"7"_s);
+    }
+
 private:
+    // A shown grid with a frozen first column over a model whose edited row is read again, the
+    // cursor put back on the edited cell; Enter goes down the column. Its cells hold "30".
+    struct RereadGrid {
+        class Model : public QStandardItemModel
+        {
+        public:
+            using QStandardItemModel::QStandardItemModel;
+            std::function<void(const QModelIndex &)> reread;
+            bool setData(const QModelIndex &index, const QVariant &value, int role) override
+            {
+                if (!QStandardItemModel::setData(index, value, role))
+                    return false;
+                reread(index);
+                return true;
+            }
+        };
+
+        explicit RereadGrid(int rows)
+            : model(rows, 5)
+        {
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < 5; ++column)
+                    model.setItem(row, column, new QStandardItem(u"30"_s));
+            }
+            model.reread = [this](const QModelIndex &index) { view.setCurrentIndex(index); };
+            view.setModel(&model);
+            view.setEditTriggers(GridEditTriggers);
+            view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+            new EnterMovesToNextCell(&view, [this](const QModelIndex &current) {
+                return view.indexBelow(current).siblingAtColumn(current.column());
+            });
+            new FrozenFirstColumn(&view);
+            view.resize(500, 200);
+            view.show();
+            view.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&view));
+        }
+
+        Model model;
+        QTreeView view;
+    };
+
     // Each shown row has the same top and height in both views.
     static void compareRows(const QTreeView &view, const FrozenFirstColumn &frozen)
     {
@@ -561,7 +631,7 @@ private:
 int runGridKitWidgetsTests(int argc, char **argv)
 {
     GridKitWidgetsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runWindowTest(&test, argc, argv);
 }
 
 #include "test_grid_kit_widgets.moc"

@@ -43,6 +43,15 @@ int rowNamed(const QTableWidget *grid, const QString &name)
     return -1;
 }
 
+QLineEdit *openEditor(const QTableWidget *grid)
+{
+    for (auto *line : grid->viewport()->findChildren<QLineEdit *>()) {
+        if (line->isVisible())
+            return line;
+    }
+    return nullptr;
+}
+
 void trigger(QDialog &dialog, const QString &action)
 {
     dialog.findChild<QAction *>(action)->trigger();
@@ -81,13 +90,98 @@ private slots:
 
         setCell(grid, 1, TfrmJSS::ColSR, u"5*5"_s);
         QCOMPARE(cell(grid, 1, TfrmJSS::ColSZ), u"25"_s);
-        setCell(grid, 0, TfrmJSS::ColSR, u"2*"_s);
-        QCOMPARE(cell(grid, 0, TfrmJSS::ColSZ), QString());
+        setCell(grid, 0, TfrmJSS::ColSR, u"2*2"_s);
         click(editor, u"btnOK"_s);
         QCOMPARE(editor.result(), int(QDialog::Accepted));
-        QCOMPARE(editor.Formula, u"[2*]+[5*5]"_s);
+        QCOMPARE(editor.Formula, u"[2*2]+[5*5]"_s);
         QCOMPARE(editor.Descriptions, u"坑 一,槽"_s);
-        QCOMPARE(editor.Result, 25.0);
+        QCOMPARE(editor.Result, 29.0);
+    }
+
+    // A term the parser rejects is said to be wrong and edited again; OK takes no formula with it.
+    void anUnbalancedTermIsRefusedAndEditedAgain()
+    {
+        TfrmJSS editor;
+        editor.Formula = u"[2*3]+[4]"_s;
+        editor.LoadFormula();
+        editor.show();
+        QTableWidget *grid = editor.grJSS;
+        setCell(grid, 1, TfrmJSS::ColSR, u"3*(2+"_s);
+        QCOMPARE(cell(grid, 1, TfrmJSS::ColSZ), QString());
+        const QStringList &messages = m_fixture->notifier().messages;
+        QTRY_VERIFY(!messages.isEmpty());
+        QVERIFY2(messages.last().startsWith(u"计算式［3*(2+］有误："_s), qPrintable(messages.last()));
+        QTRY_COMPARE(grid->currentRow(), 1);
+        QVERIFY(openEditor(grid) != nullptr);
+
+        const qsizetype said = messages.size();
+        click(editor, u"btnOK"_s);
+        QCOMPARE(editor.result(), int(QDialog::Rejected));
+        QVERIFY(editor.isVisible());
+        QCOMPARE(messages.size(), said + 1);
+        QCOMPARE(editor.Formula, u"[2*3]+[4]"_s);
+        QLineEdit *term = openEditor(grid);
+        QVERIFY(term != nullptr);
+        QCOMPARE(term->text(), u"3*(2+"_s);
+        term->setText(u"3*(2+1)"_s);
+        click(editor, u"btnOK"_s);
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QCOMPARE(editor.Formula, u"[2*3]+[3*(2+1)]"_s);
+        QCOMPARE(editor.Result, 15.0);
+    }
+
+    // Each window shows its hint above its controls.
+    void theHintsAreShown_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("hint");
+        QTest::addRow("编辑计算式") << u"frmJSS"_s << u"将每条表达式的值，累加作为新表达式，设置到工程量计算式中。"_s;
+        QTest::addRow("图形算量") << u"frmTXSL"_s << u"请选择相应公式，填写相关参数信息。"_s;
+        QTest::addRow("五金计算") << u"frmWJJS"_s
+                              << u"钢材理论重量(G)的单位为“kg/m”线材计算重量单位为“kg/km”，可双击主材参数数据选择五金参数。"_s;
+    }
+    void theHintsAreShown()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, hint);
+        std::unique_ptr<QDialog> dialog;
+        if (window == u"frmJSS"_s)
+            dialog = std::make_unique<TfrmJSS>();
+        else if (window == u"frmTXSL"_s)
+            dialog = std::make_unique<TfrmTXSL>();
+        else
+            dialog = std::make_unique<TfrmWJJS>();
+        dialog->resize(1000, 600);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const auto *label = dialog->findChild<QLabel *>(u"lbHint"_s);
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->text(), hint);
+        QVERIFY(label->isVisible());
+        QVERIFY(dialog->rect().contains(label->geometry()));
+    }
+
+    // Enter in a parameter's value posts it and goes on to the next parameter's value.
+    void enterMovesToTheNextParameter()
+    {
+        TfrmTXSL calculator;
+        calculator.QuotaCode = u"JX2-70"_s;
+        QVERIFY(calculator.LoadShapes());
+        calculator.show();
+        calculator.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&calculator));
+        QTableWidget *grid = calculator.grParams;
+        grid->setCurrentCell(0, TfrmTXSL::ColCSZ);
+        grid->setFocus();
+        grid->editItem(grid->item(0, TfrmTXSL::ColCSZ));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor != nullptr);
+        editor->setText(u"7"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(grid->currentRow(), 1);
+        QCOMPARE(grid->currentColumn(), int(TfrmTXSL::ColCSZ));
+        QCOMPARE(cell(grid, 0, TfrmTXSL::ColCSZ), u"7"_s);
+        QVERIFY(calculator.isVisible());
     }
 
     void deletingDownToOneTermDropsTheBrackets()

@@ -236,9 +236,21 @@ void TestEquipmentPicker::addModeAddsWithZeroOrTypedQuantity()
     QVERIFY(editor != nullptr);
     QTest::keyClicks(editor, u".5"_s);
     QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(sheetRow(33, 2).value(1).toDouble(), 2.5);
     QCOMPARE(sheetRow(33, 2).value(0).toString(), shown->index(2, TfrmTHZS::ColDH).data().toString());
-    QCOMPARE(sheetRow(33, 2).value(1).toDouble(), 2.5);
     QCOMPARE(owner.requeries, 3);
+    // Enter went on to the next row's quantity, where the next quantity is typed.
+    QTRY_COMPARE(window->ehSBCL->currentIndex(), shown->index(3, TfrmTHZS::ColSL));
+    QTest::keyClick(window->ehSBCL, Qt::Key_4);
+    QLineEdit *next = nullptr;
+    for (auto *line : window->ehSBCL->viewport()->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (line->isVisible())
+            next = line;
+    }
+    QVERIFY(next != nullptr);
+    QTest::keyClick(next, Qt::Key_Return);
+    QTRY_COMPARE(sheetRow(33, 3).value(1).toDouble(), 4.0);
+    QTRY_COMPARE(window->ehSBCL->currentIndex(), shown->index(4, TfrmTHZS::ColSL));
     QVERIFY(window->isVisible());
 
     QPointer<TfrmTHZS> guard(window);

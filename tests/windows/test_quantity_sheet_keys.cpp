@@ -2,6 +2,7 @@
 // library panel's search boxes and list keys, the quota grid's formula button, Enter on quantities,
 // double clicks and row selection.
 #include "core/gridkit/GridKit.h"
+#include "core/gridkit/GridKitWidgets.h"
 #include "workbench/pickers/uTHDE.h"
 #include "workbench/quantity/uJSS.h"
 #include "workbench/quantity/uTZDE.h"
@@ -608,6 +609,62 @@ private slots:
         QCOMPARE(libraryList()->currentIndex().data().toString(), u"JD7-12"_s);
         QCOMPARE(code->text(), QString());
         QCOMPARE(words->text(), QString());
+    }
+
+    // Enter after an edit, a click on a cell of the row Enter moved to and a key typed at once:
+    // the key takes the cell's place, in the grids of the sheet with a frozen column.
+    void aKeyTypedRightAfterAClickReplacesTheCell_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<int>("edited");  // the column edited before Enter
+        QTest::addColumn<int>("clicked"); // the column clicked on the row Enter moved to
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // the clicked cell's value, read back
+        // Enter goes from a price to the next row's quantity, from a quantity to the price.
+        QTest::addRow("parts' price") << u"ehXMZS"_s << 6 << 6 << u"16.8"_s
+                                      << u"select SCJG from ZCSB where DH='M2'"_s;
+        QTest::addRow("parts' quantity") << u"ehXMZS"_s << 5 << 5 << u"5"_s
+                                         << u"select SL from ZCSB where DH='M1'"_s;
+        // Enter goes from a quantity to the next row's quantity.
+        QTest::addRow("quota rows' remark") << u"dtDE"_s << int(TfrmGCL::ColSL) << int(TfrmGCL::ColBeiZhu) << u"4"_s
+                                            << u"select BeiZhu from GCL where BH='JD1-1'"_s;
+    }
+    void aKeyTypedRightAfterAClickReplacesTheCell()
+    {
+        QFETCH(QString, grid);
+        QFETCH(int, edited);
+        QFETCH(int, clicked);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QCOMPARE(statementError(m_db, u"insert into ZCSB(GCID,ZLB,FLID,SJLB,PX,DH,MC,SL,SCJG) values"
+                                      "(7,2,'HF010101',33,1,'M1','导线',30,16800),(7,2,'HF010101',33,2,'M2','绝缘子',30,16800)"_s),
+                 QString());
+        chooseDivision(u"1.1"_s);
+        takeFromList(2); // JD7-12
+        takeFromList(1); // JD1-1, below it
+        QTRY_COMPARE(readCount(m_db, u"select count(*) from GCL where SJLB=33"_s), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        auto *view = m_sheet->findChild<QTreeView *>(grid);
+        if (grid == u"ehXMZS"_s)
+            m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->setCurrentIndex(TfrmGCL::TabXMZS);
+        const QModelIndex first = grid == u"dtDE"_s ? gridModel()->indexOfValue(u"BH"_s, u"JD7-12"_s)
+                                                    : view->model()->index(0, 0);
+        QVERIFY(first.isValid());
+        view->setCurrentIndex(first.siblingAtColumn(edited));
+        editVisibleCell(view, view->currentIndex());
+        QTest::keyClicks(QApplication::focusWidget(), u"30"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(view->currentIndex() != first.siblingAtColumn(edited) && QApplication::focusWidget() != nullptr &&
+                    QApplication::focusWidget()->parentWidget() == view->viewport());
+        const QModelIndex target = view->currentIndex().siblingAtColumn(clicked);
+        view->scrollTo(target);
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(target).center());
+        for (const QChar key : typed) // each to where the keyboard's focus is
+            QTest::keyClicks(QApplication::focusWidget(), QString(key));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(readValue(m_db, stored).toString(), typed);
     }
 
 private:

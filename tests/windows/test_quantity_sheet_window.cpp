@@ -374,7 +374,8 @@ private slots:
     }
 
     // A term the parser rejects counts 0 in the editor's sum, which becomes the quantity.
-    void aRejectedTermOfTheFormulaEditorCountsZero()
+    // A term the parser rejects is said to be wrong; OK does not take it, and the row keeps its formula.
+    void aRejectedTermOfTheFormulaEditorIsNotTaken()
     {
         pricedRows(true);
         QCOMPARE(statementError(m_db, u"update GCL set JSS='[abc]+[2]' where BH='JD1-1'"_s), QString());
@@ -386,12 +387,15 @@ private slots:
             QVERIFY(editor != nullptr);
             QCOMPARE(editor->lbSum->text(), u"2.000"_s);
             editor->accept();
+            QVERIFY(editor->isVisible());
+            editor->reject();
         });
+        const QStringList before = readLines(m_db, u"select JSS,SL,HJ from GCL where BH='JD1-1'"_s);
         m_project->program.notifier().messages.clear();
         command(u"N25"_s)->trigger();
-        // 0 + 2 = 2 台; 2 × 200 = 400.
-        QCOMPARE(readLines(m_db, u"select JSS,SL,HJ from GCL where BH='JD1-1'"_s), QStringList{u"[abc]+[2]|2|400"_s});
-        QCOMPARE(m_project->program.notifier().messages, QStringList());
+        QCOMPARE(readLines(m_db, u"select JSS,SL,HJ from GCL where BH='JD1-1'"_s), before);
+        QCOMPARE(m_project->program.notifier().messages.size(), 1);
+        QVERIFY(m_project->program.notifier().messages.value(0).startsWith(u"计算式［abc］有误："_s));
     }
 
     void versionSwitchKeepsTheDivisionAndAMissingBookIsNamed()

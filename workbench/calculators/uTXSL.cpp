@@ -1,6 +1,7 @@
 #include "workbench/calculators/uTXSL.h"
 
 #include "core/data/uDM.h"
+#include "core/gridkit/GridKitWidgets.h"
 #include "workbench/pickers/CatalogueDialogLayout.h"
 
 #include <QHBoxLayout>
@@ -38,16 +39,18 @@ TfrmTXSL::TfrmTXSL(QWidget *parent)
     , edFormula(new QLineEdit(this))
     , seCount(new QSpinBox(this))
     , imPicture(new QLabel(this))
+    , lbHint(new QLabel(u"请选择相应公式，填写相关参数信息。"_s, this))
 {
     setObjectName(u"frmTXSL"_s);
     setWindowTitle(u"图形算量"_s);
-    setToolTip(u"请选择相应公式，填写相关参数信息。"_s);
     resize(760, 480);
     tvShapes->setObjectName(u"tvShapes"_s);
     tvShapes->setHeaderHidden(true);
     grParams->setObjectName(u"grParams"_s);
     grParams->setHorizontalHeaderLabels({u"参数名"_s, u"参数值"_s, u"描述"_s});
     grParams->horizontalHeader()->setSectionResizeMode(ColMS, QHeaderView::Stretch);
+    // Enter posts a value and goes on to the next one, instead of closing the calculator.
+    new EnterMovesToNextCell(grParams);
     edFormula->setObjectName(u"edFormula"_s);
     edFormula->setReadOnly(true);
     seCount->setObjectName(u"seCount"_s);
@@ -55,6 +58,8 @@ TfrmTXSL::TfrmTXSL(QWidget *parent)
     seCount->setValue(1);
     imPicture->setObjectName(u"imPicture"_s);
     imPicture->setMinimumSize(200, 160);
+    lbHint->setObjectName(u"lbHint"_s);
+    lbHint->setWordWrap(true);
     connect(tvShapes, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
         shapeChanged(current);
     });
@@ -75,7 +80,7 @@ TfrmTXSL::TfrmTXSL(QWidget *parent)
     right->addWidget(imPicture);
     right->addWidget(grParams, 1);
     right->addLayout(formulaRow);
-    layOutCatalogueDialog(this, tvShapes, right, 2, ok, cancel);
+    layOutCatalogueDialog(this, lbHint, tvShapes, right, 2, ok, cancel);
 }
 
 std::optional<CalculatedTerm> TfrmTXSL::calculate(QWidget *parent, const QString &quotaCode)

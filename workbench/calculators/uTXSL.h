@@ -42,6 +42,7 @@ public:
     QLineEdit *edFormula;
     QSpinBox *seCount;
     QLabel *imPicture;
+    QLabel *lbHint;
 
 private:
     void shapeChanged(QTreeWidgetItem *current);

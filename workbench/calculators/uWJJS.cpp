@@ -46,10 +46,10 @@ TfrmWJJS::TfrmWJJS(QWidget *parent)
     , edJSS(new QLineEdit(this))
     , edResult(new QLineEdit(this))
     , imPicture(new QLabel(this))
+    , lbHint(new QLabel(u"钢材理论重量(G)的单位为“kg/m”线材计算重量单位为“kg/km”，可双击主材参数数据选择五金参数。"_s, this))
 {
     setObjectName(u"frmWJJS"_s);
     setWindowTitle(u"五金计算"_s);
-    setToolTip(u"钢材理论重量(G)的单位为“kg/m”线材计算重量单位为“kg/km”，可双击主材参数数据选择五金参数。"_s);
     resize(820, 560);
     tvItems->setObjectName(u"tvItems"_s);
     tvItems->setHeaderHidden(true);
@@ -65,6 +65,8 @@ TfrmWJJS::TfrmWJJS(QWidget *parent)
     edResult->setReadOnly(true);
     imPicture->setObjectName(u"imPicture"_s);
     imPicture->setMinimumSize(160, 120);
+    lbHint->setObjectName(u"lbHint"_s);
+    lbHint->setWordWrap(true);
     connect(tvItems, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
         itemChanged(current);
     });
@@ -99,7 +101,7 @@ void TfrmWJJS::arrangeWidgets()
     right->addLayout(top, 1);
     right->addLayout(formulaRow);
     right->addWidget(grModels, 1);
-    layOutCatalogueDialog(this, tvItems, right, 3, ok, cancel);
+    layOutCatalogueDialog(this, lbHint, tvItems, right, 3, ok, cancel);
 }
 
 std::optional<CalculatedTerm> TfrmWJJS::calculate(QWidget *parent, const QString &quotaCode)

@@ -47,6 +47,7 @@ public:
     QLineEdit *edJSS;
     QLineEdit *edResult;
     QLabel *imPicture;
+    QLabel *lbHint;
 
 private:
     void arrangeWidgets();

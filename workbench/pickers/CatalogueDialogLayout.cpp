@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-void layOutCatalogueDialog(QDialog *dialog, QWidget *catalogue, QLayout *details, int detailsStretch,
+void layOutCatalogueDialog(QDialog *dialog, QWidget *hint, QWidget *catalogue, QLayout *details, int detailsStretch,
                            QPushButton *ok, QPushButton *cancel)
 {
     auto *body = new QHBoxLayout;
@@ -16,6 +16,7 @@ void layOutCatalogueDialog(QDialog *dialog, QWidget *catalogue, QLayout *details
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(hint);
     layout->addLayout(body);
     layout->addLayout(buttons);
 }

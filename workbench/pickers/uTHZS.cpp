@@ -1,6 +1,7 @@
 #include "workbench/pickers/uTHZS.h"
 
 #include "core/gridkit/GridKit.h"
+#include "core/gridkit/GridKitWidgets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -105,6 +106,11 @@ TfrmTHZS::TfrmTHZS(const QSqlDatabase &connection, QWidget *parent)
     connect(ehSBCL->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmTHZS::sortByColumn);
     beSXCL->installEventFilter(this);
     ehSBCL->installEventFilter(this);
+    // Enter commits a typed quantity first, then moves on without opening the next editor.
+    new EnterMovesToNextCell(ehSBCL, [this](const QModelIndex &current) {
+        ehSBCL->setCurrentIndex(cellAfterEnter(current));
+        return current;
+    });
 }
 
 void TfrmTHZS::buildLayout()
@@ -369,24 +375,26 @@ bool TfrmTHZS::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-// Tab goes back to an empty search box; Enter moves on, in the add mode to the quantity.
+// Tab goes back to an empty search box.
 bool TfrmTHZS::gridKey(int key)
 {
-    if (key == Qt::Key_Tab) {
-        beSXCL->clear();
-        beSXCL->setFocus();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+    if (key != Qt::Key_Tab)
         return false;
-    const QModelIndex current = ehSBCL->currentIndex();
+    beSXCL->clear();
+    beSXCL->setFocus();
+    return true;
+}
+
+// From the quantity or the price to the next row; elsewhere, in the add mode, to the quantity.
+QModelIndex TfrmTHZS::cellAfterEnter(const QModelIndex &current) const
+{
     if (current.column() == ColSL || current.column() == ColSCJG) {
         if (current.row() + 1 < rowCount())
-            ehSBCL->setCurrentIndex(m_sorted->index(current.row() + 1, current.column()));
+            return m_sorted->index(current.row() + 1, current.column());
     } else if (Mode == 3) {
-        ehSBCL->setCurrentIndex(m_sorted->index(qMax(current.row(), 0), ColSL));
+        return m_sorted->index(qMax(current.row(), 0), ColSL);
     }
-    return true;
+    return current;
 }
 
 void TfrmTHZS::inform(const QString &text)

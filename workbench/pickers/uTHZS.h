@@ -85,6 +85,7 @@ private:
     void quantityTyped(const QModelIndex &index, double quantity);
     void sortByColumn(int column);
     bool gridKey(int key);
+    QModelIndex cellAfterEnter(const QModelIndex &current) const;
     void reload();
     void locate();
     // The row of qrSBCL shown at a row of the grid, or -1.

@@ -127,6 +127,11 @@ FormulaResult QuotaRows::evaluateFormula(const QString &formula)
     return evaluateArithmetic(parser, expression);
 }
 
+QString QuotaRows::formulaErrorText(const QString &formula, const QString &reason)
+{
+    return u"计算式［%1］有误：%2"_s.arg(formula, reason);
+}
+
 QuotaRows::Row QuotaRows::readRow(SheetStatements &sql, int id) const
 {
     const auto rows = sql.rows(u"select ID,ZLID,FLID,SJLB,HFDC,HFPX,PX,BH,DW,YCFY from GCL where ID=? and GCID=? "
@@ -213,7 +218,7 @@ QuotaRows::QuantityEntry QuotaRows::evaluatedEntry(const QString &formula)
     const FormulaResult result = evaluateFormula(formula);
     QuantityEntry entry{formula, result.value, {}};
     if (!result.error.isEmpty())
-        entry.error = u"计算式［%1］有误：%2"_s.arg(formula, result.error);
+        entry.error = formulaErrorText(formula, result.error);
     return entry;
 }
 

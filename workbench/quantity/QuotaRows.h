@@ -60,6 +60,8 @@ public:
     // Evaluates a quantity formula as the calculators and the formula editor do ("[" and "]"
     // as parentheses, "^" a power); 0 and the reason on an error.
     static FormulaResult evaluateFormula(const QString &formula);
+    // What is said of a formula the parser rejected, for the reason it gave.
+    static QString formulaErrorText(const QString &formula, const QString &reason);
 
     // Resolves a typed code and prices the row from the book. A code the book lacks changes
     // nothing but a blank row's code, which keeps what was typed, and says so.

@@ -10,6 +10,7 @@
 #include "workbench/quantity/RowOperations.h"
 #include "workbench/quantity/SheetLibraries.h"
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include "core/gridkit/GridColumn.h"
@@ -19,6 +20,7 @@
 #include <optional>
 
 class FrozenFirstColumn;
+class QAbstractItemDelegate;
 class QAction;
 class GridTableModel;
 class GridTreeModel;
@@ -156,7 +158,7 @@ private:
     int rowIdBeside(const QModelIndex &current, bool aboveFirst) const;
     void dropUntouchedRow();
     // Escape closing an editor without writing may leave a row nothing was typed into.
-    void watchEscapes();
+    void watchEscapes(QAbstractItemDelegate *frozen);
     void N5Click();
     void N6Click();
     void N8Click();
@@ -219,7 +221,7 @@ private:
     // Adds (tag 0) or replaces (tag 2) an item from the labour/material/machine library.
     void MenuItem1Click(int tag);
     void MenuItem2Click();
-    void afterComponentChange(const ComponentOutcome &outcome);
+    void afterComponentChange(const ComponentOutcome &outcome, const QPersistentModelIndex &editedLine = {});
     void updateComponentCommands();
     QVariant componentCellRole(const QModelIndex &index, int role) const;
 

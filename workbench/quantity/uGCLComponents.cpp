@@ -130,7 +130,8 @@ void TfrmGCL::editComponent(const QModelIndex &index, const QVariant &value)
 {
     if (index.column() != LineDWYL)
         return;
-    afterComponentChange(m_components->setConsumption(qrZMCJ->value(index, u"ID"_s).toInt(), value.toDouble()));
+    afterComponentChange(m_components->setConsumption(qrZMCJ->value(index, u"ID"_s).toInt(), value.toDouble()),
+                         QPersistentModelIndex(index));
 }
 
 void TfrmGCL::ehZMCJDblClick(const QModelIndex &index)
@@ -177,7 +178,9 @@ void TfrmGCL::MenuItem2Click()
 }
 
 // The quota row's prices in the grid and the list follow the change; the list keeps its line.
-void TfrmGCL::afterComponentChange(const ComponentOutcome &outcome)
+// An edited line is read again alone: reading the list again would take away the editor that is
+// being committed.
+void TfrmGCL::afterComponentChange(const ComponentOutcome &outcome, const QPersistentModelIndex &editedLine)
 {
     showMessage(outcome.message);
     if (!outcome.ok)
@@ -187,6 +190,8 @@ void TfrmGCL::afterComponentChange(const ComponentOutcome &outcome)
     const int column = ehZMCJ->currentIndex().isValid() ? ehZMCJ->currentIndex().column() : int(LineDWYL);
     if (!refreshEditedRow(dtDE->currentIndex().siblingAtColumn(0), m_componentQuota, false))
         requeryGrid(m_componentQuota, dtDE->currentIndex().column());
+    if (editedLine.isValid() && qrZMCJ->rereadRows({QModelIndex(editedLine).siblingAtColumn(0)}, u"ID"_s))
+        return;
     loadComponents();
     const QModelIndex line = qrZMCJ->indexOfValue(u"ID"_s, outcome.lineId);
     if (line.isValid())

@@ -167,7 +167,10 @@ void TfrmGCL::editMaterial(const QModelIndex &index, const QVariant &value)
     showMessage(outcome.message);
     if (outcome.ok)
         ZCSBChanged = true;
-    requeryMaterials(id);
+    // The row alone is read again: reading the list again would take away the editor that is
+    // being committed, and with it where the edit goes on.
+    if (!qrXMZS->rereadRows({index.siblingAtColumn(0)}, u"ID"_s))
+        requeryMaterials(id);
 }
 
 void TfrmGCL::mainMaterialsAdded(const std::optional<AddedMainMaterial> &added)

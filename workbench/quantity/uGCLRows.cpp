@@ -114,9 +114,9 @@ void TfrmGCL::createQuotaModel()
     qrDE->setEditHandler([this](const QModelIndex &index, const QVariant &value) { editQuotaCell(index, value); });
     qrDE->setRoleHook([this](const QModelIndex &index, int role) { return quotaCellRole(index, role); });
     bindGridView(dtDE, qrDE);
-    watchEscapes();
     sizeQuotaColumns();
     m_frozen = new FrozenFirstColumn(dtDE);
+    watchEscapes(m_frozen->frozenView()->itemDelegateForColumn(ColBH));
     dtDE->viewport()->installEventFilter(this);
     m_frozen->frozenView()->viewport()->installEventFilter(this);
     new RowRangeSelection(dtDE, m_frozen->frozenView(), [this] { N21->trigger(); });
@@ -209,8 +209,11 @@ void TfrmGCL::editQuotaCell(const QModelIndex &index, const QVariant &value)
     // A message box may let the grid change before the row is shown again.
     const QPersistentModelIndex row = index.siblingAtColumn(0);
     showOutcome(outcome, index.column() == ColJSS || index.column() == ColSL || index.column() == ColJJ);
+    // The whole grid is read once the editor being committed has closed: read at once, it would
+    // take the editor away under its own commit.
     if (!refreshEditedRow(row, id, index.column() == ColBH))
-        requeryGrid(id, index.column());
+        QMetaObject::invokeMethod(this, [this, id, column = index.column()] { requeryGrid(id, column); },
+                                  Qt::QueuedConnection);
 }
 
 // An edit of a cell changes its own row only; a code also the row's component lines and the
@@ -299,9 +302,10 @@ void TfrmGCL::requeryDivisionTree()
     dtXMHF->setCurrentIndex(qrXMHF->indexOfValue(u"ID"_s, division));
 }
 
-void TfrmGCL::watchEscapes()
+// Escape in an editor of the grid, or of its frozen code column, which closes its own editors.
+void TfrmGCL::watchEscapes(QAbstractItemDelegate *frozen)
 {
-    QSet<QAbstractItemDelegate *> delegates{dtDE->itemDelegate()};
+    QSet<QAbstractItemDelegate *> delegates{dtDE->itemDelegate(), frozen};
     for (int column = 0; column < qrDE->columnCount(); ++column) {
         if (QAbstractItemDelegate *delegate = dtDE->itemDelegateForColumn(column))
             delegates.insert(delegate);

@@ -1,6 +1,7 @@
 #include "workbench/quantity/uJSS.h"
 
 #include "core/data/uDM.h"
+#include "workbench/quantity/QuotaRows.h"
 #include "workbench/calculators/uTXSL.h"
 #include "workbench/calculators/uWJJS.h"
 
@@ -12,6 +13,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -20,7 +23,7 @@ constexpr int ValueRole = Qt::UserRole;
 
 double evaluate(const QString &expression)
 {
-    return DM != nullptr ? DM->JSGS(expression) : 0;
+    return QuotaRows::evaluateFormula(expression).value;
 }
 
 QString cellText(double value)
@@ -44,10 +47,12 @@ TfrmJSS::TfrmJSS(QWidget *parent)
     , openHardwareCalculator(&TfrmWJJS::calculate)
     , grJSS(new QTableWidget(0, 3, this))
     , lbSum(new QLabel(this))
+    , lbHint(new QLabel(u"将每条表达式的值，累加作为新表达式，设置到工程量计算式中。"_s, this))
 {
     setObjectName(u"frmJSS"_s);
     setWindowTitle(u"编辑计算式"_s);
-    setToolTip(u"将每条表达式的值，累加作为新表达式，设置到工程量计算式中。"_s);
+    lbHint->setObjectName(u"lbHint"_s);
+    lbHint->setWordWrap(true);
     resize(640, 420);
     grJSS->setObjectName(u"grJSS"_s);
     grJSS->setHorizontalHeaderLabels({u"说明"_s, u"计算公式"_s, u"值"_s});
@@ -70,6 +75,7 @@ TfrmJSS::TfrmJSS(QWidget *parent)
     connect(addButton(buttons, this, u"确 定"_s, u"btnOK"_s), &QPushButton::clicked, this, &TfrmJSS::accept);
     connect(addButton(buttons, this, u"取 消"_s, u"btnCancel"_s), &QPushButton::clicked, this, &TfrmJSS::reject);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lbHint);
     layout->addWidget(tools);
     layout->addWidget(grJSS);
     layout->addWidget(lbSum);
@@ -127,6 +133,28 @@ void TfrmJSS::formulaChanged(QTableWidgetItem *item)
         return;
     setValue(item->row(), evaluate(item->text()));
     updateSum();
+    // Checked after the editor that posted it has closed, unless OK checks every term first.
+    m_uncheckedRow = item->row();
+    QMetaObject::invokeMethod(this, [this] {
+        if (const int row = std::exchange(m_uncheckedRow, -1); row >= 0)
+            acceptsTerm(row);
+    }, Qt::QueuedConnection);
+}
+
+// A term the parser rejects is said to be wrong and edited again, so that it does not go into the
+// quantity as a blank.
+bool TfrmJSS::acceptsTerm(int row)
+{
+    if (row >= grJSS->rowCount())
+        return true;
+    const QString term = grJSS->item(row, ColSR)->text();
+    const FormulaResult result = QuotaRows::evaluateFormula(term);
+    if (result.error.isEmpty())
+        return true;
+    if (DM != nullptr)
+        DM->ShowMessage(QuotaRows::formulaErrorText(term, result.error));
+    editFormulaOf(row);
+    return false;
 }
 
 void TfrmJSS::updateSum()
@@ -192,6 +220,11 @@ void TfrmJSS::runCalculator(const CalculatorOpener &opener)
 
 void TfrmJSS::accept()
 {
+    m_uncheckedRow = -1;
+    for (int row = 0; row < grJSS->rowCount(); ++row) {
+        if (!acceptsTerm(row))
+            return;
+    }
     const ComposedFormula composed = composeQuantityFormula(terms());
     Formula = composed.formula;
     Descriptions = composed.descriptions;

@@ -46,6 +46,7 @@ public:
 
     QTableWidget *grJSS;
     QLabel *lbSum;
+    QLabel *lbHint;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -57,7 +58,10 @@ private:
     void appendRow(const FormulaTerm &term);
     void setValue(int row, double value);
     void formulaChanged(QTableWidgetItem *item);
+    bool acceptsTerm(int row);
     void updateSum();
     QList<FormulaTerm> terms() const;
     void editFormulaOf(int row);
+
+    int m_uncheckedRow = -1; // a term posted but not yet checked
 };

@@ -1,0 +1,23 @@
+#pragma once
+
+// How every window test runs: QTest's own run of the test object, in which a warning that an item
+// view was handed another view's editor fails the test. The warning means that a delegate's
+// commit or close reached a view that did not open the editor, which then may end an edit of its
+// own, or take a typed value twice. The window tests' build includes this header first in each of
+// their files, so that their QTEST_MAIN runs this way.
+#include <QApplication>
+#include <QTest>
+
+class QObject;
+
+int runWindowTest(QObject *test, int argc, char **argv);
+
+#undef QTEST_MAIN
+#define QTEST_MAIN(TestObject)                                                                                         \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        QTEST_MAIN_SETUP()                                                                                             \
+        TestObject test;                                                                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return runWindowTest(&test, argc, argv);                                                                       \
+    }
