@@ -8,6 +8,11 @@
 
 #include <chrono>
 #include <limits>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 
 namespace {
 
@@ -307,6 +312,39 @@ TEST(ScriptEvaluator, ScriptErrorsAndRunawaysOutsideACalculationRefuseNothing)
         EXPECT_FALSE(result.error.contains(u"不再计算")) << failing;
     }
     EXPECT_EQ(evaluator.evaluate(QStringLiteral("2*3")).value, 6);
+}
+
+// Sleeps in the signal handler, keeping the thread it interrupts waiting as a loaded machine does.
+extern "C" void waitInHandler(int)
+{
+    const timespec wait{0, 700'000'000};
+    nanosleep(&wait, nullptr);
+}
+
+// A formula whose thread is kept waiting longer than the time limit, while its work stays well
+// inside it, is evaluated to its end: the limit counts the work done, not the time waited.
+TEST(ScriptEvaluator, AFormulaKeptWaitingIsNotStopped)
+{
+    const auto limit = std::chrono::milliseconds(400);
+    ScriptEvaluator evaluator({limit, std::size_t{16} << 20});
+    struct sigaction waiting {};
+    waiting.sa_handler = waitInHandler;
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &waiting, &previous), 0);
+    const pthread_t evaluating = pthread_self();
+    std::thread interrupter([evaluating] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pthread_kill(evaluating, SIGUSR1);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const FormulaResult result =
+        evaluator.evaluate(QStringLiteral("var n=0; for (var i=0; i<600000; ++i) n+=2; n"));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    interrupter.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    ASSERT_GT(elapsed, limit) << "the wait did not fall inside the evaluation";
+    EXPECT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(result.value, 1200000);
 }
 
 TEST(ScriptEvaluator, TheOutermostCalculationEndsTheRefusal)
