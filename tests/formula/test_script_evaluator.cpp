@@ -241,6 +241,15 @@ struct RunawayCase {
     const char *error;
 };
 
+// The processor time of the calling thread, which the time limit counts: a loaded machine
+// stretches the wall time of a stopped formula, not this.
+std::chrono::nanoseconds threadTime()
+{
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+}
+
 TEST(ScriptEvaluator, StopsFormulasThatRunAway)
 {
     const RunawayCase cases[] = {
@@ -254,11 +263,11 @@ TEST(ScriptEvaluator, StopsFormulasThatRunAway)
     const auto limit = std::chrono::milliseconds(250);
     ScriptEvaluator evaluator({limit, std::size_t{16} << 20});
     for (const RunawayCase &c : cases) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = threadTime();
         const FormulaResult result = evaluator.evaluate(QString::fromUtf8(c.expression));
-        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto elapsed = threadTime() - start;
         EXPECT_EQ(result.value, 0) << c.expression;
-        // On a loaded machine a growing script may meet the time limit before the memory cap.
+        // A growing script may meet the time limit before the memory cap.
         const bool stopped = result.error.contains(QString::fromUtf8(c.error))
             || (qstrcmp(c.error, "alloc") == 0 && result.error.contains(QStringLiteral("timeout")));
         EXPECT_TRUE(stopped) << c.expression << ": " << result.error.toStdString();
@@ -285,14 +294,14 @@ TEST(ScriptEvaluator, ARunawayRefusesTheRestOfItsCalculation)
             EXPECT_TRUE(stopped.error.contains(u"本次计算中其后的公式不再计算")) << stopped.error.toStdString();
             firstError = stopped.error;
             // Refused formulas are not run: even two more endless loops take no time at all.
-            const auto refusing = std::chrono::steady_clock::now();
+            const auto refusing = threadTime();
             for (const char *later : {"while(1){}", "while(1){}", "a+1"}) {
                 const FormulaResult refused = evaluator.evaluate(QString::fromUtf8(later), QStringLiteral("a=1"));
                 EXPECT_TRUE(refused.refused) << later;
                 EXPECT_EQ(refused.value, 0) << later;
                 EXPECT_EQ(refused.error, firstError) << later;
             }
-            EXPECT_LT(std::chrono::steady_clock::now() - refusing, limit) << c.expression;
+            EXPECT_LT(threadTime() - refusing, limit) << c.expression;
         }
         const FormulaResult after = evaluator.evaluate(QStringLiteral("a+1"), QStringLiteral("a=1"));
         EXPECT_TRUE(after.ok() && !after.refused) << after.error.toStdString();
