@@ -74,10 +74,6 @@ WorkingCopySession::~WorkingCopySession()
 {
     if (!isOpen())
         return;
-    if (holdsWhatWasPacked(m_file)) {
-        discard();
-        return;
-    }
     disconnect();
     QString error;
     if (!m_dm.EncDataFile(m_copy, m_file, true, &error))
@@ -152,10 +148,6 @@ bool WorkingCopySession::close(QString *error)
 {
     if (!isOpen())
         return true;
-    if (holdsWhatWasPacked(m_file)) {
-        discard();
-        return true;
-    }
     disconnect();
     const QString copy = m_copy;
     const QString file = m_file;

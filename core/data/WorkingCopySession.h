@@ -64,9 +64,9 @@ public:
     // Whether target is that file and the copy holds what it held then, so that saving into
     // target would write nothing.
     bool holdsWhatWasPacked(const QString &target) const;
-    // Packs the copy into its file on a background job with progress and cancel (nothing when
-    // the file holds it already), then closes the connection and removes the copy. On failure
-    // or cancel it stays open with its edits.
+    // Packs the copy into its file on a background job with progress and cancel (always: a
+    // repair repacks a file this way), then closes the connection and removes the copy. On
+    // failure or cancel it stays open with its edits.
     bool close(QString *error);
     // Closes the connection and hands the working copy to the caller, unpacked and kept.
     void release();

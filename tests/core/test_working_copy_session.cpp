@@ -215,10 +215,9 @@ TEST_F(WorkingCopySessionTest, AnAdoptedCopyThatDoesNotOpenStaysWithItsOwner)
 
 } // namespace
 
-// A save or a close with nothing changed since the file was opened or last saved leaves the
-// file alone; any change to the copy, or to the file from elsewhere, or a save into another
+// A save with nothing changed since the file was opened or last saved leaves the file alone; any change to the copy, or to the file from elsewhere, or a save into another
 // file in between, packs again.
-TEST_F(WorkingCopySessionTest, ASaveOrCloseWithNothingChangedSinceOpeningOrTheLastSaveLeavesTheFile)
+TEST_F(WorkingCopySessionTest, ASaveWithNothingChangedSinceOpeningOrTheLastSaveLeavesTheFile)
 {
     const QString other = fixture.appPath() + u"other.jgsc"_s;
     struct Case {
@@ -240,24 +239,20 @@ TEST_F(WorkingCopySessionTest, ASaveOrCloseWithNothingChangedSinceOpeningOrTheLa
         {"a save into another file", [&](WorkingCopySession &s) { ASSERT_TRUE(s.saveTo(other, &error)); }, true},
     };
     for (const bool savedFirst : {false, true}) {
-        for (const bool closing : {false, true}) {
-            for (const Case &test : cases) {
-                SCOPED_TRACE(std::string(test.name) + (savedFirst ? ", after a save" : ", after opening")
-                             + (closing ? ", closed" : ", saved"));
-                writeLibrary();
-                WorkingCopySession session(fixture.dm());
-                ASSERT_TRUE(session.open(file, &error)) << error.toStdString();
-                if (savedFirst) {
-                    ASSERT_TRUE(session.save(&error)) << error.toStdString();
-                }
-                const quint64 before = inodeOf(file);
-                test.between(session);
-                ASSERT_TRUE(closing ? session.close(&error) : session.save(&error)) << error.toStdString();
-                EXPECT_EQ(inodeOf(file) != before, test.packed);
-                EXPECT_FALSE(packedRows(file).isEmpty());
-                EXPECT_EQ(workingCopies().isEmpty(), closing);
-                session.discard();
+        for (const Case &test : cases) {
+            SCOPED_TRACE(std::string(test.name) + (savedFirst ? ", after a save" : ", after opening"));
+            writeLibrary();
+            WorkingCopySession session(fixture.dm());
+            ASSERT_TRUE(session.open(file, &error)) << error.toStdString();
+            if (savedFirst) {
+                ASSERT_TRUE(session.save(&error)) << error.toStdString();
             }
+            const quint64 before = inodeOf(file);
+            test.between(session);
+            ASSERT_TRUE(session.save(&error)) << error.toStdString();
+            EXPECT_EQ(inodeOf(file) != before, test.packed);
+            EXPECT_FALSE(packedRows(file).isEmpty());
+            session.discard();
         }
     }
     QFile::remove(other);
