@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 WrittenRows::WrittenRows(const QSqlDatabase &db)
     : m_handle(nativeHandle(db))
 {
-    sqlite3_update_hook(m_handle, &WrittenRows::count, this);
+    sqlite3_update_hook(m_handle, &WrittenRows::record, this);
 }
 
 WrittenRows::~WrittenRows()
@@ -25,10 +25,28 @@ WrittenRows::~WrittenRows()
     sqlite3_update_hook(m_handle, nullptr, nullptr);
 }
 
-void WrittenRows::count(void *self, int operation, const char *database, const char *table, long long)
+std::map<QString, int> WrittenRows::rows() const
 {
-    if (operation != SQLITE_DELETE && qstrcmp(database, "main") == 0)
-        ++static_cast<WrittenRows *>(self)->m_rows[QString::fromUtf8(table)];
+    std::map<QString, int> rows;
+    for (const auto &[table, written] : m_rows) {
+        if (!written.empty())
+            rows[table] = static_cast<int>(written.size());
+    }
+    return rows;
+}
+
+void WrittenRows::record(void *self, int operation, const char *database, const char *table, long long rowid)
+{
+    if (qstrcmp(database, "main") != 0)
+        return;
+    auto *written = static_cast<WrittenRows *>(self);
+    std::unordered_set<long long> &rows = written->m_rows[QString::fromUtf8(table)];
+    if (operation == SQLITE_DELETE) {
+        rows.erase(rowid);
+        return;
+    }
+    rows.insert(rowid);
+    ++written->m_writes;
 }
 
 namespace {
@@ -74,15 +92,17 @@ void insertRows(sqlite3 *handle, const QString &table, int count)
 
 } // namespace
 
-void printRows(const char *what, const std::map<QString, int> &rows)
+std::map<QString, int> printRows(const char *what, const WrittenRows &written)
 {
+    const std::map<QString, int> rows = written.rows();
     int total = 0;
     std::printf("%s:", what);
     for (const auto &[table, count] : rows) {
         std::printf(" %s %d", qPrintable(table), count);
         total += count;
     }
-    std::printf(" (%d rows)\n", total);
+    std::printf(" (%d rows in %lld writes)\n", total, written.writes());
+    return rows;
 }
 
 double floorTime(const QString &path, const std::map<QString, int> &rows)

@@ -6,11 +6,13 @@
 #include <QString>
 
 #include <map>
+#include <unordered_set>
 
 struct sqlite3;
 
-// The rows a calculation writes, inserted or updated, by table of the project database, counted
-// through SQLite's update hook while it is set.
+// The rows a calculation leaves written, inserted or updated, by table of the project database,
+// each row once however often it was written, gathered through SQLite's update hook while it is
+// set; a row deleted again is not left. The writes are counted too.
 class WrittenRows
 {
 public:
@@ -19,17 +21,20 @@ public:
     WrittenRows(const WrittenRows &) = delete;
     WrittenRows &operator=(const WrittenRows &) = delete;
 
-    const std::map<QString, int> &rows() const { return m_rows; }
+    // The distinct rows left written, by table.
+    std::map<QString, int> rows() const;
+    long long writes() const { return m_writes; }
 
 private:
-    static void count(void *self, int operation, const char *database, const char *table, long long);
+    static void record(void *self, int operation, const char *database, const char *table, long long rowid);
 
     sqlite3 *m_handle;
-    std::map<QString, int> m_rows;
+    std::map<QString, std::unordered_set<long long>> m_rows;
+    long long m_writes = 0;
 };
 
-// Prints the rows by table and their total after what.
-void printRows(const char *what, const std::map<QString, int> &rows);
-// The floor: the same numbers of rows written into fresh copies of their tables, in a database
+// Prints the rows by table, their total and the writes after what; returns the rows.
+std::map<QString, int> printRows(const char *what, const WrittenRows &written);
+// The floor: the same numbers of rows written once each into fresh copies of their tables, in a database
 // of its own at path (removed after), in one transaction; milliseconds.
 double floorTime(const QString &path, const std::map<QString, int> &rows);

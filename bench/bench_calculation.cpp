@@ -1,9 +1,8 @@
 // The full calculation of a sub-project through the engine's step list, by default with 5,000
 // quota rows (the first argument sets another count): divisions, components, mixes and main
 // materials grow with the rows, the labour/material/machine library does not. The floor is
-// SQLite writing as many rows as the calculation writes, inserted or updated (the component and
-// main-material rows it rewrites too), into fresh copies of the same tables, once, in one
-// transaction through its C API. A first calculation and a recalculation, each run once
+// SQLite writing each row the calculation leaves written (inserted or updated, however often),
+// once, into fresh copies of the same tables, in one transaction through its C API. A first calculation and a recalculation, each run once
 // apart, print the time of each step; then rounds alternate the floor with a first calculation
 // (no earlier results) and with a recalculation, and print the min and median of each ratio
 // (goal within 4 times). Last, leaving the installation quantity page after editing one
@@ -197,13 +196,13 @@ double leavePage(TDM &dm, const CalculationContext &context, QuantityPageLeave &
     return ms;
 }
 
-// Runs steps as calculate does while counting the rows they write.
+// Runs steps as calculate does while gathering the rows they leave written, and prints them after what.
 std::map<QString, int> countedRun(TDM &dm, const CalculationContext &context, const StepList &steps, bool verbose,
-                                  bool profile)
+                                  bool profile, const char *what)
 {
     const WrittenRows written(context.connection);
     calculate(dm, context, steps, verbose, profile);
-    return written.rows();
+    return printRows(what, written);
 }
 
 void measure(TDM &dm, const CalculationContext &context, bool profile)
@@ -211,14 +210,14 @@ void measure(TDM &dm, const CalculationContext &context, bool profile)
     const QSqlDatabase db = context.connection;
     const QString floorPath = db.databaseName() + u".floor"_s;
     std::printf("first run, apart: first calculation (no earlier results)\n");
-    const std::map<QString, int> firstRows = countedRun(dm, context, PageDispatch::fullOrder(), true, profile);
-    printRows("rows written", firstRows);
+    const std::map<QString, int> firstRows =
+        countedRun(dm, context, PageDispatch::fullOrder(), true, profile, "rows written");
     std::printf("second run, apart: recalculation (over the first run's results)\n");
-    const std::map<QString, int> againRows = countedRun(dm, context, PageDispatch::fullOrder(), true, profile);
-    printRows("rows written", againRows);
+    const std::map<QString, int> againRows =
+        countedRun(dm, context, PageDispatch::fullOrder(), true, profile, "rows written");
     const std::map<QString, int> sheetRows =
-        countedRun(dm, context, PageDispatch::afterQuantityPage(EditedSheet, true, false), false, false);
-    printRows("rows written by leaving the quantity page computing its whole sheet", sheetRows);
+        countedRun(dm, context, PageDispatch::afterQuantityPage(EditedSheet, true, false), false, false,
+                   "rows written by leaving the quantity page computing its whole sheet");
 
     AlternatingTimings first;
     AlternatingTimings again;

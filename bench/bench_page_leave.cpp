@@ -3,9 +3,9 @@
 // count) whose installation sheet holds two fifths of them: the page change that runs the leave
 // is timed, from the quantity page to the basic information. Each round leaves the page four
 // times: first after the project was opened again, then after a visit to the fee table, to the
-// material summary and to the cost summary. The floor is SQLite writing, through its C API, as
-// many rows as leaving the page writes when it computes the whole sheet, into fresh copies of
-// the same tables. Floor and figure alternate, at least five pairs of each; goal within 2 times.
+// material summary and to the cost summary. The floor is SQLite writing, through its C API, each
+// row that leaving the page leaves written when it computes the whole sheet once, into fresh
+// copies of the same tables. Floor and figure alternate, at least five pairs of each; goal within 2 times.
 #include "costing/pages/CostPageForms.h"
 #include "core/data/SqliteConnection.h"
 #include "core/frame/FrameTags.h"
@@ -155,10 +155,9 @@ int run(int quotaRows)
         if (!runCalculationSteps(project.program.dm(), generated.context,
                                  PageDispatch::afterQuantityPage(EditedPage, true, false), &error))
             stop(u"the calculation failed: "_s + error);
-        sheetRows = written.rows();
+        std::printf("sub-project of %d quota rows, %d divisions\n", quotaRows, generated.divisions);
+        sheetRows = printRows("rows written by leaving the quantity page computing its whole sheet", written);
     }
-    std::printf("sub-project of %d quota rows, %d divisions\n", quotaRows, generated.divisions);
-    printRows("rows written by leaving the quantity page computing its whole sheet", sheetRows);
     // The window calculates with the program's settings: those the project was computed with.
     RCJLibFile = generated.context.resourceLibrary;
     AmountDecimals = generated.context.amountDecimals;

@@ -9,6 +9,11 @@
 // what the save keeps after it, and what it keeps once the allocator has given its free memory
 // back (malloc_trim): the difference is the allocator's retention, the rest is held by the
 // program (goal: after a save, memory within 20 MB of before).
+// Before that, with the project as its file holds it: 保存 right after opening the project, and
+// closing a project opened and left unchanged (with 自动保存工程 on, and off), each against
+// reading its working copy once, the least that telling it unchanged takes; floor and figure
+// alternate, and the tries that rewrote the file (a pack renames a new file over it) and the
+// questions asked are counted (goal: none of either).
 #include "core/data/uDM.h"
 #include "core/frame/ProjectOpening.h"
 #include "workbench/engine/PageDispatch.h"
@@ -17,15 +22,19 @@
 
 #include "Alternating.h"
 #include "GeneratedProject.h"
+#include "RecordingPrompter.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
 #include <malloc.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -33,6 +42,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const int Saves = sizeOfRun(3, 1);
+const int Rounds = sizeOfRun(5, 1);
 
 // The generated project closed, registered and packed into file, as a saved project lies in the
 // work folder.
@@ -63,12 +73,80 @@ std::unique_ptr<TfrmDGXM> openWindow(TDM &dm, UserPrompter &prompter, const QStr
     window->XMLJ = opened->storedPath;
     window->JYLJ = opened->workingCopy;
     window->StartItem = opened->startItem;
+    window->Extracted = opened->extracted;
     window->resize(1200, 800);
     window->show();
     if (!window->OpenProject())
         stop(u"the project window did not open the project"_s);
     QApplication::processEvents();
     return window;
+}
+
+// Reading the working copy once.
+double readOnce(const QString &path)
+{
+    return elapsedMs([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            stop(u"cannot read the working copy"_s);
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        while (file.read(block.data(), block.size()) > 0) {
+        }
+    });
+}
+
+// One path of the project left as opened: the figure against the floor, the tries that
+// rewrote the file and the questions asked.
+struct UnchangedPath {
+    const char *what;
+    AlternatingTimings timings;
+    int rewritten = 0;
+    int asked = 0;
+
+    void add(const QString &file, const QString &workingCopy, RecordingPrompter &prompter,
+             const std::function<void()> &figure)
+    {
+        const quint64 before = inodeOf(file);
+        const qsizetype questions = prompter.questions.size();
+        const double floor = readOnce(workingCopy);
+        timings.addPair(floor, elapsedMs(figure));
+        rewritten += inodeOf(file) != before ? 1 : 0;
+        asked += static_cast<int>(prompter.questions.size() - questions);
+    }
+};
+
+void measureUnchanged(TDM &dm, RecordingPrompter &prompter, const QString &file)
+{
+    const bool autoSave = AutoSave;
+    UnchangedPath save{"保存 right after opening, against reading the working copy once", {}};
+    UnchangedPath closeSaving{"closing unchanged with 自动保存工程, against reading the working copy once", {}};
+    UnchangedPath closeAsking{"closing unchanged without 自动保存工程, against reading the working copy once", {}};
+    for (int round = 0; round < Rounds; ++round) {
+        std::unique_ptr<TfrmDGXM> window = openWindow(dm, prompter, file);
+        save.add(file, window->JYLJ, prompter, [&] {
+            window->SaveProject(1);
+            if (!window->SaveProject(0))
+                stop(u"the save failed"_s);
+        });
+        AutoSave = true;
+        closeSaving.add(file, window->JYLJ, prompter, [&] {
+            if (!window->close())
+                stop(u"the window did not close"_s);
+        });
+        window = openWindow(dm, prompter, file);
+        AutoSave = false;
+        closeAsking.add(file, window->JYLJ, prompter, [&] {
+            if (!window->close())
+                stop(u"the window did not close"_s);
+        });
+    }
+    AutoSave = autoSave;
+    std::printf("%d rounds on the project as its file holds it, each figure against the floor measured just before it:\n",
+                Rounds);
+    for (const UnchangedPath *path : {&save, &closeSaving, &closeAsking}) {
+        path->timings.print(path->what);
+        std::printf("  file rewritten in %d of %d tries, %d questions asked\n", path->rewritten, Rounds, path->asked);
+    }
 }
 
 int pragmaValue(const QSqlDatabase &db, const QString &pragma)
@@ -123,6 +201,7 @@ int main(int argc, char **argv)
     DefWorkPath = u"./工程文件"_s;
     const QString file = AppPath + u"工程文件/保存基准.kova"_s;
     packIntoFile(project, file);
+    measureUnchanged(project.program.dm(), project.program.prompter(), file);
     const double beforeOpening = residentMb();
     const std::unique_ptr<TfrmDGXM> window = openWindow(project.program.dm(), project.program.prompter(), file);
     std::printf("register key %d; project of %d quota rows, file %.1f MB, working copy %.1f MB; opening took "

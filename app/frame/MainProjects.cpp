@@ -79,6 +79,7 @@ TfrmDGXM *TfrmMain::addProjectWindow(const OpenedProject &project, const QString
     window->JYLJ = project.workingCopy;
     window->StartItem = project.startItem;
     window->Recovered = project.recovered;
+    window->Extracted = project.extracted;
     window->setWindowTitle(caption);
     AddChildWindow(window, project.name, project.number);
     return window;

@@ -46,6 +46,23 @@ QByteArray contentDigest(const QString &database)
 
 } // namespace
 
+bool PackedContent::packedBy(const QString &target, const QByteArray &copyDigest) const
+{
+    const QFileInfo info(TDM::XDToZD(target));
+    return !copyDigest.isEmpty() && copyDigest == digest && info.absoluteFilePath() == file && info.size() == size
+           && info.lastModified() == modified;
+}
+
+PackedContent WorkingCopySession::extractedContent(const QString &file,
+                                                                       const QString &workingCopy)
+{
+    const QFileInfo info(TDM::XDToZD(file));
+    QByteArray digest = contentDigest(workingCopy);
+    if (digest.isEmpty() || !info.isFile())
+        return {};
+    return {info.absoluteFilePath(), std::move(digest), info.size(), info.lastModified()};
+}
+
 WorkingCopySession::WorkingCopySession(const TDM &dm, QString connectionName)
     : m_dm(dm)
     , m_connectionName(connectionName.isEmpty() ? QStringLiteral("working-copy-%1").arg(++sessionCounter)
@@ -77,14 +94,15 @@ bool WorkingCopySession::open(const QString &file, QString *error)
         *error = QStringLiteral("无法读取文件［%1］：%2").arg(target, refusal);
         return false;
     }
-    if (!adopt(target, copy, error)) {
+    if (!adopt(target, copy, error, extractedContent(target, copy))) {
         removeDatabaseFile(copy);
         return false;
     }
     return true;
 }
 
-bool WorkingCopySession::adopt(const QString &file, const QString &workingCopy, QString *error)
+bool WorkingCopySession::adopt(const QString &file, const QString &workingCopy, QString *error,
+                               const PackedContent &extracted)
 {
     if (isOpen()) {
         *error = QStringLiteral("［%1］已经打开。").arg(m_file);
@@ -92,6 +110,7 @@ bool WorkingCopySession::adopt(const QString &file, const QString &workingCopy, 
     }
     m_file = TDM::XDToZD(file);
     m_copy = workingCopy;
+    m_packed = extracted;
     if (connect(error))
         return true;
     disconnect();
@@ -111,7 +130,7 @@ bool WorkingCopySession::saveTo(const QString &target, QString *error) const
         return false;
     }
     const QByteArray digest = contentDigest(m_copy);
-    if (packedAlready(target, digest))
+    if (m_packed.packedBy(target, digest))
         return true;
     if (!m_dm.EncDataFile(m_copy, target, false, error))
         return false;
@@ -120,11 +139,9 @@ bool WorkingCopySession::saveTo(const QString &target, QString *error) const
     return true;
 }
 
-bool WorkingCopySession::packedAlready(const QString &target, const QByteArray &digest) const
+bool WorkingCopySession::holdsWhatWasPacked(const QString &target) const
 {
-    const QFileInfo file(TDM::XDToZD(target));
-    return !digest.isEmpty() && digest == m_packed.digest && file.absoluteFilePath() == m_packed.target
-           && file.size() == m_packed.size && file.lastModified() == m_packed.modified;
+    return isOpen() && !m_packed.digest.isEmpty() && m_packed.packedBy(target, contentDigest(m_copy));
 }
 
 bool WorkingCopySession::close(QString *error)

@@ -7,6 +7,18 @@
 
 class TDM;
 
+// A file packed from a working copy, or a working copy extracted from a file: the file (absolute),
+// its size and time, and the digest of what the copy held.
+struct PackedContent {
+    QString file;
+    QByteArray digest;
+    qint64 size = -1;
+    QDateTime modified;
+
+    // Whether target is that file, untouched since, and a copy of copyDigest holds what it holds.
+    bool packedBy(const QString &target, const QByteArray &copyDigest) const;
+};
+
 // A data file edited through a working copy: the file is extracted into a working copy in the
 // user's data folder, a connection of the session's own is opened on the copy, saving packs the
 // copy into a new container beside the file that replaces the file only once complete, and
@@ -31,18 +43,30 @@ public:
     // copy; false with the reason when the session is already open or the file cannot be
     // extracted or opened, and nothing is left behind then.
     bool open(const QString &file, QString *error);
+    // What file holds, taken from the working copy right after its extraction, before anything
+    // wrote to the copy; empty when either cannot be read.
+    static PackedContent extractedContent(const QString &file, const QString &workingCopy);
+
     // Takes over a working copy extracted elsewhere (a project converted on opening) for file,
     // which may be "" while the copy has no file yet; the copy is not removed when it fails to open.
-    bool adopt(const QString &file, const QString &workingCopy, QString *error);
+    // extracted, when taken from the copy right after its extraction, lets a save or close that
+    // finds the copy holding it still write nothing.
+    bool adopt(const QString &file, const QString &workingCopy, QString *error,
+               const PackedContent &extracted = {});
 
     // Packs the copy into the session's file and stays open.
     bool save(QString *error) const;
     // Packs the copy into target (the file of a copy, or of a project saved under a new name)
     // and stays open; the session's file does not change. Nothing is written when target is the
-    // file this session packed last, untouched since, and the copy holds what it held then.
+    // file this session extracted or packed last, untouched since, and the copy holds what it
+    // held then.
     bool saveTo(const QString &target, QString *error) const;
-    // Packs the copy into its file on a background job with progress and cancel, then closes
-    // the connection and removes the copy. On failure or cancel it stays open with its edits.
+    // Whether target is that file and the copy holds what it held then, so that saving into
+    // target would write nothing.
+    bool holdsWhatWasPacked(const QString &target) const;
+    // Packs the copy into its file on a background job with progress and cancel (always: a
+    // repair repacks a file this way), then closes the connection and removes the copy. On
+    // failure or cancel it stays open with its edits.
     bool close(QString *error);
     // Closes the connection and hands the working copy to the caller, unpacked and kept.
     void release();
@@ -59,18 +83,11 @@ private:
     void disconnect();
     void forget();
 
-    // The file this session packed last and what it held: the copy's digest, the file's size and time.
-    struct Packed {
-        QString target;
-        QByteArray digest;
-        qint64 size = -1;
-        QDateTime modified;
-    };
-    bool packedAlready(const QString &target, const QByteArray &digest) const;
 
     const TDM &m_dm;
     QString m_connectionName;
     QString m_file;
     QString m_copy;
-    mutable Packed m_packed;
+    // The file this session extracted or packed last and what it held.
+    mutable PackedContent m_packed;
 };

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -195,7 +196,23 @@ std::optional<std::vector<BoundValue>> simpleDefinitions(QStringView text)
     return values;
 }
 
-using Clock = std::chrono::steady_clock;
+// The time limit counts the processor time of the evaluating thread: it bounds the work a
+// formula does, which a loaded machine that keeps the thread waiting must not cut short.
+struct ThreadCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static constexpr bool is_steady = true;
+
+    static time_point now() noexcept
+    {
+        timespec spent{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+        return time_point(std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec));
+    }
+};
+using Clock = ThreadCpuClock;
 
 // What the engine's allocator and timeout hook see through the heap's user data.
 struct HeapBudget {

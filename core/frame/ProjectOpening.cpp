@@ -70,6 +70,7 @@ std::optional<OpenedProject> ProjectOpening::open(const QString &path, const std
     } else {
         pending.reset();
         project.workingCopy = freshCopy(absolute, version, error);
+        project.extracted = WorkingCopySession::extractedContent(absolute, project.workingCopy);
     }
     if (project.workingCopy.isEmpty())
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/WorkingCopySession.h"
 #include "core/frame/FrameTags.h"
 #include "core/register/RegisterEntry.h"
 
@@ -22,6 +23,8 @@ struct OpenedProject {
     QString storedPath;
     QString workingCopy;
     bool recovered = false; // the working copy is one an earlier run left unsaved
+    // What the file and the freshly extracted copy hold; empty for a recovered copy.
+    PackedContent extracted;
 };
 
 // What opening a project needs to know of the running program.

@@ -23,7 +23,9 @@ namespace {
 class WorkingCopySessionTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { writeLibrary(); }
+
+    void writeLibrary()
     {
         const QString database = fixture.appPath() + u"library.db"_s;
         ASSERT_TRUE(makeDatabase(database, {u"create table T(x text)"_s, u"insert into T values('old')"_s}));
@@ -213,9 +215,9 @@ TEST_F(WorkingCopySessionTest, AnAdoptedCopyThatDoesNotOpenStaysWithItsOwner)
 
 } // namespace
 
-// Saving again with nothing changed since the last save leaves the file alone; any change to the
-// copy, or to the file from elsewhere, or a save into another file in between, packs again.
-TEST_F(WorkingCopySessionTest, ASaveWithNothingChangedSinceTheLastSaveLeavesTheFile)
+// A save with nothing changed since the file was opened or last saved leaves the file alone; any change to the copy, or to the file from elsewhere, or a save into another
+// file in between, packs again.
+TEST_F(WorkingCopySessionTest, ASaveWithNothingChangedSinceOpeningOrTheLastSaveLeavesTheFile)
 {
     const QString other = fixture.appPath() + u"other.jgsc"_s;
     struct Case {
@@ -236,17 +238,22 @@ TEST_F(WorkingCopySessionTest, ASaveWithNothingChangedSinceTheLastSaveLeavesTheF
          true},
         {"a save into another file", [&](WorkingCopySession &s) { ASSERT_TRUE(s.saveTo(other, &error)); }, true},
     };
-    for (const Case &test : cases) {
-        SCOPED_TRACE(test.name);
-        WorkingCopySession session(fixture.dm());
-        ASSERT_TRUE(session.open(file, &error)) << error.toStdString();
-        ASSERT_TRUE(session.save(&error)) << error.toStdString();
-        const quint64 saved = inodeOf(file);
-        test.between(session);
-        ASSERT_TRUE(session.save(&error)) << error.toStdString();
-        EXPECT_EQ(inodeOf(file) != saved, test.packed);
-        EXPECT_FALSE(packedRows(file).isEmpty());
-        session.discard();
+    for (const bool savedFirst : {false, true}) {
+        for (const Case &test : cases) {
+            SCOPED_TRACE(std::string(test.name) + (savedFirst ? ", after a save" : ", after opening"));
+            writeLibrary();
+            WorkingCopySession session(fixture.dm());
+            ASSERT_TRUE(session.open(file, &error)) << error.toStdString();
+            if (savedFirst) {
+                ASSERT_TRUE(session.save(&error)) << error.toStdString();
+            }
+            const quint64 before = inodeOf(file);
+            test.between(session);
+            ASSERT_TRUE(session.save(&error)) << error.toStdString();
+            EXPECT_EQ(inodeOf(file) != before, test.packed);
+            EXPECT_FALSE(packedRows(file).isEmpty());
+            session.discard();
+        }
     }
     QFile::remove(other);
 }

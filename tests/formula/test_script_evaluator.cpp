@@ -8,6 +8,11 @@
 
 #include <chrono>
 #include <limits>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 
 namespace {
 
@@ -236,6 +241,15 @@ struct RunawayCase {
     const char *error;
 };
 
+// The processor time of the calling thread, which the time limit counts: a loaded machine
+// stretches the wall time of a stopped formula, not this.
+std::chrono::nanoseconds threadTime()
+{
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+}
+
 TEST(ScriptEvaluator, StopsFormulasThatRunAway)
 {
     const RunawayCase cases[] = {
@@ -249,11 +263,11 @@ TEST(ScriptEvaluator, StopsFormulasThatRunAway)
     const auto limit = std::chrono::milliseconds(250);
     ScriptEvaluator evaluator({limit, std::size_t{16} << 20});
     for (const RunawayCase &c : cases) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = threadTime();
         const FormulaResult result = evaluator.evaluate(QString::fromUtf8(c.expression));
-        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto elapsed = threadTime() - start;
         EXPECT_EQ(result.value, 0) << c.expression;
-        // On a loaded machine a growing script may meet the time limit before the memory cap.
+        // A growing script may meet the time limit before the memory cap.
         const bool stopped = result.error.contains(QString::fromUtf8(c.error))
             || (qstrcmp(c.error, "alloc") == 0 && result.error.contains(QStringLiteral("timeout")));
         EXPECT_TRUE(stopped) << c.expression << ": " << result.error.toStdString();
@@ -280,14 +294,14 @@ TEST(ScriptEvaluator, ARunawayRefusesTheRestOfItsCalculation)
             EXPECT_TRUE(stopped.error.contains(u"本次计算中其后的公式不再计算")) << stopped.error.toStdString();
             firstError = stopped.error;
             // Refused formulas are not run: even two more endless loops take no time at all.
-            const auto refusing = std::chrono::steady_clock::now();
+            const auto refusing = threadTime();
             for (const char *later : {"while(1){}", "while(1){}", "a+1"}) {
                 const FormulaResult refused = evaluator.evaluate(QString::fromUtf8(later), QStringLiteral("a=1"));
                 EXPECT_TRUE(refused.refused) << later;
                 EXPECT_EQ(refused.value, 0) << later;
                 EXPECT_EQ(refused.error, firstError) << later;
             }
-            EXPECT_LT(std::chrono::steady_clock::now() - refusing, limit) << c.expression;
+            EXPECT_LT(threadTime() - refusing, limit) << c.expression;
         }
         const FormulaResult after = evaluator.evaluate(QStringLiteral("a+1"), QStringLiteral("a=1"));
         EXPECT_TRUE(after.ok() && !after.refused) << after.error.toStdString();
@@ -307,6 +321,39 @@ TEST(ScriptEvaluator, ScriptErrorsAndRunawaysOutsideACalculationRefuseNothing)
         EXPECT_FALSE(result.error.contains(u"不再计算")) << failing;
     }
     EXPECT_EQ(evaluator.evaluate(QStringLiteral("2*3")).value, 6);
+}
+
+// Sleeps in the signal handler, keeping the thread it interrupts waiting as a loaded machine does.
+extern "C" void waitInHandler(int)
+{
+    const timespec wait{0, 700'000'000};
+    nanosleep(&wait, nullptr);
+}
+
+// A formula whose thread is kept waiting longer than the time limit, while its work stays well
+// inside it, is evaluated to its end: the limit counts the work done, not the time waited.
+TEST(ScriptEvaluator, AFormulaKeptWaitingIsNotStopped)
+{
+    const auto limit = std::chrono::milliseconds(400);
+    ScriptEvaluator evaluator({limit, std::size_t{16} << 20});
+    struct sigaction waiting {};
+    waiting.sa_handler = waitInHandler;
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &waiting, &previous), 0);
+    const pthread_t evaluating = pthread_self();
+    std::thread interrupter([evaluating] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pthread_kill(evaluating, SIGUSR1);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const FormulaResult result =
+        evaluator.evaluate(QStringLiteral("var n=0; for (var i=0; i<600000; ++i) n+=2; n"));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    interrupter.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    ASSERT_GT(elapsed, limit) << "the wait did not fall inside the evaluation";
+    EXPECT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(result.value, 1200000);
 }
 
 TEST(ScriptEvaluator, TheOutermostCalculationEndsTheRefusal)

@@ -5,6 +5,7 @@
 #include "app/frame/WidgetPrompter.h"
 #include "app/frame/uWait.h"
 #include "core/frame/FrameTags.h"
+#include "core/frame/ProjectOpening.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"
 #include "workbench/project/uDGXM.h"
@@ -66,6 +67,25 @@ struct Program {
         window->JYLJ = copy;
         window->StartItem = startItem;
         window->setWindowTitle(u"新建工程001"_s);
+        window->show();
+        return window->OpenProject() ? std::move(window) : nullptr;
+    }
+
+    // A project window on file as the main window opens a project file: the working copy
+    // extracted and recorded by the opening.
+    std::unique_ptr<TfrmDGXM> openFile(const QString &file)
+    {
+        ProjectOpening opening(fixture.dm(), OpeningContext{AppPath, AppVersion}, fixture.prompter());
+        QString error;
+        const std::optional<OpenedProject> opened = opening.open(file, std::nullopt, &error);
+        if (!opened)
+            return nullptr;
+        auto window = std::make_unique<TfrmDGXM>();
+        window->XMID = opened->number;
+        window->XMLJ = opened->storedPath;
+        window->JYLJ = opened->workingCopy;
+        window->StartItem = opened->startItem;
+        window->Extracted = opened->extracted;
         window->show();
         return window->OpenProject() ? std::move(window) : nullptr;
     }
@@ -156,6 +176,8 @@ private slots:
     void projectWhoseRowLeftTheRegisterIsRegisteredAgain();
     void closingWithoutAutoSaveAsks_data();
     void closingWithoutAutoSaveAsks();
+    void savingOrClosingAnOpenedProjectWritesOnlyWhatChanged_data();
+    void savingOrClosingAnOpenedProjectWritesOnlyWhatChanged();
     void closingRightAfterSavingWritesTheFileOnlyWhenChanged_data();
     void closingRightAfterSavingWritesTheFileOnlyWhenChanged();
     void cancelledSaveOfNewProjectKeepsTheWindow();
@@ -343,7 +365,7 @@ void TestProjectSaving::closingWithoutAutoSaveAsks_data()
     QTest::addColumn<bool>("saved");
     QTest::addColumn<bool>("copyKept");
     QTest::addColumn<int>("openRows");
-    QTest::newRow("saved project keeps its copy for the next opening") << true << true << 1;
+    QTest::newRow("project changed since its save keeps its copy for the next opening") << true << true << 1;
     QTest::newRow("project never saved leaves nothing behind") << false << false << 0;
 }
 
@@ -358,6 +380,7 @@ void TestProjectSaving::closingWithoutAutoSaveAsks()
     if (saved) {
         program.chooseFile(program.workFile(u"工程乙.kova"_s));
         QVERIFY(window->SaveProject(0));
+        child<QLineEdit>(*window, u"edGCBH"_s)->setText(u"XL-02"_s);
     }
     AutoSave = false;
     RecordingPrompter &prompter = program.fixture.prompter();
@@ -395,6 +418,64 @@ void TestProjectSaving::closingRightAfterSavingWritesTheFileOnlyWhenChanged()
     QCOMPARE(inodeOf(file) == saved, name == u"工程丙"_s);
     QCOMPARE(linesInFile(program.fixture.dm(), file, u"select GCMC from JBXX where XM<>0"_s), QStringList{name});
     QVERIFY(!QFileInfo::exists(window->JYLJ));
+}
+
+void TestProjectSaving::savingOrClosingAnOpenedProjectWritesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("autoSave");
+    QTest::addColumn<bool>("savedFirst");
+    QTest::newRow("unchanged, 保存 then closed") << u"工程丁"_s << true << true;
+    QTest::newRow("unchanged, closed with 自动保存工程") << u"工程丁"_s << true << false;
+    QTest::newRow("unchanged, closed without 自动保存工程") << u"工程丁"_s << false << false;
+    QTest::newRow("renamed, 保存 then closed") << u"工程丁改"_s << true << true;
+    QTest::newRow("renamed, closed with 自动保存工程") << u"工程丁改"_s << true << false;
+    QTest::newRow("renamed, closed without 自动保存工程, saved") << u"工程丁改"_s << false << false;
+}
+
+// A project opened from its file, as the main window opens it, and saved or closed: with
+// nothing changed since the opening the file keeps its inode (a pack renames a new file over
+// it) and nobody is asked; a change is saved, or asked about when closing without 自动保存工程.
+void TestProjectSaving::savingOrClosingAnOpenedProjectWritesOnlyWhatChanged()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, autoSave);
+    QFETCH(bool, savedFirst);
+    Program program;
+    auto created = program.startWithNewProject();
+    QVERIFY(created);
+    child<QLineEdit>(*created, u"edGCMC"_s)->setText(u"工程丁"_s);
+    // Every sheet computed, with a wage total: leaving a quantity page with no edits computes nothing.
+    for (int zlb : {1, 2, 3})
+        QVERIFY(program.fixture.dm().ExecSQL(created->acPub(),
+                                             u"insert into pYSB(GCID,ZLB,SJLB,HJ_QZGZ) values(?,?,0,100)"_s,
+                                             {created->GCID, zlb}));
+    const QString file = program.workFile(u"工程丁.kova"_s);
+    program.chooseFile(file);
+    QVERIFY(created->SaveProject(0));
+    QVERIFY(created->close());
+
+    auto window = program.openFile(file);
+    QVERIFY(window);
+    const quint64 packed = inodeOf(file);
+    const bool changed = name != u"工程丁"_s;
+    window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageJBXX);
+    child<QLineEdit>(*window, u"edGCMC"_s)->setText(name);
+    AutoSave = autoSave;
+    RecordingPrompter &prompter = program.fixture.prompter();
+    prompter.answers = {UserPrompter::Answer::Yes};
+    if (savedFirst) {
+        QVERIFY(window->SaveProject(0));
+        QCOMPARE(inodeOf(file) != packed, changed);
+    }
+    QVERIFY(window->close());
+    QCOMPARE(inodeOf(file) != packed, changed);
+    const QStringList asked =
+        changed && !autoSave ? QStringList{u"项目［工程丁改］已修改，是否保存？"_s} : QStringList();
+    QCOMPARE(prompter.questions, asked);
+    QCOMPARE(linesInFile(program.fixture.dm(), file, u"select GCMC from JBXX where XM<>0"_s), QStringList{name});
+    QVERIFY(!QFileInfo::exists(window->JYLJ));
+    QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), 0);
 }
 
 void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()

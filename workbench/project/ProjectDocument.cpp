@@ -45,10 +45,11 @@ ProjectDocument::~ProjectDocument()
     close();
 }
 
-bool ProjectDocument::open(const QString &workingCopy, const QString &systemDatabase, QString *error)
+bool ProjectDocument::open(const QString &workingCopy, const QString &systemDatabase, QString *error,
+                           const PackedContent &extracted)
 {
     close();
-    if (!m_copy.adopt({}, workingCopy, error))
+    if (!m_copy.adopt({}, workingCopy, error, extracted))
         return false;
     // Attached once, outside any transaction, for the statements that read the register.
     if (!TDM::AttachDatabase(connection(), systemDatabase, SystemAlias, error)) {

@@ -41,8 +41,10 @@ public:
     ProjectDocument &operator=(const ProjectDocument &) = delete;
 
     // Opens the working copy under a connection name of its own and attaches the system
-    // database; false with a reason, and nothing left open, on failure.
-    bool open(const QString &workingCopy, const QString &systemDatabase, QString *error);
+    // database; false with a reason, and nothing left open, on failure. extracted is what the
+    // copy held when it was extracted from its file, if it was.
+    bool open(const QString &workingCopy, const QString &systemDatabase, QString *error,
+              const PackedContent &extracted = {});
     // Closes the connection; the working copy is left to the caller.
     void close();
     bool isOpen() const;

@@ -65,6 +65,9 @@ public:
     // The working copy was left unsaved by an earlier run and taken up again: opening it
     // computes the whole project.
     bool Recovered = false;
+    // What the project file and the working copy held when the copy was extracted from it, so
+    // that saving or closing the project unchanged writes nothing and asks nothing.
+    PackedContent Extracted;
     // The next save of a new project names the project after the file chosen for it.
     bool NameFromFile = false;
 
@@ -161,6 +164,7 @@ private:
     void removeWorkingCopy();
 
     // Saving (uDGXMSave.cpp).
+    void bringEditsIntoWorkingCopy();
     void updateHeaderRow();
     bool saveSubProject();
     ProjectPlace place() const;

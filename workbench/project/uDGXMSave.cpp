@@ -35,10 +35,8 @@ bool TfrmDGXM::SaveProject(int which)
 {
     if (which == 1)
         return saveSubProject();
-    applyPendingBasicInfo();
-    markUncomputedEdits();
     computePendingPageChanges();
-    updateHeaderRow();
+    bringEditsIntoWorkingCopy();
     const bool saved = XMID == TabTag::NewProject ? saveNewProject() : saveProjectFile();
     if (saved)
         showProjectName();
@@ -59,6 +57,15 @@ void TfrmDGXM::takePlace(const ProjectPlace &place, const ProjectFileSave &save)
     RegPX = place.regPX;
     if (save.registerChanged())
         refreshManager();
+}
+
+// What the file gets when it is saved: the basic information being typed, the marks of the
+// edited page and the header row.
+void TfrmDGXM::bringEditsIntoWorkingCopy()
+{
+    applyPendingBasicInfo();
+    markUncomputedEdits();
+    updateHeaderRow();
 }
 
 // The header row sums and copies the sub-projects; the report page reads it.
@@ -233,22 +240,28 @@ bool TfrmDGXM::FormClose()
         m_document.close();
         return true;
     }
-    using Answer = UserPrompter::Answer;
-    Answer answer = Answer::Yes;
-    if (!AutoSave && widgetTag(this) != CommandTag::Batch)
-        answer = DM->prompter().askYesNoCancel(QStringLiteral("项目［") + m_basicInfo->header().name.trimmed()
-                                               + QStringLiteral("］已修改，是否保存？"));
-    if (answer == Answer::Cancel)
-        return false;
-    // Kept or saved, the working copy gets what leaving the current page computes.
+    // Kept or saved, the working copy gets what leaving the current page computes; when it then
+    // holds what the file holds, there is nothing to save and nothing to ask.
     SaveProject(1);
     pcDGXMChanging(m_pcDGXM->currentIndex());
+    bringEditsIntoWorkingCopy();
+    const bool unchanged = XMID != TabTag::NewProject && m_document.workingCopy().holdsWhatWasPacked(XMLJ);
+    using Answer = UserPrompter::Answer;
+    Answer answer = Answer::Yes;
+    if (!unchanged && !AutoSave && widgetTag(this) != CommandTag::Batch)
+        answer = DM->prompter().askYesNoCancel(QStringLiteral("项目［") + m_basicInfo->header().name.trimmed()
+                                               + QStringLiteral("］已修改，是否保存？"));
+    // When the window stays, the page left above gets its form back.
+    const auto stay = [this] {
+        pcDGXMChange(m_pcDGXM->currentIndex());
+        return false;
+    };
+    if (answer == Answer::Cancel)
+        return stay();
     if (answer == Answer::Yes && !saveAndRemoveWorkingCopy()) {
         DM->ShowMessage(QStringLiteral("工程［") + m_basicInfo->header().name.trimmed()
                         + QStringLiteral("］没有保存，窗口不关闭。"));
-        // The window stays: the page left above gets its form back.
-        pcDGXMChange(m_pcDGXM->currentIndex());
-        return false;
+        return stay();
     }
     m_document.close();
     // A project that never reached a file has nothing to offer its working copy for later.
