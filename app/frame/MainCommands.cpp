@@ -312,7 +312,7 @@ void TfrmMain::showSettings()
     DM->SaveSystemDatabaseIfChanged();
     refreshRegionPanel();
     if (project)
-        project->ApplyConfig();
+        project->ApplyConfig(dialog.projectOptionChanged());
 }
 
 void TfrmMain::showUsers()
