@@ -322,6 +322,56 @@ TEST_F(QuantityPageLeaveTest, FallsBackToTheWholeSheet)
     }
 }
 
+// The material summary and the settings dialog write their options on every save, changed or
+// not: a setting written with the meaning it had (the value a missing row has, or another
+// spelling) keeps the sheet current, and gives the tables of a full recalculation; another
+// meaning makes the leave compute the whole sheet.
+TEST_F(QuantityPageLeaveTest, SettingsWrittenAgain)
+{
+    struct Case {
+        const char *what;
+        const char *name;
+        const char *value;
+        bool current;
+    };
+    const Case cases[] = {
+        {"supplier split saved off where no row was", "cjJGYG", "0", true},
+        {"owner's supply saved off where no row was", "cjJQJGC", "0", true},
+        {"mixes split saved on where no row was", "cjFJPB", "-1", true},
+        {"mixes split on in another spelling", "cjFJPB", "True", true},
+        {"supplier split switched on", "cjJGYG", "-1", false},
+        {"mixes split switched off", "cjFJPB", "0", false},
+    };
+    const std::vector<int> rows = quotaRowsOfSheet();
+    {
+        QSqlQuery settings(original);
+        ASSERT_TRUE(settings.exec(u"select count(1) from GCCS where csName in ('cjFJPB','cjJGYG','cjJQJGC')"_s)
+                    && settings.next());
+        ASSERT_EQ(settings.value(0).toInt(), 0) << "the sub-project starts with no row of these settings";
+    }
+    QString error;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QuantityPageLeave pageLeave;
+        allComputed(pageLeave);
+        onBoth(u"insert into GCCS(GCID,csName,csValue) values(?,?,?)"_s,
+               {generated.context.gcid, QString::fromLatin1(c.name), QString::fromLatin1(c.value)});
+        SheetEdits edits;
+        edit([&](QuotaRows &sheet) { return sheet.setQuantity(rows.at(5), 4.25); }, edits);
+        EXPECT_EQ(leave(pageLeave, edits),
+                  c.current ? QuantityPageLeave::Outcome::EditedRows : QuantityPageLeave::Outcome::Full);
+        if (c.current) {
+            recalculateCopy();
+            expectSameTables();
+        }
+        // Back to no row, every sheet computed in full, for the next case.
+        onBoth(u"delete from GCCS where GCID=? and csName=?"_s, {generated.context.gcid, QString::fromLatin1(c.name)});
+        ASSERT_TRUE(runCalculationSteps(project.program.dm(), generated.context, PageDispatch::fullOrder(), &error))
+            << error.toStdString();
+        recalculateCopy();
+    }
+}
+
 // A sheet left once is current for the next leave; a failed or foreign calculation forgets it.
 TEST_F(QuantityPageLeaveTest, RemembersTheSheetItComputed)
 {

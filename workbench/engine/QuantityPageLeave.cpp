@@ -2,6 +2,7 @@
 
 #include "core/data/SqlStatement.h"
 #include "core/data/uDM.h"
+#include "workbench/engine/CalculationEngine.h"
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/project/ProjectInfo.h"
 
@@ -28,25 +29,31 @@ QVariantList rowValues(const QList<int> &rows)
     return values;
 }
 
-// The sub-project's settings (GCCS) that the steps read: mixes split into their parts, main
-// materials and equipment split by supplier, the owner's supply counted in the fee base.
-const QStringList CalculationSettings = {QStringLiteral("cjFJPB"), QStringLiteral("cjJGYG"), QStringLiteral("cjJQJGC")};
+// The sub-project's settings (GCCS) that the steps read, with the value each has without a
+// row: mixes split into their parts, main materials and equipment split by supplier, the
+// owner's supply counted in the fee base.
+struct CalculationSetting {
+    QString name;
+    bool whenMissing;
+};
+const CalculationSetting CalculationSettings[] = {
+    {QStringLiteral("cjFJPB"), true}, {QStringLiteral("cjJGYG"), false}, {QStringLiteral("cjJQJGC"), false}};
 
-// Every stored row of the settings the steps read, by name and then in the order stored (the
-// steps read the first); nullopt when they cannot be read.
+// The settings the steps read as they take them, so that a row written again with the same
+// meaning (in another spelling, or the value a missing row has) keeps the sheets current;
+// nullopt when they cannot be read.
 std::optional<QStringList> settingsOf(const CalculationContext &context)
 {
     QSqlQuery query(context.connection);
     QString error;
-    if (!runStatement(query,
-                      QStringLiteral("select csName,csValue from GCCS where GCID=? and csName in (")
-                          + placeholderList(CalculationSettings.size()) + QStringLiteral(") order by csName,ID"),
-                      QVariantList{context.gcid} + QVariantList(CalculationSettings.begin(), CalculationSettings.end()),
-                      &error))
-        return std::nullopt;
     QStringList values;
-    while (query.next())
-        values << query.value(0).toString() + u'=' + query.value(1).toString();
+    for (const CalculationSetting &setting : CalculationSettings) {
+        if (!runStatement(query, QStringLiteral("select csValue from GCCS where GCID=? and csName=? order by ID limit 1"),
+                          {context.gcid, setting.name}, &error))
+            return std::nullopt;
+        const bool on = query.next() ? CalculationEngine::settingTextOn(query.value(0).toString()) : setting.whenMissing;
+        values << setting.name + u'=' + QString::number(on);
+    }
     return values;
 }
 
