@@ -303,7 +303,7 @@ void TfrmMain::showSettings()
     DM->SaveSystemDatabaseIfChanged();
     refreshRegionPanel();
     if (project)
-        project->ApplyConfig();
+        project->ApplyConfig(dialog.projectOptionChanged());
 }
 
 void TfrmMain::showUsers()

@@ -285,6 +285,7 @@ void TfrmConfig::loadProjectOption()
         ckcjFJPB->setChecked(split);
     else if (!error.isEmpty())
         showMessage(error);
+    m_loadedSplitMixes = ckcjFJPB->isChecked();
 }
 
 ConfigSettings TfrmConfig::settingsFromControls() const
@@ -318,6 +319,8 @@ void TfrmConfig::accept()
         QString error;
         if (!writeProjectSplitMixes(m_project, GCID, settings.splitMixes, &error))
             showMessage(error);
+        else
+            m_projectOptionChanged = settings.splitMixes != m_loadedSplitMixes;
     }
     finishEdits(true);
     QDialog::accept();

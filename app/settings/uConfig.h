@@ -49,6 +49,9 @@ public:
     void showPage(Page page);
 
     void LoadSettings();
+    // After OK: the split-mixes option of the project's sub-project was written with another value
+    // than it had, so that the project's sheets are to be calculated again.
+    bool projectOptionChanged() const { return m_projectOptionChanged; }
 
     void accept() override;
     void reject() override;
@@ -84,6 +87,8 @@ private:
     UserPrompter &m_prompter;
     std::unique_ptr<SqlTransaction> m_edits;
     bool m_filling = false;
+    bool m_loadedSplitMixes = true; // the option of the project's sub-project as loaded
+    bool m_projectOptionChanged = false;
 
     QTabWidget *tcConfig = nullptr;
     QComboBox *cbSYSF = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/gridkit/GridColumn.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <cmath>
@@ -18,6 +19,14 @@ bool isPlaceholder(QChar c)
 bool hasDigits(const QString &section)
 {
     return section.contains(u'0') || section.contains(u'#');
+}
+
+// A number as a person writes it: the digits it holds at 15 significant digits, beyond which a
+// binary fraction is only noise (40.620400000000004 is 40.6204), never in exponent form.
+QString plainNumber(double value)
+{
+    const double held = QString::number(value, 'g', 15).toDouble();
+    return QString::number(held == 0.0 ? 0.0 : held, 'f', QLocale::FloatingPointShortest);
 }
 
 } // namespace
@@ -46,6 +55,10 @@ QString DisplayFormat::apply(const QVariant &value) const
     if (isNumber()) {
         if (const auto number = numericValue(value))
             return formatDisplayNumber(*number, mask());
+    }
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        if (const auto number = numericValue(value))
+            return plainNumber(*number);
     }
     return value.toString();
 }

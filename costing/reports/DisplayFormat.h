@@ -29,7 +29,8 @@ public:
     QString mask() const { return m_notation.mid(1); }
 
     // The value as the memo shows it: numbers (or text that reads as one) through the mask,
-    // other text unchanged, a null value empty.
+    // other text unchanged, a null value empty. Without a mask a number shows the digits it
+    // holds at 15 significant digits, without exponent.
     QString apply(const QVariant &value) const;
     // The mask as a workbook number format.
     QString workbookFormat() const;

@@ -346,7 +346,16 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"00.00;(0.00);", -3.456, "(3.46)"},
                     FormatCase{"00.00;(0.00);", 0.001, ""},
                     FormatCase{"00.0元", 12, "12.0元"},
-                    FormatCase{"", 1234.5678, "1234.5678"}));
+                    FormatCase{"", 1234.5678, "1234.5678"},
+                    // Without a mask: the digits the value holds, not those of its binary fraction.
+                    FormatCase{"", 40.620400000000004, "40.6204"},
+                    FormatCase{"", 109.83640000000001, "109.8364"},
+                    FormatCase{"", 0.1 + 0.2, "0.3"},
+                    FormatCase{"", 1e-7, "0.0000001"},
+                    FormatCase{"", 123456789012.5, "123456789012.5"},
+                    FormatCase{"", -0.0, "0"},
+                    FormatCase{"", 7LL, "7"},
+                    FormatCase{"", QStringLiteral("40.620400000000004"), "40.620400000000004"}));
 
 TEST(DisplayFormat, FixedDecimalsBuildsTheWindowsNotation)
 {

@@ -157,6 +157,16 @@ protected:
         }
     }
 
+    // Every memo showing a number has a display format, which gives it the digits its page
+    // shows rather than all those of its binary fraction.
+    static void expectNumbersFormatted(const reports::PreparedReport &report)
+    {
+        for (const reports::PreparedPage &page : report.pages) {
+            for (const reports::PreparedObject &o : page.objects)
+                EXPECT_TRUE(!o.number || o.format.isNumber()) << o.name.toStdString() << " shows " << o.text.toStdString();
+        }
+    }
+
     ReportSessionSettings shippedSettings(const QString &templateSet = ShippedTemplateSets.first()) const
     {
         ReportSessionSettings s = settings();
@@ -182,8 +192,9 @@ protected:
 // Every catalogue row of every template set the settings offer has its template, laid out on
 // the set's page, which loads and prepares on the sample project in both project kinds with the
 // supplier split and the separate fee and material tables on and off; no memo of any prepared
-// page runs past the page's margins. With the separate tables on, the listed detail tables show
-// the equipment (the spare parts of a maintenance project), split by supplier or not.
+// page runs past the page's margins, and every number has its format. With the separate tables
+// on, the listed detail tables show the equipment (the spare parts of a maintenance project),
+// split by supplier or not.
 TEST_F(ReportSessionTest, EveryShippedTemplatePreparesInsideItsPage)
 {
     ASSERT_TRUE(copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), fixture.appPath() + u"Report"_s));
@@ -215,6 +226,7 @@ TEST_F(ReportSessionTest, EveryShippedTemplatePreparesInsideItsPage)
                 QString error;
                 ASSERT_TRUE(session.choose(report, &error)) << error.toStdString();
                 expectInsideMargins(session.pages(), loaded.report.page.printableRect());
+                expectNumbersFormatted(session.pages());
                 if (report.name.contains(u"明细"_s) && listedNames.contains(report.name))
                     detailTexts += allTexts(session.pages());
             }
@@ -236,7 +248,8 @@ TEST_F(ReportSessionTest, EveryShippedTemplatePreparesInsideItsPage)
 }
 
 // Figures of the shipped reports by the column they show: prices take the price decimals,
-// amounts the amount decimals, ratios and rates two decimals; quantities keep their own digits.
+// amounts the amount decimals, ratios and rates two decimals; quantities keep the decimals of
+// their pages.
 enum class Figure { Price, Amount, Ratio };
 
 // The column a memo shows when its whole text is one [column]; empty otherwise.
@@ -633,7 +646,7 @@ TEST_F(ReportSessionTest, ShippedDetailBudgetLeavesMeaninglessZerosBlank)
         for (const QString &memo : {u"DSL"_s, u"fyJG1"_s, u"fyJG2"_s, u"fyJG3"_s, u"fyJG4"_s})
             EXPECT_EQ(title.value(memo), QString()) << memo.toStdString();
         const QHash<QString, QString> quota = rowWhere(session.pages(), u"DXMMC"_s, u"变压器安装"_s);
-        EXPECT_EQ(quota.value(u"DSL"_s), u"2"_s);
+        EXPECT_EQ(quota.value(u"DSL"_s), u"2.000"_s); // three decimals, as the quantity sheet shows it
         EXPECT_EQ(quota.value(u"fyJG3"_s), u"180.00"_s);
 
         QTemporaryDir folder;

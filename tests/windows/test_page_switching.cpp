@@ -2,16 +2,19 @@
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/frame/FrameTags.h"
+#include "app/settings/uConfig.h"
 #include "workbench/project/ProjectPageForm.h"
 #include "workbench/project/uDGXM.h"
 
 #include "OpenProjectFixture.h"
 #include "TestRows.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -128,6 +131,8 @@ private slots:
     void aComputedSheetStaysCurrentUntilItsInputsChange();
     void aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits_data();
     void aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits();
+    void splittingMixesSwitchedInTheSettingsReachesEverySheet();
+    void openingAProjectComputedWithOtherDecimalsComputesItAgain();
     void enteringBasicInformationFocusesItsSubPage_data();
     void enteringBasicInformationFocusesItsSubPage();
 };
@@ -422,6 +427,106 @@ void TestPageSwitching::aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits()
         log.holdingChanges.insert(TfrmDGXM::PageJZGCL);
     window->SaveProject(0);
     QCOMPARE(text(*window, BuildingMark), holdingChanges ? u"0"_s : u"1"_s);
+}
+
+// 分解混凝土配比 switched in the settings dialog, confirmed as the main window confirms it.
+void switchSplitMixes(TfrmDGXM &window, RecordingPrompter &prompter, bool split)
+{
+    TfrmConfig dialog(DM->acSys(), prompter);
+    dialog.HasItem = true;
+    dialog.ProjectsOpen = true;
+    dialog.GCID = window.GCID.toInt();
+    dialog.setProjectConnection(window.acPub());
+    dialog.LoadSettings();
+    auto *box = dialog.findChild<QCheckBox *>(u"ckcjFJPB"_s);
+    QCOMPARE(box->isChecked(), !split);
+    box->setChecked(split);
+    dialog.accept();
+    window.ApplyConfig(dialog.projectOptionChanged());
+}
+
+// The materials of a sheet of sub-project 2 as "code quantity", in code order.
+QString materialsOf(TfrmDGXM &window, int zlb)
+{
+    return readLines(window.acPub(),
+                     u"select DH||' '||SL from pCLJX where GCID=2 and ZLB=? and CJLB=3 order by DH"_s, {zlb})
+        .join(u", "_s);
+}
+
+// Both quantity sheets computed, the building sheet shown: the settings dialog switches the
+// splitting of mixes, a quantity is edited on the building sheet's other row and the page is
+// left. Both sheets then list the materials a full calculation with the option gives: 10 and
+// 3 units of 1.015 m³ of the mix, whole or as its parts, beside 2.5 kg of steel a unit of the
+// edited row (4, then 6 and 8 units).
+void TestPageSwitching::splittingMixesSwitchedInTheSettingsReachesEverySheet()
+{
+    ShippedLibraryWindow shown;
+    QVERIFY(shown.window);
+    TfrmDGXM *window = shown.window.get();
+    for (const QString &statement :
+         {u"insert into GCL(ID,GCID,ZLB,SJLB,ZLID,FLID,XM,SL) values(901,2,1,33,'DE3','HF0101','钢材安装',4)"_s,
+          u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB) values(2,901,'C100','钢材','Q235','kg',2.5,5,5,3)"_s,
+          u"insert into GCL(ID,GCID,ZLB,SJLB,ZLID,FLID,XM,SL) values(902,2,2,33,'DE2','HF0101','浇筑',3)"_s,
+          u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB) "
+          "values(2,902,'P001','混凝土','C20','m³',1.015,213.22,213.22,2)"_s})
+        QCOMPARE(statementError(window->acPub(), statement), QString());
+    shown.log.changes[TfrmDGXM::PageAZGCL].tag = 7;
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageAZGCL);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
+    const QString buildingParts = materialsOf(*window, 1);
+    const QString installationParts = materialsOf(*window, 2);
+    QVERIFY2(buildingParts.startsWith(u"C003 "_s) && buildingParts.contains(u"C100 10.0"_s), qPrintable(buildingParts));
+    QVERIFY2(installationParts.startsWith(u"C003 "_s), qPrintable(installationParts));
+
+    struct Round {
+        bool split;
+        double quantity; // of the edited row
+        QString building;
+        QString installation;
+    };
+    const Round rounds[] = {{false, 6, u"C100 15.0, P001 10.15"_s, u"P001 3.045"_s},
+                            {true, 8, buildingParts.section(u", C100"_s, 0, 0) + u", C100 20.0"_s, installationParts}};
+    for (const Round &round : rounds) {
+        switchSplitMixes(*window, shown.project.program.prompter(), round.split);
+        QCOMPARE(statementError(window->acPub(), u"update GCL set SL=? where ID=901"_s, {round.quantity}), QString());
+        PageFormChanges edited;
+        edited.tag = 7;
+        edited.edits.rowEdited(901);
+        shown.log.changes[TfrmDGXM::PageJZGCL] = edited;
+        pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
+        QCOMPARE(materialsOf(*window, 1), round.building);
+        QCOMPARE(materialsOf(*window, 2), round.installation);
+        QCOMPARE(text(*window, BuildingMark), u"1"_s);
+        pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
+    }
+}
+
+// The decimals change only while no project is open: opening a project whose sheets were
+// computed with others computes it again, so that no sheet keeps the old figures. 10 kg of
+// steel at 5.123 cost 51 with amounts of no decimals and 51.23 with two.
+void TestPageSwitching::openingAProjectComputedWithOtherDecimalsComputesItAgain()
+{
+    const auto restore = qScopeGuard([decimals = AmountDecimals] { AmountDecimals = decimals; });
+    AmountDecimals = 0;
+    ShippedLibraryWindow shown;
+    QVERIFY(shown.window);
+    QCOMPARE(statementError(shown.window->acPub(), u"insert into GCL(ID,GCID,ZLB,SJLB,ZLID,FLID,XM,SL) "
+                                                   "values(901,2,1,33,'DE3','HF0101','钢材安装',4)"_s),
+             QString());
+    QCOMPARE(statementError(shown.window->acPub(), u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB) "
+                                                   "values(2,901,'C100','钢材','Q235','kg',2.5,5.123,5.123,3)"_s),
+             QString());
+    const QString steelAmount = u"select HJG from pCLJX where GCID=2 and ZLB=1 and DH='C100'"_s;
+    pages(*shown.window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
+    QCOMPARE(text(*shown.window, steelAmount), u"51"_s);
+    QCOMPARE(text(*shown.window, BuildingMark), u"1"_s);
+    shown.window.reset();
+
+    AmountDecimals = 2;
+    auto window = openWindow(TabTag::Unregistered, shown.project.workingCopy);
+    QVERIFY(window->OpenProject());
+    QCOMPARE(text(*window, steelAmount), u"51.23"_s);
+    QCOMPARE(text(*window, BuildingMark), u"1"_s);
 }
 
 QTEST_MAIN(TestPageSwitching)

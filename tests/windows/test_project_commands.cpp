@@ -90,6 +90,15 @@ QString splitMixesOf(TfrmDGXM &window)
         .toString();
 }
 
+// The sheets of the window's sub-project marked as computed.
+QString computedSheetsOf(TfrmDGXM &window)
+{
+    return readLines(window.acPub(),
+                     u"select csName from GCCS where GCID=? and csName like 'computedSheet%' order by csName"_s,
+                     {window.GCID.toInt()})
+        .join(u',');
+}
+
 QString splitMixesInConfig()
 {
     IniFile file(AppPath + u"config.ini"_s);
@@ -296,19 +305,28 @@ void TestProjectCommands::settingsFromAProjectWorkOnItsSubProject()
 {
     StartedProgram program;
     QVERIFY(program.started);
+    QVERIFY(program.fixture.addQuotaLibraries());
     TfrmDGXM *window = program.newProject(u"配比.kova"_s);
     QVERIFY(window != nullptr && !window->GCID.isEmpty());
     QVERIFY(window->ExecSQL(u"delete from GCCS where GCID=? and csName='cjFJPB'"_s, {window->GCID.toInt()}));
     QVERIFY(window->ExecSQL(u"insert into GCCS(GCID,csName,csValue) values(?,'cjFJPB','0')"_s, {window->GCID.toInt()}));
+    QVERIFY(window->ExecSQL(u"delete from GCCS where GCID=? and csName like 'computedSheet%'"_s, {window->GCID.toInt()}));
     window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageQFB);
 
     // From the project: its fee page opens the fee settings, and the option is the project's.
+    // Its change calculates every sheet of the sub-project again.
     SettingsSeen seen = runSettings(program, true);
     QCOMPARE(seen.page, int(TfrmConfig::pgFees));
     QVERIFY(!seen.generalEnabled);
     QVERIFY(!seen.splitMixes);
     QCOMPARE(splitMixesOf(*window), u"-1"_s);
     QCOMPARE(splitMixesInConfig(), u"1"_s);
+    const QString everySheet = u"computedSheet1,computedSheet2,computedSheet3"_s;
+    QCOMPARE(computedSheetsOf(*window), everySheet);
+    // Confirmed unchanged, nothing is calculated.
+    QVERIFY(window->ExecSQL(u"delete from GCCS where GCID=? and csName='computedSheet2'"_s, {window->GCID.toInt()}));
+    runSettings(program, true);
+    QCOMPARE(computedSheetsOf(*window), u"computedSheet1,computedSheet3"_s);
 
     // From the manager while the project stays open: the general page stays locked and the
     // option is the file's, which leaves the project's row alone.

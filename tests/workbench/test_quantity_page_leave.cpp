@@ -1,6 +1,7 @@
 // Leaving a quantity page after a few quantity edits computes only what the edited rows reach;
 // every table must come out as a full recalculation of the same project leaves it.
 #include "core/data/SqliteConnection.h"
+#include "core/settings/ConfigSettings.h"
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/engine/QuantityPageLeave.h"
 #include "workbench/quantity/QuotaRows.h"
@@ -321,6 +322,56 @@ TEST_F(QuantityPageLeaveTest, FallsBackToTheWholeSheet)
     }
 }
 
+// The material summary and the settings dialog write their options on every save, changed or
+// not: a setting written with the meaning it had (the value a missing row has, or another
+// spelling) keeps the sheet current, and gives the tables of a full recalculation; another
+// meaning makes the leave compute the whole sheet.
+TEST_F(QuantityPageLeaveTest, SettingsWrittenAgain)
+{
+    struct Case {
+        const char *what;
+        const char *name;
+        const char *value;
+        bool current;
+    };
+    const Case cases[] = {
+        {"supplier split saved off where no row was", "cjJGYG", "0", true},
+        {"owner's supply saved off where no row was", "cjJQJGC", "0", true},
+        {"mixes split saved on where no row was", "cjFJPB", "-1", true},
+        {"mixes split on in another spelling", "cjFJPB", "True", true},
+        {"supplier split switched on", "cjJGYG", "-1", false},
+        {"mixes split switched off", "cjFJPB", "0", false},
+    };
+    const std::vector<int> rows = quotaRowsOfSheet();
+    {
+        QSqlQuery settings(original);
+        ASSERT_TRUE(settings.exec(u"select count(1) from GCCS where csName in ('cjFJPB','cjJGYG','cjJQJGC')"_s)
+                    && settings.next());
+        ASSERT_EQ(settings.value(0).toInt(), 0) << "the sub-project starts with no row of these settings";
+    }
+    QString error;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QuantityPageLeave pageLeave;
+        allComputed(pageLeave);
+        onBoth(u"insert into GCCS(GCID,csName,csValue) values(?,?,?)"_s,
+               {generated.context.gcid, QString::fromLatin1(c.name), QString::fromLatin1(c.value)});
+        SheetEdits edits;
+        edit([&](QuotaRows &sheet) { return sheet.setQuantity(rows.at(5), 4.25); }, edits);
+        EXPECT_EQ(leave(pageLeave, edits),
+                  c.current ? QuantityPageLeave::Outcome::EditedRows : QuantityPageLeave::Outcome::Full);
+        if (c.current) {
+            recalculateCopy();
+            expectSameTables();
+        }
+        // Back to no row, every sheet computed in full, for the next case.
+        onBoth(u"delete from GCCS where GCID=? and csName=?"_s, {generated.context.gcid, QString::fromLatin1(c.name)});
+        ASSERT_TRUE(runCalculationSteps(project.program.dm(), generated.context, PageDispatch::fullOrder(), &error))
+            << error.toStdString();
+        recalculateCopy();
+    }
+}
+
 // A sheet left once is current for the next leave; a failed or foreign calculation forgets it.
 TEST_F(QuantityPageLeaveTest, RemembersTheSheetItComputed)
 {
@@ -338,15 +389,20 @@ TEST_F(QuantityPageLeaveTest, RemembersTheSheetItComputed)
 // Between randomized edits the project goes on as a user takes it: the fee, other-cost and
 // summary pages are visited, market prices and the supplier split change (leaving the material
 // summary then forgets the sheets and runs its steps, as the project window does), the
-// decimals change, and the project is closed and opened again with a new page leave, which
-// knows only what the project holds. Every leave gives the tables of a full recalculation, and computes only the edited
-// rows where nothing the sheet is priced from changed.
+// settings dialog switches the splitting of mixes (and the window calculates the sub-project
+// again, as after the dialog; or, as from elsewhere, nothing follows the write), the decimals
+// change between closing and opening, and the project is closed and opened again with a new
+// page leave, which knows only what the project holds. Every leave gives the tables of a full recalculation, and computes
+// only the edited rows where nothing the sheet is priced from changed.
 TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
 {
-    enum class Between { Nothing, OtherPages, Prices, SupplySplit, Decimals, Reopening };
-    std::vector<Between> rounds = {Between::Nothing,   Between::OtherPages,  Between::Prices,   Between::SupplySplit,
-                                   Between::Decimals,  Between::Reopening,   Between::OtherPages, Between::Prices,
-                                   Between::SupplySplit, Between::Reopening, Between::Decimals, Between::Nothing};
+    enum class Between { Nothing, OtherPages, Prices, SupplySplit, SplitMixes, SplitMixesWritten, Decimals, Reopening };
+    std::vector<Between> rounds = {Between::Nothing,    Between::OtherPages,        Between::Prices,
+                                   Between::SupplySplit, Between::SplitMixes,       Between::Decimals,
+                                   Between::Reopening,  Between::OtherPages,        Between::Prices,
+                                   Between::SupplySplit, Between::SplitMixesWritten, Between::Reopening,
+                                   Between::SplitMixes, Between::Decimals,          Between::SplitMixesWritten,
+                                   Between::Nothing};
     std::mt19937 random(39);
     std::shuffle(rounds.begin(), rounds.end(), random);
     const std::vector<int> rows = quotaRowsOfSheet();
@@ -354,9 +410,18 @@ TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
     allComputed(*pageLeave);
     QString error;
     bool split = false;
+    bool splitMixes = true;
+    // The settings dialog's write of the option on both databases.
+    const auto switchSplitMixes = [&] {
+        splitMixes = !splitMixes;
+        for (const QSqlDatabase &db : {original, copy})
+            ASSERT_TRUE(writeProjectSplitMixes(db, generated.context.gcid, splitMixes, &error)) << error.toStdString();
+    };
     for (const Between between : rounds) {
         SCOPED_TRACE(static_cast<int>(between));
         bool current = true;
+        // The change reaches the other sheets only once they are computed again.
+        bool sheetAlone = false;
         switch (between) {
         case Between::Nothing:
             break;
@@ -395,13 +460,28 @@ TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
                 << error.toStdString();
             current = false;
             break;
+        case Between::SplitMixes:
+            switchSplitMixes();
+            ASSERT_TRUE(pageLeave->recalculateSubProject(project.program.dm(), generated.context, &error))
+                << error.toStdString();
+            break;
+        case Between::SplitMixesWritten:
+            // The sheet's mark names the earlier option.
+            switchSplitMixes();
+            current = false;
+            sheetAlone = true;
+            break;
         case Between::Decimals:
-            // The settings changed: the sheet's mark names the earlier decimals.
+            // Changed while the project was closed: the marks name the earlier decimals, so that
+            // opening the project calculates the sub-project again, as the project window does.
             generated.context.priceDecimals = generated.context.priceDecimals == 2 ? 3 : 2;
             generated.context.amountDecimals = generated.context.amountDecimals == 0 ? 1 : 0;
-            current = false;
+            ASSERT_TRUE(pageLeave->markedWithOther(generated.context));
+            ASSERT_TRUE(pageLeave->recalculateSubProject(project.program.dm(), generated.context, &error))
+                << error.toStdString();
             break;
         case Between::Reopening:
+            EXPECT_FALSE(pageLeave->markedWithOther(generated.context));
             original = generated.context.connection = {};
             project.document.close();
             ASSERT_TRUE(project.document.open(project.workingCopy, SysDBFile, &error)) << error.toStdString();
@@ -415,12 +495,12 @@ TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
         edit([&](QuotaRows &sheet) { return sheet.setQuantity(id, quantity); }, edits);
         EXPECT_EQ(leave(*pageLeave, edits),
                   current ? QuantityPageLeave::Outcome::EditedRows : QuantityPageLeave::Outcome::Full);
-        if (between != Between::Decimals) {
+        if (!sheetAlone) {
             recalculateCopy();
             expectSameTables();
             continue;
         }
-        // The other sheets keep the earlier decimals until they are computed again, and the
+        // The other sheets keep the earlier setting until they are computed again, and the
         // steps of the page leave recompute the sheet's main materials only when they changed:
         // the copy takes the same steps; then both are computed in full for the next rounds.
         CalculationContext copyContext = generated.context;
@@ -429,7 +509,7 @@ TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
                                         PageDispatch::afterQuantityPage(Sheet, true, false), &error))
             << error.toStdString();
         expectSameTables();
-        ASSERT_TRUE(runCalculationSteps(project.program.dm(), generated.context, PageDispatch::fullOrder(), &error))
+        ASSERT_TRUE(pageLeave->recalculateSubProject(project.program.dm(), generated.context, &error))
             << error.toStdString();
         recalculateCopy();
     }

@@ -82,9 +82,12 @@ void CalculationEngine::run(const QString &statement, int zlb, const QVariantLis
 bool CalculationEngine::settingOn(const QString &name, bool whenMissing) const
 {
     QSqlQuery query = open(QStringLiteral("select csValue from GCCS where GCID={g} and csName=? order by ID"), 0, {name});
-    if (!query.next())
-        return whenMissing;
-    const QString text = query.value(0).toString().trimmed();
+    return query.next() ? settingTextOn(query.value(0).toString()) : whenMissing;
+}
+
+bool CalculationEngine::settingTextOn(const QString &stored)
+{
+    const QString text = stored.trimmed();
     if (text.compare(u"true", Qt::CaseInsensitive) == 0)
         return true;
     bool numeric = false;

@@ -169,6 +169,8 @@ public:
     bool calcSummary(QString *error);
     // The HZB rows over every sub-project of the project and the costs in JBXX.GCZJ.
     bool calcGrandSummary(QString *error);
+    // What the steps take a setting of the sub-project stored as text for: "-1" or "True" is on.
+    static bool settingTextOn(const QString &text);
 
 private:
     // open() for a statement whose rows nobody reads.
@@ -179,7 +181,7 @@ private:
     bool runSheetStep(int zlb, const std::function<void()> &statements, QString *error) const;
     // False, with the reason in error, for a sheet kind other than 1, 2 or 3.
     static bool knownSheet(int zlb, QString *error);
-    // A setting of the sub-project stored as text: "-1" or "True" is on; whenMissing without a row.
+    // A setting of the sub-project (its first row); whenMissing without a row.
     bool settingOn(const QString &name, bool whenMissing = false) const;
 
     void insertDivisionRows(int zlb) const;

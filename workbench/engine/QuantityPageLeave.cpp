@@ -2,6 +2,7 @@
 
 #include "core/data/SqlStatement.h"
 #include "core/data/uDM.h"
+#include "workbench/engine/CalculationEngine.h"
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/project/ProjectInfo.h"
 
@@ -12,6 +13,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -24,6 +26,34 @@ QVariantList rowValues(const QList<int> &rows)
     QVariantList values;
     for (int row : rows)
         values.append(row);
+    return values;
+}
+
+// The sub-project's settings (GCCS) that the steps read, with the value each has without a
+// row: mixes split into their parts, main materials and equipment split by supplier, the
+// owner's supply counted in the fee base.
+struct CalculationSetting {
+    QString name;
+    bool whenMissing;
+};
+const CalculationSetting CalculationSettings[] = {
+    {QStringLiteral("cjFJPB"), true}, {QStringLiteral("cjJGYG"), false}, {QStringLiteral("cjJQJGC"), false}};
+
+// The settings the steps read as they take them, so that a row written again with the same
+// meaning (in another spelling, or the value a missing row has) keeps the sheets current;
+// nullopt when they cannot be read.
+std::optional<QStringList> settingsOf(const CalculationContext &context)
+{
+    QSqlQuery query(context.connection);
+    QString error;
+    QStringList values;
+    for (const CalculationSetting &setting : CalculationSettings) {
+        if (!runStatement(query, QStringLiteral("select csValue from GCCS where GCID=? and csName=? order by ID limit 1"),
+                          {context.gcid, setting.name}, &error))
+            return std::nullopt;
+        const bool on = query.next() ? CalculationEngine::settingTextOn(query.value(0).toString()) : setting.whenMissing;
+        values << setting.name + u'=' + QString::number(on);
+    }
     return values;
 }
 
@@ -72,6 +102,27 @@ bool QuantityPageLeave::allComputed(const CalculationContext &context, QString *
     return true;
 }
 
+bool QuantityPageLeave::recalculateSubProject(TDM &dm, const CalculationContext &context, QString *error)
+{
+    return forget(context.connection, context.gcid, error)
+           && runCalculationSteps(dm, context, PageDispatch::fullOrder(), error) && allComputed(context, error);
+}
+
+bool QuantityPageLeave::markedWithOther(const CalculationContext &context) const
+{
+    QSqlQuery query(context.connection);
+    QString error;
+    if (!runStatement(query, QStringLiteral("select csName,csValue from GCCS where GCID=? and csName in (?,?,?)"),
+                      {context.gcid, markName(1), markName(2), markName(3)}, &error))
+        return false;
+    while (query.next()) {
+        const int zlb = query.value(0).toString().back().digitValue();
+        if (query.value(1).toString() != markOf(context, zlb))
+            return true;
+    }
+    return false;
+}
+
 bool QuantityPageLeave::forget(const QSqlDatabase &project, int gcid, QString *error)
 {
     if (m_pending && m_pending->gcid == gcid)
@@ -98,9 +149,13 @@ QString QuantityPageLeave::markName(int zlb)
     return QStringLiteral("computedSheet%1").arg(zlb);
 }
 
-// A digest, so that the file holds no path of this computer.
+// A digest, so that the file holds no path of this computer. Empty when the sub-project's
+// settings cannot be read.
 QString QuantityPageLeave::markOf(const CalculationContext &context, int zlb)
 {
+    const std::optional<QStringList> settings = settingsOf(context);
+    if (!settings)
+        return {};
     const QFileInfo library(context.resourceLibrary);
     QStringList basis = {AppVersion,
                          QString::number(context.gcid),
@@ -114,6 +169,7 @@ QString QuantityPageLeave::markOf(const CalculationContext &context, int zlb)
                          QString::number(library.lastModified().toMSecsSinceEpoch())};
     for (bool shown : context.sheetShown)
         basis.append(QString::number(shown));
+    basis += *settings;
     return QString::fromLatin1(
         QCryptographicHash::hash(basis.join(QLatin1Char('|')).toUtf8(), QCryptographicHash::Sha256).toHex());
 }
@@ -122,8 +178,13 @@ bool QuantityPageLeave::setMark(const CalculationContext &context, int zlb, QStr
 {
     if (m_pending && m_pending->gcid == context.gcid && m_pending->zlb == zlb)
         m_pending.reset();
+    const QString mark = markOf(context, zlb);
+    if (mark.isEmpty()) {
+        *error = QStringLiteral("读取分项工程的计算设置失败。");
+        return false;
+    }
     QSqlQuery query(context.connection);
-    return ProjectInfo::saveParameter(query, context.gcid, markName(zlb), markOf(context, zlb), error);
+    return ProjectInfo::saveParameter(query, context.gcid, markName(zlb), mark, error);
 }
 
 StepList QuantityPageLeave::editedRowsOrder(int zlb)
@@ -138,6 +199,8 @@ bool QuantityPageLeave::computed(const CalculationContext &context, int zlb) con
     if (context.gcid == 0 || zlb < 1 || zlb > 3)
         return false;
     const QString mark = markOf(context, zlb);
+    if (mark.isEmpty())
+        return false;
     if (m_pending && m_pending->gcid == context.gcid && m_pending->zlb == zlb && m_pending->mark == mark)
         return true;
     QSqlQuery query(context.connection);

@@ -16,8 +16,8 @@ class TDM;
 // and quota lines, their divisions' totals, and the sheet's fee table and the summaries after
 // them, with the same results. A sheet is current while the project holds its mark: written
 // when the sheet is computed, with what it was computed with (the program's version, the
-// sub-project's kinds, the pages shown, the decimals and the resource library), and removed
-// when anything its rows are priced from changes. The marks travel with the project file, so
+// sub-project's kinds and settings, the pages shown, the decimals and the resource library),
+// and removed when anything its rows are priced from changes. The marks travel with the project file, so
 // that a reopened project knows its sheets.
 class QuantityPageLeave
 {
@@ -34,6 +34,13 @@ public:
                   const std::function<void(const StepCall &)> &afterStep = {});
     // Every sheet of the context's sub-project was just calculated in full with it.
     bool allComputed(const CalculationContext &context, QString *error);
+    // Something every sheet of the context's sub-project is priced with changed: none is
+    // current until all of them are calculated in full with the context; false, with the
+    // reason in error, when a step failed.
+    bool recalculateSubProject(TDM &dm, const CalculationContext &context, QString *error);
+    // A sheet of the context's sub-project is marked computed with something else than the
+    // context (another release, other decimals or another library).
+    bool markedWithOther(const CalculationContext &context) const;
     // Something changed what the sheets of a sub-project are priced from: none is current.
     bool forget(const QSqlDatabase &project, int gcid, QString *error);
     // The project is written while sheet zlb may hold edits not yet computed: the file must not
@@ -46,7 +53,7 @@ private:
     // The steps of a leave after edits of rows only: those of afterQuantityPage without the
     // division rows, which a quantity does not change.
     static StepList editedRowsOrder(int zlb);
-    // The mark of sheet zlb computed with the context.
+    // The mark of sheet zlb computed with the context; empty when it cannot be read.
     static QString markOf(const CalculationContext &context, int zlb);
 
     bool computed(const CalculationContext &context, int zlb) const;

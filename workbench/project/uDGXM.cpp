@@ -158,8 +158,7 @@ bool TfrmDGXM::OpenProject()
     LoadLists();
     showCurrentSubProject();
     LoadProjectInfo(0);
-    if (Recovered)
-        recalculateRecovered();
+    recalculateOnOpening();
     if (XMID == TabTag::NewProject) {
         setWidgetTag(m_pcDGXM->widget(PageJBXX), FirstSetupTag);
         m_basicInfo->markFirstSetup();

@@ -82,8 +82,10 @@ public:
     void LoadTree();
     // Runs one statement on the project connection; a failure is shown and swallowed.
     bool ExecSQL(const QString &sql, const QVariantList &values = {});
-    // Called after the settings dialog was confirmed; nothing here depends on the settings.
-    void ApplyConfig() {}
+    // Called after the settings dialog was confirmed. A changed split-mixes option of the
+    // current sub-project changes every sheet's materials: the page shown is left as a page
+    // change leaves it, every sheet is calculated again and the page shows the new figures.
+    void ApplyConfig(bool splitMixesChanged);
     // The page shown (a Page value); the settings dialog opens on the matching page.
     int currentPage() const;
 
@@ -193,7 +195,7 @@ private:
     // sub-project, or for another one with its fields.
     CalculationContext calculationContext() const;
     CalculationContext calculationContext(int gcid, const SubProjectFields &fields) const;
-    void recalculateRecovered();
+    void recalculateOnOpening();
 
     ProjectDocument m_document;
     PageFormCreator m_pageFormCreator;

@@ -52,31 +52,53 @@ bool TfrmDGXM::CalcGrandSummary()
 }
 
 // A working copy left by a program that stopped may hold edits whose page was never left, so
-// nothing of what they reach is known to be computed: every sub-project is computed in full.
-void TfrmDGXM::recalculateRecovered()
+// nothing of what they reach is known to be computed: every sub-project is computed in full. So
+// is a sub-project whose sheets were computed with what has changed since, such as the
+// decimals, which change only while no project is open, so that no sheet keeps the old figures.
+void TfrmDGXM::recalculateOnOpening()
 {
-    const WaitScope wait(*DM, QStringLiteral("正在重新计算工程，请稍候..."));
     CollectedMessages messages(*DM);
-    for (const QString &id : std::as_const(GCIDList)) {
-        QString error;
-        if (!m_quantityLeave.forget(acPub(), id.toInt(), &error)) {
-            DM->ShowMessage(error);
-            return;
+    std::optional<WaitScope> wait;
+    QString error;
+    if (Recovered) {
+        wait.emplace(*DM, QStringLiteral("正在重新计算工程，请稍候..."));
+        for (const QString &id : std::as_const(GCIDList)) {
+            if (!m_quantityLeave.forget(acPub(), id.toInt(), &error)) {
+                DM->ShowMessage(error);
+                return;
+            }
         }
     }
     for (const QString &id : std::as_const(GCIDList)) {
-        QString error;
         const std::optional<SubProjectFields> fields = ProjectInfo::loadFields(acPub(), id.toInt(), &error);
         if (!fields) {
             DM->ShowMessage(error);
             return;
         }
         const CalculationContext context = calculationContext(id.toInt(), *fields);
-        if (!runCalculationSteps(*DM, context, PageDispatch::fullOrder(), &error)) {
+        if (!Recovered && !m_quantityLeave.markedWithOther(context))
+            continue;
+        if (!wait)
+            wait.emplace(*DM, QStringLiteral("正在重新计算工程，请稍候..."));
+        if (!m_quantityLeave.recalculateSubProject(*DM, context, &error)) {
             showCalculationFailure(error);
             return;
         }
-        if (!m_quantityLeave.allComputed(context, &error))
-            DM->ShowMessage(error);
     }
+}
+
+void TfrmDGXM::ApplyConfig(bool splitMixesChanged)
+{
+    if (!splitMixesChanged || Busy || GCID.isEmpty() || !m_document.isOpen())
+        return;
+    const int page = currentPage();
+    pcDGXMChanging(page);
+    {
+        const WaitScope wait(*DM, QStringLiteral("正在重新计算工程，请稍候..."));
+        CollectedMessages messages(*DM);
+        QString error;
+        if (!m_quantityLeave.recalculateSubProject(*DM, calculationContext(), &error))
+            showCalculationFailure(error);
+    }
+    pcDGXMChange(page);
 }
