@@ -44,9 +44,9 @@ const QByteArray DetailTable = QByteArrayLiteral(
     "band kind=footer height=6\n"
     "  memo name=PageNo x=0 y=0 w=125 h=6 text=\"第[_PageNo]页 共[_wkt_TotalPages]页\" align=center\n");
 
-PreparedReport detailPages(int rowCount)
+PreparedReport detailPages(int rowCount, const QByteArray &layout = DetailTable)
 {
-    const TemplateLoadResult loaded = parseTemplate(DetailTable, u"detail"_s);
+    const TemplateLoadResult loaded = parseTemplate(layout, u"detail"_s);
     EXPECT_TRUE(loaded.ok) << qPrintable(loaded.error.toString());
     ReportRows rows{{u"XH"_s, u"MC"_s, u"DJ"_s, u"HJ"_s}, {}};
     for (int i = 1; i <= rowCount; ++i)
@@ -204,6 +204,49 @@ TEST(ReportOutput, WorkbookHasASheetPerWorksheetWithMergedHeadingsAndNumbers)
     EXPECT_EQ(sheet.cells.value(u"A15"_s).value, u"序号"_s);
     // Column widths follow the memo widths: 60 mm against 15 mm.
     EXPECT_NEAR(sheet.columnWidths.value(2) / sheet.columnWidths.value(1), 4.0, 0.6);
+}
+
+TEST(ReportOutput, WorkbookSheetPrintsOnTheReportsPages)
+{
+    // The detail table on an A4 sheet upright, and as it stands on a short wide page.
+    QByteArray upright = DetailTable;
+    upright.replace("page width=210 height=120", "page width=210 height=297");
+    struct Case {
+        QByteArray layout;
+        int rows;
+        QString orientation;
+        QString paper;
+    } cases[] = {{DetailTable, 30, u"landscape"_s, u"0"_s}, {upright, 80, u"portrait"_s, u"9"_s}};
+    for (const Case &c : cases) {
+        const PreparedReport report = detailPages(c.rows, c.layout);
+        ASSERT_GE(report.pageCount(), 3);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"预算.xlsx"_s);
+        QString error;
+        ASSERT_EQ(exportWorkbook(report, path, {}, &error), ExportOutcome::Done) << qPrintable(error);
+        Workbook workbook;
+        ASSERT_TRUE(readWorkbook(path, workbook, &error)) << qPrintable(error);
+        const WorkbookSheet &sheet = workbook.sheets.at(0);
+        EXPECT_EQ(sheet.pageSetup.value(u"orientation"_s), c.orientation);
+        EXPECT_EQ(sheet.pageSetup.value(u"paperSize"_s, u"0"_s), c.paper);
+        // The margins are the page's: the memos start 10 mm from the left and the top edge.
+        EXPECT_NEAR(sheet.pageSetup.value(u"left"_s).toDouble(), 10 / 25.4, 0.01);
+        EXPECT_NEAR(sheet.pageSetup.value(u"top"_s).toDouble(), 10 / 25.4, 0.01);
+        // Shrunk just enough for the page width (125 mm of memos and the columns' padding),
+        // and not by fitting to the width, which would drop the page breaks.
+        const int scale = sheet.pageSetup.value(u"scale"_s).toInt();
+        EXPECT_GE(scale, 90);
+        EXPECT_LE(scale, 100);
+        EXPECT_NE(sheet.pageSetup.value(u"fitToPage"_s), u"1"_s);
+        // A page ends before each page's column header: the first after the title, the two
+        // header rows, ten or more rows and the footer.
+        EXPECT_EQ(sheet.rowBreaks.size(), report.pageCount() - 1);
+        for (const int row : sheet.rowBreaks) {
+            EXPECT_EQ(sheet.cells.value(u"A%1"_s.arg(row + 1)).value, u"序号"_s) << row;
+            EXPECT_NE(sheet.cells.value(u"A%1"_s.arg(row)).value.indexOf(u"页"_s), -1) << row;
+        }
+        EXPECT_TRUE(workbook.definedNames.contains(u"_xlnm.Print_Area"_s));
+    }
 }
 
 TEST(ReportOutput, ACancelledOrFailedWorkbookLeavesNoFile)
