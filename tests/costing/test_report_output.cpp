@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 using namespace reports;
@@ -61,6 +62,37 @@ PreparedReport detailPages(int rowCount, const QByteArray &layout = DetailTable)
 QStringList filesIn(const QTemporaryDir &folder)
 {
     return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+}
+
+// The characters of a Rich Text file: its Unicode escapes read back, control words and groups left out.
+QString decodedText(const QByteArray &rtf)
+{
+    QString text;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        const char c = rtf[i];
+        if (c == '{' || c == '}' || c == '\n')
+            continue;
+        if (c != '\\') {
+            text += QLatin1Char(c);
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < rtf.size() && (std::isalpha(uchar(rtf[end])) || (end > i + 1 && (std::isdigit(uchar(rtf[end])) || rtf[end] == '-'))))
+            ++end;
+        const QByteArray word = rtf.mid(i + 1, end - i - 1);
+        if (word.isEmpty()) {
+            text += QLatin1Char(rtf[++i]);
+            continue;
+        }
+        if (word.startsWith('u') && word.size() > 1 && !std::isalpha(uchar(word[1]))) {
+            text += QChar(char16_t(word.mid(1).toShort()));
+            ++end; // the '?' standing in for readers without Unicode
+        } else if (end < rtf.size() && rtf[end] == ' ') {
+            ++end;
+        }
+        i = end - 1;
+    }
+    return text;
 }
 
 bool isDark(QRgb pixel)
@@ -138,7 +170,7 @@ TEST(ReportOutput, ACancelledOrFailedPdfLeavesNoFile)
 }
 
 // Each page becomes a picture on a page of its own size, which a word processor shows.
-TEST(ReportOutput, DocumentHoldsOnePictureOfEachPageInItsSize)
+TEST(ReportOutput, DocumentHoldsThePagesTextInFramesWhereThePageHasIt)
 {
     const PreparedReport report = detailPages(30);
     QTemporaryDir folder;
@@ -150,17 +182,17 @@ TEST(ReportOutput, DocumentHoldsOnePictureOfEachPageInItsSize)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray rtf = file.readAll();
     EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
-    EXPECT_EQ(rtf.count("\\pngblip"), 3);
+    EXPECT_FALSE(rtf.contains("\\pict")) << "no pictures of pages";
     EXPECT_EQ(rtf.count("\\sect\\sectd"), 2);
-    // 210 × 120 mm: 11906 × 6803 twips, landscape.
-    EXPECT_TRUE(rtf.contains("\\pgwsxn11906\\pghsxn6803\\lndscpsxn"));
-    const qsizetype start = rtf.indexOf('\n', rtf.indexOf("\\pichgoal")) + 1;
-    const QImage picture = QImage::fromData(QByteArray::fromHex(rtf.mid(start, rtf.indexOf('}', start) - start)), "PNG");
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), QSize(1240, 709));
-    QImage blank(picture.size(), picture.format());
-    blank.fill(Qt::white);
-    EXPECT_NE(picture, blank) << "the page is drawn";
+    // 210 × 120 mm: 11906 × 6803 twips, landscape, the memos 10 mm (567 twips) from the left.
+    EXPECT_TRUE(rtf.contains("\\pgwsxn11906\\pghsxn6803\\lndscpsxn\\marglsxn567"));
+    // The title is a frame over the table's width at the page's top left margin, in bold 14 pt.
+    EXPECT_TRUE(rtf.contains("\\posx567\\posy567\\absw7087\\absh-567"));
+    EXPECT_TRUE(rtf.contains("\\fs28\\b "));
+    // The words are text: read back from their escapes they are the report's.
+    const QString text = decodedText(rtf);
+    for (const QString &words : {u"甲线路工程明细表"_s, u"金额（元）"_s, u"电力电缆敷设 30"_s, u"第3页 共3页"_s})
+        EXPECT_TRUE(text.contains(words)) << qPrintable(words);
 
     EXPECT_EQ(exportDocument(report, folder.filePath(u"无此目录/a.rtf"_s), {}, &error), ExportOutcome::Failed);
     EXPECT_FALSE(error.isEmpty());
