@@ -19,8 +19,10 @@ namespace {
 constexpr double EdgeTolerance = 0.5;
 // Excel measures column widths in characters of about 7 pixels at 96 dots per inch.
 constexpr double CharactersPerMillimetre = 96 / 25.4 / 7;
-// ... plus a padding of 5 pixels that a column shows beyond its width.
+// ... plus a padding of 5 pixels that a column shows beyond its width. Another suite measures
+// the characters with its own default font, up to 8 pixels wide: the scale allows for that.
 constexpr double ColumnPaddingMillimetres = 5 * 25.4 / 96;
+constexpr double WidestCharacterRatio = 8.0 / 7;
 constexpr double PointsPerMillimetre = 72 / 25.4;
 constexpr double MillimetresPerInch = 25.4;
 // A worksheet holds at most this many manual page breaks.
@@ -336,7 +338,7 @@ public:
     {
         double width = 0;
         for (const double column : m_columns.sizes())
-            width += column + ColumnPaddingMillimetres;
+            width += column * WidestCharacterRatio + ColumnPaddingMillimetres;
         double fit = 1;
         if (width > printed.width())
             fit = printed.width() / width;

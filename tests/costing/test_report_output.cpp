@@ -264,11 +264,11 @@ TEST(ReportOutput, WorkbookSheetPrintsOnTheReportsPages)
         // The margins are the page's: the memos start 10 mm from the left and the top edge.
         EXPECT_NEAR(sheet.pageSetup.value(u"left"_s).toDouble(), 10 / 25.4, 0.01);
         EXPECT_NEAR(sheet.pageSetup.value(u"top"_s).toDouble(), 10 / 25.4, 0.01);
-        // Shrunk just enough for the page width (125 mm of memos and the columns' padding),
-        // and not by fitting to the width, which would drop the page breaks.
+        // Shrunk for the page width (125 mm of memos, the columns' padding and room for wider
+        // characters), and not by fitting to the width, which would drop the page breaks.
         const int scale = sheet.pageSetup.value(u"scale"_s).toInt();
-        EXPECT_GE(scale, 90);
-        EXPECT_LE(scale, 100);
+        EXPECT_GE(scale, 80);
+        EXPECT_LE(scale, 90);
         EXPECT_NE(sheet.pageSetup.value(u"fitToPage"_s), u"1"_s);
         // A page ends before each page's column header: the first after the title, the two
         // header rows, ten or more rows and the footer.
