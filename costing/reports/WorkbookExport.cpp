@@ -20,9 +20,9 @@ constexpr double EdgeTolerance = 0.5;
 // Excel measures column widths in characters of about 7 pixels at 96 dots per inch.
 constexpr double CharactersPerMillimetre = 96 / 25.4 / 7;
 // ... plus a padding of 5 pixels that a column shows beyond its width. Another suite measures
-// the characters with its own default font, up to 8 pixels wide: the scale allows for that.
+// the characters with its own default font, up to 9 pixels wide: the scale allows for that.
 constexpr double ColumnPaddingMillimetres = 5 * 25.4 / 96;
-constexpr double WidestCharacterRatio = 8.0 / 7;
+constexpr double WidestCharacterRatio = 9.0 / 7;
 constexpr double PointsPerMillimetre = 72 / 25.4;
 constexpr double MillimetresPerInch = 25.4;
 // A worksheet holds at most this many manual page breaks.
@@ -266,8 +266,8 @@ QRectF printedArea(const PreparedReport &report, const SheetPages &pages)
     return used;
 }
 
-// The report's orientation, paper and margins.
-void setUpPage(lxw_worksheet *sheet, const QSizeF &size, const QRectF &printed)
+// The report's orientation, paper and margins; returns the size inside the margins.
+QSizeF setUpPage(lxw_worksheet *sheet, const QSizeF &size, const QRectF &printed)
 {
     if (size.width() > size.height())
         worksheet_set_landscape(sheet);
@@ -275,8 +275,12 @@ void setUpPage(lxw_worksheet *sheet, const QSizeF &size, const QRectF &printed)
         worksheet_set_portrait(sheet);
     worksheet_set_paper(sheet, paperCode(size));
     const auto inches = [](double millimetres) { return std::max(0.0, millimetres) / MillimetresPerInch; };
-    worksheet_set_margins(sheet, inches(printed.left()), inches(size.width() - printed.right()),
+    // Memos narrower than the page leave more room on the right than the report's margin: the
+    // right margin is taken as no wider than the left one.
+    const double right = std::min(size.width() - printed.right(), printed.left());
+    worksheet_set_margins(sheet, inches(printed.left()), inches(right),
                           inches(printed.top()), inches(size.height() - printed.bottom()));
+    return {size.width() - printed.left() - right, printed.height()};
 }
 
 class SheetWriter
@@ -403,7 +407,7 @@ void writeSheets(lxw_workbook *workbook, const PreparedReport &report, const Pro
     for (const SheetPages &pages : sheetsOf(report)) {
         lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(pages.name, usedNames).toUtf8().constData());
         const QRectF printed = printedArea(report, pages);
-        setUpPage(sheet, report.pages[pages.first].size, printed);
+        const QSizeF printable = setUpPage(sheet, report.pages[pages.first].size, printed);
         SheetWriter writer(sheet, formats);
         writer.setColumns(report, pages);
         for (int p = pages.first; p <= pages.last; ++p) {
@@ -411,7 +415,7 @@ void writeSheets(lxw_workbook *workbook, const PreparedReport &report, const Pro
                 throw ExportCancelled();
             writer.writePage(report, report.pages[p]);
         }
-        writer.finishPrinting(printed.size());
+        writer.finishPrinting(printable);
     }
 }
 

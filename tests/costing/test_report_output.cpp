@@ -261,14 +261,14 @@ TEST(ReportOutput, WorkbookSheetPrintsOnTheReportsPages)
         const WorkbookSheet &sheet = workbook.sheets.at(0);
         EXPECT_EQ(sheet.pageSetup.value(u"orientation"_s), c.orientation);
         EXPECT_EQ(sheet.pageSetup.value(u"paperSize"_s, u"0"_s), c.paper);
-        // The margins are the page's: the memos start 10 mm from the left and the top edge.
+        // The margins are the page's: the memos start 10 mm from the left and the top edge, and
+        // the room right of the 125 mm table is not taken for a margin wider than the left one.
         EXPECT_NEAR(sheet.pageSetup.value(u"left"_s).toDouble(), 10 / 25.4, 0.01);
         EXPECT_NEAR(sheet.pageSetup.value(u"top"_s).toDouble(), 10 / 25.4, 0.01);
-        // Shrunk for the page width (125 mm of memos, the columns' padding and room for wider
-        // characters), and not by fitting to the width, which would drop the page breaks.
-        const int scale = sheet.pageSetup.value(u"scale"_s).toInt();
-        EXPECT_GE(scale, 80);
-        EXPECT_LE(scale, 90);
+        EXPECT_NEAR(sheet.pageSetup.value(u"right"_s).toDouble(), 10 / 25.4, 0.01);
+        // The table fits the 190 mm between the margins unshrunk, and the sheet is not fitted to
+        // the width, which would drop the page breaks.
+        EXPECT_EQ(sheet.pageSetup.value(u"scale"_s, u"100"_s), u"100"_s);
         EXPECT_NE(sheet.pageSetup.value(u"fitToPage"_s), u"1"_s);
         // A page ends before each page's column header: the first after the title, the two
         // header rows, ten or more rows and the footer.
