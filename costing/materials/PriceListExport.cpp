@@ -123,6 +123,15 @@ void writeRow(lxw_worksheet *sheet, lxw_row_t row, const QSqlQuery &query, bool 
     }
 }
 
+// A4 across, every column on one page width, the two title rows heading every page.
+void setUpPage(lxw_worksheet *sheet)
+{
+    worksheet_set_paper(sheet, 9);
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_repeat_rows(sheet, 0, 1);
+}
+
 } // namespace
 
 bool exportPriceList(const QSqlDatabase &database, const PriceList &list, const QString &sheetName,
@@ -138,6 +147,7 @@ bool exportPriceList(const QSqlDatabase &database, const PriceList &list, const 
             lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
             const SheetFormats formats(workbook, list.decimals());
             writeTitles(sheet, formats);
+            setUpPage(sheet);
             lxw_row_t row = 2;
             while (query.next())
                 writeRow(sheet, row++, query, query.value(u"CJLB"_s).toInt() == list.subtotalKind(), formats);

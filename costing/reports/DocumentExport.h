@@ -6,8 +6,9 @@
 
 namespace reports {
 
-// Writes every page as a picture of its own on a page of its size into a Rich Text file, which
-// word processors open; through a temporary file beside path, renamed when complete.
+// Writes every page as a section of its size into a Rich Text file, which word processors open
+// to edit: each memo's text in a frame at its place on the page, with its font and ruled sides.
+// Through a temporary file beside path, renamed when complete.
 ExportOutcome exportDocument(const PreparedReport &report, const QString &path, const ProgressCallback &progress,
                              QString *error);
 

@@ -8,6 +8,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace reports {
@@ -18,7 +19,14 @@ namespace {
 constexpr double EdgeTolerance = 0.5;
 // Excel measures column widths in characters of about 7 pixels at 96 dots per inch.
 constexpr double CharactersPerMillimetre = 96 / 25.4 / 7;
+// ... plus a padding of 5 pixels that a column shows beyond its width. Another suite measures
+// the characters with its own default font, up to 9 pixels wide: the scale allows for that.
+constexpr double ColumnPaddingMillimetres = 5 * 25.4 / 96;
+constexpr double WidestCharacterRatio = 9.0 / 7;
 constexpr double PointsPerMillimetre = 72 / 25.4;
+constexpr double MillimetresPerInch = 25.4;
+// A worksheet holds at most this many manual page breaks.
+constexpr std::size_t MaxPageBreaks = 1023;
 // Excel's limit on worksheet names.
 constexpr qsizetype MaxSheetName = 31;
 
@@ -229,6 +237,52 @@ private:
     std::vector<bool> m_used;
 };
 
+// The workbook paper code of a page size, whichever way round; 0 (the printer's own) for another size.
+uint8_t paperCode(const QSizeF &size)
+{
+    struct Paper {
+        double shortSide, longSide;
+        uint8_t code;
+    };
+    static const Paper papers[] = {{210, 297, 9}, {297, 420, 8}, {148, 210, 11}, {257, 364, 12},
+                                   {182, 257, 13}, {215.9, 279.4, 1}, {215.9, 355.6, 5}};
+    const double shortSide = std::min(size.width(), size.height());
+    const double longSide = std::max(size.width(), size.height());
+    for (const Paper &paper : papers) {
+        if (std::abs(paper.shortSide - shortSide) < 2 && std::abs(paper.longSide - longSide) < 2)
+            return paper.code;
+    }
+    return 0;
+}
+
+// What the memos of the sheet's pages cover: the page inside its margins.
+QRectF printedArea(const PreparedReport &report, const SheetPages &pages)
+{
+    QRectF used;
+    for (int p = pages.first; p <= pages.last; ++p) {
+        for (const PreparedObject &object : report.pages[p].objects)
+            used = used.isNull() ? object.rect : used.united(object.rect);
+    }
+    return used;
+}
+
+// The report's orientation, paper and margins; returns the size inside the margins.
+QSizeF setUpPage(lxw_worksheet *sheet, const QSizeF &size, const QRectF &printed)
+{
+    if (size.width() > size.height())
+        worksheet_set_landscape(sheet);
+    else
+        worksheet_set_portrait(sheet);
+    worksheet_set_paper(sheet, paperCode(size));
+    const auto inches = [](double millimetres) { return std::max(0.0, millimetres) / MillimetresPerInch; };
+    // Memos narrower than the page leave more room on the right than the report's margin: the
+    // right margin is taken as no wider than the left one.
+    const double right = std::min(size.width() - printed.right(), printed.left());
+    worksheet_set_margins(sheet, inches(printed.left()), inches(right),
+                          inches(printed.top()), inches(size.height() - printed.bottom()));
+    return {size.width() - printed.left() - right, printed.height()};
+}
+
 class SheetWriter
 {
 public:
@@ -272,7 +326,36 @@ public:
             }
             writeObject(report, object, m_rowBase + r0, c0, m_rowBase + r1, c1);
         }
+        double height = 0;
+        for (const double row : rows.sizes())
+            height += row;
+        m_tallestPage = std::max(m_tallestPage, height);
+        if (m_rowBase > 0 && m_pageStarts.size() < MaxPageBreaks)
+            m_pageStarts.push_back(static_cast<lxw_row_t>(m_rowBase));
         m_rowBase += static_cast<int>(rows.sizes().size());
+    }
+
+    // Page breaks where the report's pages start, the written cells as the print area, and the
+    // scale that puts the widest and the tallest page inside the printed area. A workbook that
+    // fits to the page width ignores its page breaks, so the scale is set instead.
+    void finishPrinting(const QSizeF &printed)
+    {
+        double width = 0;
+        for (const double column : m_columns.sizes())
+            width += column * WidestCharacterRatio + ColumnPaddingMillimetres;
+        double fit = 1;
+        if (width > printed.width())
+            fit = printed.width() / width;
+        if (m_tallestPage > printed.height())
+            fit = std::min(fit, printed.height() / m_tallestPage);
+        worksheet_set_print_scale(m_sheet, static_cast<uint16_t>(std::clamp(std::floor(fit * 100), 10.0, 100.0)));
+        if (!m_pageStarts.empty()) {
+            m_pageStarts.push_back(0);
+            worksheet_set_h_pagebreaks(m_sheet, m_pageStarts.data());
+        }
+        if (m_rowBase > 0 && !m_columns.sizes().isEmpty())
+            worksheet_print_area(m_sheet, 0, 0, static_cast<lxw_row_t>(m_rowBase - 1),
+                                 static_cast<lxw_col_t>(m_columns.sizes().size() - 1));
     }
 
 private:
@@ -301,6 +384,8 @@ private:
     FormatTable &m_formats;
     Axis m_columns{{}};
     int m_rowBase = 0;
+    std::vector<lxw_row_t> m_pageStarts;
+    double m_tallestPage = 0;
 };
 
 ExportOutcome fail(QString *error, const QString &message)
@@ -321,6 +406,8 @@ void writeSheets(lxw_workbook *workbook, const PreparedReport &report, const Pro
     QSet<QString> usedNames;
     for (const SheetPages &pages : sheetsOf(report)) {
         lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(pages.name, usedNames).toUtf8().constData());
+        const QRectF printed = printedArea(report, pages);
+        const QSizeF printable = setUpPage(sheet, report.pages[pages.first].size, printed);
         SheetWriter writer(sheet, formats);
         writer.setColumns(report, pages);
         for (int p = pages.first; p <= pages.last; ++p) {
@@ -328,6 +415,7 @@ void writeSheets(lxw_workbook *workbook, const PreparedReport &report, const Pro
                 throw ExportCancelled();
             writer.writePage(report, report.pages[p]);
         }
+        writer.finishPrinting(printable);
     }
 }
 

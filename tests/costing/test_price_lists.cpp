@@ -186,6 +186,13 @@ TEST_F(PriceListTest, ExportedWorkbookReadsBack)
         EXPECT_EQ(cell.bold, e.cell[1] == '4') << e.cell;
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"材料汇总.xlsx"_s});
+    // It prints A4 across, every column (the remarks too) on one page width, the titles on every page.
+    EXPECT_EQ(sheet->pageSetup.value(u"orientation"_s), u"landscape"_s);
+    EXPECT_EQ(sheet->pageSetup.value(u"paperSize"_s), u"9"_s);
+    EXPECT_EQ(sheet->pageSetup.value(u"fitToPage"_s), u"1"_s);
+    EXPECT_EQ(sheet->pageSetup.value(u"fitToWidth"_s, u"1"_s), u"1"_s);
+    EXPECT_EQ(sheet->pageSetup.value(u"fitToHeight"_s), u"0"_s);
+    EXPECT_TRUE(workbook.definedNames.value(u"_xlnm.Print_Titles"_s).endsWith(u"!$1:$2"_s));
 }
 
 // Each number is stored as it shows, never with the noise of binary fractions; the subtotal

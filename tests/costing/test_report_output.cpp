@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 using namespace reports;
@@ -44,9 +45,9 @@ const QByteArray DetailTable = QByteArrayLiteral(
     "band kind=footer height=6\n"
     "  memo name=PageNo x=0 y=0 w=125 h=6 text=\"第[_PageNo]页 共[_wkt_TotalPages]页\" align=center\n");
 
-PreparedReport detailPages(int rowCount)
+PreparedReport detailPages(int rowCount, const QByteArray &layout = DetailTable)
 {
-    const TemplateLoadResult loaded = parseTemplate(DetailTable, u"detail"_s);
+    const TemplateLoadResult loaded = parseTemplate(layout, u"detail"_s);
     EXPECT_TRUE(loaded.ok) << qPrintable(loaded.error.toString());
     ReportRows rows{{u"XH"_s, u"MC"_s, u"DJ"_s, u"HJ"_s}, {}};
     for (int i = 1; i <= rowCount; ++i)
@@ -61,6 +62,37 @@ PreparedReport detailPages(int rowCount)
 QStringList filesIn(const QTemporaryDir &folder)
 {
     return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+}
+
+// The characters of a Rich Text file: its Unicode escapes read back, control words and groups left out.
+QString decodedText(const QByteArray &rtf)
+{
+    QString text;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        const char c = rtf[i];
+        if (c == '{' || c == '}' || c == '\n')
+            continue;
+        if (c != '\\') {
+            text += QLatin1Char(c);
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < rtf.size() && (std::isalpha(uchar(rtf[end])) || (end > i + 1 && (std::isdigit(uchar(rtf[end])) || rtf[end] == '-'))))
+            ++end;
+        const QByteArray word = rtf.mid(i + 1, end - i - 1);
+        if (word.isEmpty()) {
+            text += QLatin1Char(rtf[++i]);
+            continue;
+        }
+        if (word.startsWith('u') && word.size() > 1 && !std::isalpha(uchar(word[1]))) {
+            text += QChar(char16_t(word.mid(1).toShort()));
+            ++end; // the '?' standing in for readers without Unicode
+        } else if (end < rtf.size() && rtf[end] == ' ') {
+            ++end;
+        }
+        i = end - 1;
+    }
+    return text;
 }
 
 bool isDark(QRgb pixel)
@@ -138,7 +170,7 @@ TEST(ReportOutput, ACancelledOrFailedPdfLeavesNoFile)
 }
 
 // Each page becomes a picture on a page of its own size, which a word processor shows.
-TEST(ReportOutput, DocumentHoldsOnePictureOfEachPageInItsSize)
+TEST(ReportOutput, DocumentHoldsThePagesTextInFramesWhereThePageHasIt)
 {
     const PreparedReport report = detailPages(30);
     QTemporaryDir folder;
@@ -150,17 +182,17 @@ TEST(ReportOutput, DocumentHoldsOnePictureOfEachPageInItsSize)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray rtf = file.readAll();
     EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
-    EXPECT_EQ(rtf.count("\\pngblip"), 3);
+    EXPECT_FALSE(rtf.contains("\\pict")) << "no pictures of pages";
     EXPECT_EQ(rtf.count("\\sect\\sectd"), 2);
-    // 210 × 120 mm: 11906 × 6803 twips, landscape.
-    EXPECT_TRUE(rtf.contains("\\pgwsxn11906\\pghsxn6803\\lndscpsxn"));
-    const qsizetype start = rtf.indexOf('\n', rtf.indexOf("\\pichgoal")) + 1;
-    const QImage picture = QImage::fromData(QByteArray::fromHex(rtf.mid(start, rtf.indexOf('}', start) - start)), "PNG");
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), QSize(1240, 709));
-    QImage blank(picture.size(), picture.format());
-    blank.fill(Qt::white);
-    EXPECT_NE(picture, blank) << "the page is drawn";
+    // 210 × 120 mm: 11906 × 6803 twips, landscape, the memos 10 mm (567 twips) from the left.
+    EXPECT_TRUE(rtf.contains("\\pgwsxn11906\\pghsxn6803\\lndscpsxn\\marglsxn567"));
+    // The title is a frame over the table's width at the page's top left margin, in bold 14 pt.
+    EXPECT_TRUE(rtf.contains("\\posx567\\posy567\\absw7087\\absh-567"));
+    EXPECT_TRUE(rtf.contains("\\fs28\\b "));
+    // The words are text: read back from their escapes they are the report's.
+    const QString text = decodedText(rtf);
+    for (const QString &words : {u"甲线路工程明细表"_s, u"金额（元）"_s, u"电力电缆敷设 30"_s, u"第3页 共3页"_s})
+        EXPECT_TRUE(text.contains(words)) << qPrintable(words);
 
     EXPECT_EQ(exportDocument(report, folder.filePath(u"无此目录/a.rtf"_s), {}, &error), ExportOutcome::Failed);
     EXPECT_FALSE(error.isEmpty());
@@ -204,6 +236,49 @@ TEST(ReportOutput, WorkbookHasASheetPerWorksheetWithMergedHeadingsAndNumbers)
     EXPECT_EQ(sheet.cells.value(u"A15"_s).value, u"序号"_s);
     // Column widths follow the memo widths: 60 mm against 15 mm.
     EXPECT_NEAR(sheet.columnWidths.value(2) / sheet.columnWidths.value(1), 4.0, 0.6);
+}
+
+TEST(ReportOutput, WorkbookSheetPrintsOnTheReportsPages)
+{
+    // The detail table on an A4 sheet upright, and as it stands on a short wide page.
+    QByteArray upright = DetailTable;
+    upright.replace("page width=210 height=120", "page width=210 height=297");
+    struct Case {
+        QByteArray layout;
+        int rows;
+        QString orientation;
+        QString paper;
+    } cases[] = {{DetailTable, 30, u"landscape"_s, u"0"_s}, {upright, 80, u"portrait"_s, u"9"_s}};
+    for (const Case &c : cases) {
+        const PreparedReport report = detailPages(c.rows, c.layout);
+        ASSERT_GE(report.pageCount(), 3);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"预算.xlsx"_s);
+        QString error;
+        ASSERT_EQ(exportWorkbook(report, path, {}, &error), ExportOutcome::Done) << qPrintable(error);
+        Workbook workbook;
+        ASSERT_TRUE(readWorkbook(path, workbook, &error)) << qPrintable(error);
+        const WorkbookSheet &sheet = workbook.sheets.at(0);
+        EXPECT_EQ(sheet.pageSetup.value(u"orientation"_s), c.orientation);
+        EXPECT_EQ(sheet.pageSetup.value(u"paperSize"_s, u"0"_s), c.paper);
+        // The margins are the page's: the memos start 10 mm from the left and the top edge, and
+        // the room right of the 125 mm table is not taken for a margin wider than the left one.
+        EXPECT_NEAR(sheet.pageSetup.value(u"left"_s).toDouble(), 10 / 25.4, 0.01);
+        EXPECT_NEAR(sheet.pageSetup.value(u"top"_s).toDouble(), 10 / 25.4, 0.01);
+        EXPECT_NEAR(sheet.pageSetup.value(u"right"_s).toDouble(), 10 / 25.4, 0.01);
+        // The table fits the 190 mm between the margins unshrunk, and the sheet is not fitted to
+        // the width, which would drop the page breaks.
+        EXPECT_EQ(sheet.pageSetup.value(u"scale"_s, u"100"_s), u"100"_s);
+        EXPECT_NE(sheet.pageSetup.value(u"fitToPage"_s), u"1"_s);
+        // A page ends before each page's column header: the first after the title, the two
+        // header rows, ten or more rows and the footer.
+        EXPECT_EQ(sheet.rowBreaks.size(), report.pageCount() - 1);
+        for (const int row : sheet.rowBreaks) {
+            EXPECT_EQ(sheet.cells.value(u"A%1"_s.arg(row + 1)).value, u"序号"_s) << row;
+            EXPECT_NE(sheet.cells.value(u"A%1"_s.arg(row)).value.indexOf(u"页"_s), -1) << row;
+        }
+        EXPECT_TRUE(workbook.definedNames.contains(u"_xlnm.Print_Area"_s));
+    }
 }
 
 TEST(ReportOutput, ACancelledOrFailedWorkbookLeavesNoFile)

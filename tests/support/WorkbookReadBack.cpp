@@ -78,6 +78,20 @@ QList<CellStyle> cellStyles(const QByteArray &xml)
     return styles;
 }
 
+QMultiMap<QString, QString> definedNames(const QByteArray &xml)
+{
+    QMultiMap<QString, QString> names;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("definedName")) {
+            const QString name = reader.attributes().value(QLatin1String("name")).toString();
+            names.insert(name, reader.readElementText());
+        }
+    }
+    return names;
+}
+
 WorkbookSheet readSheet(const QString &name, const QByteArray &xml, const QStringList &strings,
                         const QList<CellStyle> &styles)
 {
@@ -121,6 +135,12 @@ WorkbookSheet readSheet(const QString &name, const QByteArray &xml, const QStrin
             cell.value += reader.readElementText();
         } else if (element == QLatin1String("mergeCell")) {
             sheet.mergedRanges << attributes.value(QLatin1String("ref")).toString();
+        } else if (element == QLatin1String("pageSetup") || element == QLatin1String("pageMargins")
+                   || element == QLatin1String("pageSetUpPr")) {
+            for (const QXmlStreamAttribute &attribute : attributes)
+                sheet.pageSetup.insert(attribute.name().toString(), attribute.value().toString());
+        } else if (element == QLatin1String("brk")) {
+            sheet.rowBreaks << attributes.value(QLatin1String("id")).toInt();
         } else if (element == QLatin1String("col")) {
             const int first = attributes.value(QLatin1String("min")).toInt();
             const int last = attributes.value(QLatin1String("max")).toInt();
@@ -166,6 +186,7 @@ bool readWorkbook(const QString &path, Workbook &workbook, QString *error)
     const QStringList strings = sharedStrings(stringsXml);
     const QList<CellStyle> styles = cellStyles(stylesXml);
     workbook.sheets.clear();
+    workbook.definedNames = definedNames(workbookXml);
     for (const auto &[name, part] : xlsxSheetParts(workbookXml, relationsXml)) {
         QByteArray sheetXml;
         if (!readXlsxPart(archive.get(), part, sheetXml)) {

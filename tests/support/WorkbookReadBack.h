@@ -20,10 +20,15 @@ struct WorkbookSheet {
     QMap<QString, WorkbookCell> cells; // by reference, e.g. "B3"
     QStringList mergedRanges;          // e.g. "A1:D1"
     QMap<int, double> columnWidths;    // by 1-based column
+    // The attributes of pageSetup, pageMargins and pageSetUpPr, e.g. "orientation", "left", "fitToPage".
+    QMap<QString, QString> pageSetup;
+    QList<int> rowBreaks;              // the rows, from 0, before which a page ends
 };
 
 struct Workbook {
     QList<WorkbookSheet> sheets; // in workbook order
+    // The workbook's defined names and what they refer to, e.g. "_xlnm.Print_Titles" -> "'表'!$1:$2".
+    QMultiMap<QString, QString> definedNames;
     const WorkbookSheet *sheet(const QString &name) const;
 };
 

@@ -335,6 +335,13 @@ TEST_F(StatisticsWorkbookTest, OneBatchNamesTheSheetsByKindAlone)
     for (const WorkbookSheet &sheet : workbook.sheets)
         names.append(sheet.name);
     EXPECT_EQ(names, (QStringList{u"工程统计表"_s, u"费用统计表"_s, u"主材设备汇总表"_s}));
+    // Every sheet prints A4 across with all its columns on one page width.
+    for (const WorkbookSheet &sheet : workbook.sheets) {
+        EXPECT_EQ(sheet.pageSetup.value(u"orientation"_s), u"landscape"_s) << qPrintable(sheet.name);
+        EXPECT_EQ(sheet.pageSetup.value(u"fitToPage"_s), u"1"_s) << qPrintable(sheet.name);
+        EXPECT_EQ(sheet.pageSetup.value(u"fitToWidth"_s, u"1"_s), u"1"_s) << qPrintable(sheet.name);
+        EXPECT_EQ(sheet.pageSetup.value(u"fitToHeight"_s), u"0"_s) << qPrintable(sheet.name);
+    }
 }
 
 TEST_F(StatisticsWorkbookTest, ChangesNoProjectFileAndNoRegisterRow)

@@ -105,6 +105,8 @@ void setUpPage(lxw_worksheet *worksheet)
     worksheet_set_landscape(worksheet);
     worksheet_center_horizontally(worksheet);
     worksheet_set_margins(worksheet, 0.001, 0.2, 0.8, 0.5);
+    // One page wide however many columns, so that no page holds columns without their rows' titles.
+    worksheet_fit_to_pages(worksheet, 1, 0);
 }
 
 void writeCell(lxw_worksheet *worksheet, const SheetCell &cell, lxw_format *format)
