@@ -635,8 +635,9 @@ void TestProjectCommands::theFirstSaveRegistersTheNameOfTheFile()
     QCOMPARE(frmXMGL->registerModel()->value(frmXMGL->dtXMGL->currentIndex().parent(), u"GCMC"_s).toString(),
              u"城网改造"_s);
 
-    // Stopped unsaved, taken up again, and closed with 关闭所有工程.
+    // Changed, stopped unsaved, taken up again, and closed with 关闭所有工程.
     const QString workingCopy = window->JYLJ;
+    window->findChild<QLineEdit *>(u"edGCBH"_s)->setText(u"CW-01"_s);
     AutoSave = false;
     program.prompter.answers = {UserPrompter::Answer::No};
     program.trigger(u"关闭工程"_s);
