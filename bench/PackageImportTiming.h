@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -108,4 +109,25 @@ inline AlternatingTimings timeImports(TDM &dm, const QString &package, int pairs
             timings.addPair(floorMs, figureMs);
     }
     return timings;
+}
+
+struct PackageTimings
+{
+    AlternatingTimings timings;
+    qint64 packageBytes = 0;
+};
+
+// One size of a benchmark: its package made by makePackage(path, project bytes, size) in the
+// scratch folder, timed as timeImports times it, and removed again.
+template<typename MakePackage>
+PackageTimings timePackageOfSize(PackageBenchProgram &program, int size, int pairs, int projects,
+                                 MakePackage makePackage, const std::function<void()> &forget)
+{
+    const QString package = program.scratch.filePath(QStringLiteral("包%1-ZIROVU.rar").arg(size));
+    makePackage(package, program.project, size);
+    PackageTimings result;
+    result.packageBytes = QFileInfo(package).size();
+    result.timings = timeImports(program.dm(), package, pairs, projects, program.scratch.path(), forget);
+    QFile::remove(package);
+    return result;
 }

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
 #include <zip.h>
 
@@ -46,20 +45,15 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     PackageBenchProgram program;
-    TDM &dm = program.dm();
     const QString work = program.workFolder();
-
     for (const int entries : Sizes) {
-        const QString package = program.scratch.filePath(u"包%1-ZIROVU.rar"_s.arg(entries));
-        makePackage(package, program.project, entries);
-        const AlternatingTimings timings = timeImports(dm, package, Pairs, 1, program.scratch.path(), [&] {
-            dm.ExecSQL(dm.acSys(), u"delete from glXMGL"_s, {});
+        const PackageTimings run = timePackageOfSize(program, entries, Pairs, 1, makePackage, [&] {
+            program.dm().ExecSQL(program.dm().acSys(), u"delete from glXMGL"_s, {});
             QFile::remove(work + u"a.kova"_s);
         });
-        timings.print(qPrintable(u"package of %1 entries (%2 KB): import against libarchive writing every entry bare"_s
-                                     .arg(entries)
-                                     .arg(QFileInfo(package).size() / 1024)));
-        QFile::remove(package);
+        run.timings.print(qPrintable(u"package of %1 entries (%2 KB): import against libarchive writing every entry bare"_s
+                                         .arg(entries)
+                                         .arg(run.packageBytes / 1024)));
     }
     std::printf("goal: the same ratio at every size\n");
     return 0;

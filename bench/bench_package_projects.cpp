@@ -67,21 +67,16 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     PackageBenchProgram program;
-    TDM &dm = program.dm();
     const QString work = program.workFolder();
-
     for (const int projects : Sizes) {
-        const QString package = program.scratch.filePath(u"包%1-ZIROVU.rar"_s.arg(projects));
-        makePackage(package, program.project, projects);
-        const AlternatingTimings timings = timeImports(dm, package, Pairs, projects, program.scratch.path(), [&] {
+        const PackageTimings run = timePackageOfSize(program, projects, Pairs, projects, makePackage, [&] {
             if (QDir(work).entryList({u"*.kova"_s}, QDir::Files).size() != projects)
                 stopBenchmark(u"not every project imported"_s);
-            forgetImported(dm, work);
+            forgetImported(program.dm(), work);
         });
-        timings.print(qPrintable(u"package of %1 projects: import against libarchive writing every entry bare (figure %2 ms a project)"_s
-                                     .arg(projects)
-                                     .arg(timings.medianFigure() / projects, 0, 'f', 2)));
-        QFile::remove(package);
+        run.timings.print(qPrintable(u"package of %1 projects: import against libarchive writing every entry bare (figure %2 ms a project)"_s
+                                         .arg(projects)
+                                         .arg(run.timings.medianFigure() / projects, 0, 'f', 2)));
     }
     std::printf("goal: the same ratio at every size\n");
     return 0;
