@@ -329,6 +329,31 @@ private slots:
         QVERIFY(calculator.isVisible());
     }
 
+    // Enter posts a quantity and goes on to the next one: the second typed is not put over the first.
+    void enterMovesToTheNextHardwareQuantity()
+    {
+        TfrmWJJS calculator;
+        QVERIFY(calculator.LoadItems());
+        calculator.show();
+        calculator.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&calculator));
+        QTreeWidget *tree = calculator.tvItems;
+        QTreeWidgetItem *conductor = tree->findItems(u"钢芯铝绞线"_s, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        QVERIFY(conductor != nullptr);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(conductor).center());
+        QTableWidget *grid = calculator.grParams;
+        for (const Qt::Key key : {Qt::Key_2, Qt::Key_4, Qt::Key_0, Qt::Key_Return})
+            QTest::keyClick(QApplication::focusWidget(), key); // the cell's editor, once it opens
+        QTRY_COMPARE(grid->currentRow(), 1);
+        for (const Qt::Key key : {Qt::Key_3, Qt::Key_0, Qt::Key_Return})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QTRY_COMPARE(cell(grid, 1, TfrmWJJS::ColCSZ), u"30"_s);
+        QCOMPARE(cell(grid, 0, TfrmWJJS::ColCSZ), u"240"_s);
+        // G = a × 2.703 + s × 7.8 = 648.72 + 234
+        QCOMPARE(calculator.edJSS->text(), u"882.72"_s);
+        QVERIFY(calculator.isVisible());
+    }
+
 private:
     std::unique_ptr<ProgramFolderFixture> m_fixture;
 };
