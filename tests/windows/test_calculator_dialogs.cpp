@@ -314,15 +314,7 @@ private slots:
     {
         TfrmWJJS calculator;
         calculator.QuotaCode = u"JX9-1"_s;
-        QVERIFY(calculator.LoadItems());
-        calculator.show();
-        calculator.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&calculator));
-        QTreeWidget *tree = calculator.tvItems;
-        QTreeWidgetItem *bar = tree->findItems(u"圆钢"_s, Qt::MatchExactly | Qt::MatchRecursive).value(0);
-        QVERIFY(bar != nullptr);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(bar).center());
-        QCOMPARE(tree->currentItem(), bar);
+        showAndChoose(calculator, u"圆钢"_s);
         for (const Qt::Key key : {Qt::Key_1, Qt::Key_0, Qt::Key_Return})
             QTest::keyClick(QApplication::focusWidget(), key); // the cell's editor, once it opens
         QTRY_COMPARE(calculator.edJSS->text(), u"0.617"_s);
@@ -333,14 +325,7 @@ private slots:
     void enterMovesToTheNextHardwareQuantity()
     {
         TfrmWJJS calculator;
-        QVERIFY(calculator.LoadItems());
-        calculator.show();
-        calculator.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&calculator));
-        QTreeWidget *tree = calculator.tvItems;
-        QTreeWidgetItem *conductor = tree->findItems(u"钢芯铝绞线"_s, Qt::MatchExactly | Qt::MatchRecursive).value(0);
-        QVERIFY(conductor != nullptr);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(conductor).center());
+        showAndChoose(calculator, u"钢芯铝绞线"_s);
         QTableWidget *grid = calculator.grParams;
         for (const Qt::Key key : {Qt::Key_2, Qt::Key_4, Qt::Key_0, Qt::Key_Return})
             QTest::keyClick(QApplication::focusWidget(), key); // the cell's editor, once it opens
@@ -355,6 +340,20 @@ private slots:
     }
 
 private:
+    // Shows the hardware calculator and chooses this item in its tree with a click.
+    static void showAndChoose(TfrmWJJS &calculator, const QString &item)
+    {
+        QVERIFY(calculator.LoadItems());
+        calculator.show();
+        calculator.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&calculator));
+        QTreeWidget *tree = calculator.tvItems;
+        QTreeWidgetItem *chosen = tree->findItems(item, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        QVERIFY(chosen != nullptr);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(chosen).center());
+        QCOMPARE(tree->currentItem(), chosen);
+    }
+
     std::unique_ptr<ProgramFolderFixture> m_fixture;
 };
 
