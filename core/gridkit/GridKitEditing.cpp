@@ -435,6 +435,7 @@ private:
 FrozenFirstColumn::FrozenFirstColumn(QTreeView *view, int columns)
     : QObject(view)
     , m_view(view)
+    , m_header(view->header())
     , m_frozen(new QTreeView(view))
     , m_columns(columns)
 {
@@ -481,6 +482,7 @@ FrozenFirstColumn::FrozenFirstColumn(QTreeView *view, int columns)
     // made before this one run.
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, &FrozenFirstColumn::uncoverCurrent);
     view->installEventFilter(this);
+    m_header->installEventFilter(this);
     m_frozen->viewport()->installEventFilter(this);
     refresh();
     // A child made after its parent was shown stays hidden until shown itself.
@@ -489,7 +491,10 @@ FrozenFirstColumn::FrozenFirstColumn(QTreeView *view, int columns)
 
 bool FrozenFirstColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    // The header takes its height only once laid out, which a view bound while shown is after
+    // this column was placed.
+    if ((watched == m_view || watched == m_header) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         place();
     // A view shown scrolls to the cell made current while it was hidden only after this filter.
     if (watched == m_view && event->type() == QEvent::Show)

@@ -186,6 +186,8 @@ private:
     bool startsEdit(const QKeyEvent *key) const;
 
     QTreeView *m_view;
+    // Kept apart: its events reach the filter while the view is being destroyed.
+    QHeaderView *m_header;
     QTreeView *m_frozen;
     int m_columns;
 };
