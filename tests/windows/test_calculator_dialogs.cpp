@@ -232,6 +232,30 @@ private slots:
         QCOMPARE(editor.Result, 6.0);
     }
 
+    // The shape's name a calculator gives its term, and a stored one, are shown in full.
+    void termDescriptionsShowInFull()
+    {
+        const QString shape = u"基坑土方(放坡开挖)"_s;
+        TfrmJSS editor;
+        editor.openShapeCalculator = [&shape](QWidget *, const QString &) {
+            return std::optional<CalculatedTerm>(CalculatedTerm{shape, u"(2*3)*1"_s, 6});
+        };
+        editor.LoadFormula();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        trigger(editor, u"acShape"_s);
+        const auto fits = [&editor](const QString &text) {
+            return editor.grJSS->fontMetrics().horizontalAdvance(text) < editor.grJSS->columnWidth(TfrmJSS::ColSM);
+        };
+        QVERIFY(fits(shape));
+
+        const QString stored = u"基槽开挖(双面放边坡)×2"_s;
+        editor.Formula = u"1"_s;
+        editor.Descriptions = stored;
+        editor.LoadFormula();
+        QVERIFY(fits(stored));
+    }
+
     void shapeCalculatorPreselectsAndMultipliesByTheCount()
     {
         TfrmTXSL calculator;
