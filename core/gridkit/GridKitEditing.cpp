@@ -435,6 +435,7 @@ private:
 FrozenFirstColumn::FrozenFirstColumn(QTreeView *view, int columns)
     : QObject(view)
     , m_view(view)
+    , m_header(view->header())
     , m_frozen(new QTreeView(view))
     , m_columns(columns)
 {
@@ -477,7 +478,11 @@ FrozenFirstColumn::FrozenFirstColumn(QTreeView *view, int columns)
     connect(view->header(), &QHeaderView::sectionResized, this, &FrozenFirstColumn::place);
     connect(view->model(), &QAbstractItemModel::modelReset, this, &FrozenFirstColumn::refresh);
     connect(view->model(), &QAbstractItemModel::layoutChanged, this, &FrozenFirstColumn::refresh);
+    // After the main view's own scroll to the new current cell, which both views' connections
+    // made before this one run.
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, &FrozenFirstColumn::uncoverCurrent);
     view->installEventFilter(this);
+    m_header->installEventFilter(this);
     m_frozen->viewport()->installEventFilter(this);
     refresh();
     // A child made after its parent was shown stays hidden until shown itself.
@@ -486,8 +491,14 @@ FrozenFirstColumn::FrozenFirstColumn(QTreeView *view, int columns)
 
 bool FrozenFirstColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    // The header takes its height only once laid out, which a view bound while shown is after
+    // this column was placed.
+    if ((watched == m_view || watched == m_header) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         place();
+    // A view shown scrolls to the cell made current while it was hidden only after this filter.
+    if (watched == m_view && event->type() == QEvent::Show)
+        QMetaObject::invokeMethod(this, &FrozenFirstColumn::uncoverCurrent, Qt::QueuedConnection);
     if (watched == m_frozen->viewport() && event->type() == QEvent::ChildAdded) {
         filterAddedEditor(event, this);
         return false;
@@ -556,15 +567,32 @@ void FrozenFirstColumn::copyExpanded(const QModelIndex &parent)
     }
 }
 
+int FrozenFirstColumn::frozenWidth() const
+{
+    int width = 0;
+    for (int column = 0; column < m_columns; ++column)
+        width += m_view->isColumnHidden(column) ? 0 : m_view->columnWidth(column);
+    return width;
+}
+
 void FrozenFirstColumn::place()
 {
     const int frame = m_view->frameWidth();
-    int width = 0;
-    for (int column = 0; column < m_columns; ++column) {
+    for (int column = 0; column < m_columns; ++column)
         m_frozen->setColumnWidth(column, m_view->columnWidth(column));
-        width += m_view->isColumnHidden(column) ? 0 : m_view->columnWidth(column);
-    }
     m_frozen->header()->setFixedHeight(m_view->header()->height());
-    m_frozen->setGeometry(frame, frame, width, m_view->viewport()->height() + m_view->header()->height());
+    m_frozen->setGeometry(frame, frame, frozenWidth(), m_view->viewport()->height() + m_view->header()->height());
     m_frozen->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+}
+
+// The main view scrolls a cell to the left edge of its viewport, which the frozen columns cover:
+// the cell is scrolled on to their right edge, where its start can be read.
+void FrozenFirstColumn::uncoverCurrent()
+{
+    const int column = m_view->currentIndex().column();
+    if (column < 0 || isFrozen(column) || m_view->isColumnHidden(column))
+        return;
+    const int covered = frozenWidth() - m_view->columnViewportPosition(column);
+    if (covered > 0)
+        m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->value() - covered);
 }

@@ -160,7 +160,8 @@ void editVisibleCell(QAbstractItemView *view, const QModelIndex &index);
 // sideways: a second view over the same model and selection shows only those columns on top of
 // the main view's. Its rows take the main view's heights, which the other columns may make taller.
 // Keys that start an edit on a frozen column are handed to the second view, so that its editor
-// shows.
+// shows. A current cell that the main view scrolls to is shown beside the frozen columns, not
+// beneath them.
 class FrozenFirstColumn : public QObject
 {
     Q_OBJECT
@@ -180,9 +181,13 @@ protected:
 private:
     void copyExpanded(const QModelIndex &parent);
     void place();
+    int frozenWidth() const;
+    void uncoverCurrent();
     bool startsEdit(const QKeyEvent *key) const;
 
     QTreeView *m_view;
+    // Kept apart: its events reach the filter while the view is being destroyed.
+    QHeaderView *m_header;
     QTreeView *m_frozen;
     int m_columns;
 };

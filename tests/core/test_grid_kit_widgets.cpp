@@ -510,6 +510,24 @@ private slots:
         QVERIFY(frozen->frozenView()->isVisible());
     }
 
+    // A view shown before it had a model, as a tab's grid is bound on the tab's first showing:
+    // the frozen column's title stands in the header row, as high as the other titles, though the
+    // list is empty.
+    void aFrozenColumnsTitleShowsOnAViewBoundWhileShown()
+    {
+        QStandardItemModel model(0, 4);
+        model.setHorizontalHeaderLabels({u"类型"_s, u"编号"_s, u"名称"_s, u"数量"_s});
+        QTreeView view;
+        view.resize(400, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setModel(&model);
+        auto *frozen = new FrozenFirstColumn(&view);
+        QTRY_VERIFY(view.header()->height() > 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(frozen->frozenView()->header()->height(), view.header()->height());
+    }
+
     // After Enter moved on, a click on a cell of the row it moved to and a key typed at once put
     // the key in place of the cell's value, as after a pause.
     void aKeyTypedAtOnceAfterAClickReplacesTheValue_data()

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -40,13 +42,40 @@ protected:
         m_sheet = std::make_unique<TfrmGCL>();
         m_sheet->resize(1000, 700);
         m_sheet->show();
+        m_sheet->load(sheetInput(0, QStringLiteral("无")));
+    }
+
+    // The sheet open and active, where the keys typed go.
+    void openActiveSheet()
+    {
+        openSheet();
+        m_sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_sheet.get()));
+    }
+
+    // Loads the sheet again for a renovation (0) or a maintenance (1) sub-project, over the
+    // program's sample equipment-material library of that name, or over none ("无").
+    void reloadSheet(int projectKind, const QString &library)
+    {
+        if (library != QStringLiteral("无")) {
+            const QString file = QStringLiteral("/设备材料库/") + library + QStringLiteral(".jgsc");
+            QVERIFY(QDir().mkpath(AppPath + QStringLiteral("设备材料库")));
+            QVERIFY(QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR) + file, AppPath + file.mid(1)));
+        }
+        m_sheet->close();
+        m_sheet->load(sheetInput(projectKind, library));
+    }
+
+    PageFormInput sheetInput(int projectKind, const QString &library) const
+    {
         PageFormInput input;
         input.connection = m_db;
         input.page = 2;
+        input.projectKind = projectKind;
         input.GCID = QStringLiteral("7");
         input.JYLJ = m_project->workingCopy;
-        input.SBCLK = QStringLiteral("无");
-        m_sheet->load(input);
+        input.SBCLK = library;
+        return input;
     }
 
     void closeSheet()

@@ -232,6 +232,30 @@ private slots:
         QCOMPARE(editor.Result, 6.0);
     }
 
+    // The shape's name a calculator gives its term, and a stored one, are shown in full.
+    void termDescriptionsShowInFull()
+    {
+        const QString shape = u"基坑土方(放坡开挖)"_s;
+        TfrmJSS editor;
+        editor.openShapeCalculator = [&shape](QWidget *, const QString &) {
+            return std::optional<CalculatedTerm>(CalculatedTerm{shape, u"(2*3)*1"_s, 6});
+        };
+        editor.LoadFormula();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        trigger(editor, u"acShape"_s);
+        const auto fits = [&editor](const QString &text) {
+            return editor.grJSS->fontMetrics().horizontalAdvance(text) < editor.grJSS->columnWidth(TfrmJSS::ColSM);
+        };
+        QVERIFY(fits(shape));
+
+        const QString stored = u"基槽开挖(双面放边坡)×2"_s;
+        editor.Formula = u"1"_s;
+        editor.Descriptions = stored;
+        editor.LoadFormula();
+        QVERIFY(fits(stored));
+    }
+
     void shapeCalculatorPreselectsAndMultipliesByTheCount()
     {
         TfrmTXSL calculator;
@@ -314,22 +338,46 @@ private slots:
     {
         TfrmWJJS calculator;
         calculator.QuotaCode = u"JX9-1"_s;
-        QVERIFY(calculator.LoadItems());
-        calculator.show();
-        calculator.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&calculator));
-        QTreeWidget *tree = calculator.tvItems;
-        QTreeWidgetItem *bar = tree->findItems(u"圆钢"_s, Qt::MatchExactly | Qt::MatchRecursive).value(0);
-        QVERIFY(bar != nullptr);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(bar).center());
-        QCOMPARE(tree->currentItem(), bar);
+        showAndChoose(calculator, u"圆钢"_s);
         for (const Qt::Key key : {Qt::Key_1, Qt::Key_0, Qt::Key_Return})
             QTest::keyClick(QApplication::focusWidget(), key); // the cell's editor, once it opens
         QTRY_COMPARE(calculator.edJSS->text(), u"0.617"_s);
         QVERIFY(calculator.isVisible());
     }
 
+    // Enter posts a quantity and goes on to the next one: the second typed is not put over the first.
+    void enterMovesToTheNextHardwareQuantity()
+    {
+        TfrmWJJS calculator;
+        showAndChoose(calculator, u"钢芯铝绞线"_s);
+        QTableWidget *grid = calculator.grParams;
+        for (const Qt::Key key : {Qt::Key_2, Qt::Key_4, Qt::Key_0, Qt::Key_Return})
+            QTest::keyClick(QApplication::focusWidget(), key); // the cell's editor, once it opens
+        QTRY_COMPARE(grid->currentRow(), 1);
+        for (const Qt::Key key : {Qt::Key_3, Qt::Key_0, Qt::Key_Return})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QTRY_COMPARE(cell(grid, 1, TfrmWJJS::ColCSZ), u"30"_s);
+        QCOMPARE(cell(grid, 0, TfrmWJJS::ColCSZ), u"240"_s);
+        // G = a × 2.703 + s × 7.8 = 648.72 + 234
+        QCOMPARE(calculator.edJSS->text(), u"882.72"_s);
+        QVERIFY(calculator.isVisible());
+    }
+
 private:
+    // Shows the hardware calculator and chooses this item in its tree with a click.
+    static void showAndChoose(TfrmWJJS &calculator, const QString &item)
+    {
+        QVERIFY(calculator.LoadItems());
+        calculator.show();
+        calculator.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&calculator));
+        QTreeWidget *tree = calculator.tvItems;
+        QTreeWidgetItem *chosen = tree->findItems(item, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        QVERIFY(chosen != nullptr);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(chosen).center());
+        QCOMPARE(tree->currentItem(), chosen);
+    }
+
     std::unique_ptr<ProgramFolderFixture> m_fixture;
 };
 

@@ -27,12 +27,7 @@ class TestQuantitySheetKeys : public QObject, protected QuantitySheetWindow
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        openSheet();
-        m_sheet->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_sheet.get()));
-    }
+    void init() { openActiveSheet(); }
     void cleanup() { closeSheet(); }
 
     // The tree's popup menu holds the item commands; the tool buttons follow its items' states.

@@ -753,18 +753,7 @@ private slots:
     // quota grid moved on to 1.2 (order 4), so that the main-material step totals it with 1.1.
     void mainMaterialPickerFilesUnderItsDivisionWithItsOrder()
     {
-        const QString library = u"2008华中送电装材.jgsc"_s;
-        QVERIFY(QDir().mkpath(AppPath + u"设备材料库"_s));
-        QVERIFY(QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/") + library,
-                            AppPath + u"设备材料库/"_s + library));
-        m_sheet->close();
-        PageFormInput input;
-        input.connection = m_db;
-        input.page = 2;
-        input.GCID = u"7"_s;
-        input.JYLJ = m_project->workingCopy;
-        input.SBCLK = u"2008华中送电装材"_s;
-        m_sheet->load(input);
+        reloadSheet(0, u"2008华中送电装材"_s);
         chooseDivision(u"1.1"_s);
         tabGrid(TfrmGCL::TabXMZS, u"ehXMZS"_s);
         command(u"MenuItem4"_s)->trigger();
@@ -783,15 +772,7 @@ private slots:
         QCOMPARE(statementError(m_db, u"insert into ZCSB(GCID,ZLB,FLID,SJLB,PX,DH,MC,SL) values"
                                       "(7,2,'HF010101',43,1,'P1','轴承',4)"_s),
                  QString());
-        m_sheet->close();
-        PageFormInput input;
-        input.connection = m_db;
-        input.page = 2;
-        input.projectKind = 1;
-        input.GCID = u"7"_s;
-        input.JYLJ = m_project->workingCopy;
-        input.SBCLK = u"无"_s;
-        m_sheet->load(input);
+        reloadSheet(1, u"无"_s);
         auto *tabs = m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s);
         QCOMPARE(tabs->tabText(TfrmGCL::TabXMZS), u"项目配件"_s);
         QCOMPARE(command(u"MenuItem4"_s)->text(), u"添加配件"_s);

@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -46,6 +47,8 @@ private slots:
     void findsByCodeAndByName();
     void theSearchBoxesClearEachOther();
     void pricesAndRemarksAreEditedOnlyWhenAllowed();
+    void aKeyTypedAtOnceAfterAClickReplacesTheValue_data();
+    void aKeyTypedAtOnceAfterAClickReplacesTheValue();
     void aPendingEditIsSavedWhenTheWindowCloses();
     void filtersDifferingPrices();
     void marketPricesFromAWorkbook();
@@ -309,6 +312,41 @@ void TestResourceLibraryWindow::pricesAndRemarksAreEditedOnlyWhenAllowed()
     QVERIFY(!window->isVisible());
     QCOMPARE(packedRows(u"select DH, JG, SCJG, BeiZhu from deRCJ where DH in ('C001','C002') order by DH"_s),
              (QStringList{u"C001|4.2|5.25|"_s, u"C002|6.5|6.8|询价"_s}));
+}
+
+void TestResourceLibraryWindow::aKeyTypedAtOnceAfterAClickReplacesTheValue_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addRow("market price") << u"SCJG"_s << u"7.5"_s << u"7.5"_s;
+    QTest::addRow("remark") << u"BeiZhu"_s << u"ask 2"_s << u"ask 2"_s;
+}
+
+// A click on the selected cell and keys typed at once put the keys in place of its value.
+void TestResourceLibraryWindow::aKeyTypedAtOnceAfterAClickReplacesTheValue()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    window = std::make_unique<TfrmWHRCJ>();
+    window->resize(1024, 768);
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->ckYXXG->setChecked(true);
+    QTreeView *grid = window->ehRCJ;
+    const QModelIndex target = cell(u"C002"_s, field);
+    grid->scrollTo(target);
+    for (const QString &code : {u"C001"_s, u"C002"_s}) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(code, field)).center());
+        QTest::qWait(QApplication::doubleClickInterval() + 50); // clicks, not a double click
+    }
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(target).center());
+    for (const QChar key : typed) // each to where the keyboard's focus is
+        QTest::keyClicks(QApplication::focusWidget(), QString(key));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(window->resources()->value(target.row(), field).toString(), stored);
 }
 
 void TestResourceLibraryWindow::aPendingEditIsSavedWhenTheWindowCloses()

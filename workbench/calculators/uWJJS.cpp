@@ -2,6 +2,7 @@
 
 #include "core/data/uDM.h"
 #include "core/gridkit/GridKit.h"
+#include "core/gridkit/GridKitWidgets.h"
 #include "workbench/pickers/CatalogueDialogLayout.h"
 
 #include <QHBoxLayout>
@@ -71,6 +72,8 @@ TfrmWJJS::TfrmWJJS(QWidget *parent)
         itemChanged(current);
     });
     connect(grParams, &QTableWidget::itemChanged, this, &TfrmWJJS::quantityChanged);
+    // Enter posts a quantity and goes on to the next one, where the next is typed.
+    new EnterMovesToNextCell(grParams);
     connect(grModels, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { pickModel(index.row()); });
     connect(edJSS, &QLineEdit::textChanged, this, [this](const QString &text) {
         edResult->setText(QString::number(evaluate(text), 'g', 15));

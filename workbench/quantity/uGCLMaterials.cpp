@@ -136,7 +136,9 @@ void TfrmGCL::loadMaterials()
         division.isEmpty() ? BoundStatement{u"select * from ZCSB where 0"_s, {}} : m_materials->listStatement(division);
     if (!qrXMZS->select(statement.sql, statement.values))
         showMessage(qrXMZS->lastError());
-    ehXMZS->setCurrentIndex(qrXMZS->index(0, ItemSL));
+    // On the code, the first column beside the frozen kinds: a current quantity would scroll the
+    // codes and names away on a narrow screen.
+    ehXMZS->setCurrentIndex(qrXMZS->index(0, ItemDH));
     updateMaterialCommands();
 }
 
@@ -179,7 +181,7 @@ void TfrmGCL::mainMaterialsAdded(const std::optional<AddedMainMaterial> &added)
     if (added) {
         ZCSBChanged = true;
         for (int row = 0; row < qrXMZS->rowCount(); ++row) {
-            const QModelIndex index = qrXMZS->index(row, ItemSL);
+            const QModelIndex index = qrXMZS->index(row, ItemDH);
             if (qrXMZS->value(index, u"SJLB"_s).toInt() == added->sjlb && qrXMZS->value(index, u"PX"_s).toInt() == added->px)
                 ehXMZS->setCurrentIndex(index);
         }

@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -103,6 +104,15 @@ void TfrmJSS::LoadFormula()
     for (const FormulaTerm &term : loadQuantityFormula(Formula, Descriptions, &evaluate))
         appendRow(term);
     updateSum();
+    fitDescriptions();
+}
+
+// A description (a calculator's shape or item name) is read in full; the formula column, which
+// stretches, gives up the width.
+void TfrmJSS::fitDescriptions()
+{
+    const QAbstractItemView *cells = grJSS; // where the widest text is public
+    grJSS->setColumnWidth(ColSM, std::max(grJSS->columnWidth(ColSM), cells->sizeHintForColumn(ColSM)));
 }
 
 void TfrmJSS::appendRow(const FormulaTerm &term)
@@ -216,6 +226,7 @@ void TfrmJSS::runCalculator(const CalculatorOpener &opener)
     setValue(row, term->result);
     grJSS->setCurrentCell(row, ColSR);
     updateSum();
+    fitDescriptions();
 }
 
 void TfrmJSS::accept()

@@ -60,6 +60,7 @@ private:
     void formulaChanged(QTableWidgetItem *item);
     bool acceptsTerm(int row);
     void updateSum();
+    void fitDescriptions();
     QList<FormulaTerm> terms() const;
     void editFormulaOf(int row);
 
