@@ -31,7 +31,7 @@ struct Division {
 };
 
 // The fee rows of a division in the budget table, one per line of the fee table in its order,
-// with the amount and base each holds.
+// with the amount and base each holds; their IDs only where they are written.
 struct DivisionFees {
     QString code;
     QList<int> rowIds;
@@ -102,7 +102,7 @@ public:
         for (const Division &division : edited) {
             const auto found = std::find_if(fees->begin(), fees->end(),
                                             [&](const DivisionFees &row) { return row.code == division.code; });
-            if (found == fees->end())
+            if (found == fees->end() || !readFeeRowIds(*found))
                 return false;
             stored.append(&*found);
         }
@@ -255,36 +255,50 @@ private:
         });
     }
 
-    // Every division's fee rows in the order of the full evaluation; nullopt when a division
-    // has not one row for each line, in the lines' order.
+    // Every division's fee amounts in the order of the full evaluation; nullopt when a division
+    // has not one fee row for each line.
     std::optional<QList<DivisionFees>> readDivisionFees() const
     {
-        QSqlQuery query = open(QStringLiteral("select d.ID,d.FLID,p.ID,p.ZLID,p.HJ_FYJE,p.DEJJ from pYSB d left join "
-                                              "pYSB p on p.GCID={g} and p.ZLB={z} and p.SJLB in (?,?) "
-                                              "and p.FLID=d.FLID where d.GCID={g} and d.ZLB={z} and d.SJLB=? "
-                                              "order by d.HFPX,d.ID,p.ID"),
+        QSqlQuery query = open(QStringLiteral("select d.ID,d.FLID,p.ID,p.HJ_FYJE,p.DEJJ from pYSB d left join pYSB p "
+                                              "on p.GCID={g} and p.ZLB={z} and p.SJLB in (?,?) and p.FLID=d.FLID "
+                                              "where d.GCID={g} and d.ZLB={z} and d.SJLB=? order by d.HFPX,d.ID,p.ID"),
                                {RowKind::FeeLine, RowKind::FeeTotal, RowKind::DivisionSubtotal});
-        const QList<FormulaLine> &lines = m_table.lines();
+        const qsizetype lines = m_table.lines().size();
         QList<DivisionFees> fees;
         QVariant division;
         while (query.next()) {
             if (query.value(0) != division) {
-                if (!fees.isEmpty() && fees.constLast().rowIds.size() != lines.size())
+                if (!fees.isEmpty() && fees.constLast().amounts.size() != lines)
                     return std::nullopt;
                 division = query.value(0);
                 fees.append({query.value(1).toString(), {}, {}});
             }
             DivisionFees &current = fees.last();
-            const qsizetype line = current.rowIds.size();
-            if (query.isNull(2) || line >= lines.size()
-                || query.value(3).toString() != QStringLiteral("QF") + lines.at(line).code)
+            if (query.isNull(2) || current.amounts.size() == lines)
                 return std::nullopt;
-            current.rowIds.append(query.value(2).toInt());
-            current.amounts.append({query.value(4).toDouble(), query.value(5).toDouble()});
+            current.amounts.append({query.value(3).toDouble(), query.value(4).toDouble()});
         }
-        if (!fees.isEmpty() && fees.constLast().rowIds.size() != lines.size())
+        if (!fees.isEmpty() && fees.constLast().amounts.size() != lines)
             return std::nullopt;
         return fees;
+    }
+
+    // The IDs of a division's fee rows, in the lines' order; false when they are not the
+    // lines' rows.
+    bool readFeeRowIds(DivisionFees &division) const
+    {
+        QSqlQuery query = open(QStringLiteral("select ID,ZLID from pYSB where GCID={g} and ZLB={z} and SJLB in (?,?) "
+                                              "and FLID=? order by ID"),
+                               {RowKind::FeeLine, RowKind::FeeTotal, division.code});
+        const QList<FormulaLine> &lines = m_table.lines();
+        division.rowIds.clear();
+        while (query.next()) {
+            const qsizetype line = division.rowIds.size();
+            if (line >= lines.size() || query.value(1).toString() != QStringLiteral("QF") + lines.at(line).code)
+                return false;
+            division.rowIds.append(query.value(0).toInt());
+        }
+        return division.rowIds.size() == lines.size();
     }
 
     // The amount and base of every line in the division, in the lines' order; 0 for a line
