@@ -50,8 +50,9 @@ QStringList tableRows(const QSqlDatabase &db, const QString &table)
     order.append(u"ID"_s);
     QStringList shown = columns;
     shown.removeAll(u"ID"_s);
-    // The marks of computed sheets are the page leave's own: a recalculated copy has none.
-    const QString marks = table == u"GCCS"_s ? u" where csName not like 'computedSheet%'"_s : QString();
+    // The marks of computed sheets are the page leave's own: a recalculated copy has none. Those
+    // of computed fees are written again, in another order, by the copy's recalculations.
+    const QString marks = table == u"GCCS"_s ? u" where csName not like 'computed%'"_s : QString();
     QSqlQuery query(db);
     EXPECT_TRUE(query.exec(u"select "_s + shown.join(u',') + u" from "_s + table + marks + u" order by "_s
                            + order.join(u',')));
@@ -396,13 +397,25 @@ TEST_F(QuantityPageLeaveTest, RemembersTheSheetItComputed)
 // only the edited rows where nothing the sheet is priced from changed.
 TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
 {
-    enum class Between { Nothing, OtherPages, Prices, SupplySplit, SplitMixes, SplitMixesWritten, Decimals, Reopening };
+    enum class Between {
+        Nothing,
+        OtherPages,
+        Prices,
+        SupplySplit,
+        SplitMixes,
+        SplitMixesWritten,
+        Decimals,
+        Reopening,
+        FeeLineEdited,
+        FeeLineComputedAndRestored,
+    };
     std::vector<Between> rounds = {Between::Nothing,    Between::OtherPages,        Between::Prices,
                                    Between::SupplySplit, Between::SplitMixes,       Between::Decimals,
                                    Between::Reopening,  Between::OtherPages,        Between::Prices,
                                    Between::SupplySplit, Between::SplitMixesWritten, Between::Reopening,
                                    Between::SplitMixes, Between::Decimals,          Between::SplitMixesWritten,
-                                   Between::Nothing};
+                                   Between::Nothing,    Between::FeeLineEdited,     Between::FeeLineComputedAndRestored,
+                                   Between::FeeLineEdited, Between::FeeLineComputedAndRestored};
     std::mt19937 random(39);
     std::shuffle(rounds.begin(), rounds.end(), random);
     const std::vector<int> rows = quotaRowsOfSheet();
@@ -416,6 +429,22 @@ TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
         splitMixes = !splitMixes;
         for (const QSqlDatabase &db : {original, copy})
             ASSERT_TRUE(writeProjectSplitMixes(db, generated.context.gcid, splitMixes, &error)) << error.toStdString();
+    };
+    // An amount line of the sheet's fee table: its formula doubled on the fee page.
+    QSqlQuery feeLine(original);
+    ASSERT_TRUE(feeLine.exec(u"select ID,YJ from QFB where ZLB=2 and XM<>'合计' and YJ<>'' and YJ not like '%×%' "
+                             "and YJ not like '%之和%' order by PX limit 1"_s)
+                && feeLine.next());
+    const QVariant feeLineId = feeLine.value(0);
+    const QString feeFormula = feeLine.value(1).toString();
+    bool feeLineDoubled = false;
+    const auto doubleFeeLine = [&](const QSqlDatabase &db) {
+        feeLineDoubled = !feeLineDoubled;
+        QSqlQuery query(db);
+        query.prepare(u"update QFB set YJ=? where ID=?"_s);
+        query.addBindValue(feeLineDoubled ? u"("_s + feeFormula + u")×2"_s : feeFormula);
+        query.addBindValue(feeLineId);
+        ASSERT_TRUE(query.exec());
     };
     for (const Between between : rounds) {
         SCOPED_TRACE(static_cast<int>(between));
@@ -479,6 +508,21 @@ TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
             ASSERT_TRUE(pageLeave->markedWithOther(generated.context));
             ASSERT_TRUE(pageLeave->recalculateSubProject(project.program.dm(), generated.context, &error))
                 << error.toStdString();
+            break;
+        case Between::FeeLineEdited:
+            // Left without computing the fees: the sheet stays current, its fees do not.
+            doubleFeeLine(original);
+            feeLineDoubled = !feeLineDoubled;
+            doubleFeeLine(copy);
+            break;
+        case Between::FeeLineComputedAndRestored:
+            // The fee page computes the sheet's fees with the changed line, then the line takes
+            // its formula back: the fees on record are of neither the first nor the last table.
+            doubleFeeLine(original);
+            ASSERT_TRUE(runCalculationSteps(project.program.dm(), generated.context,
+                                            {{CalculationStep::Fees, Sheet}}, &error))
+                << error.toStdString();
+            doubleFeeLine(original);
             break;
         case Between::Reopening:
             EXPECT_FALSE(pageLeave->markedWithOther(generated.context));

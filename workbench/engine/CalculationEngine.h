@@ -150,6 +150,11 @@ public:
     // The fee table QFB of sheet kind zlb (1, 2 or 3) over its leaf divisions, the fee rows of
     // pYSB, then the GCBL values of kind 2.
     bool calcFees(int zlb, QString *error);
+    // The same after only the quantities or lump-sum prices of the given quota rows (IDs) of a
+    // computed sheet changed: the fee rows of their divisions in place and the table's sums;
+    // the whole step when the fee table changed since its fees were evaluated or the fee rows
+    // do not match it. inPlace tells which it did.
+    bool calcFeesOfRows(int zlb, const QVariantList &rows, QString *error, bool *inPlace = nullptr);
     // The year price difference BZJC of sheet kind zlb (1, 2 or 3), then the GCBL values of kind 51.
     bool calcPriceDifference(int zlb, QString *error);
     // The other costs QTF of the sub-project, then the GCBL values of kind 52.
@@ -164,6 +169,9 @@ public:
     bool buildVariables(int blType, QString *error);
     // The division totals of pYSB and the fee summary pHZQF for sheet kind zlb (1, 2 or 3).
     bool calcFeeSummary(int zlb, QString *error);
+    // The same after only the fee rows of the divisions of the given quota rows (IDs) of a
+    // computed sheet changed: those divisions and the divisions above them in place.
+    bool calcFeeSummaryOfRows(int zlb, const QVariantList &rows, QString *error);
     // The cost summary HZB of the sub-project and its GCBL value of kind 1, then the grand
     // summary; each in a transaction of its own.
     bool calcSummary(QString *error);
@@ -185,6 +193,7 @@ private:
     bool settingOn(const QString &name, bool whenMissing = false) const;
 
     void insertDivisionRows(int zlb) const;
+    QString feeTableDigest(int zlb) const;
     void summariseMaterialsMachines(int zlb, const QString &library) const;
     // Runs statements in one transaction with the alias of the library that splits mixes (empty
     // when the sub-project keeps mixes whole); false when that library cannot be had.

@@ -6,6 +6,10 @@
 #include "core/data/uDM.h"
 #include "workbench/engine/DivisionRollup.h"
 
+#include <QSqlQuery>
+
+#include <optional>
+
 namespace {
 
 const QStringList divisionTotals = {QStringLiteral("HJ_ZC"),   QStringLiteral("HJ_SB"), QStringLiteral("HJ_FYJE"),
@@ -49,22 +53,44 @@ public:
 
     void build() const
     {
-        const DivisionRollup divisions(m_engine, m_zlb, QStringLiteral("pYSB"), divisionTotals);
-        divisions.write(lastFeeRowPerDivision(divisionTotals.join(u','), QStringLiteral("SJLB=?")),
-                        {RowKind::FeeTotal}, DivisionRollup::Divisions::Leaves);
-        divisions.rollUp();
+        writeDivisionTotals(std::nullopt);
         m_engine.open(QStringLiteral("insert into pHZQF(GCID,ZLID,FLID,XH,MC,ZLB,SJLB,HFDC,HFTJ,HFPX,BeiZhu) "
                                      "select GCID,ZLID,FLID,XH,XMMC,ZLB,SJLB,HFDC,HFTJ,HFPX,BeiZhu from pYSB "
                                      "where GCID={g} and ZLB={z} and SJLB between 0 and 9 order by HFPX,ID"),
                       m_zlb);
-        writeFeeColumns();
+        writeFeeColumns(std::nullopt);
+    }
+
+    // After only the fee rows of some divisions changed: those divisions and the divisions
+    // above them, in place, through the same statements.
+    void buildDivisions(const QVariantList &codes) const
+    {
+        writeDivisionTotals(codes);
+        writeFeeColumns(codes);
     }
 
 private:
+    // The rollups reach every division, or only those of the codes.
+    DivisionRollup rollup(const QString &table, const QStringList &columns, const std::optional<QVariantList> &only) const
+    {
+        DivisionRollup divisions(m_engine, m_zlb, table, columns);
+        if (only)
+            divisions.restrictTo(*only);
+        return divisions;
+    }
+
+    void writeDivisionTotals(const std::optional<QVariantList> &only) const
+    {
+        const DivisionRollup divisions = rollup(QStringLiteral("pYSB"), divisionTotals, only);
+        divisions.write(lastFeeRowPerDivision(divisionTotals.join(u','), QStringLiteral("SJLB=?")),
+                        {RowKind::FeeTotal}, DivisionRollup::Divisions::Leaves);
+        divisions.rollUp();
+    }
+
     // The leaf rows take the amounts of their fee lines, then every level the sums below it.
     // One pass over the sheet's fee lines finds each division's last line of every name and
     // turns them into a row of columns (0 where the division has no line of that name).
-    void writeFeeColumns() const
+    void writeFeeColumns(const std::optional<QVariantList> &only) const
     {
         QStringList columns;
         QStringList amounts;
@@ -80,22 +106,51 @@ private:
             QStringLiteral("select FLID,XMMC,HJ_FYJE,max(PX) from pYSB where GCID={g} and ZLB={z} and SJLB=? "
                            "and XMMC in (%1) group by FLID,XMMC")
                 .arg(placeholderList(names.size()));
-        DivisionRollup(m_engine, m_zlb, QStringLiteral("pHZQF"), columns)
+        rollup(QStringLiteral("pHZQF"), columns, only)
             .write(QStringLiteral("select FLID,") + amounts.join(u',') + QStringLiteral(" from (") + lastLinePerName
                        + QStringLiteral(") group by FLID"),
                    names + QVariantList{RowKind::FeeLine} + names, DivisionRollup::Divisions::Leaves);
-        DivisionRollup(m_engine, m_zlb, QStringLiteral("pHZQF"), {feeTotalColumn})
+        rollup(QStringLiteral("pHZQF"), {feeTotalColumn}, only)
             .write(lastFeeRowPerDivision(QStringLiteral("HJ_FYJE as ") + feeTotalColumn, QStringLiteral("SJLB=?")),
                    {RowKind::FeeTotal}, DivisionRollup::Divisions::Leaves);
         columns.append(feeTotalColumn);
-        DivisionRollup(m_engine, m_zlb, QStringLiteral("pHZQF"), columns).rollUp();
+        rollup(QStringLiteral("pHZQF"), columns, only).rollUp();
     }
 
     const CalculationEngine &m_engine;
     int m_zlb;
 };
 
+// The leaf divisions of the quota rows and every division above them, by code.
+QVariantList divisionsOfRows(const CalculationEngine &engine, int zlb, const QVariantList &rows)
+{
+    QSqlQuery query = engine.open(
+        QStringLiteral("with recursive up(code) as (select FLID from GCL where ID in (%1) union select d.FLID "
+                       "from pYSB d join up on d.ZLID=up.code where d.GCID={g} and d.ZLB={z} "
+                       "and (d.SJLB between 0 and 9)) select code from up where code is not null")
+            .arg(placeholderList(rows.size())),
+        zlb, rows);
+    QVariantList codes;
+    while (query.next())
+        codes.append(query.value(0));
+    return codes;
+}
+
 } // namespace
+
+bool CalculationEngine::calcFeeSummaryOfRows(int zlb, const QVariantList &rows, QString *error)
+{
+    if (!knownSheet(zlb, error))
+        return false;
+    if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb)))
+        return calcFeeSummary(zlb, error);
+    return runInTransaction(
+        [&] {
+            const WaitScope wait(m_dm, QStringLiteral("正在汇总取费，请稍候..."));
+            FeeSummarySheet(*this, zlb).buildDivisions(divisionsOfRows(*this, zlb, rows));
+        },
+        error);
+}
 
 bool CalculationEngine::calcFeeSummary(int zlb, QString *error)
 {

@@ -8,11 +8,14 @@
 #include "core/data/uDM.h"
 #include "workbench/engine/FormulaRange.h"
 #include "workbench/engine/FormulaTable.h"
+#include "workbench/project/ProjectInfo.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -27,6 +30,21 @@ struct Division {
     double mainMaterials = 0, equipment = 0, quotas = 0, labour = 0, materials = 0, machines = 0, lumpSums = 0;
 };
 
+// The fee rows of a division in the budget table, one per line of the fee table in its order,
+// with the amount and base each holds; their IDs only where they are written.
+struct DivisionFees {
+    QString code;
+    QList<int> rowIds;
+    QList<std::pair<double, double>> amounts;
+};
+
+// The name among the sub-project's parameters of the digest of what the fees of sheet zlb
+// were last evaluated with.
+QString feeMarkName(int zlb)
+{
+    return QStringLiteral("computedFees%1").arg(zlb);
+}
+
 // A line written "base×rate%" is a rate line: "×" and, after it, "%". Any other line is an
 // amount ("元") line, whatever else its formula holds.
 bool isRateLine(const QString &formula)
@@ -38,9 +56,13 @@ bool isRateLine(const QString &formula)
 class FeeSheet
 {
 public:
-    FeeSheet(TDM &dm, const CalculationEngine &engine, const CalculationContext &context, int zlb)
+    // Lines::Prepared takes the levels and units that the last evaluation wrote.
+    enum class Lines { Rewritten, Prepared };
+
+    FeeSheet(TDM &dm, const CalculationEngine &engine, const CalculationContext &context, int zlb,
+             Lines lines = Lines::Rewritten)
         : m_dm(dm), m_engine(engine), m_connection(context.connection), m_zlb(zlb), m_word(engine.sheetWord(zlb)),
-          m_table(dm, context.amountDecimals, rules(), readLines())
+          m_table(dm, context.amountDecimals, rules(), readLines(lines))
     {
     }
 
@@ -64,6 +86,37 @@ public:
         writeTotals();
     }
 
+    // After only the totals of the divisions of some quota rows changed, of a sheet whose fee
+    // rows this table wrote: those divisions' fee rows in place, then the table's sums read
+    // back over every division in the order of the full evaluation, so that they come out the
+    // same. False, having written nothing, when the fee rows are not one per line and division.
+    bool evaluateDivisionsOfRows(const QVariantList &rows)
+    {
+        if (m_table.isEmpty())
+            return false;
+        std::optional<QList<DivisionFees>> fees = readDivisionFees();
+        if (!fees)
+            return false;
+        const QList<Division> edited = readDivisions(rows);
+        QList<DivisionFees *> stored;
+        for (const Division &division : edited) {
+            const auto found = std::find_if(fees->begin(), fees->end(),
+                                            [&](const DivisionFees &row) { return row.code == division.code; });
+            if (found == fees->end() || !readFeeRowIds(*found))
+                return false;
+            stored.append(&*found);
+        }
+        findDirectCost();
+        for (qsizetype i = 0; i < edited.size(); ++i) {
+            stored.at(i)->amounts = divisionAmounts(edited.at(i));
+            updateFeeRows(*stored.at(i));
+        }
+        if (!edited.isEmpty())
+            writeTotalRows(rows);
+        writeSums(*fees);
+        return true;
+    }
+
 private:
     FormulaTableRules rules() const
     {
@@ -79,10 +132,11 @@ private:
         return m_engine.open(statement, m_zlb, extra);
     }
 
-    QList<FormulaLine> readLines() const
+    QList<FormulaLine> readLines(Lines lines) const
     {
-        open(QStringLiteral("update QFB set Lev=(case when ZLID=FLID then 1 else CInt(length(FLID)/2.0)+1 end),"
-                            "lsDW='元',lsSL=0 where GCID={g} and ZLB={z}"));
+        if (lines == Lines::Rewritten)
+            open(QStringLiteral("update QFB set Lev=(case when ZLID=FLID then 1 else CInt(length(FLID)/2.0)+1 end),"
+                                "lsDW='元',lsSL=0 where GCID={g} and ZLB={z}"));
         return readFormulaLines(open(QStringLiteral("select ID,ZLID,FLID,XH,XM,YJ,Lev from QFB where GCID={g} "
                                                     "and ZLB={z} order by PX,ID")));
     }
@@ -110,14 +164,19 @@ private:
         writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("lsDW"), QStringLiteral("lsSL")}, rates);
     }
 
-    QList<Division> readDivisions() const
+    // Every division of the sheet, or only those of the given quota rows.
+    QList<Division> readDivisions(const std::optional<QVariantList> &rows = std::nullopt) const
     {
+        const QString ofRows = rows ? QStringLiteral(" and d.FLID in (select FLID from GCL where ID in (%1))")
+                                          .arg(placeholderList(rows->size()))
+                                    : QString();
         QSqlQuery query = open(
             QStringLiteral("select d.FLID,d.HFPX,d.HJ_ZC,d.HJ_SB,d.HJ_FYJE,d.HJ_QZGZ,d.HJ_CL,d.HJ_JX,coalesce(l.JE,0) "
                            "from pYSB d left join (select FLID,sum(HJ_FYJE) as JE from pYSB where GCID={g} "
                            "and ZLB={z} and SJLB=? and YCFY<>0 group by FLID) l on l.FLID=d.FLID "
-                           "where d.GCID={g} and d.ZLB={z} and d.SJLB=? order by d.HFPX,d.ID"),
-            {RowKind::QuotaLine, RowKind::DivisionSubtotal});
+                           "where d.GCID={g} and d.ZLB={z} and d.SJLB=?")
+                + ofRows + QStringLiteral(" order by d.HFPX,d.ID"),
+            QVariantList{RowKind::QuotaLine, RowKind::DivisionSubtotal} + rows.value_or(QVariantList()));
         QList<Division> divisions;
         while (query.next()) {
             divisions.append({query.value(0).toString(), query.value(1).toInt(), query.value(2).toDouble(),
@@ -196,18 +255,109 @@ private:
         });
     }
 
-    // The division's fee rows in the budget table: every line of the table with the amount and
-    // base it has in this division (0 for a line that wrote none), through one statement
-    // prepared once for all divisions.
-    void evaluateDivision(const Division &division)
+    // Every division's fee amounts in the order of the full evaluation; nullopt when a division
+    // has not one fee row for each line.
+    std::optional<QList<DivisionFees>> readDivisionFees() const
+    {
+        QSqlQuery query = open(QStringLiteral("select d.ID,d.FLID,p.ID,p.HJ_FYJE,p.DEJJ from pYSB d left join pYSB p "
+                                              "on p.GCID={g} and p.ZLB={z} and p.SJLB in (?,?) and p.FLID=d.FLID "
+                                              "where d.GCID={g} and d.ZLB={z} and d.SJLB=? order by d.HFPX,d.ID,p.ID"),
+                               {RowKind::FeeLine, RowKind::FeeTotal, RowKind::DivisionSubtotal});
+        const qsizetype lines = m_table.lines().size();
+        QList<DivisionFees> fees;
+        QVariant division;
+        while (query.next()) {
+            if (query.value(0) != division) {
+                if (!fees.isEmpty() && fees.constLast().amounts.size() != lines)
+                    return std::nullopt;
+                division = query.value(0);
+                fees.append({query.value(1).toString(), {}, {}});
+            }
+            DivisionFees &current = fees.last();
+            if (query.isNull(2) || current.amounts.size() == lines)
+                return std::nullopt;
+            current.amounts.append({query.value(3).toDouble(), query.value(4).toDouble()});
+        }
+        if (!fees.isEmpty() && fees.constLast().amounts.size() != lines)
+            return std::nullopt;
+        return fees;
+    }
+
+    // The IDs of a division's fee rows, in the lines' order; false when they are not the
+    // lines' rows.
+    bool readFeeRowIds(DivisionFees &division) const
+    {
+        QSqlQuery query = open(QStringLiteral("select ID,ZLID from pYSB where GCID={g} and ZLB={z} and SJLB in (?,?) "
+                                              "and FLID=? order by ID"),
+                               {RowKind::FeeLine, RowKind::FeeTotal, division.code});
+        const QList<FormulaLine> &lines = m_table.lines();
+        division.rowIds.clear();
+        while (query.next()) {
+            const qsizetype line = division.rowIds.size();
+            if (line >= lines.size() || query.value(1).toString() != QStringLiteral("QF") + lines.at(line).code)
+                return false;
+            division.rowIds.append(query.value(0).toInt());
+        }
+        return division.rowIds.size() == lines.size();
+    }
+
+    // The amount and base of every line in the division, in the lines' order; 0 for a line
+    // that writes none.
+    QList<std::pair<double, double>> divisionAmounts(const Division &division)
+    {
+        QHash<int, std::pair<double, double>> written;
+        for (const LineColumns &line : evaluateLines(division))
+            written.insert(line.id, {line.values.at(0).toDouble(), line.values.at(1).toDouble()});
+        QList<std::pair<double, double>> amounts;
+        for (const FormulaLine &line : m_table.lines())
+            amounts.append(written.value(line.id, {0.0, 0.0}));
+        return amounts;
+    }
+
+    void updateFeeRows(const DivisionFees &division) const
+    {
+        QVariantList values;
+        for (qsizetype line = 0; line < division.rowIds.size(); ++line)
+            values << division.rowIds.at(line) << division.amounts.at(line).first << division.amounts.at(line).second;
+        open(QStringLiteral("with v(ID,FY,JJ) as (values ")
+                 + QStringList(division.rowIds.size(), QStringLiteral("(?,?,?)")).join(u',')
+                 + QStringLiteral(") update pYSB set HJ_FYJE=v.FY,DEJJ=v.JJ from v where pYSB.ID=v.ID"),
+             values);
+    }
+
+    // Each line's sum over the divisions, added in their order, with its base in the last one.
+    void writeSums(const QList<DivisionFees> &fees) const
+    {
+        QList<LineColumns> sums;
+        const QList<FormulaLine> &lines = m_table.lines();
+        for (qsizetype line = 0; line < lines.size(); ++line) {
+            double sum = 0.0;
+            for (const DivisionFees &division : fees)
+                sum += division.amounts.at(line).first;
+            const double lastBase = fees.isEmpty() ? 0.0 : fees.constLast().amounts.at(line).second;
+            sums.append(LineColumns{lines.at(line).id, {sum, lastBase}});
+        }
+        writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("FY"), QStringLiteral("lsJJ")}, sums);
+    }
+
+    // The amount and base of each line that writes them in the division.
+    QList<LineColumns> evaluateLines(const Division &division)
     {
         m_table.reset();
         addDivisionNames(division);
         QList<LineColumns> written;
         evaluateDirectCost(written);
         evaluateOtherLines(written);
+        return written;
+    }
+
+    // The division's fee rows in the budget table: every line of the table with the amount and
+    // base it has in this division (0 for a line that wrote none), through one statement
+    // prepared once for all divisions.
+    void evaluateDivision(const Division &division)
+    {
         m_lastDivision.clear();
-        for (const LineColumns &line : std::as_const(written)) {
+        for (const LineColumns &line : evaluateLines(division)) {
             m_totals[line.id] += line.values.constFirst().toDouble();
             m_lastDivision.insert(line.id, line.values);
         }
@@ -260,12 +410,24 @@ private:
             totals.append(LineColumns{line.id, {m_totals.value(line.id), lastBase}});
         }
         writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("FY"), QStringLiteral("lsJJ")}, totals);
+        writeTotalRows();
+    }
+
+    // The captions and the division totals of the 合计 rows: of every division, or only of
+    // those of the given quota rows.
+    void writeTotalRows(const std::optional<QVariantList> &rows = std::nullopt) const
+    {
+        const QString ofRows = rows ? QStringLiteral(" and a.FLID in (select FLID from GCL where ID in (%1))")
+                                          .arg(placeholderList(rows->size()))
+                                    : QString();
         open(QStringLiteral("update pYSB as a set XMMC=b.XMMC||'合计',HJ_ZC=c.HJ_ZC,HJ_SB=c.HJ_SB,HJ_QZGZ=c.HJ_QZGZ,"
                             "HJ_CL=c.HJ_CL,HJ_JX=c.HJ_JX from pYSB b, pYSB c where a.GCID={g} and a.ZLB={z} "
                             "and a.SJLB=? and b.GCID={g} and b.ZLB={z} and (b.SJLB between ? and ?) "
                             "and b.HFDC<>0 and b.ZLID=a.FLID and c.GCID={g} and c.ZLB={z} and c.SJLB=? "
-                            "and c.FLID=a.FLID"),
-             {RowKind::FeeTotal, RowKind::DivisionFirst, RowKind::DivisionLast, RowKind::DivisionSubtotal});
+                            "and c.FLID=a.FLID")
+                 + ofRows,
+             QVariantList{RowKind::FeeTotal, RowKind::DivisionFirst, RowKind::DivisionLast, RowKind::DivisionSubtotal}
+                 + rows.value_or(QVariantList()));
     }
 
     TDM &m_dm;
@@ -293,12 +455,62 @@ bool CalculationEngine::calcFees(int zlb, QString *error)
             if (m_context.sheetShown.at(static_cast<std::size_t>(zlb))) {
                 const WaitScope wait(m_dm, QStringLiteral("正在计算取费，请稍候..."));
                 FeeSheet(m_dm, *this, m_context, zlb).evaluate();
+                QSqlQuery query(m_context.connection);
+                QString markError;
+                if (!ProjectInfo::saveParameter(query, m_context.gcid, feeMarkName(zlb), feeTableDigest(zlb),
+                                                &markError))
+                    throw DatabaseError(markError.toStdString());
             } else {
                 // A hidden sheet has no fees: none of an earlier run may count in the named values.
                 run(clearAmounts, zlb);
+                run(QStringLiteral("delete from GCCS where GCID={g} and csName=?"), 0, {feeMarkName(zlb)});
             }
             run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0, {VariableKind::SheetFees});
             buildSheetFees();
         },
         error);
+}
+
+bool CalculationEngine::calcFeesOfRows(int zlb, const QVariantList &rows, QString *error, bool *inPlace)
+{
+    if (!knownSheet(zlb, error))
+        return false;
+    bool matched = false;
+    const bool ok = m_context.sheetShown.at(static_cast<std::size_t>(zlb))
+                    && runInTransaction(
+                        [&] {
+                            QSqlQuery mark = open(QStringLiteral("select csValue from GCCS where GCID={g} and csName=?"),
+                                                  0, {feeMarkName(zlb)});
+                            if (!mark.next() || mark.value(0).toString() != feeTableDigest(zlb) || mark.next())
+                                return;
+                            const WaitScope wait(m_dm, QStringLiteral("正在计算取费，请稍候..."));
+                            matched = FeeSheet(m_dm, *this, m_context, zlb, FeeSheet::Lines::Prepared)
+                                          .evaluateDivisionsOfRows(rows);
+                            if (!matched)
+                                return;
+                            run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0,
+                                {VariableKind::SheetFees});
+                            buildSheetFees();
+                        },
+                        error);
+    if (inPlace != nullptr)
+        *inPlace = ok && matched;
+    return (ok && matched) || calcFees(zlb, error);
+}
+
+// What the fee rows of a sheet are evaluated from besides the divisions' totals: the lines of
+// its fee table as the evaluation leaves them, the decimals and the sheet's word.
+QString CalculationEngine::feeTableDigest(int zlb) const
+{
+    QSqlQuery lines = open(QStringLiteral("select ID,ZLID,FLID,XH,XM,YJ,PX,BeiZhu,Lev,lsDW,lsSL from QFB "
+                                          "where GCID={g} and ZLB={z} order by PX,ID"),
+                           zlb);
+    QStringList basis = {QString::number(m_context.gcid), QString::number(zlb),
+                         QString::number(m_context.amountDecimals), sheetWord(zlb)};
+    while (lines.next()) {
+        for (int column = 0; column < 11; ++column)
+            basis.append(lines.isNull(column) ? QStringLiteral("\\N") : lines.value(column).toString());
+    }
+    return QString::fromLatin1(
+        QCryptographicHash::hash(basis.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256).toHex());
 }

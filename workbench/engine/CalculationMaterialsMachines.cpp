@@ -28,14 +28,16 @@ const QString packedOrderFits = QStringLiteral(
 const QString rankedOrder = QStringLiteral("row_number() over (order by a.DEPX,a.PX,a.ID)");
 
 // The components of the sheet's quota lines with their place (seq): mixes 6, materials 7,
-// machines 9; only those meeting a further condition on a when one is given. Read again by
-// each use, which costs less than copying every component aside once.
-QString componentRows(const QString &order, const QString &fits, const QString &condition = QStringLiteral("1"))
+// machines 9. All of them are read again by each use, which costs less than copying every
+// component aside once; the few meeting a further condition on a are copied aside once, as
+// reading the whole sheet again for each use would cost more.
+QString componentRows(const QString &order, const QString &fits, const QString &condition = {})
 {
-    return QStringLiteral("work as not materialized (select %1 as seq,%2 as fits,a.DH,a.MC,a.GG,a.DW,a.SL,a.JG,a.SCJG,"
+    return QStringLiteral("work as %4materialized (select %1 as seq,%2 as fits,a.DH,a.MC,a.GG,a.DW,a.SL,a.JG,a.SCJG,"
                           "a.CJLB+4 as CJLB,a.LY,a.BeiZhu,a.BZ from GCL b cross join ZMCJ a on b.ID=a.DEID "
                           "where a.GCID={g} and a.CJLB in (2,3,5) and b.GCID={g} and b.ZLB={z} and b.SJLB=? and (%3))")
-        .arg(order, fits, condition);
+        .arg(order, fits, condition.isEmpty() ? QStringLiteral("1") : condition,
+             condition.isEmpty() ? QStringLiteral("not ") : QString());
 }
 
 // A consumption is the quota row's quantity times the amount per unit.

@@ -80,6 +80,7 @@ void CalculationEngine::buildMainMaterials() const
         0, {VariableKind::MainMaterials, VariableKind::MainMaterials});
 }
 
+// Each sheet's rows are sought by kind through the index, not all the sub-project's scanned.
 void CalculationEngine::buildQuotaTotals() const
 {
     const QString sums[][2] = {{QStringLiteral("HJ_QZGZ"), QStringLiteral("定额人工费")},
@@ -88,13 +89,13 @@ void CalculationEngine::buildQuotaTotals() const
     for (const auto &sum : sums) {
         run(insertVariable + QStringLiteral("select {g},") + sheetWordSql + QStringLiteral("||?,coalesce(sum(")
                 + sum[0]
-                + QStringLiteral("),0),? from pYSB where GCID={g} and SJLB=? and (ZLB between 1 and 3) "
+                + QStringLiteral("),0),? from pYSB where GCID={g} and SJLB=? and ZLB in (1,2,3) "
                                  "group by ZLB order by ZLB"),
             0, {sum[1], VariableKind::QuotaTotals, RowKind::DivisionSubtotal});
     }
     run(insertVariable + QStringLiteral("select {g},") + sheetWordSql
             + QStringLiteral("||'一笔性费用',coalesce(sum(HJ_FYJE),0),? from pYSB where GCID={g} and SJLB=? "
-                             "and YCFY<>0 and (ZLB between 1 and 3) group by ZLB order by ZLB"),
+                             "and YCFY<>0 and ZLB in (1,2,3) group by ZLB order by ZLB"),
         0, {VariableKind::QuotaTotals, RowKind::QuotaLine});
 }
 

@@ -29,7 +29,10 @@ void DivisionRollup::write(const QString &source, const QVariantList &values, Di
         statement += QStringLiteral(" and a.%1=b.%1").arg(key);
     if (which == Divisions::Leaves)
         statement += QStringLiteral(" and a.HFDC<>0");
-    m_engine.open(statement, m_zlb, values);
+    // On the source's column, so that a grouped source reads only those divisions' rows.
+    if (m_only)
+        statement += QStringLiteral(" and b.FLID in (%1)").arg(placeholderList(m_only->size()));
+    m_engine.open(statement, m_zlb, values + m_only.value_or(QVariantList()));
 }
 
 void DivisionRollup::rollUp() const

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
+
 class CalculationEngine;
 
 // Amounts carried up the division tree of one sheet of a computed table (pYSB, pZCSB, pHZQF),
@@ -27,6 +29,8 @@ public:
     // From the deepest level to level 1, each division takes the sums of the divisions one
     // level below it, so that the root ends with the sums of the whole sheet.
     void rollUp() const;
+    // Later writes and roll-ups reach only the division rows of these codes (ZLID).
+    void restrictTo(const QVariantList &codes) { m_only = codes; }
 
 private:
     int deepestLevel() const;
@@ -36,4 +40,5 @@ private:
     QString m_table;
     QStringList m_columns;
     QStringList m_keys;
+    std::optional<QVariantList> m_only;
 };

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -68,13 +69,23 @@ QuantityPageLeave::Outcome QuantityPageLeave::leave(TDM &dm, const CalculationCo
                             && computed(context, zlb) && fewRows(context, zlb, edits.rows().size());
     StepReplacement replacement;
     if (editedRows) {
-        replacement = [rows = rowValues(edits.rows())](CalculationEngine &engine, const StepCall &call,
-                                                       QString *stepError) -> std::optional<bool> {
-            if (call.step == CalculationStep::MaterialsMachines)
+        // The fee summary follows the edited rows only where the fees did.
+        replacement = [rows = rowValues(edits.rows()), feesOfRows = std::make_shared<bool>(false)](
+                          CalculationEngine &engine, const StepCall &call, QString *stepError) -> std::optional<bool> {
+            switch (call.step) {
+            case CalculationStep::MaterialsMachines:
                 return engine.calcMaterialsMachinesOfRows(call.argument, rows, stepError);
-            if (call.step == CalculationStep::Quotas)
+            case CalculationStep::Quotas:
                 return engine.calcQuotasOfRows(call.argument, rows, stepError);
-            return std::nullopt;
+            case CalculationStep::Fees:
+                return engine.calcFeesOfRows(call.argument, rows, stepError, feesOfRows.get());
+            case CalculationStep::FeeSummary:
+                if (*feesOfRows)
+                    return engine.calcFeeSummaryOfRows(call.argument, rows, stepError);
+                return std::nullopt;
+            default:
+                return std::nullopt;
+            }
         };
     }
     const StepList steps = editedRows ? editedRowsOrder(zlb)

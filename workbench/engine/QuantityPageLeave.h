@@ -13,8 +13,9 @@ class TDM;
 // What leaving a quantity page computes. The steps of the page's marks run for the whole
 // sheet, except when only the quantities (formulas, lump-sum prices) of a few quota rows
 // changed on a sheet whose results are known to be current: then the rows' component lines
-// and quota lines, their divisions' totals, and the sheet's fee table and the summaries after
-// them, with the same results. A sheet is current while the project holds its mark: written
+// and quota lines, their divisions' totals and fee rows (when the fee table is the one they
+// were evaluated with) and the divisions above them, and the sheet's fee sums and the
+// summaries after them, with the same results. A sheet is current while the project holds its mark: written
 // when the sheet is computed, with what it was computed with (the program's version, the
 // sub-project's kinds and settings, the pages shown, the decimals and the resource library),
 // and removed when anything its rows are priced from changes. The marks travel with the project file, so

@@ -126,6 +126,10 @@ void TfrmGCL::writeSettings() const
 {
     IniFile config(AppPath + u"config.ini"_s);
     config.load();
+    // Leaving the page writes the file only for a change: it is left after every edit.
+    if (config.readBool(SettingsSection, u"ShowDEXM"_s, false) == ckShowDEXM->isChecked()
+        && config.readBool(SettingsSection, u"AutoGotoDEK"_s, false) == ckAutoGotoDEK->isChecked())
+        return;
     config.writeBool(SettingsSection, u"ShowDEXM"_s, ckShowDEXM->isChecked());
     config.writeBool(SettingsSection, u"AutoGotoDEK"_s, ckAutoGotoDEK->isChecked());
     if (!config.save())
