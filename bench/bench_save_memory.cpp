@@ -201,6 +201,14 @@ int main(int argc, char **argv)
     DefWorkPath = u"./工程文件"_s;
     const QString file = AppPath + u"工程文件/保存基准.kova"_s;
     packIntoFile(project, file);
+    // Opened and saved once by an earlier session, as a project the program saved holds its
+    // sheets' marks; without them the opening computes every sheet, a change to save.
+    {
+        const std::unique_ptr<TfrmDGXM> window = openWindow(project.program.dm(), project.program.prompter(), file);
+        window->SaveProject(1);
+        if (!window->SaveProject(0) || !window->close())
+            stop(u"the first save failed"_s);
+    }
     measureUnchanged(project.program.dm(), project.program.prompter(), file);
     const double beforeOpening = residentMb();
     const std::unique_ptr<TfrmDGXM> window = openWindow(project.program.dm(), project.program.prompter(), file);
