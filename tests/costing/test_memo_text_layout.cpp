@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -51,12 +52,25 @@ double fullHeight(MemoTextLayout &layout, const FontSpec &font, const QString &t
     return layout.lineCount(font, text, width, wordWrap) * layout.lineHeight(font);
 }
 
+// Widths over the whole range of memos, and just either side of the text's width in one line.
+QList<double> widthsFor(MemoTextLayout &layout, const FontSpec &font, const QString &text)
+{
+    QList<double> widths;
+    for (double width = 0.5; width <= 90; width += 0.75)
+        widths.append(width);
+    const double natural = layout.laidOut(font, text, 1000, false, Qt::AlignLeft)->lineAt(0).naturalTextWidth() /
+                           MemoTextLayout::PixelsPerMillimetre;
+    for (const double step : {-0.5, -0.05, -0.005, 0.0, 0.005, 0.05, 0.5})
+        widths.append(natural + step);
+    return widths;
+}
+
 } // namespace
 
 // The height a memo's text is sized by comes without laying the text out where it surely fits on
 // one line, and is kept for texts met before; it is always the height of the full layout, over
 // widths on both sides of where each text starts to wrap and after a change of each input: the
-// text, the font, the width and the wrapping. One layout answers all, so that what it kept for
+// width, the text, the font and the wrapping. One layout answers all, so that what it kept for
 // one question must not answer another.
 TEST(MemoTextLayout, HeightsAreThoseOfTheFullLayout)
 {
@@ -64,8 +78,8 @@ TEST(MemoTextLayout, HeightsAreThoseOfTheFullLayout)
     MemoTextLayout full;
     for (const bool wordWrap : {true, false}) {
         for (const FontSpec &font : Fonts) {
-            for (double width = 0.5; width <= 90; width += 0.75) {
-                for (const QString &text : Texts) {
+            for (const QString &text : Texts) {
+                for (const double width : widthsFor(full, font, text)) {
                     SCOPED_TRACE(font.family.toStdString() + " " + std::to_string(font.pointSize) + "pt, " +
                                  std::to_string(width) + " mm, wrap " + std::to_string(wordWrap) + ": " +
                                  text.toStdString());
