@@ -168,6 +168,8 @@ std::unique_ptr<QTextLayout> MemoTextLayout::laidOut(const FontSpec &font, const
     option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setAlignment(horizontal);
     layout->setTextOption(option);
+    // Drawing then uses the glyphs shaped for breaking the lines, rather than shaping them again.
+    layout->setCacheEnabled(true);
     const double step = lineHeight(font) * PixelsPerMillimetre;
     double top = 0;
     layout->beginLayout();
