@@ -182,19 +182,6 @@ std::unique_ptr<QTextLayout> MemoTextLayout::laidOut(const FontSpec &font, const
     return layout;
 }
 
-const QTextLayout &MemoTextLayout::keptLayout(const FontSpec &font, const QString &text, double width, bool wordWrap,
-                                              Qt::Alignment horizontal)
-{
-    const LaidOutText key{{text, indexOf(font), width, wordWrap}, static_cast<int>(horizontal)};
-    auto kept = m_layouts.constFind(key);
-    if (kept == m_layouts.cend()) {
-        if (m_layouts.size() >= MaxKeptLayouts)
-            m_layouts.clear();
-        kept = m_layouts.insert(key, laidOut(font, text, width, wordWrap, horizontal));
-    }
-    return **kept;
-}
-
 QStringList MemoTextLayout::lines(const FontSpec &font, const QString &text, double width, bool wordWrap)
 {
     const std::unique_ptr<QTextLayout> layout = laidOut(font, text, width, wordWrap, Qt::AlignLeft);
@@ -242,15 +229,16 @@ void drawText(QPainter &painter, MemoTextLayout &layout, const PreparedObject &o
 {
     const QRectF inner = object.rect.adjusted(MemoPadding, MemoPadding, -MemoPadding, -MemoPadding);
     const auto horizontal = alignmentOf(object) & Qt::AlignHorizontal_Mask;
-    const QTextLayout &laidOut = layout.keptLayout(object.font, text, inner.width(), object.wordWrap, horizontal);
-    const double height = static_cast<double>(laidOut.lineCount()) * layout.lineHeight(object.font);
+    const std::unique_ptr<QTextLayout> laidOut =
+        layout.laidOut(object.font, text, inner.width(), object.wordWrap, horizontal);
+    const double height = static_cast<double>(laidOut->lineCount()) * layout.lineHeight(object.font);
     double top = inner.top();
     if (object.valign == VerticalAlign::Middle)
         top = inner.center().y() - height / 2;
     else if (object.valign == VerticalAlign::Bottom)
         top = inner.bottom() - height;
     const double pixels = MemoTextLayout::PixelsPerMillimetre;
-    laidOut.draw(&painter, QPointF(inner.left() * pixels, top * pixels));
+    laidOut->draw(&painter, QPointF(inner.left() * pixels, top * pixels));
 }
 
 } // namespace

@@ -62,10 +62,6 @@ public:
     // aligned horizontally within the width, in reference pixels from the top left.
     std::unique_ptr<QTextLayout> laidOut(const FontSpec &font, const QString &text, double width, bool wordWrap,
                                          Qt::Alignment horizontal);
-    // The same, kept for the texts pages repeat (column headers, units, zeros), so that pages
-    // drawn with this layout lay each out once; valid until the next call.
-    const QTextLayout &keptLayout(const FontSpec &font, const QString &text, double width, bool wordWrap,
-                                  Qt::Alignment horizontal);
 
 private:
 
@@ -91,19 +87,6 @@ private:
             return qHashMulti(seed, key.text, key.font, key.width, key.wordWrap);
         }
     };
-    struct LaidOutText {
-        MeasuredText measured;
-        int alignment = 0;
-
-        bool operator==(const LaidOutText &) const = default;
-        friend size_t qHash(const LaidOutText &key, size_t seed = 0)
-        {
-            return qHashMulti(seed, key.measured, key.alignment);
-        }
-    };
-    // Enough for the repeated texts of many pages, in a few megabytes.
-    static constexpr qsizetype MaxKeptLayouts = 2000;
-
     qsizetype indexOf(const FontSpec &spec);
     bool surelyOneLine(KnownFont &font, const QString &text, bool wordWrap, double width);
     const KnownFont &known(const FontSpec &spec) { return m_fonts[indexOf(spec)]; }
@@ -111,7 +94,6 @@ private:
     QImage m_device;
     QList<KnownFont> m_fonts;
     QHash<MeasuredText, int> m_lineCounts;
-    QHash<LaidOutText, std::shared_ptr<const QTextLayout>> m_layouts;
 };
 
 // Paints pages first..last (indexes, inclusive) onto a paged device, one device page each in
