@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -250,7 +251,7 @@ bool ReportSession::prepareFromTemplate(const CatalogueReport &report, int gcid,
     }
     if (data->emptyGivesNoReport && rows.rows.isEmpty())
         return true;
-    reports::TemplateLoadResult loaded = reports::loadTemplateFile(templatePath(report.name));
+    reports::TemplateLoadResult loaded = loadTemplate(templatePath(report.name));
     if (!loaded.ok) {
         *error = loaded.error.toString();
         return false;
@@ -265,6 +266,20 @@ bool ReportSession::prepareFromTemplate(const CatalogueReport &report, int gcid,
                                  [this](const QString &name) { return m_variables.value(name); });
     out.markWorksheetEnd(sheetName);
     return true;
+}
+
+reports::TemplateLoadResult ReportSession::loadTemplate(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return reports::loadTemplateFile(path);
+    const QByteArray text = file.readAll();
+    const auto parsed = m_templates.constFind(path);
+    if (parsed != m_templates.cend() && parsed->text == text)
+        return parsed->loaded;
+    reports::TemplateLoadResult loaded = reports::parseTemplate(text, path);
+    m_templates.insert(path, {text, loaded});
+    return loaded;
 }
 
 QString ReportSession::projectName() const

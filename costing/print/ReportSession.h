@@ -4,7 +4,9 @@
 #include "costing/print/ReportVariables.h"
 #include "costing/reports/PageRenderer.h"
 #include "costing/reports/PreparedReport.h"
+#include "costing/reports/TemplateFormat.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -78,6 +80,9 @@ private:
     bool keep(const CatalogueReport &report, int gcid, const QString &sheetName, const QString &pageName,
               reports::PreparedReport &merged, QString *error);
     void addPageNames(const QString &name, reports::PreparedReport &pages);
+    // The template at a path, parsed once for each text the file holds: a merged preview reads
+    // each template for every sub-project, and a template saved in between is parsed again.
+    reports::TemplateLoadResult loadTemplate(const QString &path);
     bool writeSavedPages(const QString &reportName, const QVariant &stored, QString *error);
 
     QSqlDatabase m_project;
@@ -88,4 +93,9 @@ private:
     reports::PreparedReport m_pages;
     QStringList m_pageNames;
     QString m_current; // the single report whose pages are shown; empty after a merged preview
+    struct ParsedTemplate {
+        QByteArray text;
+        reports::TemplateLoadResult loaded;
+    };
+    QHash<QString, ParsedTemplate> m_templates; // by path
 };

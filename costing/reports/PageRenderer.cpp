@@ -72,11 +72,11 @@ MemoTextLayout::MemoTextLayout() : m_device(1, 1, QImage::Format_RGB32)
     m_device.setDotsPerMeterY(qRound(ReferenceDpi / 0.0254));
 }
 
-const MemoTextLayout::KnownFont &MemoTextLayout::known(const FontSpec &spec)
+qsizetype MemoTextLayout::indexOf(const FontSpec &spec)
 {
-    for (const KnownFont &entry : m_fonts) {
-        if (entry.spec == spec)
-            return entry;
+    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+        if (m_fonts[i].spec == spec)
+            return i;
     }
     // Sized in pixels, so that any device draws it at this size in reference pixels.
     QFont font(spec.family);
@@ -85,9 +85,72 @@ const MemoTextLayout::KnownFont &MemoTextLayout::known(const FontSpec &spec)
     font.setItalic(spec.italic);
     font.setUnderline(spec.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
-    const double lineHeight = QFontMetricsF(font, &m_device).height() / PixelsPerMillimetre;
-    m_fonts.append({spec, font, lineHeight});
-    return m_fonts.last();
+    // Made for the reference device once: a layout given this font finds its glyphs set up,
+    // where a font of another device would be looked up again for every text.
+    const QFont forDevice(font, &m_device);
+    const QFontMetricsF metrics(forDevice, &m_device);
+    m_fonts.append({spec, forDevice, metrics, metrics.height() / PixelsPerMillimetre,
+                    static_cast<double>(font.pixelSize()), {}});
+    return m_fonts.size() - 1;
+}
+
+namespace {
+
+// Whether a character is as wide in a text as alone, give or take kerning: no mark, surrogate,
+// tab, control or format character, and no break.
+bool hasOwnAdvance(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+    case QChar::Symbol_Modifier:
+    case QChar::Symbol_Other:
+    case QChar::Separator_Space: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+// Without wrapping, a text without breaks is one line. With it, a text is surely one line when
+// the advances of its characters taken alone, with room to spare for what shaping may add
+// between them (kerning) and past the last (an overhanging glyph), stay inside the width.
+// Anything else is left to the full layout.
+bool MemoTextLayout::surelyOneLine(KnownFont &font, const QString &text, bool wordWrap, double width)
+{
+    if (text.isEmpty() || width <= 0)
+        return false;
+    if (!wordWrap)
+        return !text.contains(u'\n') && !text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator);
+    const double room = width * PixelsPerMillimetre;
+    const double sparePerCharacter = 0.1 * font.em;
+    double bound = 0.5 * font.em;
+    for (const QChar c : text) {
+        if (!hasOwnAdvance(c))
+            return false;
+        auto advance = font.advances.constFind(c.unicode());
+        if (advance == font.advances.cend())
+            advance = font.advances.insert(c.unicode(), font.metrics.horizontalAdvance(c));
+        bound += *advance + sparePerCharacter;
+        if (bound > room)
+            return false;
+    }
+    return true;
 }
 
 QFont MemoTextLayout::font(const FontSpec &spec)
@@ -105,6 +168,8 @@ std::unique_ptr<QTextLayout> MemoTextLayout::laidOut(const FontSpec &font, const
     option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setAlignment(horizontal);
     layout->setTextOption(option);
+    // Drawing then uses the glyphs shaped for breaking the lines, rather than shaping them again.
+    layout->setCacheEnabled(true);
     const double step = lineHeight(font) * PixelsPerMillimetre;
     double top = 0;
     layout->beginLayout();
@@ -137,9 +202,21 @@ double MemoTextLayout::lineHeight(const FontSpec &font)
     return known(font).lineHeight;
 }
 
+int MemoTextLayout::lineCount(const FontSpec &font, const QString &text, double width, bool wordWrap)
+{
+    return laidOut(font, text, width, wordWrap, Qt::AlignLeft)->lineCount();
+}
+
 double MemoTextLayout::height(const FontSpec &font, const QString &text, double width, bool wordWrap)
 {
-    return static_cast<double>(laidOut(font, text, width, wordWrap, Qt::AlignLeft)->lineCount()) * lineHeight(font);
+    const qsizetype index = indexOf(font);
+    if (surelyOneLine(m_fonts[index], text, wordWrap, width))
+        return m_fonts[index].lineHeight;
+    const MeasuredText key{text, index, width, wordWrap};
+    auto kept = m_lineCounts.constFind(key);
+    if (kept == m_lineCounts.cend())
+        kept = m_lineCounts.insert(key, lineCount(font, text, width, wordWrap));
+    return static_cast<double>(*kept) * lineHeight(font);
 }
 
 namespace {
@@ -168,9 +245,14 @@ void drawText(QPainter &painter, MemoTextLayout &layout, const PreparedObject &o
 
 void drawPage(QPainter &painter, const PreparedReport &report, const PreparedPage &page)
 {
+    MemoTextLayout layout;
+    drawPage(painter, report, page, layout);
+}
+
+void drawPage(QPainter &painter, const PreparedReport &report, const PreparedPage &page, MemoTextLayout &layout)
+{
     painter.save();
     painter.setPen(Qt::black);
-    MemoTextLayout layout;
     painter.save();
     const double pixels = MemoTextLayout::PixelsPerMillimetre;
     painter.scale(1 / pixels, 1 / pixels);
@@ -202,6 +284,7 @@ ExportOutcome paintPages(QPagedPaintDevice &device, const PreparedReport &report
             *error = QStringLiteral("无法开始输出");
         return ExportOutcome::Failed;
     }
+    MemoTextLayout layout;
     const int total = last - first + 1;
     for (int index = first; index <= last; ++index) {
         if (progress && !progress(index - first, total)) {
@@ -214,7 +297,7 @@ ExportOutcome paintPages(QPagedPaintDevice &device, const PreparedReport &report
         }
         painter.save();
         scaleToMillimetres(painter);
-        drawPage(painter, report, report.pages[index]);
+        drawPage(painter, report, report.pages[index], layout);
         painter.restore();
     }
     if (progress)

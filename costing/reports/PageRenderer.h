@@ -5,6 +5,8 @@
 #include "costing/reports/PreparedReport.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -24,8 +26,12 @@ using ProgressCallback = std::function<bool(int done, int total)>;
 
 enum class ExportOutcome { Done, Cancelled, Failed };
 
+class MemoTextLayout;
+
 // Draws a page with the painter's units set to millimetres from the page's top left.
 void drawPage(QPainter &painter, const PreparedReport &report, const PreparedPage &page);
+// The same, laying texts out with a layout that several pages share (its fonts set up once).
+void drawPage(QPainter &painter, const PreparedReport &report, const PreparedPage &page, MemoTextLayout &layout);
 
 // The lines memo texts are printed in, laid out at a fine reference resolution without hinting:
 // preparation sizes a row by these lines and drawPage draws exactly these lines, so a row grown
@@ -44,7 +50,12 @@ public:
     QStringList lines(const FontSpec &font, const QString &text, double width, bool wordWrap);
     // Millimetres from one line to the next.
     double lineHeight(const FontSpec &font);
+    // The height of those lines. Most texts of a report are one line well inside their memo,
+    // which the advances of their characters show without laying them out; for the others the
+    // number of lines is kept by text, font, width and wrapping, as columns repeat their texts.
     double height(const FontSpec &font, const QString &text, double width, bool wordWrap);
+    // The number of lines, laid out in full whatever is known.
+    int lineCount(const FontSpec &font, const QString &text, double width, bool wordWrap);
     // The font texts are laid out in, sized in reference pixels.
     QFont font(const FontSpec &spec);
     // The text laid out in those lines, each placed one line height below the one before and
@@ -57,12 +68,32 @@ private:
     struct KnownFont {
         FontSpec spec;
         QFont font;
+        QFontMetricsF metrics;
         double lineHeight = 0; // millimetres
+        // Reference pixels: the font's size, and the advances of the characters met, each alone.
+        double em = 0;
+        QHash<char16_t, double> advances;
     };
-    const KnownFont &known(const FontSpec &spec);
+    // A text measured: its font by index into m_fonts, the width in millimetres, the wrapping.
+    struct MeasuredText {
+        QString text;
+        qsizetype font = 0;
+        double width = 0;
+        bool wordWrap = false;
+
+        bool operator==(const MeasuredText &) const = default;
+        friend size_t qHash(const MeasuredText &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.font, key.width, key.wordWrap);
+        }
+    };
+    qsizetype indexOf(const FontSpec &spec);
+    bool surelyOneLine(KnownFont &font, const QString &text, bool wordWrap, double width);
+    const KnownFont &known(const FontSpec &spec) { return m_fonts[indexOf(spec)]; }
 
     QImage m_device;
     QList<KnownFont> m_fonts;
+    QHash<MeasuredText, int> m_lineCounts;
 };
 
 // Paints pages first..last (indexes, inclusive) onto a paged device, one device page each in

@@ -131,6 +131,7 @@ void ReportPreview::paintEvent(QPaintEvent *)
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const double scale = pixelsPerMillimetre();
+    MemoTextLayout layout;
     for (const int index : shownPages()) {
         const QRectF page = pageRect(index);
         painter.fillRect(page.translated(3, 3), palette().shadow());
@@ -138,7 +139,7 @@ void ReportPreview::paintEvent(QPaintEvent *)
         painter.save();
         painter.translate(page.topLeft());
         painter.scale(scale, scale);
-        drawPage(painter, m_report, m_report.pages[index]);
+        drawPage(painter, m_report, m_report.pages[index], layout);
         painter.restore();
     }
 }

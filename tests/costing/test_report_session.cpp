@@ -11,6 +11,7 @@
 #include "WorkbookReadBack.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -700,6 +701,30 @@ TEST_F(ReportSessionTest, MissingTemplateGivesNoPagesAndABadOneIsReported)
     writeTemplate(Budget.name, "kova-report version=1\nband kind=master-data height=7\n  memo name=A x=0\n");
     EXPECT_FALSE(session.choose(Budget, &error));
     EXPECT_TRUE(error.contains(u"安装工程预算表.rmf:3"_s)) << error.toStdString();
+}
+
+// A template saved while the window is open prepares as saved, also when the file keeps its size,
+// and a template made unreadable is reported rather than prepared as it was.
+TEST_F(ReportSessionTest, ATemplateSavedBetweenPreparationsPreparesAsSaved)
+{
+    ReportSession session(db, system(), settings());
+    QString error;
+    const QByteArray renamed = QByteArray(SmallBudget).replace("项目名称", "工程名称");
+    ASSERT_EQ(renamed.size(), SmallBudget.size());
+    const QList<std::pair<QByteArray, QString>> saves{
+        {SmallBudget, u"项目名称"_s}, {renamed, u"工程名称"_s}, {SmallBudget, u"项目名称"_s}};
+    for (const auto &[text, header] : saves) {
+        writeTemplate(Budget.name, text);
+        ASSERT_TRUE(session.choose(Budget, &error)) << error.toStdString();
+        ASSERT_EQ(session.pages().pageCount(), 3);
+        EXPECT_EQ(texts(session.pages(), 1, u"H1"_s), QStringList(header));
+    }
+    writeTemplate(Budget.name, "kova-report version=1\nband kind=master-data height=7\n  memo name=A x=0\n");
+    EXPECT_FALSE(session.choose(Budget, &error));
+    EXPECT_TRUE(error.contains(u"安装工程预算表.rmf:3"_s)) << error.toStdString();
+    ASSERT_TRUE(QFile::remove(session.templatePath(Budget.name)));
+    EXPECT_TRUE(session.choose(Budget, &error)) << error.toStdString();
+    EXPECT_EQ(session.pages().pageCount(), 0);
 }
 
 // The edited cover is kept in the project and shown as saved when the project is opened again,
