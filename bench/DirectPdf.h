@@ -1,8 +1,9 @@
 #pragma once
 
 // The floor of writing prepared pages to PDF: Qt drawing the same pages straight into a
-// QPdfWriter, each text with one drawText in its memo's rectangle and each frame line with
-// drawLine, in the page's own size.
+// QPdfWriter, in the page's own size, each text with one drawText in its memo's rectangle. The
+// frame lines are ruled as the program rules them, with one drawLines for each width.
+#include "costing/reports/PageRenderer.h"
 #include "costing/reports/PreparedReport.h"
 
 #include <QPainter>
@@ -65,20 +66,7 @@ inline void drawPagesDirectly(const reports::PreparedReport &settled, const QStr
             painter.drawText(object.rect.adjusted(pad, pad, -pad, -pad),
                              horizontal | vertical | (object.wordWrap ? Qt::TextWordWrap : 0), object.text);
         }
-        for (const reports::PreparedObject &object : page.objects) {
-            if (object.frames == reports::FrameNone)
-                continue;
-            painter.setPen(QPen(Qt::black, object.frameWidth * 25.4 / 72, Qt::SolidLine, Qt::SquareCap));
-            const QRectF &r = object.rect;
-            if (object.frames & reports::FrameLeft)
-                painter.drawLine(r.topLeft(), r.bottomLeft());
-            if (object.frames & reports::FrameTop)
-                painter.drawLine(r.topLeft(), r.topRight());
-            if (object.frames & reports::FrameRight)
-                painter.drawLine(r.topRight(), r.bottomRight());
-            if (object.frames & reports::FrameBottom)
-                painter.drawLine(r.bottomLeft(), r.bottomRight());
-        }
+        reports::drawFrameLines(painter, page);
         painter.restore();
     }
     painter.end();

@@ -10,7 +10,10 @@
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace reports {
 
@@ -34,28 +37,58 @@ Qt::Alignment alignmentOf(const PreparedObject &object)
     return alignment;
 }
 
-void drawFrames(QPainter &painter, const PreparedObject &object)
-{
-    if (object.frames == FrameNone)
-        return;
-    painter.setPen(QPen(Qt::black, object.frameWidth * MillimetresPerPoint, Qt::SolidLine, Qt::SquareCap));
-    const QRectF &r = object.rect;
-    if (object.frames & FrameLeft)
-        painter.drawLine(r.topLeft(), r.bottomLeft());
-    if (object.frames & FrameTop)
-        painter.drawLine(r.topLeft(), r.topRight());
-    if (object.frames & FrameRight)
-        painter.drawLine(r.topRight(), r.bottomRight());
-    if (object.frames & FrameBottom)
-        painter.drawLine(r.bottomLeft(), r.bottomRight());
-}
-
 QPageLayout layoutOf(const PreparedPage &page)
 {
     const bool landscape = page.size.width() > page.size.height();
     const QSizeF portrait = landscape ? page.size.transposed() : page.size;
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0));
+}
+
+// A side of a memo: across is where it lies (x of a vertical side, y of a horizontal one), from
+// and to where it starts and ends along itself.
+struct FrameSegment {
+    double width;
+    bool vertical;
+    double across;
+    double from;
+    double to;
+};
+
+// Sides closer than this (millimetres) lie on one line: neighbours' edges come from sums of
+// sizes that may differ in their last bits.
+constexpr double SameLine = 1e-4;
+
+qint64 lineSlot(double across)
+{
+    return qRound64(across / SameLine);
+}
+
+std::vector<FrameSegment> frameSegmentsOf(const PreparedPage &page)
+{
+    std::vector<FrameSegment> segments;
+    for (const PreparedObject &object : page.objects) {
+        if (object.frames == FrameNone)
+            continue;
+        const QRectF r = object.rect.normalized();
+        const double width = object.frameWidth;
+        if (object.frames & FrameLeft)
+            segments.push_back({width, true, r.left(), r.top(), r.bottom()});
+        if (object.frames & FrameTop)
+            segments.push_back({width, false, r.top(), r.left(), r.right()});
+        if (object.frames & FrameRight)
+            segments.push_back({width, true, r.right(), r.top(), r.bottom()});
+        if (object.frames & FrameBottom)
+            segments.push_back({width, false, r.bottom(), r.left(), r.right()});
+    }
+    return segments;
+}
+
+FrameLine frameLineOf(const FrameSegment &segment)
+{
+    const QLineF line = segment.vertical ? QLineF(segment.across, segment.from, segment.across, segment.to)
+                                         : QLineF(segment.from, segment.across, segment.to, segment.across);
+    return {line, segment.width};
 }
 
 // Units of millimetres from the top left of what the painter paints on.
@@ -65,6 +98,39 @@ void scaleToMillimetres(QPainter &painter)
 }
 
 } // namespace
+
+QList<FrameLine> frameLinesOf(const PreparedPage &page)
+{
+    std::vector<FrameSegment> segments = frameSegmentsOf(page);
+    const auto onOneLine = [](const FrameSegment &a, const FrameSegment &b) {
+        return a.width == b.width && a.vertical == b.vertical && lineSlot(a.across) == lineSlot(b.across);
+    };
+    std::sort(segments.begin(), segments.end(), [](const FrameSegment &a, const FrameSegment &b) {
+        return std::tuple(a.width, a.vertical, lineSlot(a.across), a.from)
+               < std::tuple(b.width, b.vertical, lineSlot(b.across), b.from);
+    });
+    QList<FrameLine> lines;
+    for (std::size_t i = 0; i < segments.size();) {
+        FrameSegment joined = segments[i];
+        for (++i; i < segments.size() && onOneLine(joined, segments[i]) && segments[i].from <= joined.to + SameLine; ++i)
+            joined.to = std::max(joined.to, segments[i].to);
+        lines.append(frameLineOf(joined));
+    }
+    return lines;
+}
+
+void drawFrameLines(QPainter &painter, const PreparedPage &page)
+{
+    const QList<FrameLine> frameLines = frameLinesOf(page);
+    for (qsizetype i = 0; i < frameLines.size();) {
+        const double width = frameLines[i].width;
+        QList<QLineF> lines;
+        for (; i < frameLines.size() && frameLines[i].width == width; ++i)
+            lines.append(frameLines[i].line);
+        painter.setPen(QPen(Qt::black, width * MillimetresPerPoint, Qt::SolidLine, Qt::SquareCap));
+        painter.drawLines(lines);
+    }
+}
 
 MemoTextLayout::MemoTextLayout() : m_device(1, 1, QImage::Format_RGB32)
 {
@@ -262,8 +328,7 @@ void drawPage(QPainter &painter, const PreparedReport &report, const PreparedPag
             drawText(painter, layout, object, text);
     }
     painter.restore();
-    for (const PreparedObject &object : page.objects)
-        drawFrames(painter, object);
+    drawFrameLines(painter, page);
     painter.restore();
 }
 

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QLineF>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,21 @@ using ProgressCallback = std::function<bool(int done, int total)>;
 enum class ExportOutcome { Done, Cancelled, Failed };
 
 class MemoTextLayout;
+
+// A ruled line of a page: millimetres from the page's top left, its width in points.
+struct FrameLine {
+    QLineF line;
+    double width = 0;
+
+    bool operator==(const FrameLine &) const = default;
+};
+
+// The frame lines of a page, as few as rule the same: a line that neighbouring memos share is
+// drawn once, and lines of one width that run on from one another are joined into one (their
+// square caps cover the joints as before). Ordered by width.
+QList<FrameLine> frameLinesOf(const PreparedPage &page);
+// Draws those lines, in black, with the painter's units set to millimetres; one call for each width.
+void drawFrameLines(QPainter &painter, const PreparedPage &page);
 
 // Draws a page with the painter's units set to millimetres from the page's top left.
 void drawPage(QPainter &painter, const PreparedReport &report, const PreparedPage &page);

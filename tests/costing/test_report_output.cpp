@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
+#include <tuple>
 
 using namespace reports;
 using namespace Qt::StringLiterals;
@@ -128,6 +130,115 @@ TEST(ReportOutput, DrawsTextAndRuledLinesWhereThePageSaysSo)
             dark += isDark(image.pixel(x, y)) ? 1 : 0;
     }
     EXPECT_GT(dark, 30);
+}
+
+namespace {
+
+PreparedObject framed(QRectF rect, quint8 frames, double width = 0.5)
+{
+    PreparedObject object;
+    object.rect = rect;
+    object.frames = frames;
+    object.frameWidth = width;
+    return object;
+}
+
+PreparedPage pageOf(const QList<PreparedObject> &objects)
+{
+    PreparedPage page;
+    page.objects = objects;
+    return page;
+}
+
+FrameLine ruled(double x1, double y1, double x2, double y2, double width = 0.5)
+{
+    return {QLineF(x1, y1, x2, y2), width};
+}
+
+bool sameLines(QList<FrameLine> a, QList<FrameLine> b)
+{
+    const auto order = [](const FrameLine &l, const FrameLine &r) {
+        return std::tuple(l.width, l.line.x1(), l.line.y1(), l.line.x2(), l.line.y2())
+               < std::tuple(r.width, r.line.x1(), r.line.y1(), r.line.x2(), r.line.y2());
+    };
+    std::sort(a.begin(), a.end(), order);
+    std::sort(b.begin(), b.end(), order);
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].width != b[i].width || QLineF(a[i].line.p1(), b[i].line.p1()).length() > 1e-3
+            || QLineF(a[i].line.p2(), b[i].line.p2()).length() > 1e-3)
+            return false;
+    }
+    return true;
+}
+
+// The pixels a ruling inks, at four pixels per millimetre. Only whether a pixel is inked: how
+// dark a line thinner than a pixel shows depends on how often it was drawn.
+QImage inkedPixels(const std::function<void(QPainter &)> &rule)
+{
+    QImage image(840, 480, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(4, 4);
+        rule(painter);
+    }
+    QImage inked(image.size(), QImage::Format_Mono);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            inked.setPixel(x, y, image.pixel(x, y) == qRgb(255, 255, 255) ? 0 : 1);
+    }
+    return inked;
+}
+
+} // namespace
+
+TEST(ReportOutput, FrameLinesAreRuledOnceAndJoinedWhereTheyRunOn)
+{
+    constexpr quint8 All = FrameLeft | FrameTop | FrameRight | FrameBottom;
+    const struct {
+        const char *what;
+        QList<PreparedObject> objects;
+        QList<FrameLine> lines;
+    } cases[] = {
+        {"a memo without frames", {framed({0, 0, 10, 5}, FrameNone)}, {}},
+        {"some sides only", {framed({0, 0, 10, 5}, FrameLeft | FrameBottom)}, {ruled(0, 0, 0, 5), ruled(0, 5, 10, 5)}},
+        {"two memos side by side share their middle side and join top and bottom",
+         {framed({0, 0, 10, 5}, All), framed({10, 0, 20, 5}, All)},
+         {ruled(0, 0, 0, 5), ruled(10, 0, 10, 5), ruled(30, 0, 30, 5), ruled(0, 0, 30, 0), ruled(0, 5, 30, 5)}},
+        {"rows below one another join their sides and share the edge between",
+         {framed({0, 0, 10, 5}, All), framed({0, 5, 10, 5}, All), framed({0, 10, 10, 5}, All)},
+         {ruled(0, 0, 0, 15), ruled(10, 0, 10, 15), ruled(0, 0, 10, 0), ruled(0, 5, 10, 5), ruled(0, 10, 10, 10),
+          ruled(0, 15, 10, 15)}},
+        {"edges that differ in their last bits lie on one line",
+         {framed({0, 0.1 + 0.2, 10, 5}, FrameTop), framed({10, 0.3, 10, 5}, FrameTop)}, {ruled(0, 0.3, 20, 0.3)}},
+        {"a gap between two sides keeps them apart",
+         {framed({0, 0, 10, 5}, FrameTop), framed({12, 0, 10, 5}, FrameTop)}, {ruled(0, 0, 10, 0), ruled(12, 0, 22, 0)}},
+        {"a side inside a longer one is ruled by it",
+         {framed({0, 0, 30, 5}, FrameTop), framed({10, 0, 5, 5}, FrameTop)}, {ruled(0, 0, 30, 0)}},
+        {"sides of different widths are each ruled at their own",
+         {framed({0, 0, 10, 5}, FrameRight, 0.5), framed({10, 0, 10, 5}, FrameLeft, 1.5)},
+         {ruled(10, 0, 10, 5, 0.5), ruled(10, 0, 10, 5, 1.5)}},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(sameLines(frameLinesOf(pageOf(c.objects)), c.lines)) << c.what;
+}
+
+TEST(ReportOutput, JoinedFrameLinesInkTheSamePixelsAsEachMemosSides)
+{
+    const PreparedReport report = detailPages(3);
+    for (const PreparedPage &page : report.pages) {
+        const QImage joined = inkedPixels([&](QPainter &painter) { drawFrameLines(painter, page); });
+        const QImage eachSide = inkedPixels([&](QPainter &painter) {
+            for (const PreparedObject &object : page.objects) {
+                PreparedPage alone;
+                alone.objects = {object};
+                drawFrameLines(painter, alone);
+            }
+        });
+        EXPECT_EQ(joined, eachSide);
+    }
 }
 
 TEST(ReportOutput, WritesEveryPageToAPdfFileAndNothingElse)
