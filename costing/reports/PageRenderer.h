@@ -33,8 +33,6 @@ class MemoTextLayout;
 struct FrameLine {
     QLineF line;
     double width = 0;
-
-    bool operator==(const FrameLine &) const = default;
 };
 
 // The frame lines of a page, as few as rule the same: a line that neighbouring memos share is
