@@ -1,5 +1,6 @@
 #include "workbench/quantity/uJSS.h"
 
+#include "core/gridkit/GridKitWidgets.h"
 #include "core/data/uDM.h"
 #include "workbench/quantity/QuotaRows.h"
 #include "workbench/calculators/uTXSL.h"
@@ -59,6 +60,7 @@ TfrmJSS::TfrmJSS(QWidget *parent)
     grJSS->setHorizontalHeaderLabels({u"说明"_s, u"计算公式"_s, u"值"_s});
     grJSS->horizontalHeader()->setSectionResizeMode(ColSR, QHeaderView::Stretch);
     grJSS->setSelectionMode(QAbstractItemView::SingleSelection);
+    CellEditGestures::of(grJSS);
     lbSum->setObjectName(u"lbSum"_s);
     lbSum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(grJSS, &QTableWidget::itemChanged, this, &TfrmJSS::formulaChanged);
