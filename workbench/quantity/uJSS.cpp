@@ -193,7 +193,9 @@ void TfrmJSS::editFormulaOf(int row)
         return;
     grJSS->setCurrentCell(row, ColSR);
     grJSS->setFocus();
-    grJSS->editItem(grJSS->item(row, ColSR));
+    // The term's editor may still be open (OK pressed while it was typed): it is the one kept.
+    if (!isEditing(grJSS))
+        grJSS->editItem(grJSS->item(row, ColSR));
 }
 
 void TfrmJSS::addTerm()
