@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <optional>
 
-
 namespace {
 
 std::atomic<StoreJournal::StepHook> stepHook{nullptr};
@@ -45,27 +44,17 @@ QString absolute(const QString &stored)
     return QDir::cleanPath(TDM::XDToZD(stored));
 }
 
-// The project files the register names, made absolute as they are written.
-bool registeredFiles(const QSqlDatabase &system, QStringList *files, QString *error)
+// The paths a column of the system database names, made absolute as they are written; a path
+// that stays relative would be taken from the working folder, and is left out.
+bool absolutePaths(const QSqlDatabase &system, const QString &select, QStringList *paths, QString *error)
 {
     QSqlQuery query(system);
-    if (!runStatement(query, QStringLiteral("select XMLJ from glXMGL where ZLID=FLID"), {}, error))
-        return false;
-    while (query.next())
-        files->append(absolute(query.value(0).toString()));
-    return true;
-}
-
-// The work folders, made absolute as they are written.
-bool workFolders(const QSqlDatabase &system, QStringList *folders, QString *error)
-{
-    QSqlQuery query(system);
-    if (!runStatement(query, QStringLiteral("select ML from glGZML"), {}, error))
+    if (!runStatement(query, select, {}, error))
         return false;
     while (query.next()) {
-        const QString folder = absolute(query.value(0).toString());
-        if (!QDir::isRelativePath(folder))
-            folders->append(folder);
+        const QString path = absolute(query.value(0).toString());
+        if (!QDir::isRelativePath(path))
+            paths->append(path);
     }
     return true;
 }
@@ -77,7 +66,8 @@ void removeUnregistered(const QSqlDatabase &system, const QJsonArray &files, QSt
     QStringList registered;
     QStringList folders;
     QString error;
-    if (!registeredFiles(system, &registered, &error) || !workFolders(system, &folders, &error)) {
+    if (!absolutePaths(system, QStringLiteral("select XMLJ from glXMGL where ZLID=FLID"), &registered, &error)
+        || !absolutePaths(system, QStringLiteral("select ML from glGZML"), &folders, &error)) {
         problems->append(error);
         return;
     }
