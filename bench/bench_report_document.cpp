@@ -78,8 +78,9 @@ int main(int argc, char **argv)
     std::printf("Word %lld bytes, PDF %lld bytes, workbook %lld bytes; size Word/PDF %.2f\n",
                 static_cast<long long>(document.size()), static_cast<long long>(pdfSize),
                 static_cast<long long>(QFile(workbook).size()), double(document.size()) / double(pdfSize));
-    std::printf("Word: %lld sections, %lld table rows, %lld page-positioned frames\n",
-                static_cast<long long>(document.count("\\sectd")), static_cast<long long>(document.count("\\row\n")),
+    std::printf("Word: %lld sections, %lld page breaks, %lld table rows, %lld page-positioned frames\n",
+                static_cast<long long>(document.count("\\sectd")), static_cast<long long>(document.count("\\pagebb")),
+                static_cast<long long>(document.count("\\row\n")),
                 static_cast<long long>(document.count("\\phpg")));
     std::printf("exports: Word %.0f ms, PDF %.0f ms, workbook %.0f ms\n", wordMs, pdfMs, workbookMs);
     std::printf("memory of the Word export: before %.1f MB, peak %.1f MB above\n", before, peak - before);

@@ -19,12 +19,12 @@ namespace reports {
 namespace {
 
 constexpr double TwipsPerMillimetre = 1440.0 / 25.4;
-// The room left below a page's last row for rounding to whole twips and the section's closing
-// paragraph, so that a full page never spills onto another.
-constexpr double BottomSlack = 1.0;
+// The room left below a page's last row for rounding to whole twips and the paragraphs that
+// break to the page and end the section, so that a full page never spills onto another.
+constexpr double BottomSlack = 2.0;
 // Gaps smaller than this (twips) between tables are not worth a paragraph of their own.
 constexpr int SmallestSpacer = 10;
-// The height (twips) of the paragraph that ends a section.
+// The height (twips) of the paragraphs that end a section and break to a section's next page.
 constexpr int ClosingLine = 20;
 
 int twips(double millimetres)
@@ -131,8 +131,9 @@ public:
 
     int numberOf(const QString &family) const { return m_numbers.value(family); }
 
-    // An entry ends at the first ";" of the table's text, so one inside a name is written as
-    // a hexadecimal escape, which readers take as the character itself.
+    // An entry ends at the first ";" of the table's text, which no escape hides from every
+    // reader: one inside a name is written as a hexadecimal escape, which keeps the rest of the
+    // name inside its entry (read as a second family to try) and the entries after it whole.
     QByteArray table(RichText &text) const
     {
         QByteArray table = "{\\fonttbl";
@@ -148,48 +149,82 @@ private:
     QMap<QString, int> m_numbers;
 };
 
-// Writes the blocks of one page into a section of its own.
-class SectionWriter
+// What consecutive pages of one size cover: a section of the document, its margins what lies
+// around the memos of all its pages.
+struct SectionSpan {
+    int lastPage = 0;
+    QSizeF size;
+    QRectF used;
+};
+
+QList<SectionSpan> sectionSpans(const PreparedReport &report)
+{
+    QList<SectionSpan> spans;
+    for (int i = 0; i < report.pageCount(); ++i) {
+        const PreparedPage &page = report.pages[i];
+        if (spans.isEmpty() || spans.last().size != page.size)
+            spans.append({i, page.size, QRectF()});
+        SectionSpan &span = spans.last();
+        span.lastPage = i;
+        for (const PreparedObject &object : page.objects)
+            span.used = span.used.isNull() ? object.rect : span.used.united(object.rect);
+    }
+    // Pages that hold nothing give their text the whole page.
+    for (SectionSpan &span : spans) {
+        if (span.used.isNull())
+            span.used = QRectF(QPointF(0, 0), span.size);
+    }
+    return spans;
+}
+
+// Writes the pages into sections, one for each run of pages of a size and orientation, each
+// page's blocks from the section's top margin, the next page after a page break.
+class PageWriter
 {
 public:
-    SectionWriter(const PreparedReport &report, const FontTable &fonts, MemoTextLayout &layout, QByteArray &out)
+    PageWriter(const PreparedReport &report, const FontTable &fonts, MemoTextLayout &layout, QByteArray &out)
         : m_report(report), m_fonts(fonts), m_layout(layout), m_out(out)
     {
     }
 
-    void write(const PreparedPage &page, bool first)
+    // Starts a section, ending the one before it when there is one.
+    void startSection(const SectionSpan &span, bool first)
     {
-        QRectF used;
-        for (const PreparedObject &object : page.objects)
-            used = used.isNull() ? object.rect : used.united(object.rect);
-        writeSectionStart(page, used, first);
+        const double width = span.size.width();
+        const double height = span.size.height();
+        const auto margin = [](double millimetres) { return number(twips(std::max(0.0, millimetres))); };
+        if (!first)
+            m_out += closingParagraph() + "\\sect";
+        m_out += "\\sectd\\sbkpage\\pgwsxn" + number(twips(width)) + "\\pghsxn" + number(twips(height))
+                 + (width > height ? "\\lndscpsxn" : "") + "\\marglsxn" + margin(span.used.left()) + "\\margrsxn"
+                 + margin(width - span.used.right()) + "\\margtsxn" + margin(span.used.top()) + "\\margbsxn"
+                 + margin(height - span.used.bottom() - BottomSlack) + '\n';
+        m_left = twips(span.used.left());
+        m_right = twips(span.used.right());
+        m_top = twips(span.used.top());
+        m_pageStarted = false;
+    }
+
+    void writePage(const PreparedPage &page)
+    {
+        m_flow = m_top;
         m_lastDefinition.clear();
-        m_left = twips(used.left());
-        m_right = twips(used.right());
-        m_flow = twips(used.top());
+        if (m_pageStarted) {
+            m_out += "\\pard\\plain\\pagebb\\fs2\\sl-" + number(ClosingLine) + "\\slmult0\\par\n";
+            m_flow += ClosingLine;
+        }
+        m_pageStarted = true;
         for (const DocumentBlock &block : layOutPage(page)) {
             if (block.paragraph)
                 writeParagraph(*block.paragraph);
             else
                 writeTable(block);
         }
-        m_out += "\\pard\\plain\\fs2\\sl-" + number(ClosingLine) + "\\slmult0\n";
     }
+
+    void endDocument() { m_out += closingParagraph() + "}\n"; }
 
 private:
-    void writeSectionStart(const PreparedPage &page, const QRectF &used, bool first)
-    {
-        const double width = page.size.width();
-        const double height = page.size.height();
-        const auto margin = [](double millimetres) { return number(twips(std::max(0.0, millimetres))); };
-        if (!first)
-            m_out += "\\sect";
-        m_out += "\\sectd\\sbkpage\\pgwsxn" + number(twips(width)) + "\\pghsxn" + number(twips(height))
-                 + (width > height ? "\\lndscpsxn" : "") + "\\marglsxn" + margin(used.left()) + "\\margrsxn"
-                 + margin(width - used.right()) + "\\margtsxn" + margin(used.top()) + "\\margbsxn"
-                 + margin(height - used.bottom() - BottomSlack) + '\n';
-    }
-
     // A text alone: a paragraph indented to its memo, its lines at the height they are drawn in,
     // placed within the memo's height as the memo aligns it.
     void writeParagraph(const PreparedObject &object)
@@ -310,6 +345,9 @@ private:
             m_out += "\\ul";
     }
 
+    // The paragraph that ends a section, which a table may not: a line too low to show.
+    static QByteArray closingParagraph() { return "\\pard\\plain\\fs2\\sl-" + number(ClosingLine) + "\\slmult0\n"; }
+
     static const char *alignment(HorizontalAlign align)
     {
         static const char *const controls[] = {"\\ql", "\\qc", "\\qr"};
@@ -323,7 +361,9 @@ private:
     RichText m_text;
     int m_left = 0;  // twips from the page's left: the section's left margin
     int m_right = 0; // the right end of the section's text
+    int m_top = 0;   // the section's top margin
     int m_flow = 0;  // twips from the page's top: where the next block starts
+    bool m_pageStarted = false; // whether the section has a page before the next
     const char *m_alignment = nullptr;
     std::optional<FontSpec> m_font;
     QByteArray m_definition;
@@ -352,21 +392,29 @@ ExportOutcome exportDocument(const PreparedReport &report, const QString &path, 
     if (!temporary.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return failed();
     const FontTable fonts(report);
+    const QList<SectionSpan> spans = sectionSpans(report);
     MemoTextLayout layout;
-    QByteArray section;
-    SectionWriter writer(report, fonts, layout, section);
+    QByteArray written;
+    PageWriter writer(report, fonts, layout, written);
     RichText fontNames;
     if (!writeAll(file, "{\\rtf1\\ansi\\ansicpg936\\uc1\\deff0\n" + fonts.table(fontNames)))
         return failed();
+    qsizetype span = -1;
     for (int i = 0; i < report.pageCount(); ++i) {
         if (progress && !progress(i, report.pageCount()))
             return ExportOutcome::Cancelled;
-        section.clear();
-        writer.write(report.pages.at(i), i == 0);
-        if (!writeAll(file, section))
+        written.clear();
+        if (span < 0 || i > spans[span].lastPage) {
+            ++span;
+            writer.startSection(spans[span], span == 0);
+        }
+        writer.writePage(report.pages.at(i));
+        if (!writeAll(file, written))
             return failed();
     }
-    if (!writeAll(file, "}\n") || !file.flush())
+    written.clear();
+    writer.endDocument();
+    if (!writeAll(file, written) || !file.flush())
         return failed();
     file.close();
     if (file.error() != QFileDevice::NoError || !renameOver(temporary.path(), path))

@@ -6,8 +6,9 @@
 
 namespace reports {
 
-// Writes every page as a section of its size and orientation into a Rich Text file, which word
-// processors open to edit: the rows of the page's tables as table rows (cells of the memos'
+// Writes the pages into a Rich Text file, which word processors open to edit: each run of pages
+// of one size and orientation a section, a page break before each page after its first; the
+// rows of a page's tables as table rows (cells of the memos'
 // widths, ruled where the page is, merged down where a memo spans rows, aligned as the memo),
 // its lone texts as paragraphs (DocumentLayout.h). Written page by page to a temporary file
 // beside path, renamed when complete.

@@ -13,6 +13,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 
 using namespace reports;
@@ -134,17 +135,19 @@ QString decodedText(const QByteArray &rtf)
     return text;
 }
 
-// The document's sections, one per page.
-QList<QByteArray> sectionsOf(const QByteArray &rtf)
+// The document's pages: each starts a section or follows a page break.
+QList<QByteArray> pagesOf(const QByteArray &rtf)
 {
-    QList<QByteArray> sections;
-    qsizetype start = rtf.indexOf("\\sectd");
-    while (start >= 0) {
-        const qsizetype end = rtf.indexOf("\\sectd", start + 1);
-        sections.append(rtf.mid(start, end < 0 ? -1 : end - start));
-        start = end;
+    QList<qsizetype> starts;
+    for (const char *start : {"\\sectd", "\\pagebb"}) {
+        for (qsizetype at = rtf.indexOf(start); at >= 0; at = rtf.indexOf(start, at + 1))
+            starts.append(at);
     }
-    return sections;
+    std::sort(starts.begin(), starts.end());
+    QList<QByteArray> pages;
+    for (qsizetype i = 0; i < starts.size(); ++i)
+        pages.append(rtf.mid(starts[i], i + 1 < starts.size() ? starts[i + 1] - starts[i] : -1));
+    return pages;
 }
 
 const DocumentCell *cellWith(const DocumentRow &row, const QString &text)
@@ -242,7 +245,7 @@ TEST(DocumentExport, AnOverlappingMemoBecomesAParagraphOfItsOwn)
     EXPECT_EQ(blocks[1].paragraph->text, u"2"_s);
 }
 
-TEST(DocumentExport, WritesTablesAndParagraphsInASectionPerPage)
+TEST(DocumentExport, WritesTablesAndParagraphsInASectionPerPageSize)
 {
     const PreparedReport report = billPages(60);
     QTemporaryDir folder;
@@ -253,11 +256,12 @@ TEST(DocumentExport, WritesTablesAndParagraphsInASectionPerPage)
     // No frame placed on the page, no picture of a page.
     for (const char *placed : {"\\pos", "\\absw", "\\phpg", "\\pict"})
         EXPECT_FALSE(rtf.contains(placed)) << placed;
-    const QList<QByteArray> sections = sectionsOf(rtf);
-    ASSERT_EQ(sections.size(), report.pageCount());
+    // Pages of one size share a section, each after the first following a page break.
+    EXPECT_EQ(rtf.count("\\sectd"), 1);
+    EXPECT_EQ(rtf.count("\\pagebb"), report.pageCount() - 1);
     // A4 landscape: 297 × 210 mm is 16838 × 11906 twips; the table 10 mm (567 twips) from the
     // left, its cells' edges given where the text starts (a padding, 34 twips, to their right).
-    EXPECT_TRUE(sections[1].startsWith("\\sectd\\sbkpage\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\marglsxn567"));
+    EXPECT_TRUE(rtf.contains("\\sectd\\sbkpage\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\marglsxn567"));
     // Rows of exact height with the memo's padding around the text (0.6 mm, 34 twips), merged
     // cells, vertical centring and bottom alignment.
     EXPECT_TRUE(rtf.contains("\\trrh-340\\trpaddl34\\trpaddr34\\trpaddt34\\trpaddb34"));
@@ -276,20 +280,49 @@ TEST(DocumentExport, WritesTablesAndParagraphsInASectionPerPage)
     EXPECT_LT(rtf.count("\\trowd"), rtf.count("\\row\n"));
 }
 
-// The text of every page is in that page's section, the same characters the page shows.
-TEST(DocumentExport, EveryPagesTextIsInItsSection)
+// The text of every page is on that page of the document, the same characters the page shows.
+TEST(DocumentExport, EveryPagesTextIsOnItsPage)
 {
     const PreparedReport report = billPages(60);
     QTemporaryDir folder;
-    const QList<QByteArray> sections = sectionsOf(writtenDocument(report, folder));
-    ASSERT_EQ(sections.size(), report.pageCount());
+    const QList<QByteArray> pages = pagesOf(writtenDocument(report, folder));
+    ASSERT_EQ(pages.size(), report.pageCount());
     for (int p = 0; p < report.pageCount(); ++p) {
-        const QString text = decodedText(sections[p]);
+        const QString text = decodedText(pages[p]);
         for (const PreparedObject &object : report.pages[p].objects)
             EXPECT_TRUE(text.contains(report.displayText(object))) << p << qPrintable(report.displayText(object));
     }
-    EXPECT_TRUE(decodedText(sections.last()).contains(u"电力电缆敷设 {60}"_s));
-    EXPECT_TRUE(decodedText(sections.last()).contains(u"-1500.00"_s));
+    EXPECT_TRUE(decodedText(pages.last()).contains(u"电力电缆敷设 {60}"_s));
+    EXPECT_TRUE(decodedText(pages.last()).contains(u"-1500.00"_s));
+}
+
+// A run of pages of one size and orientation is a section, its margins around the memos of all
+// its pages; a page of another size starts the next.
+TEST(DocumentExport, EachRunOfPagesOfOneSizeIsASection)
+{
+    const auto pageWith = [](QSizeF size, QRectF rect) {
+        PreparedObject object;
+        object.rect = rect;
+        object.setText(u"甲"_s);
+        return PreparedPage{{}, {}, size, {object}};
+    };
+    const QSizeF landscape(297, 210), portrait(210, 297);
+    PreparedReport report;
+    report.pages = {pageWith(landscape, {10, 20, 100, 10}), pageWith(landscape, {15, 10, 200, 10}),
+                    pageWith(portrait, {10, 10, 100, 10}), pageWith(landscape, {10, 10, 100, 10})};
+    QTemporaryDir folder;
+    const QByteArray rtf = writtenDocument(report, folder);
+    EXPECT_EQ(rtf.count("\\sectd"), 3);
+    EXPECT_EQ(rtf.count("\\pagebb"), 1);
+    // The first two pages' memos lie 10 to 215 mm across and 10 to 30 mm down; 2 mm are left
+    // below them for rounding.
+    EXPECT_TRUE(rtf.contains("\\sectd\\sbkpage\\pgwsxn16838\\pghsxn11906\\lndscpsxn\\marglsxn567\\margrsxn4649"
+                             "\\margtsxn567\\margbsxn10091\n"));
+    EXPECT_TRUE(rtf.contains("\\sect\\sectd\\sbkpage\\pgwsxn11906\\pghsxn16838\\marglsxn567"));
+    const QList<QByteArray> pages = pagesOf(rtf);
+    ASSERT_EQ(pages.size(), 4);
+    for (const QByteArray &page : pages)
+        EXPECT_EQ(decodedText(page), u"甲"_s);
 }
 
 // Control characters: the ones that break a line where the page is drawn break it here, a
@@ -311,7 +344,19 @@ TEST(DocumentExport, EscapesControlCharactersAndFontNames)
         EXPECT_FALSE(rtf.contains(raw)) << int(raw);
     EXPECT_TRUE(rtf.contains("\\fnil\\fcharset134 \xcb\xce\xcc\xe5\\'3bBold;}"));
     EXPECT_TRUE(rtf.contains("\\u13312?\\u20055?"));
-    EXPECT_EQ(decodedText(sectionsOf(rtf).first()), u"甲\t乙\n丙丁戊\n己\n庚\n辛㐀乗"_s);
+    EXPECT_EQ(decodedText(pagesOf(rtf).first()), u"甲\t乙\n丙丁戊\n己\n庚\n辛㐀乗"_s);
+}
+
+// A page without memos is a page of its size whose text may use the whole page.
+TEST(DocumentExport, APageWithoutMemosIsAnEmptySectionOfItsSize)
+{
+    PreparedReport report;
+    report.pages.append(PreparedPage{u"空白"_s, {}, QSizeF(210, 297), {}});
+    QTemporaryDir folder;
+    const QList<QByteArray> pages = pagesOf(writtenDocument(report, folder));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].startsWith("\\sectd\\sbkpage\\pgwsxn11906\\pghsxn16838\\marglsxn0\\margrsxn0\\margtsxn0"
+                                       "\\margbsxn0\n"));
 }
 
 TEST(DocumentExport, ACancelledOrFailedExportLeavesNoFile)
@@ -337,7 +382,8 @@ TEST(DocumentExport, ALongReportStaysWithinAFewTimesItsPdf)
     const QString pdfPath = folder.filePath(u"明细表.pdf"_s);
     ASSERT_EQ(exportPdf(report, pdfPath, {}, nullptr), ExportOutcome::Done);
     const qint64 pdfSize = QFileInfo(pdfPath).size();
-    EXPECT_EQ(sectionsOf(rtf).size(), report.pageCount());
+    EXPECT_EQ(rtf.count("\\sectd"), 1);
+    EXPECT_EQ(pagesOf(rtf).size(), report.pageCount());
     EXPECT_FALSE(rtf.contains("\\pos"));
     EXPECT_EQ(rtf.count("\\row\n"), 2 * report.pageCount() + 10000);
     // A definition for each of the header's rows, the first data row and the last, whose
