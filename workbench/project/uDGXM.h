@@ -143,7 +143,6 @@ private:
     void forgetComputedSheets();
     // Before a save: the shown quantity sheet's mark leaves the project while its page holds
     // edits not yet computed.
-    void markUncomputedEdits();
     void computePendingPageChanges();
     // Shows the sub-project that just became current on the current page (page 2 when the
     // current page is hidden for it) and runs the page entry.
@@ -196,6 +195,7 @@ private:
     CalculationContext calculationContext() const;
     CalculationContext calculationContext(int gcid, const SubProjectFields &fields) const;
     void recalculateOnOpening();
+    void bringSubProjectCurrent();
 
     ProjectDocument m_document;
     PageFormCreator m_pageFormCreator;

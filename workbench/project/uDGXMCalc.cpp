@@ -53,8 +53,9 @@ bool TfrmDGXM::CalcGrandSummary()
 
 // A working copy left by a program that stopped may hold edits whose page was never left, so
 // nothing of what they reach is known to be computed: every sub-project is computed in full. So
-// is a sub-project whose sheets were computed with what has changed since, such as the
-// decimals, which change only while no project is open, so that no sheet keeps the old figures.
+// is a sub-project with a sheet that is not current: computed with what has changed since (such
+// as the decimals, which change only while no project is open), changed since by a command or a
+// batch, or never marked computed, so that no sheet keeps the old figures.
 void TfrmDGXM::recalculateOnOpening()
 {
     CollectedMessages messages(*DM);
@@ -76,7 +77,7 @@ void TfrmDGXM::recalculateOnOpening()
             return;
         }
         const CalculationContext context = calculationContext(id.toInt(), *fields);
-        if (!Recovered && !m_quantityLeave.markedWithOther(context))
+        if (!Recovered && m_quantityLeave.allCurrent(context))
             continue;
         if (!wait)
             wait.emplace(*DM, QStringLiteral("正在重新计算工程，请稍候..."));
@@ -85,6 +86,20 @@ void TfrmDGXM::recalculateOnOpening()
             return;
         }
     }
+}
+
+// Whatever changed the current sub-project where no page leave followed it.
+void TfrmDGXM::bringSubProjectCurrent()
+{
+    const CalculationContext context = calculationContext();
+    if (m_quantityLeave.allCurrent(context))
+        return;
+    // The messages are shown once the wait window is gone.
+    CollectedMessages messages(*DM);
+    const WaitScope wait(*DM, QStringLiteral("正在重新计算工程，请稍候..."));
+    QString error;
+    if (!m_quantityLeave.recalculateSubProject(*DM, context, &error))
+        showCalculationFailure(error);
 }
 
 void TfrmDGXM::ApplyConfig(bool splitMixesChanged)
