@@ -450,6 +450,9 @@ void TestProjectSaving::savingOrClosingAnOpenedProjectWritesOnlyWhatChanged()
         QVERIFY(program.fixture.dm().ExecSQL(created->acPub(),
                                              u"insert into pYSB(GCID,ZLB,SJLB,HJ_QZGZ) values(?,?,0,100)"_s,
                                              {created->GCID, zlb}));
+    // The sub-project computed as the window computes it, so that opening finds it current.
+    created->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageGCHZ);
+    created->ApplyConfig(true);
     const QString file = program.workFile(u"工程丁.kova"_s);
     program.chooseFile(file);
     QVERIFY(created->SaveProject(0));
