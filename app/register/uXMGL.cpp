@@ -1,5 +1,6 @@
 #include "app/register/uXMGL.h"
 
+#include "core/gridkit/GridKitWidgets.h"
 #include "core/gridkit/GridKit.h"
 #include "app/frame/Main.h"
 #include "core/data/uDM.h"
@@ -230,6 +231,7 @@ void TfrmXMGL::createRegisterTree()
     dtXMGL->setModel(m_register);
     dtXMGL->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dtXMGL->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    CellEditGestures::of(dtXMGL);
     dtXMGL->setUniformRowHeights(true);
     dtXMGL->setAlternatingRowColors(false);
     dtXMGL->setStyleSheet(QStringLiteral("QTreeView { background: #F9F9F9; selection-background-color: #B8DFF2;"

@@ -1,5 +1,6 @@
 #include "app/register/uXMGL.h"
 
+#include "core/gridkit/GridKitWidgets.h"
 #include "core/gridkit/GridKit.h"
 #include "core/data/uDM.h"
 #include "app/frame/Main.h"
@@ -65,6 +66,7 @@ QWidget *TfrmXMGL::createFolderPanel()
     dtGZML->setModel(m_folders);
     dtGZML->setSelectionBehavior(QAbstractItemView::SelectRows);
     dtGZML->setSelectionMode(QAbstractItemView::SingleSelection);
+    CellEditGestures::of(dtGZML);
     dtGZML->verticalHeader()->hide();
     dtGZML->setColumnWidth(FolderColumn, 390);
     dtGZML->setColumnWidth(NoteColumn, 280);

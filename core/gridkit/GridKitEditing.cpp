@@ -12,9 +12,9 @@
 #include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -121,6 +121,20 @@ bool isItemEditor(const QWidget *widget)
     return view != nullptr && view->viewport() == viewport;
 }
 
+bool isEditable(const QAbstractItemView *view, const QModelIndex &cell)
+{
+    return columnShown(view, cell.column()) && cell.flags().testFlag(Qt::ItemIsEditable);
+}
+
+QModelIndex editableAtOrBelow(const QAbstractItemView *view, const QModelIndex &cell)
+{
+    for (QModelIndex at = cell; at.isValid(); at = rowBelow(view, at).siblingAtColumn(cell.column())) {
+        if (isEditable(view, at))
+            return at;
+    }
+    return {};
+}
+
 } // namespace
 
 QModelIndex nextEditableIndex(const QAbstractItemView *view, const QModelIndex &current)
@@ -132,7 +146,7 @@ QModelIndex nextEditableIndex(const QAbstractItemView *view, const QModelIndex &
     for (QModelIndex row = current.siblingAtColumn(0); row.isValid(); row = rowBelow(view, row), column = 0) {
         for (; column < model->columnCount(row.parent()); ++column) {
             const QModelIndex cell = row.siblingAtColumn(column);
-            if (columnShown(view, column) && cell.flags().testFlag(Qt::ItemIsEditable))
+            if (isEditable(view, cell))
                 return cell;
         }
     }
@@ -148,6 +162,7 @@ EnterMovesToNextCell::EnterMovesToNextCell(QAbstractItemView *view, Rule rule)
     view->installEventFilter(this);
     m_viewport->installEventFilter(this);
     watchDelegates();
+    CellEditGestures::of(view);
 }
 
 // Delegates may be installed after this filter (when the view is bound to its model), so they
@@ -208,8 +223,9 @@ void EnterMovesToNextCell::move()
     QModelIndex target = m_rule ? m_rule(current) : QModelIndex();
     if (target.isValid() && target == current)
         return;
-    if (!target.isValid())
-        target = nextEditableIndex(m_view, current);
+    // A rule's cell on a row that cannot be edited there (a division between items) gives way to
+    // the same column further down; without one the cursor stays.
+    target = target.isValid() ? editableAtOrBelow(m_view, target) : nextEditableIndex(m_view, current);
     if (!target.isValid())
         return;
     m_view->setCurrentIndex(target);
@@ -242,7 +258,7 @@ void EnterMovesToNextCell::moveInRow(int step)
     for (int column = current.column() + step; column >= 0 && column < m_view->model()->columnCount(current.parent());
          column += step) {
         const QModelIndex cell = current.siblingAtColumn(column);
-        if (columnShown(m_view, column) && cell.flags().testFlag(Qt::ItemIsEditable)) {
+        if (isEditable(m_view, cell)) {
             m_view->setCurrentIndex(cell);
             editVisibleCell(m_view, cell);
             return;
@@ -264,6 +280,12 @@ void dropEditorsOnReset(QAbstractItemView *view)
                 editor->removeEventFilter(delegate);
         }
     });
+}
+
+bool isEditing(const QAbstractItemView *view)
+{
+    const QList<QWidget *> children = view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(children.cbegin(), children.cend(), [](const QWidget *child) { return child->isVisible(); });
 }
 
 void editVisibleCell(QAbstractItemView *view, const QModelIndex &index)
@@ -367,69 +389,6 @@ private:
     mutable QStyledItemDelegate m_gone;
 };
 
-// Opens the editor of a cell clicked again while its row was selected, once no double click
-// follows, as the view's own trigger does; but a key typed meanwhile opens the editor at once
-// with itself, where the view's own waiting edit would let the key go to a search, or to an
-// editor opened after it.
-class SelectedClickEdits : public QObject
-{
-public:
-    explicit SelectedClickEdits(QAbstractItemView *view)
-        : QObject(view)
-        , m_view(view)
-    {
-        view->setEditTriggers(view->editTriggers() & ~QAbstractItemView::SelectedClicked);
-        m_wait.setSingleShot(true);
-        m_wait.setInterval(QApplication::doubleClickInterval());
-        connect(&m_wait, &QTimer::timeout, this, [this] {
-            if (m_clicked.isValid() && m_clicked == m_view->currentIndex())
-                m_view->edit(m_clicked);
-        });
-        view->installEventFilter(this);
-        view->viewport()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            m_wait.stop();
-            if (watched == m_view->viewport())
-                m_pressed = selectedCellUnder(static_cast<const QMouseEvent *>(event));
-            break;
-        case QEvent::MouseButtonRelease:
-            if (watched == m_view->viewport() && m_pressed.isValid() &&
-                m_pressed == m_view->indexAt(static_cast<const QMouseEvent *>(event)->position().toPoint())) {
-                m_clicked = m_pressed;
-                m_wait.start();
-            }
-            m_pressed = QPersistentModelIndex();
-            break;
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-            m_wait.stop();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    QPersistentModelIndex selectedCellUnder(const QMouseEvent *mouse) const
-    {
-        const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
-        const bool plain = mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier;
-        return plain && index.isValid() && m_view->selectionModel()->isSelected(index) ? index : QModelIndex();
-    }
-
-    QAbstractItemView *m_view;
-    QTimer m_wait;
-    QPersistentModelIndex m_pressed;
-    QPersistentModelIndex m_clicked;
-};
-
 } // namespace
 
 FrozenFirstColumn::FrozenFirstColumn(QTreeView *view, int columns)
@@ -453,11 +412,10 @@ FrozenFirstColumn::FrozenFirstColumn(QTreeView *view, int columns)
             frozen = new FrozenRowDelegate(shared, view, m_frozen, this);
         m_frozen->setItemDelegateForColumn(column, frozen);
     }
-    m_frozen->setEditTriggers(view->editTriggers());
-    if (view->editTriggers().testFlag(QAbstractItemView::SelectedClicked)) {
-        new SelectedClickEdits(view);
-        new SelectedClickEdits(m_frozen);
-    }
+    const bool clickEdits = CellEditGestures::of(view)->editsOnClick();
+    m_frozen->setEditTriggers(view->editTriggers() | (clickEdits ? QAbstractItemView::SelectedClicked
+                                                                 : QAbstractItemView::NoEditTriggers));
+    CellEditGestures::of(m_frozen);
     m_frozen->setSelectionBehavior(view->selectionBehavior());
     m_frozen->setUniformRowHeights(view->uniformRowHeights());
     // A flat list's codes stand where the main view would show them.

@@ -279,6 +279,7 @@ void bindGridView(QAbstractItemView *view, QAbstractItemModel *model, const Grid
         installDelegates(view, *grid);
     if (setup.editTriggers)
         view->setEditTriggers(*setup.editTriggers);
+    CellEditGestures::of(view);
     if (setup.selectionMode)
         view->setSelectionMode(*setup.selectionMode);
     if (setup.selectRows)

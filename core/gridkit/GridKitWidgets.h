@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -66,6 +67,9 @@ protected:
 };
 
 class QKeyEvent;
+class QLineEdit;
+class QMouseEvent;
+class QTimer;
 class QTreeView;
 
 // Edits a code column in upper case: every letter typed appears capitalised.
@@ -152,6 +156,9 @@ void fitColumnsToContents(QTreeView *view);
 // focus it loses, into a model that no longer knows its cell. Made once for each model bound.
 void dropEditorsOnReset(QAbstractItemView *view);
 
+// An editor of the view is open (shown among its viewport's children, where the view keeps them).
+bool isEditing(const QAbstractItemView *view);
+
 // Opens the editor of a cell where it can be seen: a cell of a column frozen in place is edited in
 // the frozen view, which covers the main view's one; the view editing takes the focus.
 void editVisibleCell(QAbstractItemView *view, const QModelIndex &index);
@@ -190,6 +197,55 @@ private:
     QHeaderView *m_header;
     QTreeView *m_frozen;
     int m_columns;
+};
+
+// How an editable grid takes clicks and keys, as a spreadsheet does, whatever their timing: a key
+// typed on a cell that is not being edited replaces its value (with the view's AnyKeyPressed
+// trigger); F2 and a double click (with the DoubleClicked trigger) edit it with the caret at the
+// end; an editor opened with its text selected, by Enter or by a click on the selected cell, keeps
+// the selection on the first click into it, so that what is typed then replaces the value. A click
+// on the selected cell (the SelectedClicked trigger, which this takes over from the view, also when
+// the window sets the triggers again) opens its editor once no double click follows; a key typed
+// meanwhile opens it at once with itself, where the view's own waiting edit would send the key
+// to a search, or into the editor opened after it. Made once for each view: every editable view
+// of the program is given it, by binding, by the Enter move or by a call of its own.
+class CellEditGestures : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The view's gestures, made on the first call.
+    static CellEditGestures *of(QAbstractItemView *view);
+    // A click on the selected cell opens its editor.
+    bool editsOnClick() const { return m_clickEdits; }
+    // Opens the cell's editor with the caret at the end, as F2 does: for a window whose double
+    // click edits only some cells.
+    void editInPlace(const QModelIndex &index);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit CellEditGestures(QAbstractItemView *view);
+
+    void takeClickTrigger();
+    QPersistentModelIndex selectedCellUnder(const QMouseEvent *mouse) const;
+    void openClickedCell();
+    void openWithCaretAtEnd();
+    void editorShown(QWidget *editor);
+    bool swallowClick(QObject *watched, const QEvent *event);
+
+    QAbstractItemView *m_view;
+    // Kept apart: the viewport's events reach the filter while the view is being destroyed.
+    QWidget *m_viewport;
+    QTimer *m_wait;
+    bool m_clickEdits = false;
+    QAbstractItemView::EditTriggers m_triggers;
+    QPersistentModelIndex m_pressed;
+    QPersistentModelIndex m_clicked;
+    bool m_caretAtEnd = false; // F2 or a double click is opening an editor
+    QPointer<QLineEdit> m_keepsSelection; // the editor whose first click keeps the selection
+    bool m_swallowing = false;            // that click, until its button is released
 };
 
 // The edit triggers of an editable grid: a typed key, F2 or a click on the selected cell.

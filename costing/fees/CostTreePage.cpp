@@ -6,6 +6,7 @@
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/gridkit/GridColumn.h"
+#include "core/gridkit/GridKitWidgets.h"
 #include "workbench/quantity/SheetGridModel.h"
 
 #include <QAction>
@@ -24,6 +25,8 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +54,9 @@ CostTreePage::CostTreePage(const Options &options, QWidget *parent)
     m_tree->setSortingEnabled(false);
     m_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_tree->setAllColumnsShowFocus(true);
+    CellEditGestures::of(m_tree);
+    connect(m_tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, &CostTreePage::readDeferred,
+            Qt::QueuedConnection);
     connect(m_tree, &QTreeView::doubleClicked, this, &CostTreePage::doubleClicked);
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->addWidget(m_tree);
@@ -121,6 +127,7 @@ void CostTreePage::release()
 {
     if (m_model == nullptr)
         return;
+    m_deferredReading = false;
     QItemSelectionModel *selection = m_tree->selectionModel();
     m_tree->setModel(nullptr);
     delete selection;
@@ -136,6 +143,7 @@ bool CostTreePage::open(const QSqlDatabase &project, const QString &sql, const Q
         release();
     if (m_model == nullptr)
         createModel(project);
+    m_deferredReading = false;
     const bool read = m_model->select(sql, values);
     if (!read)
         emit editFailed(m_model->lastError());
@@ -151,17 +159,36 @@ void CostTreePage::requery(std::optional<int> id)
 {
     if (m_model == nullptr)
         return;
+    // A commit reaches here while its editor is still open: reading the lines at once would take
+    // the editor away under the view, which then closes an editor it no longer knows and may let
+    // typed keys go astray. The reading waits until the editor has closed.
+    m_deferredReading = isEditing(m_tree);
+    if (m_deferredReading) {
+        m_deferredId = id;
+        return;
+    }
     const std::optional<int> target = id ? id : currentId();
+    const int column = std::max(m_tree->currentIndex().column(), 0);
     RefGridAndQuery(m_tree, m_model, u"ID"_s, 0, target ? QVariant(*target) : QVariant());
     if (!m_tree->currentIndex().isValid() && m_model->rowCount() > 0)
         m_tree->setCurrentIndex(m_model->index(0, 0));
+    else if (m_tree->currentIndex().isValid())
+        m_tree->setCurrentIndex(m_tree->currentIndex().siblingAtColumn(column));
     currentChanged();
+}
+
+// A reading asked for while an editor was open, once no editor is (Tab may have opened the next).
+void CostTreePage::readDeferred()
+{
+    if (m_deferredReading && !isEditing(m_tree))
+        requery(m_deferredId);
 }
 
 void CostTreePage::requeryAtOrder(int order)
 {
     if (m_model == nullptr)
         return;
+    m_deferredReading = false;
     RefGridAndQuery(m_tree, m_model, u"PX"_s, 0, order);
     if (!m_tree->currentIndex().isValid()) {
         // Past the end: the last line shown.
@@ -176,6 +203,7 @@ void CostTreePage::requeryAtOrder(int order)
 
 void CostTreePage::clear()
 {
+    m_deferredReading = false;
     if (m_model != nullptr)
         m_model->select(u"select * from "_s + m_options.table + u" where 0"_s);
     currentChanged();
@@ -254,6 +282,8 @@ void CostTreePage::doubleClicked(const QModelIndex &index)
         emit restoreRequested(id);
     else if (field == u"BeiZhu")
         emit remarkDoubleClicked(id);
+    else if (index.flags().testFlag(Qt::ItemIsEditable))
+        CellEditGestures::of(m_tree)->editInPlace(index);
 }
 
 void CostTreePage::currentChanged()

@@ -22,7 +22,8 @@ class SheetGridModel;
 // A tree of cost lines (序号, 费用名称, 依据及计算式, 合价, 备注) with a toolbar above and, for
 // fee and other-cost lines, the explanation of the current line beside it: the body of the
 // fee, other-cost and price-difference pages. A formula that differs from its standard is
-// drawn on light yellow with the standard as its hint; a double click on it asks to restore it.
+// drawn on light yellow with the standard as its hint; a double click on it asks to restore it,
+// a double click on another editable cell (but a remark) edits it in place.
 // Edits are handed to the form: formulas through formulaEdited, other fields are written here.
 class CostTreePage : public QWidget
 {
@@ -90,6 +91,7 @@ private:
     void edited(const QModelIndex &index, const QVariant &value);
     void doubleClicked(const QModelIndex &index);
     void currentChanged();
+    void readDeferred();
     bool standardChanged(const QModelIndex &index) const;
     QString fieldOf(const QModelIndex &index) const;
     QVariant cellRole(const QModelIndex &index, int role) const;
@@ -103,6 +105,9 @@ private:
     QPlainTextEdit *m_memo = nullptr;
     QSplitter *m_splitter = nullptr;
     bool m_headerLocked = false;
+    // A reading asked for while an editor was open, made when it has closed unless another came first.
+    bool m_deferredReading = false;
+    std::optional<int> m_deferredId;
 };
 
 // Stores a typed formula of a line, or restores its standard without one; false after

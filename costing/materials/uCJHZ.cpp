@@ -110,6 +110,7 @@ QWidget *TfrmCJHZ::createDivisionPane()
     dtXMHF->setObjectName(u"dtXMHF"_s);
     dtXMHF->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dtXMHF->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    CellEditGestures::of(dtXMHF);
     auto *bar = new QToolBar(pane);
     btAddItem = addCommand(dtXMHF, bar, u"添加项目"_s, u"btAddItem"_s);
     btDeleteItem = addCommand(dtXMHF, bar, u"删除项目"_s, u"btDeleteItem"_s);

@@ -67,13 +67,10 @@ QWidget *TfrmCJHZ::createPricePage(int kind)
     QAction *exportList = addCommand(page.grid, bar, u"导出Excel"_s, u"btExport"_s + suffix);
     connect(restore, &QAction::triggered, this, [this, kind] { N3Click(kind); });
     connect(exportList, &QAction::triggered, this, [this, kind] { Excel1Click(kind); });
-    page.grid->setHeader(new TwoRowHeaderView(page.grid));
     connect(page.grid, &QTreeView::doubleClicked, this, [this, kind](const QModelIndex &index) {
         if (pricePage(kind).model->column(index.column()).field == u"SCJG"_s)
             N3Click(kind);
     });
-    page.grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-                               | QAbstractItemView::SelectedClicked);
     new EnterMovesToNextCell(page.grid, [this, kind](const QModelIndex &current) {
         const PricePage &p = pricePage(kind);
         if (p.model->column(current.column()).field == u"SCJG"_s)
@@ -129,7 +126,7 @@ void TfrmCJHZ::createPriceModel(int kind)
         }
         return {};
     });
-    page.grid->setModel(page.model);
+    bindGridView(page.grid, page.model, {.twoRowHeader = true, .editTriggers = GridEditTriggers});
     connect(page.model, &GridModel::writeFailed, this, &TfrmCJHZ::showMessage);
 }
 

@@ -2,6 +2,7 @@
 // quota, whose priced sums are the quota's costs.
 #include "libraries/quotabook/uWHDE.h"
 
+#include "core/gridkit/GridKitWidgets.h"
 #include "core/data/AttachedWorkingCopy.h"
 #include "core/data/uDM.h"
 #include "core/gridkit/GridKit.h"
@@ -82,6 +83,7 @@ void TfrmWHDE::buildComponentGrid()
     ehZMCJ->setSelectionMode(QAbstractItemView::SingleSelection);
     ehZMCJ->setWordWrap(false);
     ehZMCJ->verticalHeader()->hide();
+    CellEditGestures::of(ehZMCJ);
     acAddResource = new QAction(u"添加人材机"_s, ehZMCJ);
     acDeleteResource = new QAction(u"删除人材机"_s, ehZMCJ);
     acReplaceResource = new QAction(u"替换人材机"_s, ehZMCJ);

@@ -556,6 +556,54 @@ private slots:
         QCOMPARE(grid.model.index(0, 2).data().toString(), u"7"_s);
     }
 
+    // Enter whose rule names a cell that cannot be edited (a division between items) goes on down
+    // the column to one that can, or, without one, stays where it is without asking for an editor.
+    void enterPassesCellsThatCannotBeEdited()
+    {
+        RereadGrid grid(4);
+        for (const int row : {1, 3})
+            grid.model.item(row, 2)->setEditable(false);
+        QTreeView &view = grid.view;
+        view.setCurrentIndex(grid.model.index(0, 2));
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTRY_VERIFY(isEditing(&view));
+        QCOMPARE(view.currentIndex(), grid.model.index(2, 2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!isEditing(&view));
+        QCoreApplication::processEvents();
+        QCOMPARE(view.currentIndex(), grid.model.index(2, 2));
+        QVERIFY(!isEditing(&view));
+    }
+
+    // The editor Enter opened shows its text selected: the first click into it keeps the
+    // selection, the next one puts the caret where it falls. F2 opens with the caret at the end.
+    void aClickKeepsTheSelectionOfAnEditorEnterOpened()
+    {
+        RereadGrid grid(3);
+        QTreeView &view = grid.view;
+        view.setCurrentIndex(grid.model.index(0, 2));
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTRY_VERIFY(isEditing(&view));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor != nullptr);
+        QCOMPARE(editor->selectedText(), u"30"_s);
+        const QPoint start(editor->contentsRect().left() + 2, editor->height() / 2);
+        QTest::mouseClick(editor, Qt::LeftButton, {}, start);
+        QCOMPARE(editor->selectedText(), u"30"_s);
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(editor, Qt::LeftButton, {}, start);
+        QVERIFY(!editor->hasSelectedText());
+        QCOMPARE(editor->cursorPosition(), 0);
+        QTest::keyClick(editor, Qt::Key_Escape);
+
+        QTest::keyClick(&view, Qt::Key_F2);
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor != nullptr);
+        QVERIFY(!editor->hasSelectedText());
+        QCOMPARE(editor->cursorPosition(), 2);
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
+
 private:
     // A shown grid with a frozen first column over a model whose edited row is read again, the
     // cursor put back on the edited cell; Enter goes down the column. Its cells hold "30".

@@ -1,9 +1,10 @@
 #pragma once
 
 // How every window test runs: QTest's own run of the test object, in which a warning that an item
-// view was handed another view's editor fails the test. The warning means that a delegate's
-// commit or close reached a view that did not open the editor, which then may end an edit of its
-// own, or take a typed value twice. The window tests' build includes this header first in each of
+// view was handed another view's editor, or was asked to edit a cell that cannot be edited, fails
+// the test. The first means that a delegate's commit or close reached a view that did not open the
+// editor (or no longer knows it), which then may end an edit of its own, or take a typed value
+// twice; the second that a move went to a cell where the keys that follow find no editor. The window tests' build includes this header first in each of
 // their files, so that their QTEST_MAIN runs this way.
 #include <QApplication>
 #include <QTest>

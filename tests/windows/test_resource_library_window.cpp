@@ -297,7 +297,8 @@ void TestResourceLibraryWindow::pricesAndRemarksAreEditedOnlyWhenAllowed()
 {
     window = std::make_unique<TfrmWHRCJ>();
     window->show();
-    window->ehRCJ->edit(cell(u"C001"_s, u"SCJG"_s));
+    window->ehRCJ->setCurrentIndex(cell(u"C001"_s, u"SCJG"_s));
+    QTest::keyClick(window->ehRCJ, Qt::Key_F2);
     QVERIFY(window->ehRCJ->indexWidget(cell(u"C001"_s, u"SCJG"_s)) == nullptr);
     QVERIFY(!window->acFilterPrices->isEnabled());
 

@@ -87,6 +87,7 @@ QWidget *TfrmGCL::createDivisionPane()
     dtXMHF = new QTreeView(pane);
     dtXMHF->setObjectName(u"dtXMHF"_s);
     dtXMHF->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    CellEditGestures::of(dtXMHF);
     // The popup menu and the tool buttons run the same commands.
     dtXMHF->setContextMenuPolicy(Qt::ActionsContextMenu);
     N1 = treeCommand(dtXMHF, u"添加项目"_s, u"N1"_s);

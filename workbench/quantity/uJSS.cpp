@@ -1,5 +1,6 @@
 #include "workbench/quantity/uJSS.h"
 
+#include "core/gridkit/GridKitWidgets.h"
 #include "core/data/uDM.h"
 #include "workbench/quantity/QuotaRows.h"
 #include "workbench/calculators/uTXSL.h"
@@ -59,6 +60,7 @@ TfrmJSS::TfrmJSS(QWidget *parent)
     grJSS->setHorizontalHeaderLabels({u"说明"_s, u"计算公式"_s, u"值"_s});
     grJSS->horizontalHeader()->setSectionResizeMode(ColSR, QHeaderView::Stretch);
     grJSS->setSelectionMode(QAbstractItemView::SingleSelection);
+    CellEditGestures::of(grJSS);
     lbSum->setObjectName(u"lbSum"_s);
     lbSum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(grJSS, &QTableWidget::itemChanged, this, &TfrmJSS::formulaChanged);
@@ -191,7 +193,9 @@ void TfrmJSS::editFormulaOf(int row)
         return;
     grJSS->setCurrentCell(row, ColSR);
     grJSS->setFocus();
-    grJSS->editItem(grJSS->item(row, ColSR));
+    // The term's editor may still be open (OK pressed while it was typed): it is the one kept.
+    if (!isEditing(grJSS))
+        grJSS->editItem(grJSS->item(row, ColSR));
 }
 
 void TfrmJSS::addTerm()
