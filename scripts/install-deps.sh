@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev zlib1g-dev libzip-dev libarchive-dev duktape-dev libsodium-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev libfreexl-dev
   fonts-wqy-microhei xvfb xauth appstream desktop-file-utils
+  dosfstools fusefat
 )
 
 missing=()

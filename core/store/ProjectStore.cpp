@@ -19,6 +19,11 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace {
 
 const QString DeletingText = QStringLiteral("正在删除工程，请稍候...");
@@ -45,22 +50,99 @@ StoreOutcome failed(const QString &text)
     return {false, text, {}, 0};
 }
 
-// Takes the projects off the register in one transaction and saves the system database.
-bool unregister(TDM &dm, const QList<Removal> &removals, QString *error)
+// Takes the projects off the register in one transaction and saves the system database; their
+// rows are kept aside until forget() or restore().
+class Unregistration
 {
-    QVariantList keys;
-    for (const Removal &removal : removals)
-        keys.append(removal.key);
-    const bool done = runInTransaction(dm.acSys(), [&] {
-        QSqlQuery query(dm.acSys());
-        return runStatement(query, QStringLiteral("delete from glXMGL where FLID in (%1)").arg(placeholderList(keys.size())),
-                            keys, error);
-    }, error);
-    if (done) {
-        StoreJournal::reached("unregistered");
-        dm.SaveSystemDatabaseIfChanged();
+public:
+    explicit Unregistration(TDM &dm)
+        : m_dm(dm)
+    {
     }
-    return done;
+    ~Unregistration() { forget(); }
+    Unregistration(const Unregistration &) = delete;
+    Unregistration &operator=(const Unregistration &) = delete;
+
+    bool run(const QList<Removal> &removals, QString *error)
+    {
+        const QVariantList keys = keysOf(removals);
+        const QString list = placeholderList(keys.size());
+        m_kept = runInTransaction(m_dm.acSys(), [&] {
+            QSqlQuery query(m_dm.acSys());
+            return runStatement(query, QStringLiteral("drop table if exists %1").arg(KeptRows), {}, error)
+                && runStatement(query, QStringLiteral("create temp table %1 as select * from main.glXMGL where FLID in (%2)")
+                                           .arg(KeptRows, list), keys, error)
+                && runStatement(query, QStringLiteral("delete from main.glXMGL where FLID in (%1)").arg(list), keys, error);
+        }, error);
+        if (m_kept) {
+            StoreJournal::reached("unregistered");
+            m_dm.SaveSystemDatabaseIfChanged();
+        }
+        return m_kept;
+    }
+
+    // Puts the rows of the projects back on the register and saves it.
+    bool restore(const QList<Removal> &removals, QString *error)
+    {
+        const QVariantList keys = keysOf(removals);
+        QSqlQuery query(m_dm.acSys());
+        if (!runStatement(query, QStringLiteral("insert into main.glXMGL select * from %1 where FLID in (%2)")
+                                     .arg(KeptRows, placeholderList(keys.size())), keys, error))
+            return false;
+        m_dm.SaveSystemDatabaseIfChanged();
+        return true;
+    }
+
+private:
+    static inline const QString KeptRows = QStringLiteral("temp.glXMGLRemoved");
+
+    static QVariantList keysOf(const QList<Removal> &removals)
+    {
+        QVariantList keys;
+        for (const Removal &removal : removals)
+            keys.append(removal.key);
+        return keys;
+    }
+
+    void forget()
+    {
+        if (!m_kept)
+            return;
+        QSqlQuery query(m_dm.acSys());
+        QString error;
+        runStatement(query, QStringLiteral("drop table %1").arg(KeptRows), {}, &error);
+        m_kept = false;
+    }
+
+    TDM &m_dm;
+    bool m_kept = false;
+};
+
+// Removes the files of the projects taken off the register; the projects whose file stays (its
+// folder read-only, say) go back on the register. What the user is told, "" when all went.
+QString removeFiles(Unregistration &unregistration, const QList<Removal> &removals, QString *archive)
+{
+    QList<Removal> kept;
+    QStringList reasons;
+    for (const Removal &removal : removals) {
+        StoreJournal::reached("removing a file");
+        if (::unlink(QFile::encodeName(removal.file).constData()) != 0 && errno != ENOENT) {
+            kept.append(removal);
+            reasons.append(QStringLiteral("［%1］：%2").arg(removal.file, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+    }
+    if (kept.isEmpty())
+        return {};
+    // The archive holds no deletion when nothing was deleted.
+    if (kept.size() == removals.size()) {
+        QFile::remove(*archive);
+        archive->clear();
+    }
+    QString message = QStringLiteral("以下工程文件无法删除，工程仍保留在工程管理中：\n") + reasons.join(QLatin1Char('\n'));
+    QString error;
+    if (!unregistration.restore(kept, &error))
+        message += QStringLiteral("\n恢复工程管理中的工程失败：") + error;
+    return message;
 }
 
 // Archives the whole projects into the recycle bin, then takes them off the register and
@@ -81,19 +163,17 @@ StoreOutcome removeProjects(TDM &dm, const QList<Removal> &removals, const QStri
     if (!staging.isValid() || !ItemInfo::SaveItemInfo(dm.acSys(), ids, true, staging.filePath(ItemInfo::FileName), &error)
         || !journal.save(&error))
         return failed(QStringLiteral("删除工程失败：") + error);
-    const QString archive = StoreArchiving::recycleBinPath(archiveName);
+    QString archive = StoreArchiving::recycleBinPath(archiveName);
     if (!StoreArchiving::archiveFiles(staging, files, archive, waitText, &error))
         return failed(QStringLiteral("删除工程失败：") + error);
     StoreJournal::reached("archived");
-    if (!unregister(dm, removals, &error)) {
+    Unregistration unregistration(dm);
+    if (!unregistration.run(removals, &error)) {
         QFile::remove(archive);
         return failed(QStringLiteral("删除工程失败：") + error);
     }
-    for (const Removal &removal : removals) {
-        StoreJournal::reached("removing a file");
-        QFile::remove(removal.file);
-    }
-    return {true, {}, archive, 0};
+    const QString unremoved = removeFiles(unregistration, removals, &archive);
+    return {unremoved.isEmpty(), unremoved, archive, 0};
 }
 
 // Removes the chosen sub-projects from the file and the register; the recycle bin receives the

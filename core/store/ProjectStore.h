@@ -54,7 +54,8 @@ QString selectionArchiveName(const QString &firstName, int count, const QDate &d
 QString tidyArchiveName(const QString &folderName, int count, const QDate &day);
 
 // Deletes the chosen sub-projects (register IDs) of the project, or the whole project, file
-// included, when all of them (or a project without any) are chosen.
+// included, when all of them (or a project without any) are chosen. A project whose file cannot
+// be removed stays registered, and the outcome names the file.
 StoreOutcome deleteProject(TDM &dm, const StoreProject &project, const QList<int> &chosen, const OpenCheck &isOpen);
 // Deletes every marked project.
 StoreOutcome deleteMarkedProjects(TDM &dm, const OpenCheck &isOpen);

@@ -1,6 +1,5 @@
 #include "core/store/StoreJournal.h"
 
-#include "core/data/FileNames.h"
 #include "core/data/RegularFiles.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqlStatement.h"
@@ -8,6 +7,7 @@
 #include "core/data/uDM.h"
 #include "core/register/ProjectRegister.h"
 #include "core/register/RegisterRows.h"
+#include "core/store/RecoveryRemoval.h"
 #include "core/store/StoreFiles.h"
 
 #include <QDir>
@@ -17,90 +17,72 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <optional>
-
-#include <unistd.h>
 
 namespace {
 
 std::atomic<StoreJournal::StepHook> stepHook{nullptr};
 
 const QString RecordName = QStringLiteral("store-pending.json");
-const QString ProjectExtension = QStringLiteral(".kova");
+
+// A record lists the files of one command step; far more than any command writes is no record,
+// and is never read whole.
+constexpr qint64 MaxRecordBytes = 64 * 1024 * 1024;
+
+// What the start message shows of the lines it lists: a record may name paths of any length,
+// and any number of them.
+constexpr qsizetype MaxShownLineLength = 300;
+constexpr qsizetype MaxShownLines = 50;
 
 QString absolute(const QString &stored)
 {
     return QDir::cleanPath(TDM::XDToZD(stored));
 }
 
-// The project files the register names, made absolute as they are written.
-bool registeredFiles(const QSqlDatabase &system, QSet<QString> *files, QString *error)
+// The paths a column of the system database names, made absolute as they are written; a path
+// that stays relative would be taken from the working folder, and is left out.
+bool absolutePaths(const QSqlDatabase &system, const QString &select, QStringList *paths, QString *error)
 {
     QSqlQuery query(system);
-    if (!runStatement(query, QStringLiteral("select XMLJ from glXMGL where ZLID=FLID"), {}, error))
-        return false;
-    while (query.next())
-        files->insert(absolute(query.value(0).toString()));
-    return true;
-}
-
-// The work folders, canonical: a folder that is itself a link is known by where it is.
-bool workFolders(const QSqlDatabase &system, QSet<QString> *folders, QString *error)
-{
-    QSqlQuery query(system);
-    if (!runStatement(query, QStringLiteral("select ML from glGZML"), {}, error))
+    if (!runStatement(query, select, {}, error))
         return false;
     while (query.next()) {
-        const QString folder = absolute(query.value(0).toString());
-        if (!QDir::isRelativePath(folder))
-            folders->insert(FileNames::canonicalPath(folder));
+        const QString path = absolute(query.value(0).toString());
+        if (!QDir::isRelativePath(path))
+            paths->append(path);
     }
     return true;
 }
 
-// Why recovery leaves a file of the record alone, or "" when it may remove it: only a project
-// file directly in a work folder, reached through no link and itself a regular file.
-QString removalRefusal(const QString &file, const QSet<QString> &workFolders)
-{
-    if (QDir::isRelativePath(file))
-        return QStringLiteral("不是完整路径");
-    const QFileInfo info(file);
-    // The work folders are canonical: a folder written through a link, or with "..", differs.
-    if (!workFolders.contains(info.path()))
-        return QStringLiteral("不在工作目录中");
-    if (!info.fileName().endsWith(ProjectExtension, Qt::CaseInsensitive))
-        return QStringLiteral("不是工程文件");
-    if (!RegularFiles::isPlainFile(file))
-        return QStringLiteral("不是普通文件（如链接、管道）");
-    return {};
-}
-
-// Removes each file of the record that the register does not name and that recovery may
-// remove; what it refused goes to refused, what failed to problems.
+// Removes each file of the record that recovery may remove; what it refused goes to refused,
+// what failed to problems.
 void removeUnregistered(const QSqlDatabase &system, const QJsonArray &files, QStringList *refused, QStringList *problems)
 {
-    QSet<QString> registered;
-    QSet<QString> folders;
+    QStringList registered;
+    QStringList folders;
     QString error;
-    if (!registeredFiles(system, &registered, &error) || !workFolders(system, &folders, &error)) {
+    if (!absolutePaths(system, QStringLiteral("select XMLJ from glXMGL where ZLID=FLID"), &registered, &error)
+        || !absolutePaths(system, QStringLiteral("select ML from glGZML"), &folders, &error)) {
         problems->append(error);
         return;
     }
+    const RecoveryRemoval removal(registered, folders);
     for (const QJsonValue &value : files) {
-        const QString file = absolute(value.toString());
-        // A relative path is never looked up: it would be taken from the working folder.
-        if (file.isEmpty() || registered.contains(file) || (!QDir::isRelativePath(file) && !RegularFiles::nameTaken(file)))
+        const QString stored = value.toString();
+        if (stored.isEmpty())
             continue;
-        const QString refusal = removalRefusal(file, folders);
-        if (!refusal.isEmpty())
-            refused->append(QStringLiteral("［%1］：%2").arg(file, refusal));
-        else if (::unlink(QFile::encodeName(file).constData()) != 0)
-            problems->append(QStringLiteral("无法删除文件［%1］").arg(file));
+        // A control character is refused before the path is read at all.
+        const QString file = RecoveryRemoval::hasControlCharacter(stored) ? stored : absolute(stored);
+        const RecoveryRemoval::Outcome outcome = removal.remove(file);
+        if (!outcome.refusal.isEmpty())
+            refused->append(QStringLiteral("［%1］：%2").arg(file, outcome.refusal));
+        if (!outcome.problem.isEmpty())
+            problems->append(outcome.problem);
     }
 }
 
@@ -146,10 +128,10 @@ bool followFile(TDM &dm, const QJsonObject &project, QString *error)
     return StoreFiles::readProjectRows(dm, file, &item, error) && followFile(dm.acSys(), key, item, error);
 }
 
-// The record, or nothing with the reason in unreadable when it is a file that cannot be read
-// now (kept for the next start), or with unreadable empty when what stands there is no record.
-// Opened as the data files are: only a regular file, never waiting on a pipe.
-std::optional<QJsonObject> readRecord(QString *unreadable)
+// The record, or nothing with the reason: in unreadable when it is a file that cannot be read
+// now (kept for the next start), else in notRecord when what stands there is no record. Opened
+// as the data files are: only a regular file, never waiting on a pipe.
+std::optional<QJsonObject> readRecord(QString *unreadable, QString *notRecord)
 {
     const QString path = StoreJournal::recordPath();
     const RegularFiles::Descriptor fd(RegularFiles::openForReading(path));
@@ -157,15 +139,49 @@ std::optional<QJsonObject> readRecord(QString *unreadable)
     if (!fd.isValid() || !record.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         if (QFileInfo(path).isFile())
             *unreadable = QStringLiteral("无法读取上次中断的工程操作记录［%1］，下次启动时将再试；请检查该文件的读取权限。").arg(path);
+        else
+            *notRecord = QStringLiteral("［%1］不是有效的工程操作记录").arg(path);
+        return std::nullopt;
+    }
+    const QByteArray text = record.read(MaxRecordBytes + 1);
+    if (text.size() > MaxRecordBytes) {
+        *notRecord = QStringLiteral("［%1］过大，不是有效的工程操作记录").arg(path);
         return std::nullopt;
     }
     QJsonParseError parsed{};
-    const QJsonDocument document = QJsonDocument::fromJson(record.readAll(), &parsed);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parsed);
     const QJsonObject root = document.object();
     if (parsed.error != QJsonParseError::NoError || !document.isObject() || !root.value(QStringLiteral("files")).isArray()
-        || !root.value(QStringLiteral("projects")).isArray())
+        || !root.value(QStringLiteral("projects")).isArray()) {
+        *notRecord = QStringLiteral("［%1］不是有效的工程操作记录").arg(path);
         return std::nullopt;
+    }
     return root;
+}
+
+// The line cut in its middle to the length shown, never between the halves of a character.
+QString shownLine(const QString &line)
+{
+    if (line.size() <= MaxShownLineLength)
+        return line;
+    qsizetype head = MaxShownLineLength / 2;
+    if (line.at(head - 1).isHighSurrogate())
+        --head;
+    qsizetype tail = MaxShownLineLength / 2;
+    if (line.at(line.size() - tail).isLowSurrogate())
+        --tail;
+    return line.left(head) + QStringLiteral("…") + line.right(tail);
+}
+
+// The lines as the start message lists them: each cut to the length shown, the first few of many.
+QString shownList(const QStringList &lines)
+{
+    QStringList shown;
+    for (qsizetype n = 0; n < std::min(lines.size(), MaxShownLines); ++n)
+        shown.append(shownLine(lines.at(n)));
+    if (lines.size() > MaxShownLines)
+        shown.append(QStringLiteral("……另有%1项").arg(lines.size() - MaxShownLines));
+    return shown.join(QLatin1Char('\n'));
 }
 
 // Moves whatever stands at the record's path (a file, a folder, a pipe) to a free name beside
@@ -223,7 +239,13 @@ bool StoreJournal::save(QString *error)
     for (const Project &project : std::as_const(m_projects))
         projects.append(QJsonObject{{QStringLiteral("key"), project.key}, {QStringLiteral("file"), project.file}});
     const QJsonObject root{{QStringLiteral("files"), files}, {QStringLiteral("projects"), projects}};
-    if (!writeFileAtomically(recordPath(), QJsonDocument(root).toJson())) {
+    const QByteArray text = QJsonDocument(root).toJson();
+    // The start reads no more than this: a longer record would be set aside unread.
+    if (text.size() > MaxRecordBytes) {
+        *error = QStringLiteral("一次操作的工程文件过多，无法写入［%1］").arg(recordPath());
+        return false;
+    }
+    if (!writeFileAtomically(recordPath(), text)) {
         *error = QStringLiteral("无法写入［%1］").arg(recordPath());
         return false;
     }
@@ -242,11 +264,12 @@ QStringList StoreJournal::recover(TDM &dm, bool registerRead)
     if (!RegularFiles::nameTaken(recordPath()))
         return {};
     QString unreadable;
-    const std::optional<QJsonObject> root = readRecord(&unreadable);
+    QString notRecord;
+    const std::optional<QJsonObject> root = readRecord(&unreadable, &notRecord);
     if (!root) {
         if (!unreadable.isEmpty())
             return {unreadable};
-        return {setAside(QStringLiteral("［%1］不是有效的工程操作记录").arg(recordPath()))};
+        return {setAside(notRecord)};
     }
     if (!registerRead)
         return {setAside(QStringLiteral("工程管理的数据库［%1］缺失或无法读取，已使用空的工程管理").arg(AppPath + QStringLiteral("Data/GL.xgl")))};
@@ -264,11 +287,11 @@ QStringList StoreJournal::recover(TDM &dm, bool registerRead)
     QStringList messages;
     if (!refused.isEmpty())
         messages.append(QStringLiteral("上次中断的工程操作记录中列有以下文件，它们不是工作目录中的工程文件，未删除；请核对后自行处理：\n")
-                        + refused.join(QLatin1Char('\n')));
+                        + shownList(refused));
     if (problems.isEmpty())
         QFile::remove(recordPath());
     else
-        messages.append(QStringLiteral("上次中断的工程操作未能补全，下次启动时将再试：\n") + problems.join(QLatin1Char('\n')));
+        messages.append(QStringLiteral("上次中断的工程操作未能补全，下次启动时将再试：\n") + shownList(problems));
     return messages;
 }
 

@@ -38,11 +38,12 @@ public:
     static QString recordPath();
     // At start, once the system database is open: brings the register and the files of a
     // stopped command into agreement and removes the record; what the user is to be told. Only
-    // a project file directly in a work folder, itself a regular file, is ever removed; what
-    // else the record names is refused and named. A record that could not be carried out stays
+    // a project file directly in a work folder, itself a regular file that no registered project
+    // is (whatever the spelling), is ever removed; what else the record names is refused and
+    // named, cut to a readable length. A record that could not be carried out stays
     // for the next start. Without a register read from its file (registerRead false: it was
     // missing or unreadable and starts empty) nothing is removed and the record is set aside,
-    // as is anything at the record's path that is no readable record.
+    // as is anything at the record's path that is no readable record (or one too large to be).
     static QStringList recover(TDM &dm, bool registerRead);
 
     // Called between two changes of a command that a stop must not leave half-done. Tests stop

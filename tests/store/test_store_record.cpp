@@ -10,15 +10,19 @@
 
 #include "ChildProcess.h"
 #include "PipeWatch.h"
+#include "ReadOnlyFolders.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cstring>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -34,6 +38,59 @@ void killWhenRemovingAFile(const char *step)
     if (std::strcmp(step, "removing a file") == 0)
         ::_exit(Killed);
 }
+
+void killWhenAFileIsPut(const char *step)
+{
+    if (std::strcmp(step, "file put") == 0)
+        ::_exit(Killed);
+}
+
+// A FAT file system (as on a USB stick: names found in any case) in an image mounted through
+// FUSE at a folder of its own while the object lives; isMounted() false where the machine has
+// no tools or no right to mount it.
+class FatFolder
+{
+public:
+    explicit FatFolder(const QString &root)
+        : m_image(root + u"/fat.img"_s)
+        , m_folder(root + u"/fat"_s)
+    {
+        const QString mkfs = QStandardPaths::findExecutable(u"mkfs.vfat"_s);
+        const QString fusefat = QStandardPaths::findExecutable(u"fusefat"_s);
+        if (mkfs.isEmpty() || fusefat.isEmpty() || !QDir().mkpath(m_folder))
+            return;
+        QFile image(m_image);
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(8 * 1024 * 1024))
+            return;
+        image.close();
+        m_mounted = QProcess::execute(mkfs, {u"-n"_s, u"KOVA"_s, m_image}) == 0
+            && QProcess::execute(fusefat, {u"-o"_s, u"rw+"_s, m_image, m_folder}) == 0 && isFat();
+    }
+    ~FatFolder()
+    {
+        if (m_mounted && ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH) != 0)
+            QProcess::execute(u"fusermount"_s, {u"-u"_s, m_folder});
+    }
+    FatFolder(const FatFolder &) = delete;
+    FatFolder &operator=(const FatFolder &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    QString path() const { return m_folder; }
+
+private:
+    bool isFat() const
+    {
+        struct stat folder {};
+        struct stat parent {};
+        return ::stat(QFile::encodeName(m_folder).constData(), &folder) == 0
+            && ::stat(QFile::encodeName(QFileInfo(m_folder).path()).constData(), &parent) == 0
+            && folder.st_dev != parent.st_dev;
+    }
+
+    QString m_image;
+    QString m_folder;
+    bool m_mounted = false;
+};
 
 bool makeLink(const QString &target, const QString &link)
 {
@@ -58,13 +115,22 @@ protected:
         ASSERT_TRUE(writeFile(StoreJournal::recordPath(), QJsonDocument(root).toJson()));
     }
 
-    // Starts the program afresh on the same folders; what the start has to tell the user.
-    QStringList restart()
+    // Starts the program afresh on the same folders (the program folder reached through
+    // appPath when given); what the start has to tell the user.
+    QStringList restart(const QString &appPath = {})
     {
         dm().CloseSystemDatabases();
         StartupSequence startup(dm());
-        started = !startup.run(fixture.appPath(), fixture.documentsPath()).has_value();
+        started = !startup.run(appPath.isEmpty() ? fixture.appPath() : appPath, fixture.documentsPath()).has_value();
         return startup.takeMessages();
+    }
+
+    // A link elsewhere to the program folder, with a trailing "/".
+    QString programFolderLink()
+    {
+        const QString link = elsewhere.filePath(u"program-link"_s);
+        EXPECT_TRUE(makeLink(QDir::cleanPath(fixture.appPath()), link));
+        return link + u'/';
     }
 
     QStringList registeredFiles()
@@ -274,6 +340,189 @@ TEST_F(StoreRecordTest, ProjectsOfOneNameImportedTogetherGetNamesOfTheirOwn)
     EXPECT_EQ(imported.message, QString());
     EXPECT_EQ(registeredFiles(), (QStringList{u"./工程文件/a-01.kova"_s, u"./工程文件/a-02.kova"_s, u"./工程文件/a.kova"_s,
                                               u"./工程文件/b.kova"_s}));
+    EXPECT_FALSE(RegularFiles::nameTaken(StoreJournal::recordPath()));
+}
+
+// A record written by hand reaches a registered project by a spelling other than the
+// register's: the start leaves the project and its file alone.
+TEST_F(StoreRecordTest, ARecordCannotRemoveARegisteredProjectByAnotherSpelling)
+{
+    const QString realFolder = workFolder();
+    const QString workLink = elsewhere.filePath(u"work-link"_s);
+    ASSERT_TRUE(makeLink(QDir::cleanPath(realFolder), workLink));
+    // b is registered in a work folder known by a link; the record holds its real path.
+    exec(u"update glXMGL set XMLJ=? where XMLJ=?"_s, {QString(workLink + u"/b.kova"_s), u"./工程文件/b.kova"_s});
+    exec(u"insert into glGZML(ML) values (?)"_s, {workLink});
+    dm().SaveSystemDatabaseIfChanged();
+    // The program folder is reached through a link, so the register's "./工程文件/a.kova" is
+    // too; the record holds the real path.
+    const QString programLink = programFolderLink();
+    QString nul = u"./工程文件/a.kova"_s;
+    nul += QChar(0);
+    nul += u".kova"_s;
+    writeRecord({nul, u"./工程文件/b.kova\n"_s, realFolder + u"a.kova"_s, realFolder + u"b.kova"_s});
+
+    const QStringList messages = restart(programLink);
+
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(QFileInfo(realFolder + u"a.kova"_s).isFile());
+    EXPECT_TRUE(QFileInfo(realFolder + u"b.kova"_s).isFile());
+    EXPECT_EQ(registeredFiles(), (QStringList{u"./工程文件/a.kova"_s, workLink + u"/b.kova"_s}));
+    EXPECT_FALSE(RegularFiles::nameTaken(StoreJournal::recordPath()));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().count(u"含有控制字符"_s), 2) << messages.first().toStdString();
+}
+
+// On a file system that finds names in any case, a record naming a registered project in
+// another case leaves it alone; the name as written still goes.
+TEST_F(StoreRecordTest, ACaseVariantOnAFatWorkFolderLeavesTheProjectAlone)
+{
+    FatFolder fat(elsewhere.path());
+    if (!fat.isMounted())
+        GTEST_SKIP() << "no FAT file system can be mounted here (mkfs.vfat and fusefat, as root)";
+    const QString registered = fat.path() + u"/p1.kova"_s;
+    ASSERT_TRUE(QFile::copy(workFolder() + u"b.kova"_s, registered));
+    ASSERT_TRUE(QFileInfo(fat.path() + u"/P1.KOVA"_s).isFile()) << "the file system tells case apart";
+    ASSERT_TRUE(writeFile(fat.path() + u"/left.kova"_s, "an unregistered copy"));
+    exec(u"update glXMGL set XMLJ=? where XMLJ=?"_s, {registered, u"./工程文件/b.kova"_s});
+    exec(u"insert into glGZML(ML) values (?)"_s, {fat.path()});
+    dm().SaveSystemDatabaseIfChanged();
+    writeRecord({fat.path() + u"/P1.KOVA"_s, fat.path() + u"/P1.kova"_s, fat.path() + u"/left.kova"_s});
+
+    const QStringList messages = restart();
+
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(QFileInfo(registered).isFile());
+    EXPECT_EQ(readFile(registered), readFile(workFolder() + u"b.kova"_s));
+    EXPECT_FALSE(RegularFiles::nameTaken(fat.path() + u"/left.kova"_s));
+    EXPECT_EQ(registeredFiles(), (QStringList{u"./工程文件/a.kova"_s, registered}));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().count(u"大小写不同"_s), 2) << messages.first().toStdString();
+}
+
+// A command stopped half-way in a program folder reached through a link (as ~/Documents
+// often is) is completed at the next start: what the register does not name goes.
+TEST_F(StoreRecordTest, AStoppedCommandThroughALinkIsCompleted)
+{
+    const QString programLink = programFolderLink();
+    const QString package = elsewhere.filePath(u"包-ZIROVU.rar"_s);
+    exec(u"update glXMGL set SZ=case when XMLJ=? then 1 else 0 end"_s, {u"./工程文件/a.kova"_s});
+    QString error;
+    ASSERT_TRUE(ProjectPackages::exportPackage(dm(), ProjectPackages::markedProjects(dm().acSys(), &error), package).done);
+    exec(u"update glXMGL set SZ=1 where ZLID=FLID"_s);
+    dm().SaveSystemDatabaseIfChanged();
+    struct Case {
+        const char *name;
+        StoreJournal::StepHook kill;
+        std::function<bool()> command;
+        QStringList registeredAfter;
+        QStringList filesAfter;
+    };
+    const QList<Case> cases = {
+        {"import", killWhenAFileIsPut, [&] {
+             ProjectPackages::PackageImport import(dm());
+             QString why;
+             return import.stage({package}, &why) && import.importChosen().done;
+         }, {u"./工程文件/a.kova"_s, u"./工程文件/b.kova"_s}, {u"a.kova"_s, u"b.kova"_s}},
+        {"delete", killWhenRemovingAFile, [&] { return ProjectStore::deleteMarkedProjects(dm(), {}).done; }, {}, {}},
+    };
+    for (const Case &stopped : cases) {
+        SCOPED_TRACE(stopped.name);
+        ASSERT_EQ(restart(programLink), QStringList());
+        ASSERT_EQ(AppPath, programLink);
+
+        const ChildEnd end = runInChild([&] {
+            StoreJournal::setStepHook(stopped.kill);
+            return QByteArray::number(stopped.command());
+        });
+        ASSERT_EQ(end.exitCode, Killed);
+        const QStringList messages = restart(programLink);
+
+        ASSERT_TRUE(started);
+        EXPECT_EQ(messages, QStringList());
+        EXPECT_EQ(registeredFiles(), stopped.registeredAfter);
+        EXPECT_EQ(QDir(workFolder()).entryList({u"*.kova"_s}, QDir::Files), stopped.filesAfter);
+        EXPECT_FALSE(RegularFiles::nameTaken(StoreJournal::recordPath()));
+    }
+}
+
+// Projects whose files cannot be removed (a read-only work folder) stay registered, the user
+// is told which, and no record is left for the next start to carry out.
+TEST_F(StoreRecordTest, DeletingInAReadOnlyWorkFolderKeepsTheProjects)
+{
+    struct Case {
+        const char *name;
+        std::function<StoreOutcome()> remove;
+        QStringList named;
+    };
+    const QList<Case> cases = {
+        {"one project", [&] {
+             QString error;
+             const std::optional<StoreProject> a = ProjectStore::projectOfRow(dm().acSys(), projectId(u"a.kova"_s), &error);
+             return ProjectStore::deleteProject(dm(), a.value(), subProjectIds(a->id), {});
+         }, {u"a.kova"_s}},
+        {"marked projects", [&] {
+             exec(u"update glXMGL set SZ=1 where ZLID=FLID"_s);
+             return ProjectStore::deleteMarkedProjects(dm(), {});
+         }, {u"a.kova"_s, u"b.kova"_s}},
+    };
+    const QStringList before = registeredFiles();
+    for (const Case &deletion : cases) {
+        SCOPED_TRACE(deletion.name);
+        StoreOutcome outcome;
+        {
+            const ReadOnlyFolders readOnly({workFolder()});
+            if (!readOnly.holds())
+                GTEST_SKIP() << "the work folder cannot be made read-only here";
+            outcome = deletion.remove();
+        }
+
+        EXPECT_FALSE(outcome.done);
+        EXPECT_TRUE(outcome.message.contains(u"无法删除"_s)) << outcome.message.toStdString();
+        for (const QString &name : deletion.named)
+            EXPECT_TRUE(outcome.message.contains(u"［"_s + workFolder() + name + u"］"_s)) << outcome.message.toStdString();
+        EXPECT_EQ(outcome.archive, QString());
+        EXPECT_EQ(recycleBin(), QStringList());
+        EXPECT_EQ(registeredFiles(), before);
+        EXPECT_FALSE(RegularFiles::nameTaken(StoreJournal::recordPath()));
+        // The register saved to its file names them too.
+        EXPECT_EQ(restart(), QStringList());
+        EXPECT_EQ(registeredFiles(), before);
+        EXPECT_TRUE(QFileInfo(workFolder() + u"a.kova"_s).isFile());
+        EXPECT_TRUE(QFileInfo(workFolder() + u"b.kova"_s).isFile());
+    }
+}
+
+// A record far larger than any command writes is set aside unread; the paths a record names
+// are shown cut, and only the first of many.
+TEST_F(StoreRecordTest, AHugeRecordIsNeitherReadNorShownWhole)
+{
+    {
+        QFile record(StoreJournal::recordPath());
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(record.write(R"({"files":[],"projects":[]})") > 0);
+        ASSERT_TRUE(record.resize(qint64(3) << 30)); // sparse: takes no room on the disk
+    }
+    QStringList messages = restart();
+    ASSERT_TRUE(started);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(u"过大"_s)) << messages.first().toStdString();
+    EXPECT_TRUE(QFileInfo(setAsideRecord()).isFile());
+    ASSERT_TRUE(QFile::remove(setAsideRecord()));
+
+    const QString longPath = u"工程文件/"_s + QString(1024 * 1024, u'长') + u".kova"_s;
+    QStringList many{longPath};
+    for (int n = 0; n < 1000; ++n)
+        many.append(u"p%1.kova"_s.arg(n));
+    writeRecord(many);
+    messages = restart();
+    ASSERT_TRUE(started);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_LT(messages.first().size(), 20000);
+    EXPECT_TRUE(messages.first().contains(u"［工程文件/长长"_s));
+    EXPECT_TRUE(messages.first().contains(u"长…长"_s));
+    EXPECT_TRUE(messages.first().contains(u"［p0.kova］"_s));
+    EXPECT_FALSE(messages.first().contains(u"［p999.kova］"_s));
     EXPECT_FALSE(RegularFiles::nameTaken(StoreJournal::recordPath()));
 }
 
