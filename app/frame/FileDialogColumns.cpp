@@ -1,5 +1,8 @@
 #include "app/frame/FileDialogColumns.h"
 
+#include "core/data/FileSizeText.h"
+
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
@@ -7,8 +10,11 @@
 #include <QHash>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTreeView>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -32,12 +38,29 @@ QHash<QString, QString> typeNamesOf(const QStringList &filters)
     return names;
 }
 
-QString fileSizeText(qint64 bytes)
+// The Chinese name the desktop's type database gives a type ("纯文本文档"), whatever the
+// locale the program was started in; empty when it has none.
+QString chineseTypeName(const QMimeType &type)
 {
-    // Whole kilobytes, rounded up as file managers on Windows show them: a file of one byte is
-    // not empty.
-    static const QLocale chinese(QLocale::Chinese, QLocale::China);
-    return chinese.toString((bytes + 1023) / 1024) + QStringLiteral(" KB");
+    static QHash<QString, QString> names;
+    const auto known = names.constFind(type.name());
+    if (known != names.cend())
+        return *known;
+    QString name;
+    const QString file = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                QStringLiteral("mime/") + type.name() + QStringLiteral(".xml"));
+    QFile source(file);
+    if (!file.isEmpty() && source.open(QIODevice::ReadOnly)) {
+        QXmlStreamReader xml(&source);
+        while (name.isEmpty() && xml.readNextStartElement()) {
+            if (xml.name() == u"comment" && xml.attributes().value(QStringLiteral("xml:lang")) == u"zh_CN")
+                name = xml.readElementText();
+            else if (xml.name() != u"mime-type")
+                xml.skipCurrentElement();
+        }
+    }
+    names.insert(type.name(), name);
+    return name;
 }
 
 // The widest size the column makes room for, of a file just short of 10 GB.
@@ -64,8 +87,12 @@ public:
             return m_chinese.toString(info.lastModified(), QStringLiteral("yyyy/MM/dd HH:mm"));
         if (info.isDir())
             return QStringLiteral("文件夹");
-        const QString name = m_typeNames.value(info.suffix().toLower());
-        return name.isEmpty() ? QIdentityProxyModel::data(index, role) : name;
+        QString name = m_typeNames.value(info.suffix().toLower());
+        if (name.isEmpty())
+            name = chineseTypeName(m_types.mimeTypeForFile(info));
+        if (name.isEmpty())
+            name = info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix().toUpper() + QStringLiteral(" 文件");
+        return name;
     }
 
     // The translation shipped with Qt calls a file's size "体积"; file managers say "大小".
@@ -80,6 +107,7 @@ public:
 
 private:
     QHash<QString, QString> m_typeNames;
+    QMimeDatabase m_types;
     QLocale m_chinese{QLocale::Chinese, QLocale::China};
 };
 
@@ -101,5 +129,8 @@ void showFileColumnsInChinese(QFileDialog &dialog)
         list->header()->resizeSection(TypeColumn, qMin(typeWidth, 260));
         list->header()->resizeSection(SizeColumn, metrics.horizontalAdvance(fileSizeText(WidestSize)) + 24);
         list->header()->resizeSection(DateColumn, metrics.horizontalAdvance(QStringLiteral("0000/00/00 00:00")) + 24);
+        // The names take the room the other columns leave, rather than being cut beside it.
+        list->header()->setStretchLastSection(false);
+        list->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     }
 }

@@ -28,7 +28,7 @@ const QString QuotaEdition = QStringLiteral("电网技术改造、拆除、检�
 const QString SupportContact = QStringLiteral("技术支持：请联系软件供应商");
 
 // A status-bar panel of a given width (0: whatever is left) that gives way when the frame is
-// narrow, down to a few characters, so that panels are elided rather than drawn over each other.
+// narrow, down to a sliver, so that panels are elided rather than drawn over each other.
 // The panel of whatever is left keeps room for a project's name: the others give way to it.
 class StatusPanel : public QLabel
 {
@@ -45,7 +45,18 @@ public:
     QSize sizeHint() const override { return {m_width, QLabel::sizeHint().height()}; }
     QSize minimumSizeHint() const override
     {
-        return {std::min(m_width, MinimumPanelWidth), QLabel::minimumSizeHint().height()};
+        return {m_keepsText ? m_width : std::min(m_width, MinimumPanelWidth), QLabel::minimumSizeHint().height()};
+    }
+
+    // Sets a text that is never cut: the panel is as wide as it, wider than its given width when
+    // this font needs that, and others give way to it.
+    void setWholeText(const QString &text)
+    {
+        setText(text);
+        m_keepsText = true;
+        m_width = std::max(m_width, width() - textRoom().width() + fontMetrics().horizontalAdvance(text) + 1);
+        setMaximumWidth(m_width);
+        updateGeometry();
     }
 
 protected:
@@ -90,9 +101,10 @@ private:
         return contentsRect().adjusted(margin() + left, margin(), -margin(), -margin());
     }
 
-    static constexpr int MinimumPanelWidth = 40;
+    static constexpr int MinimumPanelWidth = 8;
     static constexpr int CaptionRoom = 240;
     int m_width;
+    bool m_keepsText = false;
 };
 
 } // namespace
@@ -168,7 +180,7 @@ void TfrmMain::createStatusBar()
                                 .arg(AppPath + QStringLiteral("image/logo.ico")));
     statusPanel(4)->setEnabled(false);
     statusPanel(4)->setToolTip(NotProvidedHint);
-    statusPanel(5)->setText(SupportContact);
+    static_cast<StatusPanel *>(statusPanel(5))->setWholeText(SupportContact);
 }
 
 void TfrmMain::readVersionAndWorkFolder()
@@ -210,7 +222,7 @@ void TfrmMain::FormShow()
 
 void TfrmMain::refreshRegionPanel()
 {
-    statusPanel(1)->setText(QStringLiteral("使用地区：") + UseProvince + QLatin1Char('-') + UseCity);
+    static_cast<StatusPanel *>(statusPanel(1))->setWholeText(QStringLiteral("使用地区：") + UseProvince + QLatin1Char('-') + UseCity);
 }
 
 void TfrmMain::readQuotaFolder()

@@ -95,6 +95,8 @@ private:
     void childActivated(QMdiSubWindow *subWindow);
     void childClosed(int tabId);
     void showTabList();
+    // A tab chosen by the user brings its child back maximised, also after a cascade or tiling.
+    void bringBackMaximised(int index);
 
     // Recent list.
     void refreshRecentMenu();

@@ -268,11 +268,14 @@ void TfrmMain::showTeachingDemo()
 {
     const QString name = QStringLiteral("技改检修教学.mp4");
     const QString demo = TDM::UserFile(name);
-    if (QFileInfo::exists(demo))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(demo));
-    else
+    if (QFileInfo::exists(demo)) {
+        if (!DesktopPrograms::openFile(demo))
+            showInformation(QStringLiteral("没有可以播放教学演示［%1］的视频播放器，请先安装一个视频播放器。")
+                                .arg(QDir::toNativeSeparators(demo)));
+    } else {
         showInformation(QStringLiteral("请将教学软件“%1”复制到文件夹［%2］下！")
                             .arg(name, QDir::toNativeSeparators(QFileInfo(demo).absolutePath())));
+    }
 }
 
 void TfrmMain::showReleaseNotes()

@@ -62,6 +62,7 @@ QWidget *TfrmMain::createTabStrip()
     connect(closeCurrent, &QAction::triggered, this, &TfrmMain::closeActiveChild);
     connect(m_tcMain, &FrameTabBar::closeRequested, this, &TfrmMain::closeActiveChild);
     connect(m_tcMain, &QTabBar::currentChanged, this, &TfrmMain::tabChanged);
+    connect(m_tcMain, &QTabBar::tabBarClicked, this, &TfrmMain::bringBackMaximised);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::childActivated);
 
     auto *list = new QToolButton(m_tabStrip);
@@ -199,7 +200,16 @@ void TfrmMain::showTabList()
         QAction *action = menu.addAction(m_tcMain->tabText(index));
         action->setCheckable(true);
         action->setChecked(index == m_tcMain->currentIndex());
-        connect(action, &QAction::triggered, m_tcMain, [this, index] { m_tcMain->setCurrentIndex(index); });
+        connect(action, &QAction::triggered, m_tcMain, [this, index] {
+            bringBackMaximised(index);
+            m_tcMain->setCurrentIndex(index);
+        });
     }
     menu.exec(m_tabStrip->mapToGlobal(m_tabStrip->rect().bottomRight()));
+}
+
+void TfrmMain::bringBackMaximised(int index)
+{
+    if (QMdiSubWindow *subWindow = index >= 0 ? childOfTab(index) : nullptr)
+        subWindow->showMaximized();
 }

@@ -132,6 +132,7 @@ private:
 
     // Store commands (uXMGLStore.cpp).
     void createStoreActions(QToolBar *bar);
+    void connectCommand(QAction *action, void (TfrmXMGL::*command)());
     void enableCommands(bool any);
     int focusedProjectId() const;
     void showOutcome(const QString &message) const;

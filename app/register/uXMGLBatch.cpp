@@ -1,6 +1,7 @@
 // The project manager: the sub-menu "批量处理选择工程" and its batch over the marked projects.
 #include "app/register/uXMGL.h"
 
+#include "core/jobs/JobCaption.h"
 #include "app/frame/Main.h"
 #include "core/data/FileNames.h"
 #include "core/data/WaitsHeldBack.h"
@@ -206,6 +207,7 @@ void TfrmXMGL::runBatch(Operation operation, const QString &caption)
     if (!chooseOutput(operation, caption, &output))
         return;
     const WaitsHeldBack onlyTheBatchProgress;
+    const JobCaption progressTitle(caption);
     BatchProcessing::BatchOutcome outcome;
     if (drivesProjectWindow(operation))
         outcome = driveProjectWindows(projects, operation, caption, output);

@@ -169,7 +169,7 @@ void TfrmXMGL::deleteFolder()
         DM->ShowMessage(refusal);
         return;
     }
-    if (!DM->prompter().askYesNo(QStringLiteral("确实要删除目录［%1］吗？").arg(folder.path)))
+    if (!DM->prompter().askYesNo(QStringLiteral("确实要删除目录［%1］吗？").arg(TDM::XDToZD(folder.path))))
         return;
     QString error;
     if (!ProjectRegister::deleteWorkFolder(*DM, folder.id, &error))
@@ -194,11 +194,13 @@ void TfrmXMGL::switchDefaultFolder()
         DM->ShowMessage(QStringLiteral("请先关闭所有工程。"));
         return;
     }
+    // Named as the list shows it, not as the register stores it.
+    const QString shown = TDM::XDToZD(folder.path);
     if (!DM->prompter().askYesNo(QStringLiteral("确实要把［%1］设为默认目录吗？\r\n注：切换目录会清空工程管理记录，重新加载设定目录下的所有工程。")
-                     .arg(folder.path)))
+                     .arg(shown)))
         return;
     auto *progress = new TfrmJDT(this);
-    progress->setWindowTitle(QStringLiteral("加载目录［%1］下所有工程").arg(folder.path));
+    progress->setWindowTitle(QStringLiteral("加载目录［%1］下所有工程").arg(shown));
     progress->setAttribute(Qt::WA_DeleteOnClose);
     const ReloadResult result = ProjectRegister::switchDefaultFolder(*DM, folder.id, [progress](int number, int count) {
         progress->setTotalParts(count);

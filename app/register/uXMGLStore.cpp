@@ -1,5 +1,7 @@
 #include "app/register/uXMGL.h"
 
+#include "core/data/ExportedMessage.h"
+#include "core/jobs/JobCaption.h"
 #include "app/frame/Main.h"
 #include "core/data/FileNames.h"
 #include "core/data/uDM.h"
@@ -34,6 +36,15 @@ bool isOpenInWindow(const QString &file)
 
 } // namespace
 
+// The command runs with its caption as the title of the progress windows of its long work.
+void TfrmXMGL::connectCommand(QAction *action, void (TfrmXMGL::*command)())
+{
+    connect(action, &QAction::triggered, this, [this, action, command] {
+        const JobCaption caption(action->text());
+        (this->*command)();
+    });
+}
+
 void TfrmXMGL::createStoreActions(QToolBar *bar)
 {
     const auto add = [&](const QString &caption, const QString &hint, QStyle::StandardPixmap icon) {
@@ -42,21 +53,21 @@ void TfrmXMGL::createStoreActions(QToolBar *bar)
         return action;
     };
     actCopy = add(QStringLiteral("复制"), QStringLiteral("复制当前工程"), QStyle::SP_FileDialogNewFolder);
-    connect(actCopy, &QAction::triggered, this, &TfrmXMGL::copyProject);
+    connectCommand(actCopy, &TfrmXMGL::copyProject);
     actDelete = add(QStringLiteral("删除"), QStringLiteral("删除当前工程"), QStyle::SP_TrashIcon);
-    connect(actDelete, &QAction::triggered, this, &TfrmXMGL::deleteProject);
+    connectCommand(actDelete, &TfrmXMGL::deleteProject);
     actImport = add(QStringLiteral("导入"), QStringLiteral("导入工程"), QStyle::SP_ArrowDown);
-    connect(actImport, &QAction::triggered, this, &TfrmXMGL::importPackages);
+    connectCommand(actImport, &TfrmXMGL::importPackages);
     actExport = add(QStringLiteral("导出"), QStringLiteral("导出工程"), QStyle::SP_ArrowUp);
-    connect(actExport, &QAction::triggered, this, &TfrmXMGL::exportProjects);
+    connectCommand(actExport, &TfrmXMGL::exportProjects);
     actStatistics = add(QStringLiteral("统计分析"), QStringLiteral("选择工程进行统计分析"), QStyle::SP_FileDialogDetailedView);
-    connect(actStatistics, &QAction::triggered, this, &TfrmXMGL::writeStatistics);
+    connectCommand(actStatistics, &TfrmXMGL::writeStatistics);
     actDeleteMarked = new QAction(QStringLiteral("删除选择工程"), this);
-    connect(actDeleteMarked, &QAction::triggered, this, &TfrmXMGL::deleteMarkedProjects);
+    connectCommand(actDeleteMarked, &TfrmXMGL::deleteMarkedProjects);
     actImportFiles = new QAction(QStringLiteral("导入工程文件"), this);
-    connect(actImportFiles, &QAction::triggered, this, &TfrmXMGL::importProjectFiles);
+    connectCommand(actImportFiles, &TfrmXMGL::importProjectFiles);
     actTidy = new QAction(QStringLiteral("整理当前工作目录"), this);
-    connect(actTidy, &QAction::triggered, this, &TfrmXMGL::tidyWorkFolder);
+    connectCommand(actTidy, &TfrmXMGL::tidyWorkFolder);
 }
 
 void TfrmXMGL::enableCommands(bool any)
@@ -151,7 +162,12 @@ void TfrmXMGL::exportProjects()
     if (QFileInfo::exists(path)
         && !DM->prompter().askYesNo(QStringLiteral("压缩文件重复，是否进行覆盖？\n") + path))
         return;
-    showOutcome(ProjectPackages::exportPackage(*DM, marked, path).message);
+    // The package's name may differ from the one chosen: the file written is named.
+    const StoreOutcome outcome = ProjectPackages::exportPackage(*DM, marked, path);
+    if (outcome.done)
+        DM->ShowMessage(exportedMessage(outcome.archive));
+    else
+        showOutcome(outcome.message);
 }
 
 void TfrmXMGL::writeStatistics()

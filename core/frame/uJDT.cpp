@@ -1,4 +1,5 @@
 #include "core/frame/uJDT.h"
+#include "core/jobs/JobCaption.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -132,6 +133,8 @@ void ProgressWindowRunner::runToEnd(BackgroundJob &job, const QString &text)
 {
     QWidget *over = QApplication::activeModalWidget();
     auto *window = new TfrmJDT(over != nullptr ? over : QApplication::activeWindow());
+    if (!JobCaption::current().isEmpty())
+        window->setWindowTitle(JobCaption::current());
     window->Label1->setText(text);
     window->setWindowModality(Qt::ApplicationModal);
     window->follow(job);

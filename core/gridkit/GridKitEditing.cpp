@@ -391,6 +391,35 @@ private:
 
 } // namespace
 
+ArrowsMoveByCell::ArrowsMoveByCell(QTreeView *view) : QObject(view), m_view(view)
+{
+    view->installEventFilter(this);
+}
+
+bool ArrowsMoveByCell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_view || !isSideArrow(event)
+        || static_cast<const QKeyEvent *>(event)->modifiers() != Qt::NoModifier)
+        return false;
+    const QModelIndex current = m_view->currentIndex();
+    const QHeaderView *header = m_view->header();
+    const int step = static_cast<const QKeyEvent *>(event)->key() == Qt::Key_Left ? -1 : 1;
+    int first = 0;
+    while (first < header->count() && header->isSectionHidden(header->logicalIndex(first)))
+        ++first;
+    const int from = current.isValid() ? header->visualIndex(current.column()) : first;
+    if (from <= first)
+        return false; // the tree's own move
+    for (int visual = from + step; visual >= first && visual < header->count(); visual += step) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column)) {
+            m_view->setCurrentIndex(current.siblingAtColumn(column));
+            break;
+        }
+    }
+    return true;
+}
+
 FrozenFirstColumn::FrozenFirstColumn(QTreeView *view, int columns)
     : QObject(view)
     , m_view(view)

@@ -147,6 +147,20 @@ private:
     bool m_moveAfterClose = false; // Enter was pressed in an editor
 };
 
+// Left and Right in a tree grid edited cell by cell move one cell, as in a table; only on the
+// first shown column do they act as a tree's (Left goes to the parent or collapses, Right expands).
+class ArrowsMoveByCell : public QObject
+{
+public:
+    explicit ArrowsMoveByCell(QTreeView *view);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QTreeView *m_view;
+};
+
 // Sizes every column of the view to its widest value and its title, also while the view is not
 // shown yet (when a view's own fitting leaves out the title, and an empty list squeezes it).
 void fitColumnsToContents(QTreeView *view);

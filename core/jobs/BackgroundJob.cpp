@@ -1,4 +1,5 @@
 #include "core/jobs/BackgroundJob.h"
+#include "core/jobs/JobCaption.h"
 
 #include "core/data/SqliteConnection.h"
 
@@ -18,6 +19,8 @@ constexpr qint64 ProgressSteps = 1000;
 
 thread_local JobContext *currentContext = nullptr;
 JobRunner *installedRunner = nullptr;
+// Commands are given on the window's thread, where their progress windows are made.
+QString commandCaption;
 
 } // namespace
 
@@ -140,6 +143,20 @@ void BackgroundJob::threadEnded()
     delete m_thread;
     m_thread = nullptr;
     emit finished();
+}
+
+JobCaption::JobCaption(const QString &caption) : m_outer(std::exchange(commandCaption, caption))
+{
+}
+
+JobCaption::~JobCaption()
+{
+    commandCaption = m_outer;
+}
+
+QString JobCaption::current()
+{
+    return commandCaption;
 }
 
 void setJobRunner(JobRunner *runner)

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,6 +68,7 @@ QWidget *MemoPropertyPanel::makeMemoBox()
     form->addRow(QStringLiteral("名称"), m_name);
     m_text = new QPlainTextEdit(m_memoBox);
     m_text->setFixedHeight(52); // three lines: room for the rest of the panel on a 768-pixel screen
+    m_text->setTabChangesFocus(true); // a text box's text has no use for tab characters
     m_text->installEventFilter(this);
     form->addRow(QStringLiteral("文本"), m_text);
     m_fields = new QComboBox(m_memoBox);
@@ -142,7 +144,7 @@ void MemoPropertyPanel::showFormatSample()
     }
     const auto format = DisplayFormat::fromNotation(m_format->text().trimmed());
     if (!format) {
-        m_formatSample->setText(QStringLiteral("格式无效：应为空，或以0开头"));
+        m_formatSample->setText(QStringLiteral("格式无效：应为空，或为0后接数字格式，如 00.00"));
         return;
     }
     if (!format->isNumber()) {
@@ -212,6 +214,15 @@ bool MemoPropertyPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_text && event->type() == QEvent::FocusOut)
         commitText();
+    // Esc while typing ends the typing; only the next one reaches the window's close command.
+    const bool escape = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+                        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    if (watched == m_text && escape) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            emit textEditEnded(); // the focus leaving commits the text
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

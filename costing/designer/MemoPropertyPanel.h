@@ -37,6 +37,8 @@ public:
 signals:
     // A value was refused (shown in the window's status bar).
     void refused(const QString &message);
+    // Esc ended the typing in the text box; the window takes the keys back.
+    void textEditEnded();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

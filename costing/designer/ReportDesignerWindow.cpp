@@ -76,6 +76,7 @@ ReportDesignerWindow::ReportDesignerWindow(UserPrompter &prompter, QWidget *pare
     connect(m_model, &DesignerModel::changed, this, &ReportDesignerWindow::updateState);
     connect(m_model->undoStack(), &QUndoStack::cleanChanged, this, &ReportDesignerWindow::showTemplateName);
     connect(m_panel, &MemoPropertyPanel::refused, this, [this](const QString &text) { statusBar()->showMessage(text, 5000); });
+    connect(m_panel, &MemoPropertyPanel::textEditEnded, m_canvas, [this] { m_canvas->setFocus(); });
     connect(m_canvas, &DesignerCanvas::insertDone, this, [this] { m_insert->setChecked(false); });
     fitToScreen(this, {1280, 800});
     updateState();

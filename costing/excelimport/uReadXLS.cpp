@@ -1,5 +1,6 @@
 #include "costing/excelimport/uReadXLS.h"
 
+#include "core/jobs/JobCaption.h"
 #include "core/data/DatabaseFailure.h"
 #include "core/data/UserPrompter.h"
 #include "core/data/uDM.h"
@@ -30,6 +31,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString hintCaption = u"提示"_s;
+// The command the window serves: its caption, and the title of its progress windows.
+const QString ImportCommand = u"读入Excel数据"_s;
 constexpr int firstSheetSection = 2; // after ID and XH
 constexpr int minimumColumnWidth = 45;
 
@@ -63,7 +66,7 @@ TfrmReadXLS::TfrmReadXLS(QSqlDatabase connection, UserPrompter &prompter, UserNo
       m_notifier(notifier),
       m_model(new QSqlQueryModel(this))
 {
-    m_baseCaption = u"读入Excel数据"_s;
+    m_baseCaption = ImportCommand;
     setWindowTitle(m_baseCaption);
     chooseSheet = [this](const QStringList &names) {
         QList<std::pair<int, QString>> entries;
@@ -137,7 +140,7 @@ void TfrmReadXLS::InitImportKind()
     // The price imports keep the caption their caller gave the window.
     QString caption = windowTitle().section(u"    引用方案："_s, 0, 0);
     if (ImportKind == 1 || ImportKind == 5 || ImportKind == 6)
-        caption = u"读入Excel数据"_s;
+        caption = ImportCommand;
     if (ImportKind == 1)
         caption += u" - 工程量［"_s + ParentName + u"］"_s;
     else if (ImportKind == 5)
@@ -165,6 +168,7 @@ void TfrmReadXLS::RzBB_OpenClick()
 
 bool TfrmReadXLS::OpenWorkbook(const QString &path)
 {
+    const JobCaption progressTitle(ImportCommand);
     if (!m_session)
         InitImportKind();
     RzBB_Save->setEnabled(true);
@@ -307,6 +311,7 @@ void TfrmReadXLS::RzBB_OKClick()
     if (selected.size() > 1)
         for (const QModelIndex &index : selected)
             ids << m_model->record(index.row()).value(0).toLongLong();
+    const JobCaption progressTitle(ImportCommand);
     const ExcelImportOutcome outcome = writeExcelImport(*m_session, Target, ids);
     // A cancelled import, like a failed one, leaves the window with its rows and roles.
     if (!outcome.written) {

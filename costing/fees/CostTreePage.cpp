@@ -1,5 +1,6 @@
 #include "costing/fees/CostTreePage.h"
 
+#include "core/data/ExportedMessage.h"
 #include "costing/fees/CostLines.h"
 #include "costing/fees/CostTemplateFile.h"
 #include "core/data/FileNames.h"
@@ -362,7 +363,7 @@ void exportTemplateFile(const CostTemplateFile &file, const TemplateWords &words
         return;
     QString error;
     if (file.exportTo(path, &error))
-        DM->ShowMessage(u"导出成功［"_s + path + u"］。"_s);
+        DM->ShowMessage(exportedMessage(path));
     else
         DM->ShowMessage(u"导出失败，请检查。\n"_s + error);
 }

@@ -118,10 +118,7 @@ QWidget *TfrmCJHZ::createDivisionPane()
     QAction *collapse = addCommand(dtXMHF, bar, u"全部折叠"_s, u"btCollapse"_s);
     ckShowCJ = new QCheckBox(u"显有主材的项目"_s, pane);
     ckShowCJ->setObjectName(u"ckShowCJ"_s);
-    auto *row = new QHBoxLayout;
-    row->addWidget(bar);
-    row->addWidget(ckShowCJ);
-    row->addStretch();
+
     connect(btAddItem, &QAction::triggered, this, &TfrmCJHZ::N1Click);
     connect(btDeleteItem, &QAction::triggered, this, &TfrmCJHZ::N2Click);
     connect(expand, &QAction::triggered, dtXMHF, &QTreeView::expandAll);
@@ -130,10 +127,12 @@ QWidget *TfrmCJHZ::createDivisionPane()
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tcGCLX);
-    layout->addLayout(row);
+    layout->addWidget(bar);
+    layout->addWidget(ckShowCJ);
     layout->addWidget(dtXMHF);
-    // The splitter never squeezes the sheet-kind tabs behind scroll arrows on a small screen.
-    pane->setMinimumWidth(tcGCLX->sizeHint().width());
+    // The splitter never squeezes the sheet-kind tabs behind scroll arrows, nor the commands
+    // behind the bar's overflow button, on a small screen.
+    pane->setMinimumWidth(std::max(tcGCLX->sizeHint().width(), bar->sizeHint().width()));
     return pane;
 }
 

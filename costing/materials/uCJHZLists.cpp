@@ -67,11 +67,18 @@ MainMaterialList TfrmCJHZ::currentList() const
 QWidget *TfrmCJHZ::createListBar(ListPage &page, QWidget *parent)
 {
     const QString suffix = page.itemKind == 33 ? u"ZC"_s : u"SB"_s;
+    // The row commands on one bar; replacing and reading prices or rows in on a second one
+    // beside the switches, so that every command is a button in sight on a 1024-pixel screen.
     auto *bar = new QWidget(parent);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
     auto *commands = new QToolBar(bar);
-    layout->addWidget(commands);
+    rows->addWidget(commands);
+    auto *layout = new QHBoxLayout;
+    rows->addLayout(layout);
+    auto *more = new QToolBar(bar);
+    layout->addWidget(more);
     page.insert = addCommand(page.tree, commands, u"插入"_s, u"btInsert"_s + suffix, QKeySequence(u"Ctrl+I"_s));
     page.insertSame = addCommand(page.tree, commands, u"插入相同项"_s, u"btInsertSame"_s + suffix);
     page.remove = addCommand(page.tree, commands, u"删除"_s, u"btDelete"_s + suffix, QKeySequence(u"Ctrl+D"_s));
@@ -79,7 +86,7 @@ QWidget *TfrmCJHZ::createListBar(ListPage &page, QWidget *parent)
     page.insert->setIconText(u"插入空行"_s);
     page.up = addCommand(page.tree, commands, u"上移"_s, u"btUp"_s + suffix);
     page.down = addCommand(page.tree, commands, u"下移"_s, u"btDown"_s + suffix);
-    createListCommands(page, commands);
+    createListCommands(page, more);
     page.split = new QCheckBox(u"分甲供乙供"_s, bar);
     page.split->setObjectName(page.itemKind == 33 ? u"ckJGYG"_s : u"ckJGYG2"_s);
     page.feeBase = new QCheckBox(u"甲供材计入取费"_s, bar);

@@ -1,6 +1,7 @@
 // The material summary: the material and machine price lists and their workbook export.
 #include "costing/materials/uCJHZ.h"
 
+#include "core/data/ExportedMessage.h"
 #include "core/data/uDM.h"
 #include "core/frame/DialogFolders.h"
 #include "core/formula/DisplayFormats.h"
@@ -242,4 +243,6 @@ void TfrmCJHZ::Excel1Click(int kind)
     QString error;
     if (!exportPriceList(m_db, priceList(kind), pageName(kind), chosen, &error))
         showMessage(error);
+    else
+        DM->ShowMessage(exportedMessage(chosen));
 }

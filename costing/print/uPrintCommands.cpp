@@ -2,6 +2,7 @@
 // afresh, printing, exporting, zoom and page navigation.
 #include "costing/print/uPrint.h"
 
+#include "core/data/ExportedMessage.h"
 #include "core/data/uDM.h"
 #include "costing/reports/DocumentExport.h"
 #include "costing/reports/ReportPreview.h"
@@ -181,8 +182,11 @@ void TfrmPrint::exportPages(const QString &title, const QString &extension, cons
         return;
     ProgressBox progress(this, title + u"..."_s);
     QString error;
-    if (write(m_preview->report(), path, progress.callback(), &error) == reports::ExportOutcome::Failed)
+    const reports::ExportOutcome outcome = write(m_preview->report(), path, progress.callback(), &error);
+    if (outcome == reports::ExportOutcome::Failed)
         showError(error);
+    else if (outcome == reports::ExportOutcome::Done)
+        DM->ShowMessage(exportedMessage(path));
 }
 
 void TfrmPrint::zoomBy(int step)

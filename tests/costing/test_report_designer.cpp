@@ -228,7 +228,8 @@ private slots:
             << QStringLiteral("0.000") << QStringLiteral("示例：1234.567 → 1234.567\n　　　0.08 → .080");
         QTest::newRow("grouped") << QStringLiteral("0#,##0.0") << QStringLiteral("示例：1234.567 → 1,234.6\n　　　0.08 → 0.1");
         QTest::newRow("empty") << QString() << QStringLiteral("按原样显示");
-        QTest::newRow("not a number format") << QStringLiteral("#.00") << QStringLiteral("格式无效：应为空，或以0开头");
+        QTest::newRow("not a number format") << QStringLiteral("#.00") << QStringLiteral("格式无效：应为空，或为0后接数字格式，如 00.00");
+        QTest::newRow("the mark alone") << QStringLiteral("0") << QStringLiteral("格式无效：应为空，或为0后接数字格式，如 00.00");
     }
 
     void theFormatFieldShowsASampleAsItIsTyped()
@@ -389,6 +390,35 @@ private slots:
         QTRY_VERIFY(!alive);
         QCOMPARE(m_prompter.questions, QStringList{QStringLiteral("报表模板已修改，是否保存？")});
         QCOMPARE(loadTemplateFile(m_path).report.findMemo(QStringLiteral("XH"))->format.notation(), QStringLiteral("0.000"));
+    }
+
+    // In the text box Esc ends the typing, which keeps the text, and Tab moves on; only an Esc
+    // after that asks about closing.
+    void escapeAndTabInTheTextEndTheTypingBeforeTheWindowCloses()
+    {
+        QPointer<ReportDesignerWindow> alive = openActiveClosing();
+        QVERIFY(alive);
+        auto *text = alive->propertyPanel()->findChild<QPlainTextEdit *>();
+        text->setFocus();
+        text->selectAll();
+        QTest::keyClicks(text, QStringLiteral("No"));
+        QTest::keyClick(text, Qt::Key_Tab);
+        QVERIFY(!text->hasFocus());
+        QCOMPARE(text->toPlainText(), QStringLiteral("No"));
+        QCOMPARE(alive->model()->memo(QStringLiteral("XH"))->text, QStringLiteral("No"));
+
+        text->setFocus();
+        QTest::keyClicks(text, QStringLiteral("."));
+        QTest::keyClick(text, Qt::Key_Escape);
+        QVERIFY(alive);
+        QVERIFY(m_prompter.questions.isEmpty());
+        QVERIFY(alive->canvas()->hasFocus());
+        QCOMPARE(alive->model()->memo(QStringLiteral("XH"))->text, QStringLiteral("No."));
+
+        m_prompter.answers = {UserPrompter::Answer::No};
+        QTest::keyClick(alive->canvas(), Qt::Key_Escape);
+        QTRY_VERIFY(!alive);
+        QCOMPARE(m_prompter.questions, QStringList{QStringLiteral("报表模板已修改，是否保存？")});
     }
 
     void ctrlClickChoosesSeveralAndAlignsThem()

@@ -166,6 +166,7 @@ private slots:
     void aRecentProjectWhoseFileWentLeavesTheList();
     void releaseNotesShowWithoutATextEditor();
     void installedProgramAsksForFilesInAVisibleFolder();
+    void teachingDemoWithoutAVideoPlayerSaysSo();
     void everyMenuOpensWithAltAndItsLetter();
     void onlineUpgradeIsPlainlyAbsent();
     void projectCommandsFollowTheActiveTab();
@@ -461,6 +462,24 @@ void TestMainWindow::installedProgramAsksForFilesInAVisibleFolder()
     QCOMPARE(program.fixture.notifier().messages,
              (QStringList{u"请将教学软件“技改检修教学.mp4”复制到文件夹［"_s + company + u"］下！"_s,
                           u"未安装文件汇编：找不到文件［"_s + company + u"/技改检修文件汇编.html］。"_s}));
+}
+
+// The demo in its place but nothing on this desktop that plays it: the command says so rather
+// than doing nothing.
+void TestMainWindow::teachingDemoWithoutAVideoPlayerSaysSo()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    const QString demo = TDM::UserFile(u"技改检修教学.mp4"_s);
+    QVERIFY(writeFile(demo, QByteArray("not a video")));
+    QTemporaryDir emptyPath;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", emptyPath.path().toUtf8());
+    triggerCommand(*program.frame, u"教学演示"_s);
+    qputenv("PATH", savedPath);
+    QCOMPARE(program.fixture.notifier().messages,
+             QStringList{u"没有可以播放教学演示［"_s + demo + u"］的视频播放器，请先安装一个视频播放器。"_s});
+    QVERIFY(QFile::remove(demo));
 }
 
 void TestMainWindow::everyMenuOpensWithAltAndItsLetter()

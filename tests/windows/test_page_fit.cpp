@@ -91,12 +91,14 @@ bool columnWithinReach(const QTableView *grid, int column, bool sideways)
            && (right <= grid->viewport()->width() || (sideways && grid->horizontalScrollBar()->maximum() > 0));
 }
 
-// Whether every command of the window's tool bars is a button in sight, none of them behind a
-// bar's overflow button.
+// The commands of the window's shown tool bars that are not a button in sight, such as those
+// behind a bar's overflow button.
 QStringList commandsOutOfSight(const QWidget *window)
 {
     QStringList names;
     for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+        if (!bar->isVisibleTo(window))
+            continue; // on a page not shown
         for (QAction *action : bar->actions()) {
             if (action->isSeparator() || action->text().isEmpty())
                 continue;
@@ -242,6 +244,9 @@ void TestPageFit::everyPageIsWithinReach()
             QVERIFY2(command != nullptr, qPrintable(page + u' ' + name));
             QTRY_VERIFY2(commandWithinReach(command, frame, sideways), qPrintable(page + u' ' + name));
         }
+        // At the common screen every command of the page's bars is a button in sight.
+        if (!sideways)
+            QTRY_COMPARE(commandsOutOfSight(pages->currentWidget()), QStringList());
         // The cost summary's total is in sight, its ratio within reach and titled in full.
         if (needs.page == TfrmDGXM::PageGCHZ) {
             const auto *grid = window->findChild<QTableView *>(u"ehGCHZ"_s);
@@ -268,6 +273,14 @@ void TestPageFit::theMainWindowFitsAndNamesTheProject()
     QTRY_VERIFY(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()));
     for (int panel = 1; panel <= 5; ++panel)
         QVERIFY(withinReach(program.frame->statusPanel(panel), program.frame.get(), false));
+    // The region and the support contact are shown whole (a framed label keeps half an "x" from
+    // its left edge).
+    for (const int number : {1, 5}) {
+        const QLabel *panel = program.frame->statusPanel(number);
+        const QFontMetrics metrics = panel->fontMetrics();
+        QVERIFY2(panel->contentsRect().width() - metrics.horizontalAdvance(u'x') / 2 >= metrics.horizontalAdvance(panel->text()),
+                 qPrintable(panel->text()));
+    }
     // The edition's name does not fit its panel: the mouse resting on it shows it whole.
     QLabel *edition = program.frame->statusPanel(2);
     QVERIFY(edition->fontMetrics().horizontalAdvance(edition->text()) > edition->contentsRect().width());

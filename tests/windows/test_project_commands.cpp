@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -179,6 +180,7 @@ private slots:
     void aDeletedSubProjectsSetUpIsNotAppliedToTheOther_data();
     void aDeletedSubProjectsSetUpIsNotAppliedToTheOther();
     void theFirstSaveRegistersTheNameOfTheFile();
+    void theWindowMenuArrangesTheChildrenAndATabMaximisesOne();
 };
 
 void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
@@ -301,6 +303,48 @@ void TestProjectCommands::managerCommandKeepsOneManager()
     QVERIFY(!program.fixture.notifier().messages.contains(ProjectOpening::OpenFailed));
 }
 
+// 水平平铺 stacks the children, 垂直平铺 sets them side by side and 层叠窗口 steps them, none of
+// them maximised; a tab the user chooses brings its child back maximised.
+void TestProjectCommands::theWindowMenuArrangesTheChildrenAndATabMaximisesOne()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    QVERIFY(program.newProject(u"平铺甲.kova"_s) != nullptr);
+    QVERIFY(program.newProject(u"平铺乙.kova"_s) != nullptr);
+    const QList<QMdiSubWindow *> children = program.frame->mdiArea()->subWindowList();
+    QVERIFY(children.size() >= 2);
+    const QRect area = program.frame->mdiArea()->viewport()->rect();
+    const auto corners = [&] {
+        QSet<std::pair<int, int>> seen;
+        for (const QMdiSubWindow *child : children) {
+            if (child->isMaximized() || !child->isVisible())
+                return qsizetype(0);
+            seen.insert({child->x(), child->y()});
+        }
+        return seen.size();
+    };
+    program.trigger(u"水平平铺"_s);
+    QTRY_COMPARE(corners(), children.size());
+    for (const QMdiSubWindow *child : children) {
+        QCOMPARE(child->x(), 0);
+        QCOMPARE(child->width(), area.width());
+    }
+    program.trigger(u"垂直平铺"_s);
+    QTRY_COMPARE(corners(), children.size());
+    for (const QMdiSubWindow *child : children) {
+        QCOMPARE(child->y(), 0);
+        QCOMPARE(child->height(), area.height());
+    }
+    program.trigger(u"层叠窗口"_s);
+    QTRY_COMPARE(corners(), children.size());
+
+    FrameTabBar *tabs = program.frame->tcMain();
+    const int other = tabs->currentIndex() == 0 ? 1 : 0;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(other).center());
+    QTRY_VERIFY(program.frame->childOfTab(other)->isMaximized());
+    QCOMPARE(tabs->currentIndex(), other);
+}
+
 void TestProjectCommands::settingsFromAProjectWorkOnItsSubProject()
 {
     StartedProgram program;
@@ -353,9 +397,12 @@ void TestProjectCommands::aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach
     frame.showNormal();
     frame.resize(1280, 800);
     QTRY_COMPARE(frame.statusPanel(3)->width(), 300);
+    // (The region and the support contact are wider where this font needs it for their text.)
     const QList<int> widths = {170, 260, 300, 70, 161};
-    for (int number = 1; number <= 5; ++number)
-        QCOMPARE(frame.statusPanel(number)->width(), widths.at(number - 1));
+    for (int number = 1; number <= 5; ++number) {
+        const QLabel *panel = frame.statusPanel(number);
+        QCOMPARE(panel->width(), std::max(widths.at(number - 1), panel->minimumSizeHint().width()));
+    }
 
     // Made as small as it goes, the frame stays big enough to work in.
     frame.resize(100, 100);

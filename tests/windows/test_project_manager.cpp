@@ -292,7 +292,7 @@ void TestProjectManager::folderAddAndDeleteRefusals()
     TfrmXMGL manager;
     RecordingPrompter &prompter = fixture.prompter();
     prompter.paths = {AppPath + u"工程文件"_s, AppPath + u"新库"_s};
-    prompter.answers = {UserPrompter::Answer::No, UserPrompter::Answer::Yes};
+    prompter.answers = {UserPrompter::Answer::No, UserPrompter::Answer::No, UserPrompter::Answer::Yes};
     manager.actFolders->setChecked(true);
     const RecordingNotifier &notifier = fixture.notifier();
 
@@ -304,8 +304,13 @@ void TestProjectManager::folderAddAndDeleteRefusals()
     QCOMPARE(manager.folderModel()->rowCount(), 2);
     QCOMPARE(manager.dtGZML->currentIndex().row(), 1);
 
+    // The questions name the folder as the list shows it, in full.
+    const QString shown = manager.folderModel()->index(1, 0).data().toString();
+    QCOMPARE(shown, TDM::XDToZD(u"./新库"_s));
+    manager.switchDefaultFolder();
+    QVERIFY(prompter.questions.value(0).startsWith(u"确实要把［"_s + shown + u"］设为默认目录吗？"_s));
     manager.deleteFolder();
-    QCOMPARE(prompter.questions.value(0), u"确实要删除目录［./新库］吗？"_s);
+    QCOMPARE(prompter.questions.value(1), u"确实要删除目录［"_s + shown + u"］吗？"_s);
     QCOMPARE(manager.folderModel()->rowCount(), 2);
     manager.deleteFolder();
     QCOMPARE(manager.folderModel()->rowCount(), 1);
@@ -315,7 +320,7 @@ void TestProjectManager::folderAddAndDeleteRefusals()
     QCOMPARE(notifier.messages.value(1), u"不能删除默认目录。"_s);
     manager.switchDefaultFolder();
     QCOMPARE(notifier.messages.value(2), u"此项已为默认目录。"_s);
-    QCOMPARE(prompter.questions.size(), 2); // the refusals asked nothing
+    QCOMPARE(prompter.questions.size(), 3); // the refusals asked nothing
     QVERIFY(!(manager.folderModel()->flags(manager.folderModel()->index(0, 1)) & Qt::ItemIsEditable));
 }
 

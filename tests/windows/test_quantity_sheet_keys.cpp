@@ -185,6 +185,41 @@ private slots:
         QCOMPARE(readLines(m_db, u"select BH,JSS,SL from GCL where BH='JD7-12'"_s), QStringList{u"JD7-12|(300)/100|3"_s});
     }
 
+    // Left and Right on a row move one cell, as in a table, also on a division row that is
+    // open; only on the first column does Left act as a tree's, folding the division.
+    void sideArrowsMoveByCellAndOnlyTheFirstColumnActsAsATree()
+    {
+        chooseDivision(u"1.1"_s);
+        takeFromList(1); // JD1-1
+        QTRY_COMPARE(readCount(m_db, u"select count(*) from GCL where SJLB=33"_s), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        const QModelIndex quantity = gridModel()->indexOfValue(u"BH"_s, u"JD1-1"_s).siblingAtColumn(TfrmGCL::ColSL);
+        const QModelIndex division = quantity.parent();
+        QVERIFY(division.isValid());
+        grid()->scrollTo(quantity);
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(quantity).center());
+        QCOMPARE(grid()->currentIndex(), quantity);
+        const struct {
+            Qt::Key key;
+            QModelIndex expected;
+        } moves[] = {
+            {Qt::Key_Left, quantity.siblingAtColumn(TfrmGCL::ColJSS)},
+            {Qt::Key_Left, quantity.siblingAtColumn(TfrmGCL::ColDW)},
+            {Qt::Key_Right, quantity.siblingAtColumn(TfrmGCL::ColJSS)},
+            {Qt::Key_Left, quantity.siblingAtColumn(TfrmGCL::ColDW)},
+            {Qt::Key_Left, quantity.siblingAtColumn(TfrmGCL::ColXM)},
+            {Qt::Key_Up, division.siblingAtColumn(TfrmGCL::ColXM)},
+            {Qt::Key_Left, division.siblingAtColumn(TfrmGCL::ColBH)},
+        };
+        for (const auto &[key, expected] : moves) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCOMPARE(grid()->currentIndex(), expected);
+            QVERIFY(grid()->isExpanded(division.siblingAtColumn(0)));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QVERIFY(!grid()->isExpanded(division.siblingAtColumn(0)));
+    }
+
     // A committed cell is read back with its own row, not with the whole grid: the views hear of
     // that row alone and keep their rows, and the grid shows what was written. A code priced on a
     // new row of an empty division marks the division in the tree, again without reading it all.

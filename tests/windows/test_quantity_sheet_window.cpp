@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScreen>
@@ -66,6 +67,17 @@ void kindColumnStaysInSight(QTreeView *view, const QString &firstKind)
     QCOMPARE(kindColumn->visualRect(model->index(0, 0)).width(), view->visualRect(model->index(0, 0)).width());
     view->horizontalScrollBar()->setValue(0);
     view->setColumnWidth(last, lastWidth);
+}
+
+} // namespace
+
+namespace {
+
+// Whether the window is there and shown.
+bool shownWindow(const QPointer<TfrmTHZS> &window)
+{
+    const TfrmTHZS *shown = window.data();
+    return shown != nullptr && shown->isVisible();
 }
 
 } // namespace
@@ -747,6 +759,39 @@ private slots:
         QVERIFY2(screen.contains(picker->frameGeometry()),
                  qPrintable(QDebug::toString(picker->frameGeometry())));
         picker->close();
+    }
+
+    // The pickers place themselves without asking the window system for a window of their own:
+    // that would turn every widget of the sheet (in the program, of the main window) into a
+    // native window, which then stack and paint on their own and take clicks meant for others.
+    void thePickersLeaveTheSheetsWidgetsWithoutNativeWindows()
+    {
+        reloadSheet(1, u"2008华中送电装材"_s);
+        chooseDivision(u"1.1"_s);
+        tabGrid(TfrmGCL::TabXMZS, u"ehXMZS"_s);
+        command(u"MenuItem4"_s)->trigger();
+        QPointer<TfrmTHZS> picker = m_sheet->findChild<TfrmTHZS *>();
+        QVERIFY(picker != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QTest::mouseClick(picker->RzBB_OK, Qt::LeftButton);
+        QTest::mouseClick(picker->RzBB_Cancel, Qt::LeftButton);
+        QTRY_VERIFY(!shownWindow(picker));
+        // The replacing picker is modal; it is looked at and cancelled.
+        bool replacing = false;
+        QTimer::singleShot(0, [&] {
+            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            replacing = modal != nullptr;
+            if (modal != nullptr)
+                modal->reject();
+        });
+        command(u"MenuItem6"_s)->trigger();
+        QVERIFY(replacing);
+        QStringList natives;
+        for (const QWidget *widget : m_sheet->findChildren<QWidget *>()) {
+            if (!widget->isWindow() && (widget->testAttribute(Qt::WA_NativeWindow) || widget->internalWinId() != 0))
+                natives.append(widget->objectName() + u':' + QString::fromLatin1(widget->metaObject()->className()));
+        }
+        QVERIFY2(natives.isEmpty(), qPrintable(natives.mid(0, 5).join(u", "_s)));
     }
 
     // Opened on 1.1 (order 3), the picker files the item under 1.1 with 1.1's order after the

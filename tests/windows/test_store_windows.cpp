@@ -8,6 +8,7 @@
 #include "core/store/uDelItem.h"
 #include "core/store/uXFXM.h"
 #include "core/store/uZHXM.h"
+#include "core/frame/uJDT.h"
 
 #include "ProjectFiles.h"
 #include "TestRows.h"
@@ -169,6 +170,27 @@ void TestStoreWindows::copyDialogCopiesUnderTheNewName()
     QVERIFY(QFileInfo::exists(workFolder() + u"乙.kova"_s));
 }
 
+namespace {
+
+// The titles of the progress windows shown while it lives, in the order they were shown.
+class ProgressTitles : public QObject
+{
+public:
+    ProgressTitles() { QApplication::instance()->installEventFilter(this); }
+
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TfrmJDT *>(watched) != nullptr)
+            titles.append(static_cast<QWidget *>(watched)->windowTitle());
+        return false;
+    }
+};
+
+} // namespace
+
 void TestStoreWindows::importDialogImportsTheTickedProjects()
 {
     makeProject(u"a.kova"_s, u"甲"_s, 1);
@@ -181,6 +203,8 @@ void TestStoreWindows::importDialogImportsTheTickedProjects()
     m_fixture->prompter().paths = {outside.filePath(u"两个.rar"_s)};
     manager.actExport->trigger();
     QVERIFY2(QFileInfo::exists(package), qPrintable(m_fixture->notifier().messages.join(u'\n')));
+    // The package's name differs from the one chosen: the closing message names it.
+    QCOMPARE(m_fixture->notifier().messages.value(0), u"导出成功［"_s + package + u"］。"_s);
 
     m_fixture->prompter().fileLists = {{package}};
     whenShown<TfrmDRXM>([](TfrmDRXM &dialog) {
@@ -190,7 +214,14 @@ void TestStoreWindows::importDialogImportsTheTickedProjects()
         QVERIFY(dialog.model()->setData(dialog.model()->index(1, 0), Qt::Checked, Qt::CheckStateRole));
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     });
+    // Its progress windows are titled with the command's caption.
+    ProgressWindowRunner progressWindows;
+    setJobRunner(&progressWindows);
+    ProgressTitles shown;
     manager.actImport->trigger();
+    setJobRunner(nullptr);
+    QVERIFY(!shown.titles.isEmpty());
+    QCOMPARE(shown.titles, QStringList(shown.titles.size(), manager.actImport->text()));
 
     QCOMPARE(registerNames(), (QStringList{u"甲"_s, u"甲1"_s, u"乙"_s, u"乙1"_s, u"乙2"_s, u"乙"_s, u"乙1"_s, u"乙2"_s}));
     QCOMPARE(readLines(DM->acSys(), u"select XMLJ from glXMGL where SZ<>0"_s), QStringList{u"./工程文件/b-01.kova"_s});

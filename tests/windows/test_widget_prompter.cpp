@@ -393,10 +393,12 @@ void readColumnsOfNextDialog(const QStringList &paths, DialogColumns *seen)
         for (int column = 0; column < 4; ++column) {
             QStringList texts = {list->model()->headerData(column, Qt::Horizontal).toString()};
             seen->titles.append(texts.first());
-            for (const QStringList &row : std::as_const(rows))
-                texts.append(column > 0 ? row.at(column - 1) : QString());
+            for (auto row = rows.cbegin(); row != rows.cend(); ++row)
+                texts.append(column > 0 ? row.value().at(column - 1) : row.key());
+            // A name has its icon before it.
+            const int room = list->header()->sectionSize(column) - (column == 0 ? list->iconSize().width() + 12 : 0);
             for (const QString &text : std::as_const(texts)) {
-                if (metrics.horizontalAdvance(text) + 8 > list->header()->sectionSize(column))
+                if (metrics.horizontalAdvance(text) + 8 > room)
                     seen->cut.append(text);
             }
         }
@@ -441,6 +443,16 @@ void TestWidgetPrompter::fileAndFolderDialogsShowTheSameColumnsWhole()
     QCOMPARE(opener.rows.value(u"两千字节.mdb"_s).value(0), u"2 KB"_s);
     QCOMPARE(opener.rows.value(u"十兆.mdb"_s).value(0), u"10,254 KB"_s);
     QCOMPARE(opener.cut, QStringList());
+
+    // A type the filters do not name reads in Chinese whatever the locale, and a long name is
+    // shown whole while the dialog has room for it.
+    const QString notes = folder.filePath(u"变电站检修工程预算编制说明（含设备材料清单）.txt"_s);
+    QVERIFY(writeFile(notes, QByteArray("说明")));
+    DialogColumns all;
+    readColumnsOfNextDialog({notes}, &all);
+    QVERIFY(prompter.chooseFileToOpen(u"导入工程附件"_s, folder.path(), u"所有文件(*)"_s).isEmpty());
+    QCOMPARE(all.rows.value(QFileInfo(notes).fileName()).value(1), u"纯文本文档"_s);
+    QVERIFY2(all.cut.isEmpty(), qPrintable(all.cut.join(u", "_s)));
 }
 
 void TestWidgetPrompter::printDialogAnswers_data()

@@ -137,12 +137,24 @@ TEST_F(ProjectInfoTest, AttachmentComesBackByteForByte)
     ASSERT_EQ(attachments.size(), 1);
     const QStringList cells = attachments.at(0).split(u'|');
     ASSERT_EQ(cells.size(), 4);
-    EXPECT_EQ(cells.mid(0, 3), (QStringList{QString::number(*id), u"图纸 说明.dwg"_s, u"3KB"_s}));
+    EXPECT_EQ(cells.mid(0, 3), (QStringList{QString::number(*id), u"图纸 说明.dwg"_s, u"3 KB"_s}));
     EXPECT_TRUE(QDateTime::fromString(cells.at(3), u"yyyy-MM-dd HH:mm:ss"_s).isValid()) << cells.at(3).toStdString();
     EXPECT_EQ(ProjectInfo::attachmentBytes(document.connection(), *id, &error), bytes);
     EXPECT_TRUE(listed(3).isEmpty());
     ASSERT_TRUE(ProjectInfo::deleteAttachment(document.connection(), *id, &error));
     EXPECT_TRUE(listed(2).isEmpty());
+}
+
+// The list names a small file's size as the file dialogs do: a file of a few bytes is not empty.
+TEST_F(ProjectInfoTest, AttachmentSizeReadsAsTheFileDialogsShowIt)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"说明.txt"_s);
+    ASSERT_TRUE(writeFile(file, QByteArray(332, 'x')));
+    QString error;
+    const std::optional<int> id = ProjectInfo::addAttachment(document.connection(), 2, file, &error);
+    ASSERT_TRUE(id.has_value()) << error.toStdString();
+    EXPECT_EQ(readLines(document.connection(), u"select FSize from GCFJ where ID=?"_s, {*id}), QStringList{u"1 KB"_s});
 }
 
 TEST_F(ProjectInfoTest, MissingAttachmentFileIsAFailure)

@@ -1,5 +1,6 @@
 #include "workbench/project/ProjectInfo.h"
 
+#include "core/data/FileSizeText.h"
 #include "core/settings/IniFile.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqlTransaction.h"
@@ -199,7 +200,7 @@ std::optional<int> addAttachment(const QSqlDatabase &project, int gcid, const QS
         return std::nullopt;
     }
     const QByteArray bytes = input.readAll();
-    const QString size = QString::number(TDM::GetFileSize(file)) + QStringLiteral("KB");
+    const QString size = fileSizeText(bytes.size()); // as the file dialogs show it
     const QString added = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QSqlQuery query(project);
     if (!runStatement(query, QStringLiteral("insert into GCFJ(GCID,FName,FSize,AddTime,FCont) values(?,?,?,?,?)"),

@@ -27,6 +27,7 @@ class GridTreeModel;
 class SheetGridModel;
 class QCheckBox;
 class QHBoxLayout;
+class QVBoxLayout;
 class QKeyEvent;
 class QComboBox;
 class QLabel;
@@ -148,7 +149,7 @@ private:
     void requeryDivisionTree();
     // The commands, the lower tab and the library list follow the current quota row.
     void followCurrentRow();
-    void createRowCommands(QWidget *pane, QHBoxLayout *bar);
+    void createRowCommands(QWidget *pane, QVBoxLayout *bar);
     void N15Click(bool lumpSum, bool atEnd);
     void N12Click();
     void N25Click();

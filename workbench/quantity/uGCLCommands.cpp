@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QItemSelectionModel>
 #include <QToolBar>
 #include <QToolButton>
@@ -33,7 +34,7 @@ QAction *addCommand(QWidget *owner, const QString &text, const QString &name, co
 
 } // namespace
 
-void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
+void TfrmGCL::createRowCommands(QWidget *pane, QVBoxLayout *bar)
 {
     dtDE->setContextMenuPolicy(Qt::ActionsContextMenu);
     N15 = addCommand(dtDE, u"插入"_s, u"N15"_s, QKeySequence(u"Ctrl+I"_s));
@@ -62,19 +63,27 @@ void TfrmGCL::createRowCommands(QWidget *pane, QHBoxLayout *bar)
     tbCKJG->setObjectName(u"tbCKJG"_s);
     connect(N12, &QAction::triggered, this, &TfrmGCL::N12Click);
 
-    // The row commands overflow into the bar's menu on a narrow page; the result view's switch
-    // stays in sight at the right.
+    // The row commands on one bar, those that bring rows in or edit a row's formula on a second
+    // one beside the result view's switch: every command is a button in sight on a 1024-pixel
+    // screen rather than an entry behind a bar's overflow button.
     auto *commands = new QToolBar(pane);
     commands->setObjectName(u"tbDE"_s);
     N15->setToolTip(u"插入空行"_s);
     N16->setToolTip(u"删除当前子目"_s);
     N25->setToolTip(u"编辑当前定额行的计算式"_s);
-    for (QAction *action : {N15, N16, N5, N6, N8, N9, acMoveUp, acMoveDown, N18, N11, N12, N25})
+    for (QAction *action : {N15, N16, N5, N6, N8, N9, acMoveUp, acMoveDown})
         commands->addAction(action);
+    auto *more = new QToolBar(pane);
+    more->setObjectName(u"tbDE2"_s);
+    for (QAction *action : {N18, N25, N11, N12})
+        more->addAction(action);
     auto *results = new QToolButton(pane);
     results->setDefaultAction(tbCKJG);
-    bar->addWidget(commands, 1);
-    bar->addWidget(results);
+    auto *second = new QHBoxLayout;
+    second->addWidget(more, 1);
+    second->addWidget(results);
+    bar->addWidget(commands);
+    bar->addLayout(second);
 
     connect(N15, &QAction::triggered, this, [this] { N15Click(false, false); });
     connect(N17, &QAction::triggered, this, [this] { N15Click(true, false); });

@@ -204,9 +204,10 @@ void TfrmGCL::MenuItem4Click(int tag)
         picker->Owner = this;
         // Beside the division tree, clear of the lower tab strip; on a small screen it moves left
         // so that its quantity column and buttons stay reachable.
-        picker->winId(); // its frame is known once the window exists
+        // The picker's frame is taken to be the main window's: asking the window system for the
+        // picker's own would make every widget of the main window a native window.
         const QRect available = screen()->availableGeometry();
-        const QSize frame = picker->frameGeometry().size() - picker->size();
+        const QSize frame = window()->frameGeometry().size() - window()->size();
         picker->resize(picker->size().boundedTo(available.size() - frame));
         const QSize outer = picker->size() + frame;
         const int left = std::min(RzSplitter1->mapToGlobal(QPoint(12, 0)).x(), available.right() + 1 - outer.width());

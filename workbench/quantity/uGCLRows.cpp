@@ -55,7 +55,8 @@ QColor TfrmGCL::divisionLevelColour(int level)
 QWidget *TfrmGCL::createQuotaPane()
 {
     auto *pane = new QWidget(this);
-    auto *bar = new QHBoxLayout;
+    auto *bar = new QVBoxLayout;
+    bar->setSpacing(0);
     dtDE = new QTreeView(pane);
     dtDE->setObjectName(u"dtDE"_s);
     // A double click is a row command here, so editing starts from the keyboard.
@@ -116,6 +117,7 @@ void TfrmGCL::createQuotaModel()
     bindGridView(dtDE, qrDE);
     sizeQuotaColumns();
     m_frozen = new FrozenFirstColumn(dtDE);
+    new ArrowsMoveByCell(dtDE);
     watchEscapes(m_frozen->frozenView()->itemDelegateForColumn(ColBH));
     dtDE->viewport()->installEventFilter(this);
     m_frozen->frozenView()->viewport()->installEventFilter(this);
