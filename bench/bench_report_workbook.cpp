@@ -6,18 +6,16 @@
 // ratio of pairs run alternately (goal within 2 times), and the resident memory before the
 // export, at its peak and after it, also once the allocator has given free memory back (goal:
 // after the export within 50 MB of before).
-#include "app/startup/ProgramFolder.h"
 #include "costing/print/uPrint.h"
 #include "costing/reports/ReportPreview.h"
 
 #include "Alternating.h"
 #include "GeneratedProject.h"
+#include "ReportWindow.h"
 #include "WorkbookReadBack.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QFile>
-#include <QToolButton>
 
 #include <xlsxwriter.h>
 
@@ -142,30 +140,6 @@ private:
     std::vector<Sheet> m_sheets;
 };
 
-// The report window of the generated sub-project with every report previewed together.
-std::unique_ptr<TfrmPrint> previewEveryReport(OpenProjectFixture &project, const GeneratedSubProject &generated, const QStringList &gcids)
-{
-    // The fee tables read these parameters, which the basic-information page sets.
-    exec(generated.context.connection, u"delete from GCCS where GCID=? and csName in ('xxGDYL','xxDXBL')"_s,
-         {generated.context.gcid});
-    exec(generated.context.connection,
-         u"insert into GCCS(GCID,csName,csValue) values(?,'xxGDYL','0,5,0,0,0'),(?,'xxDXBL','100,0,0,0,0,0,0,0')"_s,
-         {generated.context.gcid, generated.context.gcid});
-    auto window = std::make_unique<TfrmPrint>();
-    PageFormInput input;
-    input.connection = generated.context.connection;
-    input.GCID = QString::number(generated.context.gcid);
-    input.GCIDList = &gcids;
-    window->load(input);
-    window->resize(1024, 700);
-    window->show();
-    window->findChild<QCheckBox *>(u"ckSelAll"_s)->click();
-    window->findChild<QToolButton *>(u"sbMultiPreview"_s)->click();
-    if (window->findChild<reports::ReportPreview *>()->pageCount() == 0)
-        stop(u"the preview of every report has no pages: "_s + project.program.notifier().messages.join(u'\n'));
-    return window;
-}
-
 void exportThroughWindow(TfrmPrint &window, const QString &path)
 {
     QFile::remove(path);
@@ -183,12 +157,9 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     const int quotaRows =
         quotaRowsArgument(argc, argv, 20000, "usage: bench_report_workbook [quota rows, at least 500]");
-    OpenProjectFixture project;
-    const GeneratedSubProject generated = generateCalculatedSubProject(project, quotaRows);
-    if (!copyMissingFiles(QStringLiteral(KOVA_PROGRAM_DIR "/Report"), project.program.appPath() + u"Report"_s))
-        stop(u"cannot copy the report templates"_s);
-    const QStringList gcids{QString::number(generated.context.gcid)};
-    const std::unique_ptr<TfrmPrint> window = previewEveryReport(project, generated, gcids);
+    const std::unique_ptr<PreviewedProject> previewed = previewEveryReport(quotaRows);
+    OpenProjectFixture &project = previewed->project;
+    TfrmPrint *const window = previewed->window.get();
     const QString target = project.program.appPath() + u"报表.xlsx"_s;
     const QString bare = project.program.appPath() + u"bare.xlsx"_s;
     project.program.prompter().standingPath = target;

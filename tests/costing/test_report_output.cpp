@@ -1,9 +1,9 @@
-#include "costing/reports/DocumentExport.h"
 #include "costing/reports/PageRenderer.h"
 #include "costing/reports/ReportPreparation.h"
 #include "costing/reports/TemplateFormat.h"
 #include "costing/reports/WorkbookExport.h"
 
+#include "PreparedPages.h"
 #include "WorkbookReadBack.h"
 
 #include <QDir>
@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <tuple>
 
@@ -49,52 +48,15 @@ const QByteArray DetailTable = QByteArrayLiteral(
 
 PreparedReport detailPages(int rowCount, const QByteArray &layout = DetailTable)
 {
-    const TemplateLoadResult loaded = parseTemplate(layout, u"detail"_s);
-    EXPECT_TRUE(loaded.ok) << qPrintable(loaded.error.toString());
     ReportRows rows{{u"XH"_s, u"MC"_s, u"DJ"_s, u"HJ"_s}, {}};
     for (int i = 1; i <= rowCount; ++i)
         rows.rows.append({i, u"电力电缆敷设 %1"_s.arg(i), 12.5 * i, 25.0 * i});
-    return prepareReport(loaded.report, rows, [](const QString &name) -> std::optional<QString> {
-        if (name == u"GCMC")
-            return u"甲线路工程"_s;
-        return std::nullopt;
-    });
+    return preparedPages(layout, rows);
 }
 
 QStringList filesIn(const QTemporaryDir &folder)
 {
     return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
-}
-
-// The characters of a Rich Text file: its Unicode escapes read back, control words and groups left out.
-QString decodedText(const QByteArray &rtf)
-{
-    QString text;
-    for (qsizetype i = 0; i < rtf.size(); ++i) {
-        const char c = rtf[i];
-        if (c == '{' || c == '}' || c == '\n')
-            continue;
-        if (c != '\\') {
-            text += QLatin1Char(c);
-            continue;
-        }
-        qsizetype end = i + 1;
-        while (end < rtf.size() && (std::isalpha(uchar(rtf[end])) || (end > i + 1 && (std::isdigit(uchar(rtf[end])) || rtf[end] == '-'))))
-            ++end;
-        const QByteArray word = rtf.mid(i + 1, end - i - 1);
-        if (word.isEmpty()) {
-            text += QLatin1Char(rtf[++i]);
-            continue;
-        }
-        if (word.startsWith('u') && word.size() > 1 && !std::isalpha(uchar(word[1]))) {
-            text += QChar(char16_t(word.mid(1).toShort()));
-            ++end; // the '?' standing in for readers without Unicode
-        } else if (end < rtf.size() && rtf[end] == ' ') {
-            ++end;
-        }
-        i = end - 1;
-    }
-    return text;
 }
 
 bool isDark(QRgb pixel)
@@ -278,35 +240,6 @@ TEST(ReportOutput, ACancelledOrFailedPdfLeavesNoFile)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(exportPdf(PreparedReport(), path, {}, &error), ExportOutcome::Failed);
     EXPECT_TRUE(filesIn(folder).isEmpty());
-}
-
-// Each page becomes a picture on a page of its own size, which a word processor shows.
-TEST(ReportOutput, DocumentHoldsThePagesTextInFramesWhereThePageHasIt)
-{
-    const PreparedReport report = detailPages(30);
-    QTemporaryDir folder;
-    const QString path = folder.filePath(u"明细表.rtf"_s);
-    QString error;
-    ASSERT_EQ(exportDocument(report, path, {}, &error), ExportOutcome::Done) << qPrintable(error);
-    EXPECT_EQ(filesIn(folder), QStringList{u"明细表.rtf"_s});
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray rtf = file.readAll();
-    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
-    EXPECT_FALSE(rtf.contains("\\pict")) << "no pictures of pages";
-    EXPECT_EQ(rtf.count("\\sect\\sectd"), 2);
-    // 210 × 120 mm: 11906 × 6803 twips, landscape, the memos 10 mm (567 twips) from the left.
-    EXPECT_TRUE(rtf.contains("\\pgwsxn11906\\pghsxn6803\\lndscpsxn\\marglsxn567"));
-    // The title is a frame over the table's width at the page's top left margin, in bold 14 pt.
-    EXPECT_TRUE(rtf.contains("\\posx567\\posy567\\absw7087\\absh-567"));
-    EXPECT_TRUE(rtf.contains("\\fs28\\b "));
-    // The words are text: read back from their escapes they are the report's.
-    const QString text = decodedText(rtf);
-    for (const QString &words : {u"甲线路工程明细表"_s, u"金额（元）"_s, u"电力电缆敷设 30"_s, u"第3页 共3页"_s})
-        EXPECT_TRUE(text.contains(words)) << qPrintable(words);
-
-    EXPECT_EQ(exportDocument(report, folder.filePath(u"无此目录/a.rtf"_s), {}, &error), ExportOutcome::Failed);
-    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(ReportOutput, WorkbookHasASheetPerWorksheetWithMergedHeadingsAndNumbers)
