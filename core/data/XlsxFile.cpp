@@ -5,17 +5,17 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <xlsxwriter.h>
-#include <zip.h>
 
 #include <malloc.h>
 
+#include <array>
+#include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -82,101 +82,16 @@ std::optional<int> shownDecimals(const QString &numberFormat)
     return section.contains(u'%') ? decimals + 2 : decimals;
 }
 
-// libxlsxwriter writes a number with 16 significant digits, so that 90.74 reads
-// "90.73999999999999" to a program that takes the sheet's text, and another suite shows the noise
-// once the cell is edited. Number cells with that many digits get their shortest exact form.
-constexpr qsizetype NoisyDigits = 16;
-
-qsizetype digitCount(QByteArrayView text)
+// The shortest text that reads back as value, ended by a NUL: plain digits where the library
+// wrote them, exponents only for values below 0.0001 or from 10^16 on.
+std::array<char, 32> shortestText(double value)
 {
-    qsizetype digits = 0;
-    for (const char c : text) {
-        if (c == 'E' || c == 'e')
-            break;
-        digits += c >= '0' && c <= '9' ? 1 : 0;
-    }
-    return digits;
-}
-
-// The sheet's XML with the value of each untyped cell (a number or a formula's number) in its
-// shortest form where it had noisy digits; changed says whether one was rewritten.
-QByteArray shortestNumbers(const QByteArray &xml, bool *changed)
-{
-    QByteArray tidied;
-    tidied.reserve(xml.size());
-    qsizetype from = 0;
-    for (qsizetype open = xml.indexOf("<v>"); open >= 0; open = xml.indexOf("<v>", from)) {
-        const qsizetype start = open + 3;
-        const qsizetype close = xml.indexOf("</v>", start);
-        if (close < 0)
-            break;
-        const QByteArrayView text(xml.constData() + start, close - start);
-        const qsizetype cell = xml.lastIndexOf("<c ", open);
-        const bool typed = cell >= 0 && QByteArrayView(xml.constData() + cell, open - cell).contains("t=\"");
-        tidied.append(xml.constData() + from, start - from);
-        bool number = false;
-        const double value = typed || digitCount(text) < NoisyDigits ? 0.0 : text.toDouble(&number);
-        if (number) {
-            tidied.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
-            *changed = true;
-        } else {
-            tidied.append(text);
-        }
-        from = close;
-    }
-    tidied.append(xml.constData() + from, xml.size() - from);
-    return tidied;
-}
-
-bool isSheetEntry(const char *name)
-{
-    const QByteArrayView entry(name);
-    return entry.startsWith("xl/worksheets/") && entry.endsWith(".xml");
-}
-
-QByteArray entryData(zip_t *archive, zip_uint64_t index, zip_uint64_t size)
-{
-    QByteArray data(qsizetype(size), Qt::Uninitialized);
-    zip_file_t *file = zip_fopen_index(archive, index, 0);
-    const bool read = file != nullptr && zip_fread(file, data.data(), size) == zip_int64_t(size);
-    if (file != nullptr)
-        zip_fclose(file);
-    return read ? data : QByteArray();
-}
-
-// Rewrites the sheets of the workbook at path whose numbers had noisy digits.
-bool tidyNumbers(const QString &path, QString *error)
-{
-    int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), 0, &code);
-    if (archive == nullptr) {
-        *error = u"无法写入工作簿［%1］。"_s.arg(path);
-        return false;
-    }
-    std::vector<QByteArray> replaced; // kept until the archive is written
-    bool ok = true;
-    const zip_int64_t entries = zip_get_num_entries(archive, 0);
-    for (zip_uint64_t index = 0; ok && index < zip_uint64_t(entries); ++index) {
-        zip_stat_t stat;
-        if (zip_stat_index(archive, index, 0, &stat) != 0 || !isSheetEntry(stat.name))
-            continue;
-        bool changed = false;
-        QByteArray sheet = shortestNumbers(entryData(archive, index, stat.size), &changed);
-        if (!changed)
-            continue;
-        replaced.push_back(std::move(sheet));
-        zip_source_t *source = zip_source_buffer(archive, replaced.back().constData(),
-                                                   zip_uint64_t(replaced.back().size()), 0);
-        ok = source != nullptr && zip_file_replace(archive, index, source, 0) == 0;
-        if (!ok && source != nullptr)
-            zip_source_free(source);
-    }
-    if (!ok || zip_close(archive) != 0) {
-        zip_discard(archive);
-        *error = u"无法写入工作簿［%1］。"_s.arg(path);
-        return false;
-    }
-    return true;
+    std::array<char, 32> text{};
+    const double magnitude = std::abs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
+    std::to_chars(text.data(), text.data() + text.size() - 1, value,
+                  plain ? std::chars_format::fixed : std::chars_format::scientific);
+    return text;
 }
 
 struct WorkbookCloser {
@@ -209,6 +124,14 @@ void writeShownNumber(lxw_worksheet *sheet, std::uint32_t row, std::uint16_t col
     worksheet_write_number(sheet, row, column, shownValue(value, numberFormat), format);
 }
 
+void setUpListPages(lxw_worksheet *sheet, std::uint32_t lastTitleRow)
+{
+    worksheet_set_paper(sheet, 9);
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_repeat_rows(sheet, 0, lastTitleRow);
+}
+
 bool writeXlsxFile(const QString &path, const std::function<void(lxw_workbook *workbook)> &fill, QString *error)
 {
     const QFileInfo target(path);
@@ -234,12 +157,36 @@ bool writeXlsxFile(const QString &path, const std::function<void(lxw_workbook *w
             return false;
         }
     }
-    if (!tidyNumbers(temporary.path(), error))
-        return false;
     if (!renameOver(temporary.path(), path)) {
         *error = u"无法写入文件［%1］。"_s.arg(path);
         return false;
     }
     temporary.release();
     return true;
+}
+
+// libxlsxwriter writes the value of a number cell and a formula's result with 16 significant
+// digits, so that 90.74 reads "90.73999999999999" to a program that takes the sheet's text, and
+// another suite shows the noise once the cell is edited. The library calls these two writers of
+// its own through its symbol table, so the definitions here take their place and each number
+// is written once, in the shortest form that reads back as the same value. Each writes the
+// elements the library's own writes.
+extern "C" {
+void _write_number_cell(lxw_worksheet *self, char *range, int32_t style_index, lxw_cell *cell);
+void _write_formula_num_cell(lxw_worksheet *self, lxw_cell *cell);
+}
+
+void _write_number_cell(lxw_worksheet *self, char *range, int32_t style_index, lxw_cell *cell)
+{
+    const std::array<char, 32> value = shortestText(cell->u.number);
+    if (style_index != 0)
+        std::fprintf(self->file, "<c r=\"%s\" s=\"%d\"><v>%s</v></c>", range, int(style_index), value.data());
+    else
+        std::fprintf(self->file, "<c r=\"%s\"><v>%s</v></c>", range, value.data());
+}
+
+void _write_formula_num_cell(lxw_worksheet *self, lxw_cell *cell)
+{
+    lxw_xml_data_element(self->file, "f", cell->u.string, nullptr);
+    lxw_xml_data_element(self->file, "v", shortestText(cell->formula_result).data(), nullptr);
 }

@@ -28,3 +28,7 @@ double shownValue(double value, const QString &numberFormat);
 // Writes the number as shownValue gives it.
 void writeShownNumber(lxw_worksheet *sheet, std::uint32_t row, std::uint16_t column, double value,
                       const QString &numberFormat, lxw_format *format);
+
+// A list's page set-up: A4 across, every column on one page width, the title rows (from the
+// first down to lastTitleRow) heading every page.
+void setUpListPages(lxw_worksheet *sheet, std::uint32_t lastTitleRow);

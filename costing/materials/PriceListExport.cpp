@@ -42,7 +42,9 @@ class SheetFormats
 {
 public:
     SheetFormats(lxw_workbook *workbook, const PriceList::Decimals &decimals)
-        : m_codes{QString(), u"0.0000"_s, u"0.00"_s, decimalsFormat(decimals.price), decimalsFormat(decimals.amount)}
+        : m_codes{QString(), workbookNumberFormat(u"0.0000;;  "_s), workbookNumberFormat(blankZeroFormat(2)),
+                  workbookNumberFormat(blankZeroFormat(decimals.price)),
+                  workbookNumberFormat(blankZeroFormat(decimals.amount))}
     {
         for (int bold = 0; bold < 2; ++bold) {
             for (int i = 0; i < FormatCount; ++i) {
@@ -96,10 +98,12 @@ void writeTitles(lxw_worksheet *sheet, const SheetFormats &formats)
     worksheet_set_column(sheet, ColumnCount - 1, ColumnCount - 1, 20, nullptr);
 }
 
-// The subtotal row has amounts only: its quantity and unit prices stay empty, as on the page.
-bool blankInSubtotal(const ExportColumn &column)
+// The subtotal row has amounts only: its quantity and unit prices stay empty, as on the page, and
+// so does an amount that sums to nothing.
+bool blankInSubtotal(const ExportColumn &column, double shown)
 {
-    return column.format == Format::Quantity || column.format == Format::BudgetPrice || column.format == Format::Price;
+    return column.format == Format::Quantity || column.format == Format::BudgetPrice || column.format == Format::Price
+           || shown == 0;
 }
 
 void writeRow(lxw_worksheet *sheet, lxw_row_t row, const QSqlQuery &query, bool subtotal,
@@ -115,21 +119,14 @@ void writeRow(lxw_worksheet *sheet, lxw_row_t row, const QSqlQuery &query, bool 
                 worksheet_write_blank(sheet, row, col, format);
             else
                 worksheet_write_string(sheet, row, col, text.constData(), format);
-        } else if (value.isNull() || (subtotal && blankInSubtotal(column))) {
-            worksheet_write_blank(sheet, row, col, format);
-        } else {
-            writeShownNumber(sheet, row, col, value.toDouble(), formats.code(column.format), format);
+            continue;
         }
+        const double shown = shownValue(value.toDouble(), formats.code(column.format));
+        if (value.isNull() || (subtotal && blankInSubtotal(column, shown)))
+            worksheet_write_blank(sheet, row, col, format);
+        else
+            worksheet_write_number(sheet, row, col, shown, format);
     }
-}
-
-// A4 across, every column on one page width, the two title rows heading every page.
-void setUpPage(lxw_worksheet *sheet)
-{
-    worksheet_set_paper(sheet, 9);
-    worksheet_set_landscape(sheet);
-    worksheet_fit_to_pages(sheet, 1, 0);
-    worksheet_repeat_rows(sheet, 0, 1);
 }
 
 } // namespace
@@ -147,7 +144,7 @@ bool exportPriceList(const QSqlDatabase &database, const PriceList &list, const 
             lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
             const SheetFormats formats(workbook, list.decimals());
             writeTitles(sheet, formats);
-            setUpPage(sheet);
+            setUpListPages(sheet, 1);
             lxw_row_t row = 2;
             while (query.next())
                 writeRow(sheet, row++, query, query.value(u"CJLB"_s).toInt() == list.subtotalKind(), formats);

@@ -17,12 +17,15 @@ namespace {
 
 // Edges closer than this are one cell boundary.
 constexpr double EdgeTolerance = 0.5;
-// Excel measures column widths in characters of about 7 pixels at 96 dots per inch.
-constexpr double CharactersPerMillimetre = 96 / 25.4 / 7;
-// ... plus a padding of 5 pixels that a column shows beyond its width. Another suite measures
-// the characters with its own default font, up to 9 pixels wide: the scale allows for that.
-constexpr double ColumnPaddingMillimetres = 5 * 25.4 / 96;
-constexpr double WidestCharacterRatio = 9.0 / 7;
+// Excel measures column widths in digits of the workbook's default font, Calibri 11, 7 pixels
+// at 96 dots per inch, and stores a column 5 pixels wider than its digits.
+constexpr double DigitPixels = 7;
+constexpr double ColumnPaddingPixels = 5;
+constexpr double CharactersPerMillimetre = 96 / 25.4 / DigitPixels;
+// Where Calibri is not installed, another suite measures those widths in digits of the font that
+// stands in for it: 9.33 pixels for DejaVu Sans, the widest met. The scale leaves room for that.
+constexpr double SubstituteDigitPixels = 9.5;
+constexpr double MillimetresPerPixel = 25.4 / 96;
 constexpr double PointsPerMillimetre = 72 / 25.4;
 constexpr double MillimetresPerInch = 25.4;
 // A worksheet holds at most this many manual page breaks.
@@ -340,9 +343,11 @@ public:
     // fits to the page width ignores its page breaks, so the scale is set instead.
     void finishPrinting(const QSizeF &printed)
     {
+        // The stored widths, padding included, as the substitute's digits measure them.
         double width = 0;
         for (const double column : m_columns.sizes())
-            width += column * WidestCharacterRatio + ColumnPaddingMillimetres;
+            width += (column * CharactersPerMillimetre + ColumnPaddingPixels / DigitPixels) * SubstituteDigitPixels
+                     * MillimetresPerPixel;
         double fit = 1;
         if (width > printed.width())
             fit = printed.width() / width;

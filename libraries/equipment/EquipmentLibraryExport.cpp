@@ -62,6 +62,7 @@ lxw_worksheet *addSheet(lxw_workbook *workbook, const QList<GridColumn> &columns
 {
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, EquipmentLibraryExport::sheetName(library, k).toUtf8().constData());
     worksheet_set_row(sheet, 0, 15, nullptr);
+    setUpListPages(sheet, 0);
     for (lxw_col_t col = 0; col < lxw_col_t(columns.size()); ++col) {
         const GridColumn &column = columns.at(int(col));
         const bool wide = column.field == u"MC"_s || column.field == u"GG"_s || column.field == u"BeiZhu"_s;

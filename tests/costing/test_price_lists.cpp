@@ -35,6 +35,20 @@ protected:
 
     QStringList subtotals() { return readLines(db, u"select CJLB,HSCJG,JHJ from pCLJX where CJLB>9 order by CJLB"_s); }
 
+    // The material list of sub-project 7, sheet 2, exported and read back.
+    WorkbookSheet exportedMaterials(const PriceList::Decimals &decimals)
+    {
+        QString error;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"材料汇总.xlsx"_s);
+        EXPECT_TRUE(exportPriceList(db, PriceList(db, 7, 2, PriceList::Materials, decimals), u"材料汇总"_s, path, &error))
+            << error.toStdString();
+        Workbook workbook;
+        EXPECT_TRUE(readWorkbook(path, workbook, &error)) << error.toStdString();
+        const WorkbookSheet *sheet = workbook.sheet(u"材料汇总"_s);
+        return sheet != nullptr ? *sheet : WorkbookSheet();
+    }
+
     QSqlDatabase db = document.connection();
 };
 
@@ -173,12 +187,12 @@ TEST_F(PriceListTest, ExportedWorkbookReadsBack)
         QString value;
         QString format;
     } expected[] = {{"A3", u"D-钢材"_s, u"General"_s}, {"B3", u"钢材"_s, u"General"_s},
-                    {"E3", u"20"_s, u"0.0000"_s},      {"F3", u"5"_s, u"0.00"_s},
-                    {"G3", u"6.5"_s, u"0.00"_s},       {"H3", u"1.5"_s, u"0.00"_s},
-                    {"I3", u"100"_s, u"0"_s},          {"J3", u"130"_s, u"0"_s},
-                    {"K3", u"30"_s, u"0"_s},           {"L3", u"市场"_s, u"General"_s},
-                    {"B4", u"合计"_s, u"General"_s},   {"J4", u"130"_s, u"0"_s},
-                    {"K4", u"30"_s, u"0"_s}};
+                    {"E3", u"20"_s, u"0.0000;-0.0000;  "_s}, {"F3", u"5"_s, u"0.00;-0.00;  "_s},
+                    {"G3", u"6.5"_s, u"0.00;-0.00;  "_s},    {"H3", u"1.5"_s, u"0.00;-0.00;  "_s},
+                    {"I3", u"100"_s, u"0;-0;  "_s},          {"J3", u"130"_s, u"0;-0;  "_s},
+                    {"K3", u"30"_s, u"0;-0;  "_s},           {"L3", u"市场"_s, u"General"_s},
+                    {"B4", u"合计"_s, u"General"_s},         {"J4", u"130"_s, u"0;-0;  "_s},
+                    {"K4", u"30"_s, u"0;-0;  "_s}};
     for (const auto &e : expected) {
         const WorkbookCell cell = sheet->cells.value(QString::fromLatin1(e.cell));
         EXPECT_EQ(cell.value, e.value) << e.cell;
@@ -203,15 +217,7 @@ TEST_F(PriceListTest, ExportStoresNumbersAsShownAndTheSubtotalOnlyItsAmounts)
     exec(u"update pCLJX set JDJ=?,JHJ=-5 where ID=?"_s, {90.73999999999999 - 0.3, wire});
     subtotal(PriceList::Materials);
     exec(u"update pCLJX set SL=0,JG=0,SCJG=0,JDJ=0 where CJLB=39"_s);
-    QString error;
-    QTemporaryDir folder;
-    const QString path = folder.filePath(u"材料汇总.xlsx"_s);
-    ASSERT_TRUE(exportPriceList(db, PriceList(db, 7, 2, PriceList::Materials, {2, 2}), u"材料汇总"_s, path, &error))
-        << error.toStdString();
-    Workbook workbook;
-    ASSERT_TRUE(readWorkbook(path, workbook, &error)) << error.toStdString();
-    const WorkbookSheet *sheet = workbook.sheet(u"材料汇总"_s);
-    ASSERT_NE(sheet, nullptr);
+    const WorkbookSheet sheet = exportedMaterials({2, 2});
     const struct {
         const char *cell;
         QString value;
@@ -221,9 +227,33 @@ TEST_F(PriceListTest, ExportStoresNumbersAsShownAndTheSubtotalOnlyItsAmounts)
                     {"F4", QString(), false},  {"G4", QString(), false}, {"H4", QString(), false},
                     {"J4", u"99"_s, true},     {"K4", u"99"_s, true}};
     for (const auto &e : expected) {
-        const WorkbookCell cell = sheet->cells.value(QString::fromLatin1(e.cell));
+        const WorkbookCell cell = sheet.cells.value(QString::fromLatin1(e.cell));
         EXPECT_EQ(cell.value, e.value) << e.cell;
         EXPECT_EQ(cell.isNumber, e.isNumber) << e.cell;
+    }
+}
+
+// Where the page shows a blank the workbook prints one: a zero keeps its value under a format
+// whose zero section is empty, and the 合计 row leaves an amount that sums to nothing empty.
+TEST_F(PriceListTest, ZerosPrintBlankAsOnThePage)
+{
+    row(PriceList::Materials, u"钢材"_s, 20, 5, 5); // at its budget price: no difference
+    subtotal(PriceList::Materials);
+    exec(u"update pCLJX set HJG=100,HSCJG=100,JHJ=0 where CJLB=39"_s);
+    const WorkbookSheet sheet = exportedMaterials({2, 0});
+    const struct {
+        const char *cell;
+        QString value;
+        bool isNumber;
+    } expected[] = {{"H3", u"0"_s, true}, {"K3", u"0"_s, true}, {"J4", u"100"_s, true}, {"K4", QString(), false}};
+    for (const auto &e : expected) {
+        const WorkbookCell cell = sheet.cells.value(QString::fromLatin1(e.cell));
+        EXPECT_EQ(cell.value, e.value) << e.cell;
+        EXPECT_EQ(cell.isNumber, e.isNumber) << e.cell;
+        const QStringList sections = cell.numberFormat.split(u';');
+        if (e.isNumber) {
+            EXPECT_TRUE(sections.size() == 3 && sections.at(2).trimmed().isEmpty()) << e.cell;
+        }
     }
 }
 

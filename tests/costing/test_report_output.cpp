@@ -284,15 +284,29 @@ TEST(ReportOutput, WorkbookHasASheetPerWorksheetWithMergedHeadingsAndNumbers)
 
 TEST(ReportOutput, WorkbookSheetPrintsOnTheReportsPages)
 {
-    // The detail table on an A4 sheet upright, and as it stands on a short wide page.
+    // The detail table on an A4 sheet upright, as it stands on a short wide page, and on a
+    // narrow page that it fits only where the characters are Calibri's.
     QByteArray upright = DetailTable;
     upright.replace("page width=210 height=120", "page width=210 height=297");
+    QByteArray narrow = DetailTable;
+    narrow.replace("page width=210 height=120", "page width=170 height=297");
+    // Where Calibri is not installed, another suite measures column widths in its substitute's
+    // digits, 9.33 pixels of DejaVu Sans against Calibri's 7, and the sheet is scaled for that.
+    // The detail table's columns, 15, 60, 25 and 25 mm, are 472.4 pixels at 96 dots per inch;
+    // stored with 5 pixels of padding each they are 492.4 / 7 = 70.3 digits, which DejaVu Sans
+    // makes 656 pixels, 173.6 mm. The narrow page's 150 mm between its margins take 86 % at
+    // most; the 190 mm of the A4 pages take it unshrunk. Shrinking much further than needed
+    // would print smaller than need be.
     struct Case {
         QByteArray layout;
         int rows;
         QString orientation;
         QString paper;
-    } cases[] = {{DetailTable, 30, u"landscape"_s, u"0"_s}, {upright, 80, u"portrait"_s, u"9"_s}};
+        int smallestScale;
+        int largestScale;
+    } cases[] = {{DetailTable, 30, u"landscape"_s, u"0"_s, 100, 100},
+                 {upright, 80, u"portrait"_s, u"9"_s, 100, 100},
+                 {narrow, 80, u"portrait"_s, u"0"_s, 80, 86}};
     for (const Case &c : cases) {
         const PreparedReport report = detailPages(c.rows, c.layout);
         ASSERT_GE(report.pageCount(), 3);
@@ -310,9 +324,10 @@ TEST(ReportOutput, WorkbookSheetPrintsOnTheReportsPages)
         EXPECT_NEAR(sheet.pageSetup.value(u"left"_s).toDouble(), 10 / 25.4, 0.01);
         EXPECT_NEAR(sheet.pageSetup.value(u"top"_s).toDouble(), 10 / 25.4, 0.01);
         EXPECT_NEAR(sheet.pageSetup.value(u"right"_s).toDouble(), 10 / 25.4, 0.01);
-        // The table fits the 190 mm between the margins unshrunk, and the sheet is not fitted to
-        // the width, which would drop the page breaks.
-        EXPECT_EQ(sheet.pageSetup.value(u"scale"_s, u"100"_s), u"100"_s);
+        // The sheet is scaled, not fitted to the width, which would drop the page breaks.
+        const int scale = sheet.pageSetup.value(u"scale"_s, u"100"_s).toInt();
+        EXPECT_GE(scale, c.smallestScale);
+        EXPECT_LE(scale, c.largestScale);
         EXPECT_NE(sheet.pageSetup.value(u"fitToPage"_s), u"1"_s);
         // A page ends before each page's column header: the first after the title, the two
         // header rows, ten or more rows and the footer.

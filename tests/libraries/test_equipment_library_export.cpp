@@ -92,6 +92,17 @@ TEST_F(EquipmentExportTest, SheetsOfTwoThousandRows)
         const QString lastRow = u"A%1"_s.arg(c.lastSheetRows + 1);
         EXPECT_EQ(book.sheets.last().cells.value(lastRow).value, QString::number(c.rows));
         EXPECT_FALSE(book.sheets.last().cells.contains(u"A%1"_s.arg(c.lastSheetRows + 2)));
+        // Every sheet prints as the price lists do: A4 across, all its columns on one page
+        // width, the titles on every page.
+        const QStringList titles = book.definedNames.values(u"_xlnm.Print_Titles"_s);
+        for (const WorkbookSheet &sheet : book.sheets) {
+            EXPECT_EQ(sheet.pageSetup.value(u"orientation"_s), u"landscape"_s) << qPrintable(sheet.name);
+            EXPECT_EQ(sheet.pageSetup.value(u"paperSize"_s), u"9"_s) << qPrintable(sheet.name);
+            EXPECT_EQ(sheet.pageSetup.value(u"fitToPage"_s), u"1"_s) << qPrintable(sheet.name);
+            EXPECT_EQ(sheet.pageSetup.value(u"fitToWidth"_s, u"1"_s), u"1"_s) << qPrintable(sheet.name);
+            EXPECT_EQ(sheet.pageSetup.value(u"fitToHeight"_s), u"0"_s) << qPrintable(sheet.name);
+            EXPECT_TRUE(titles.contains(u"'%1'!$1:$1"_s.arg(sheet.name))) << qPrintable(titles.join(u' '));
+        }
         TearDown();
     }
 }

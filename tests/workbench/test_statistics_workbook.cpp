@@ -335,13 +335,35 @@ TEST_F(StatisticsWorkbookTest, OneBatchNamesTheSheetsByKindAlone)
     for (const WorkbookSheet &sheet : workbook.sheets)
         names.append(sheet.name);
     EXPECT_EQ(names, (QStringList{u"工程统计表"_s, u"费用统计表"_s, u"主材设备汇总表"_s}));
-    // Every sheet prints A4 across with all its columns on one page width.
+    // Every sheet prints A4 across; the cost and material sheets with all their columns on one
+    // page width.
     for (const WorkbookSheet &sheet : workbook.sheets) {
         EXPECT_EQ(sheet.pageSetup.value(u"orientation"_s), u"landscape"_s) << qPrintable(sheet.name);
-        EXPECT_EQ(sheet.pageSetup.value(u"fitToPage"_s), u"1"_s) << qPrintable(sheet.name);
-        EXPECT_EQ(sheet.pageSetup.value(u"fitToWidth"_s, u"1"_s), u"1"_s) << qPrintable(sheet.name);
-        EXPECT_EQ(sheet.pageSetup.value(u"fitToHeight"_s), u"0"_s) << qPrintable(sheet.name);
+        EXPECT_EQ(sheet.pageSetup.value(u"paperSize"_s), u"9"_s) << qPrintable(sheet.name);
     }
+    for (const QString &name : {u"工程统计表"_s, u"主材设备汇总表"_s}) {
+        const WorkbookSheet *sheet = workbook.sheet(name);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->pageSetup.value(u"fitToPage"_s), u"1"_s) << qPrintable(name);
+        EXPECT_EQ(sheet->pageSetup.value(u"fitToWidth"_s, u"1"_s), u"1"_s) << qPrintable(name);
+        EXPECT_EQ(sheet->pageSetup.value(u"fitToHeight"_s), u"0"_s) << qPrintable(name);
+    }
+}
+
+// The fee sheet's 49 columns print at their own size on pages across, each page with the columns
+// that name the project and its sub-project and the header rows under the title.
+TEST_F(StatisticsWorkbookTest, FeeSheetPrintsOnPagesAcrossWithItsNamingColumns)
+{
+    addFourProjects();
+    const Workbook workbook = writeAndRead(u"统计"_s);
+    const WorkbookSheet *fees = workbook.sheet(u"费用统计表_1"_s);
+    ASSERT_NE(fees, nullptr);
+    EXPECT_NE(fees->pageSetup.value(u"fitToPage"_s), u"1"_s);
+    EXPECT_EQ(fees->pageSetup.value(u"scale"_s, u"100"_s), u"100"_s);
+    EXPECT_EQ(fees->pageSetup.value(u"orientation"_s), u"landscape"_s);
+    EXPECT_TRUE(workbook.definedNames.values(u"_xlnm.Print_Titles"_s).contains(u"'费用统计表_1'!$A:$D,'费用统计表_1'!$2:$4"_s))
+        << qPrintable(workbook.definedNames.values(u"_xlnm.Print_Titles"_s).join(u' '));
+    EXPECT_EQ(fees->cells.value(u"D2"_s).value, u"分项名称"_s);
 }
 
 TEST_F(StatisticsWorkbookTest, ChangesNoProjectFileAndNoRegisterRow)

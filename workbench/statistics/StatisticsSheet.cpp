@@ -99,14 +99,19 @@ private:
     std::map<CellStyle, lxw_format *> m_formats;
 };
 
-void setUpPage(lxw_worksheet *worksheet)
+void setUpPage(lxw_worksheet *worksheet, const Sheet &sheet)
 {
     worksheet_set_paper(worksheet, 9);
     worksheet_set_landscape(worksheet);
     worksheet_center_horizontally(worksheet);
     worksheet_set_margins(worksheet, 0.001, 0.2, 0.8, 0.5);
-    // One page wide however many columns, so that no page holds columns without their rows' titles.
-    worksheet_fit_to_pages(worksheet, 1, 0);
+    if (sheet.nameColumns == 0) {
+        worksheet_fit_to_pages(worksheet, 1, 0);
+        return;
+    }
+    worksheet_repeat_columns(worksheet, 0, lxw_col_t(sheet.nameColumns - 1));
+    if (sheet.headerRows > 0)
+        worksheet_repeat_rows(worksheet, 1, lxw_row_t(sheet.headerRows));
 }
 
 void writeCell(lxw_worksheet *worksheet, const SheetCell &cell, lxw_format *format)
@@ -125,7 +130,7 @@ void writeCell(lxw_worksheet *worksheet, const SheetCell &cell, lxw_format *form
 void writeSheet(lxw_workbook *workbook, const Sheet &sheet, FormatCache &formats)
 {
     lxw_worksheet *worksheet = workbook_add_worksheet(workbook, sheet.name.toUtf8().constData());
-    setUpPage(worksheet);
+    setUpPage(worksheet, sheet);
     for (int column = 0; column < sheet.columnCount(); ++column)
         worksheet_set_column(worksheet, lxw_col_t(column), lxw_col_t(column),
                              characterWidth(sheet.columnWidths.at(column)), nullptr);

@@ -56,6 +56,11 @@ struct Sheet {
     QMap<int, double> rowHeights; // inches, by row
     std::vector<SheetCell> cells;
     QList<CellRange> merges;
+    // The columns from the first that name a row. A sheet with them prints at its own size on as
+    // many pages across as it needs, each page with these columns and the header rows under the
+    // title; a sheet without them is fitted to one page width.
+    int nameColumns = 0;
+    int headerRows = 0;
 
     int columnCount() const { return int(columnWidths.size()); }
     // Writes a cell; a range of more than one cell is merged as well.

@@ -93,6 +93,8 @@ struct BatchSheetKind {
     QStringList amountFields;        // the columns from E on
     QList<double> amountWidths;      // inches
     bool totalsAsFormulas = false;
+    // Whether the sheet prints on pages across, each with the columns that name the sub-project.
+    bool pagesAcross = false;
 };
 
 BatchSheetKind costKind()
@@ -110,7 +112,7 @@ BatchSheetKind costKind()
 BatchSheetKind feeKind()
 {
     BatchSheetKind kind{u"temFYTJ"_s, u"费用统计表"_s, u"费用统计分析表"_s, FeeHeader, {{0, 0.5}, {1, 0.25}, {2, 0.25}, {3, 0.6}},
-                        {}, {}, false};
+                        {}, {}, false, true};
     for (int code : shownFeeCodes())
         kind.amountFields.append(u"FY%1"_s.arg(code, 2, 10, QLatin1Char('0')));
     for (int i = 1; i <= 8; ++i)
@@ -201,6 +203,10 @@ QList<Sheet> batchSheets(const Tables &tables, const BatchSheetKind &kind, const
         sheet.name = batches.size() == 1 ? kind.name : kind.name + u'_' + QString::number(b + 1);
         sheet.columnWidths = QList<double>{0.36, 0.72, 2.35, 1.28} + kind.amountWidths;
         sheet.rowHeights = kind.headerHeights;
+        if (kind.pagesAcross) {
+            sheet.nameColumns = 4; // 序号, 工程编号, 工程名称, 分项名称
+            sheet.headerRows = int(kind.headerHeights.size()) - 1;
+        }
         sheet.putTitle(QString(options.city).remove(u'市') + batches.at(b).toString() + kind.titleEnd);
         putHeader(sheet, kind.header);
         const int firstRow = int(kind.headerHeights.size());
