@@ -1,6 +1,6 @@
 // Importing packages of 50, 400 and 1,000 small projects through the import's own staging,
-// recording and registering, against reading the same archive with libarchive and writing every
-// entry into a folder bare. Floor and figure alternate; the ratio should stay the same at every
+// recording and registering, against reading the same archive with libarchive, writing every
+// entry into a folder and writing each project's register rows once through SQLite's C API. Floor and figure alternate; the ratio should stay the same at every
 // size (the import's time grows with its projects, not with their square).
 #include "PackageImportTiming.h"
 
@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -61,6 +62,46 @@ void forgetImported(TDM &dm, const QString &work)
         QFile::remove(work + name);
 }
 
+// The floor's registering: each project's row and its sub-project's row written once into the
+// register through SQLite's C API, in one transaction; the rows are taken away again untimed.
+double registerBare(int projects)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(SysDBFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        stopBenchmark(u"cannot open the system database"_s);
+    const auto exec = [db](const char *sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            stopBenchmark(QString::fromUtf8(sqlite3_errmsg(db)));
+    };
+    const double ms = elapsedMs([&] {
+        exec("begin");
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "insert into glXMGL(ZLID,FLID,PX,FXPX,XMLJ,GCMC) values(?,?,?,?,?,?)", -1, &insert, nullptr);
+        const auto row = [&](const QByteArray &key, const QByteArray &parent, int px, const QByteArray &path,
+                             const QByteArray &name) {
+            sqlite3_bind_text(insert, 1, key.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, parent.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert, 3, px);
+            sqlite3_bind_int(insert, 4, 0);
+            sqlite3_bind_text(insert, 5, path.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 6, name.constData(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                stopBenchmark(QString::fromUtf8(sqlite3_errmsg(db)));
+            sqlite3_reset(insert);
+        };
+        for (int n = 1; n <= projects; ++n) {
+            const QByteArray key = "bare" + QByteArray::number(n);
+            row(key, key, n, (u"./工程文件/"_s + fileName(n)).toUtf8(), u"工程%1"_s.arg(n).toUtf8());
+            row(key + "002", key, n, {}, QByteArrayLiteral("分项"));
+        }
+        sqlite3_finalize(insert);
+        exec("commit");
+    });
+    exec("delete from glXMGL where ZLID like 'bare%'");
+    sqlite3_close(db);
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -73,11 +114,11 @@ int main(int argc, char *argv[])
             if (QDir(work).entryList({u"*.kova"_s}, QDir::Files).size() != projects)
                 stopBenchmark(u"not every project imported"_s);
             forgetImported(program.dm(), work);
-        });
-        run.timings.print(qPrintable(u"package of %1 projects: import against libarchive writing every entry bare (figure %2 ms a project)"_s
+        }, [projects] { return registerBare(projects); });
+        run.timings.print(qPrintable(u"package of %1 projects: import against extracting and registering its projects bare (figure %2 ms a project)"_s
                                          .arg(projects)
                                          .arg(run.timings.medianFigure() / projects, 0, 'f', 2)));
     }
-    std::printf("goal: the same ratio at every size\n");
+    std::printf("goal: within 3x of the floor at every size\n");
     return 0;
 }

@@ -11,7 +11,7 @@
 // program (goal: after a save, memory within 20 MB of before).
 // Before that, with the project as its file holds it: 保存 right after opening the project, and
 // closing a project opened and left unchanged (with 自动保存工程 on, and off), each against
-// reading its working copy once, the least that telling it unchanged takes; floor and figure
+// reading its working copy's header, the least that telling it unchanged takes; floor and figure
 // alternate, and the tries that rewrote the file (a pack renames a new file over it) and the
 // questions asked are counted (goal: none of either).
 #include "core/data/uDM.h"
@@ -82,16 +82,16 @@ std::unique_ptr<TfrmDGXM> openWindow(TDM &dm, UserPrompter &prompter, const QStr
     return window;
 }
 
-// Reading the working copy once.
-double readOnce(const QString &path)
+// Reading the working copy's header and its size and time: what SQLite keeps of whether the
+// copy changed, the least that telling it unchanged takes.
+double readHeader(const QString &path)
 {
     return elapsedMs([&] {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly) || file.read(100).size() != 100)
             stop(u"cannot read the working copy"_s);
-        QByteArray block(1 << 20, Qt::Uninitialized);
-        while (file.read(block.data(), block.size()) > 0) {
-        }
+        if (!QFileInfo(file).lastModified().isValid())
+            stop(u"the working copy has no time"_s);
     });
 }
 
@@ -108,7 +108,7 @@ struct UnchangedPath {
     {
         const quint64 before = inodeOf(file);
         const qsizetype questions = prompter.questions.size();
-        const double floor = readOnce(workingCopy);
+        const double floor = readHeader(workingCopy);
         timings.addPair(floor, elapsedMs(figure));
         rewritten += inodeOf(file) != before ? 1 : 0;
         asked += static_cast<int>(prompter.questions.size() - questions);
@@ -118,9 +118,9 @@ struct UnchangedPath {
 void measureUnchanged(TDM &dm, RecordingPrompter &prompter, const QString &file)
 {
     const bool autoSave = AutoSave;
-    UnchangedPath save{"保存 right after opening, against reading the working copy once", {}};
-    UnchangedPath closeSaving{"closing unchanged with 自动保存工程, against reading the working copy once", {}};
-    UnchangedPath closeAsking{"closing unchanged without 自动保存工程, against reading the working copy once", {}};
+    UnchangedPath save{"保存 right after opening, against reading the working copy's header", {}};
+    UnchangedPath closeSaving{"closing unchanged with 自动保存工程, against reading the working copy's header", {}};
+    UnchangedPath closeAsking{"closing unchanged without 自动保存工程, against reading the working copy's header", {}};
     for (int round = 0; round < Rounds; ++round) {
         std::unique_ptr<TfrmDGXM> window = openWindow(dm, prompter, file);
         save.add(file, window->JYLJ, prompter, [&] {
@@ -243,7 +243,7 @@ int main(int argc, char **argv)
                     round, memory.ms, memory.before, memory.peak - memory.before, memory.after - memory.before,
                     memory.trimmed - memory.before);
     }
-    std::printf("goal: after a save, memory within 20 MB of before\n");
+    std::printf("goals: 保存 right after opening within 10x its floor; after a save, memory within 20 MB of before\n");
     context.connection = {}; // before the window closes its connection
     return 0;
 }

@@ -6,7 +6,6 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPrintDialog>
 
 namespace {
@@ -15,32 +14,6 @@ const QString Caption = QStringLiteral("提示");
 
 // The highest page a print dialog offers when the pages are not known yet.
 constexpr int MaxPageAsked = 9999;
-
-// Hides the wait window, when one is up, for as long as the object lives.
-class WaitWindowAside
-{
-public:
-    explicit WaitWindowAside(TfrmWait *window)
-        : m_window(window)
-        , m_hidden(window != nullptr && window->isVisible())
-    {
-        if (m_hidden)
-            m_window->hide();
-    }
-    ~WaitWindowAside()
-    {
-        if (m_hidden && !m_window.isNull()) {
-            m_window->show();
-            m_window->repaint();
-        }
-    }
-    WaitWindowAside(const WaitWindowAside &) = delete;
-    WaitWindowAside &operator=(const WaitWindowAside &) = delete;
-
-private:
-    QPointer<TfrmWait> m_window;
-    bool m_hidden;
-};
 
 // The existing files or the folder chosen in Qt's own dialog; empty when the user cancelled.
 QStringList chooseExisting(const QString &title, const QString &folder, const QString &filter,

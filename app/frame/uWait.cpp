@@ -52,6 +52,22 @@ QString TfrmWait::text() const
     return m_lbWait->text().trimmed();
 }
 
+WaitWindowAside::WaitWindowAside(TfrmWait *window)
+    : m_window(window)
+    , m_hidden(window != nullptr && window->isVisible())
+{
+    if (m_hidden)
+        m_window->hide();
+}
+
+WaitWindowAside::~WaitWindowAside()
+{
+    if (m_hidden && !m_window.isNull()) {
+        m_window->show();
+        m_window->repaint();
+    }
+}
+
 QWidget *messageOwner()
 {
     // The wait window is no owner: it stays on top and steps aside while a question is up.
@@ -64,6 +80,7 @@ QWidget *messageOwner()
 
 void WidgetNotifier::showMessage(const QString &text, const QString &caption)
 {
+    const WaitWindowAside aside(m_frmWait);
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, messageOwner());
     box.setTextInteractionFlags(Qt::TextSelectableByMouse); // an address or a path in it can be copied
     box.exec();

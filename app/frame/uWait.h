@@ -25,6 +25,21 @@ private:
     QPointer<QWidget> m_owner; // the window it waits for
 };
 
+// Hides the wait window, when one is up, for as long as the object lives: a message box or a
+// question shown meanwhile would sit under the stay-on-top window.
+class WaitWindowAside
+{
+public:
+    explicit WaitWindowAside(TfrmWait *window);
+    ~WaitWindowAside();
+    WaitWindowAside(const WaitWindowAside &) = delete;
+    WaitWindowAside &operator=(const WaitWindowAside &) = delete;
+
+private:
+    QPointer<TfrmWait> m_window;
+    bool m_hidden;
+};
+
 // The window a message or question belongs to, which its box is centred over: the active
 // window, else the modal window waiting for an answer (a window manager may not have activated
 // it yet), else none (the box is centred on the screen).

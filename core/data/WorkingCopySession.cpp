@@ -6,6 +6,7 @@
 #include "core/jobs/BackgroundJob.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 
 #include <sodium.h>
@@ -46,6 +47,19 @@ QByteArray contentDigest(const QString &database)
 
 } // namespace
 
+CopyStamp copyStamp(const QString &database)
+{
+    QFile file(database);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = file.read(28);
+    const QFileInfo info(file);
+    CopyStamp stamp{0, info.size(), info.lastModified()};
+    if (header.size() == 28)
+        stamp.changeCounter = qFromBigEndian<quint32>(header.constData() + 24);
+    return stamp;
+}
+
 bool PackedContent::packedBy(const QString &target, const QByteArray &copyDigest) const
 {
     const QFileInfo info(TDM::XDToZD(target));
@@ -57,10 +71,11 @@ PackedContent WorkingCopySession::extractedContent(const QString &file,
                                                                        const QString &workingCopy)
 {
     const QFileInfo info(TDM::XDToZD(file));
+    const CopyStamp stamp = copyStamp(workingCopy);
     QByteArray digest = contentDigest(workingCopy);
     if (digest.isEmpty() || !info.isFile())
         return {};
-    return {info.absoluteFilePath(), std::move(digest), info.size(), info.lastModified()};
+    return {info.absoluteFilePath(), std::move(digest), info.size(), info.lastModified(), stamp};
 }
 
 WorkingCopySession::WorkingCopySession(const TDM &dm, QString connectionName)
@@ -129,19 +144,35 @@ bool WorkingCopySession::saveTo(const QString &target, QString *error) const
         *error = QStringLiteral("没有打开的工作副本。");
         return false;
     }
-    const QByteArray digest = contentDigest(m_copy);
+    CopyStamp stamp;
+    const QByteArray digest = copyDigest(&stamp);
     if (m_packed.packedBy(target, digest))
         return true;
     if (!m_dm.EncDataFile(m_copy, target, false, error))
         return false;
     const QFileInfo written(TDM::XDToZD(target));
-    m_packed = {written.absoluteFilePath(), digest, written.size(), written.lastModified()};
+    m_packed = {written.absoluteFilePath(), digest, written.size(), written.lastModified(), stamp};
     return true;
 }
 
 bool WorkingCopySession::holdsWhatWasPacked(const QString &target) const
 {
-    return isOpen() && !m_packed.digest.isEmpty() && m_packed.packedBy(target, contentDigest(m_copy));
+    CopyStamp stamp;
+    return isOpen() && !m_packed.digest.isEmpty() && m_packed.packedBy(target, copyDigest(&stamp));
+}
+
+// The stamp is taken before the pages are read, so that a write meanwhile moves it past the
+// one kept. A write that left the content as it was (rows rewritten with their values) moves
+// the stamp kept, and the next question reads nothing.
+QByteArray WorkingCopySession::copyDigest(CopyStamp *stamp) const
+{
+    *stamp = copyStamp(m_copy);
+    if (stamp->valid() && *stamp == m_packed.copy && !m_packed.digest.isEmpty())
+        return m_packed.digest;
+    QByteArray digest = contentDigest(m_copy);
+    if (stamp->valid() && !digest.isEmpty() && digest == m_packed.digest)
+        m_packed.copy = *stamp;
+    return digest;
 }
 
 bool WorkingCopySession::close(QString *error)

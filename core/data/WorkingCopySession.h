@@ -7,13 +7,28 @@
 
 class TDM;
 
+// What SQLite and the file system tell of a database file without reading its pages: the
+// header's change counter, which every committed write moves, the file's size and time.
+struct CopyStamp {
+    quint32 changeCounter = 0;
+    qint64 size = -1;
+    QDateTime modified;
+
+    bool valid() const { return size >= 0; }
+    bool operator==(const CopyStamp &) const = default;
+};
+
+// The stamp of database; not valid when it cannot be read.
+CopyStamp copyStamp(const QString &database);
+
 // A file packed from a working copy, or a working copy extracted from a file: the file (absolute),
-// its size and time, and the digest of what the copy held.
+// its size and time, the digest of what the copy held and the copy's stamp when it held that.
 struct PackedContent {
     QString file;
     QByteArray digest;
     qint64 size = -1;
     QDateTime modified;
+    CopyStamp copy;
 
     // Whether target is that file, untouched since, and a copy of copyDigest holds what it holds.
     bool packedBy(const QString &target, const QByteArray &copyDigest) const;
@@ -79,10 +94,12 @@ public:
     QSqlDatabase database() const;
 
 private:
+    // The digest of what the copy holds; the copy is read only when its stamp moved since the
+    // digest of the last pack or extraction, and stamp is the one the digest belongs to.
+    QByteArray copyDigest(CopyStamp *stamp) const;
     bool connect(QString *error);
     void disconnect();
     void forget();
-
 
     const TDM &m_dm;
     QString m_connectionName;

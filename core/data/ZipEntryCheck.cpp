@@ -110,17 +110,34 @@ private:
     std::uint64_t m_counter = 0;
 };
 
+// A buffer of at most a chunk, no larger than the data it takes, left unfilled: a package of
+// many small projects extracts each through buffers of its own.
+struct ChunkBuffer {
+    ChunkBuffer() = default;
+    explicit ChunkBuffer(zip_uint64_t bytes)
+        : size(std::clamp<zip_uint64_t>(bytes, 1, ChunkBytes))
+        , storage(std::make_unique_for_overwrite<unsigned char[]>(size))
+        , data(storage.get())
+    {
+    }
+
+    zip_uint64_t size = 0;
+    std::unique_ptr<unsigned char[]> storage;
+    unsigned char *data = nullptr;
+};
+
 // Turns the decrypted data of an entry into its plain data: inflated when it is deflated, as it
 // is when stored. The sink gets whole chunks, shorter only at the end of the data.
 class PlainData
 {
 public:
-    PlainData(zip_int32_t method, const EntryChunkSink &sink)
+    // outputBytes: the size of the plain data when known, else more than a chunk.
+    PlainData(zip_int32_t method, zip_uint64_t outputBytes, const EntryChunkSink &sink)
         : m_deflated(method == ZIP_CM_DEFLATE)
         , m_sink(sink)
     {
         if (m_deflated) {
-            m_output.resize(ChunkBytes);
+            m_output = ChunkBuffer(outputBytes);
             m_open = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
         }
     }
@@ -143,13 +160,13 @@ public:
         m_stream.avail_in = static_cast<uInt>(length);
         bool outputFull = false;
         while (!m_ended && (m_stream.avail_in > 0 || outputFull)) {
-            m_stream.next_out = m_output.data() + m_filled;
-            m_stream.avail_out = static_cast<uInt>(m_output.size() - m_filled);
+            m_stream.next_out = m_output.data + m_filled;
+            m_stream.avail_out = static_cast<uInt>(m_output.size - m_filled);
             const int result = inflate(&m_stream, Z_NO_FLUSH);
             if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
                 return false;
             m_ended = result == Z_STREAM_END;
-            m_filled = m_output.size() - m_stream.avail_out;
+            m_filled = m_output.size - m_stream.avail_out;
             outputFull = m_stream.avail_out == 0;
             if ((outputFull || m_ended) && !flush())
                 return false;
@@ -165,7 +182,7 @@ public:
 private:
     bool flush()
     {
-        const bool taken = m_filled == 0 || m_sink(reinterpret_cast<const char *>(m_output.data()), m_filled);
+        const bool taken = m_filled == 0 || m_sink(reinterpret_cast<const char *>(m_output.data), m_filled);
         m_filled = 0;
         return taken;
     }
@@ -175,7 +192,7 @@ private:
     z_stream m_stream{};
     bool m_open = false;
     bool m_ended = false;
-    std::vector<unsigned char> m_output;
+    ChunkBuffer m_output;
     zip_uint64_t m_filled = 0;
 };
 
@@ -194,12 +211,12 @@ bool readAuthenticEntry(zip_t *archive, zip_uint64_t index, const QByteArray &pa
     AesEntryDecoder decoder;
     if (!raw || readEntry(raw.get(), head, sizeof head) != zip_int64_t(sizeof head) || !decoder.start(password, head))
         return false;
-    PlainData plain(stat.comp_method, sink);
-    std::vector<unsigned char> buffer(ChunkBytes);
+    PlainData plain(stat.comp_method, (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : ChunkBytes, sink);
+    const ChunkBuffer buffer(stat.comp_size - framing);
     for (zip_uint64_t left = stat.comp_size - framing; left > 0;) {
-        const zip_uint64_t length = std::min(left, ChunkBytes);
-        if (readEntry(raw.get(), buffer.data(), length) != zip_int64_t(length)
-            || !decoder.decrypt(buffer.data(), length) || !plain.take(buffer.data(), length))
+        const zip_uint64_t length = std::min(left, buffer.size);
+        if (readEntry(raw.get(), buffer.data, length) != zip_int64_t(length)
+            || !decoder.decrypt(buffer.data, length) || !plain.take(buffer.data, length))
             return false;
         left -= length;
     }

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <charconv>
@@ -422,6 +423,33 @@ QString readableString(duk_context *ctx)
     return readable + u'…';
 }
 
+// The engine's error in the user's words. The engine names a missing name as "identifier 'x'
+// undefined"; a text a formula throws itself is kept after the Chinese lead.
+QString chineseError(const QString &thrown)
+{
+    static const QRegularExpression undefinedName(QStringLiteral("^ReferenceError: identifier '(.*)' undefined$"));
+    if (const QRegularExpressionMatch match = undefinedName.match(thrown); match.hasMatch())
+        return QStringLiteral("公式中的名称“%1”未定义").arg(match.captured(1));
+    if (thrown.contains(u"timeout"))
+        return QStringLiteral("公式计算超时");
+    if (thrown.contains(u"alloc"))
+        return QStringLiteral("公式计算所需的内存超出限度");
+    static const std::pair<QStringView, QStringView> kinds[] = {
+        {u"SyntaxError", u"公式写法有误"},
+        {u"ReferenceError", u"公式引用了不存在的内容"},
+        {u"TypeError", u"公式中有不能进行的运算"},
+        {u"RangeError", u"公式中的数值超出范围"},
+    };
+    for (const auto &[kind, words] : kinds) {
+        if (thrown.startsWith(kind))
+            return words.toString();
+    }
+    QString own = thrown;
+    if (own.startsWith(u"Error: "))
+        own.remove(0, 7);
+    return QStringLiteral("公式出错：") + own;
+}
+
 } // namespace
 
 extern "C" int kova_script_time_is_up(void *heap_udata)
@@ -527,7 +555,7 @@ struct ScriptEvaluator::Engine {
             duk_dup(ctx, argument);
         const duk_int_t rc = duk_safe_call(ctx, body, &job, lastArgument + 1, 1);
         if (rc != DUK_EXEC_SUCCESS) {
-            result.error = readableString(ctx);
+            result.error = chineseError(readableString(ctx));
             if (budget.limitReached && openCalculations > 0) {
                 result.error += QStringLiteral("（本次计算中其后的公式不再计算）");
                 runawayError = result.error;

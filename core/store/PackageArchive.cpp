@@ -156,13 +156,14 @@ bool copyEntryData(archive *reader, const QString &path, qint64 cap, qint64 *wri
         *error = QStringLiteral("无法写入［%1］").arg(path);
         return false;
     }
-    std::vector<char> buffer(ChunkBytes);
+    // Left unfilled: a package of many small projects extracts each through a buffer of its own.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(ChunkBytes);
     for (;;) {
         if (!goOn()) {
             *error = QStringLiteral("已取消");
             return false;
         }
-        const la_ssize_t read = archive_read_data(reader, buffer.data(), buffer.size());
+        const la_ssize_t read = archive_read_data(reader, buffer.get(), ChunkBytes);
         if (read < 0) {
             *error = readerError(reader);
             return false;
@@ -174,7 +175,7 @@ bool copyEntryData(archive *reader, const QString &path, qint64 cap, qint64 *wri
             *error = QStringLiteral("解压后的文件过大");
             return false;
         }
-        if (out.write(buffer.data(), read) != read) {
+        if (out.write(buffer.get(), read) != read) {
             *error = QStringLiteral("无法写入［%1］").arg(path);
             return false;
         }

@@ -33,7 +33,7 @@ TEST(DataModuleFormulas, ARunawayFormulaShowsOneMessagePerCalculation)
         EXPECT_EQ(dm.MSEval(QStringLiteral("a*2"), QStringLiteral("a=3")), 0.0);
     }
     ASSERT_EQ(notifier.messages.size(), 1);
-    EXPECT_TRUE(notifier.messages.front().contains(u"timeout")) << notifier.messages.front().toStdString();
+    EXPECT_TRUE(notifier.messages.front().contains(u"公式计算超时")) << notifier.messages.front().toStdString();
     EXPECT_EQ(dm.MSEval(QStringLiteral("a*2"), QStringLiteral("a=3")), 6.0);
 }
 

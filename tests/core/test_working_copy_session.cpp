@@ -1,5 +1,6 @@
 // A data file edited through a working copy: extract, open, save, close, and what happens to
 // the edits when packing fails, is cancelled or the session simply goes.
+#include "core/data/SqliteConnection.h"
 #include "core/data/WorkingCopySession.h"
 #include "core/data/uDM.h"
 
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -235,6 +238,26 @@ TEST_F(WorkingCopySessionTest, ASaveWithNothingChangedSinceOpeningOrTheLastSaveL
          [](WorkingCopySession &s) { ASSERT_TRUE(statementError(s.database(), u"create table U(y)"_s).isEmpty()); },
          true},
         {"the file written from elsewhere", [this](WorkingCopySession &) { ASSERT_TRUE(writeFile(file, "other")); },
+         true},
+        {"a row added through another connection",
+         [](WorkingCopySession &s) {
+             QString failure;
+             const QSqlDatabase other = openSqliteConnection(u"another"_s, s.workingCopy(), &failure);
+             EXPECT_EQ(statementError(other, u"insert into T(x) values('other')"_s), QString()) << failure.toStdString();
+             closeSqliteConnection(u"another"_s);
+         },
+         true},
+        {"a byte of the copy changed behind SQLite, its header kept",
+         [](WorkingCopySession &s) {
+             // The file system's clock is coarse: a write at once after opening could keep the time.
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             QFile copy(s.workingCopy());
+             ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(copy.seek(copy.size() - 1));
+             const char last = copy.read(1).at(0);
+             ASSERT_TRUE(copy.seek(copy.size() - 1));
+             ASSERT_EQ(copy.write(QByteArray(1, char(last ^ 1))), 1);
+         },
          true},
         {"a save into another file", [&](WorkingCopySession &s) { ASSERT_TRUE(s.saveTo(other, &error)); }, true},
     };

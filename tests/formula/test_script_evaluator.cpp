@@ -83,7 +83,7 @@ const EvaluationCase evaluationCases[] = {
     {"a", "var a=5", 5, nullptr},
     // a name with a blank defines nothing; the others still count
     {"b*2", "直接 费=5;b=3", 6, nullptr},
-    {"直接 费*2", "直接 费=5;b=3", 0, "SyntaxError"},
+    {"直接 费*2", "直接 费=5;b=3", 0, "公式写法有误"},
     // results
     {"1<2", "", 1, nullptr},
     {"1>2", "", 0, nullptr},
@@ -93,13 +93,13 @@ const EvaluationCase evaluationCases[] = {
     {"0/0", "", 0, "NaN"},
     {"'abc'", "", 0, "NaN"},
     // script errors
-    {"1 +", "", 0, "SyntaxError"},
-    {"x*2", "", 0, "ReferenceError"},
-    {"throw new Error('bad')", "", 0, "Error: bad"},
-    {"a*b", "a=2;b=", 0, "SyntaxError"},
+    {"1 +", "", 0, "公式写法有误"},
+    {"x*2", "", 0, "公式中的名称“x”未定义"},
+    {"throw new Error('bad')", "", 0, "公式出错：bad"},
+    {"a*b", "a=2;b=", 0, "公式写法有误"},
     // built-ins that could run unbounded inside one call are left out
-    {"new Array(1e9).join('')", "", 0, "TypeError"},
-    {"'aaa'.indexOf('b')", "", 0, "TypeError"},
+    {"new Array(1e9).join('')", "", 0, "公式中有不能进行的运算"},
+    {"'aaa'.indexOf('b')", "", 0, "公式中有不能进行的运算"},
 };
 
 TEST(ScriptEvaluator, EvaluatesFormulasWithDefinitions)
@@ -135,7 +135,7 @@ TEST(ScriptEvaluator, ForgetsNamesBetweenEvaluations)
     ASSERT_TRUE(evaluator.evaluate(QStringLiteral("a=5; var v=1; function f(){return 2} 1"), QStringLiteral("d=4")).ok());
     for (const char *name : {"a", "v", "f", "d"}) {
         const FormulaResult result = evaluator.evaluate(QString::fromUtf8(name));
-        EXPECT_TRUE(result.error.contains(u"ReferenceError")) << name << ": " << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(u"未定义")) << name << ": " << result.error.toStdString();
     }
 }
 
@@ -167,7 +167,7 @@ TEST(ScriptEvaluator, NoFormulaChangesWhatLaterFormulasSee)
         const FormulaResult seen = evaluator.evaluate(QString::fromUtf8(c.check));
         EXPECT_EQ(seen.value, 1) << c.change << ": " << seen.error.toStdString();
     }
-    EXPECT_TRUE(evaluator.evaluate(QStringLiteral("Duktape")).error.contains(u"ReferenceError"));
+    EXPECT_TRUE(evaluator.evaluate(QStringLiteral("Duktape")).error.contains(u"未定义"));
     EXPECT_EQ(evaluator.evaluate(QStringLiteral("new Date(5).getTime()")).value, 5);
 }
 
@@ -227,7 +227,7 @@ TEST(ScriptEvaluator, NoCompiledFormulaChangesWhatLaterFormulasSee)
                     .ok());
     for (const char *name : {"a", "v", "f", "d"}) {
         const FormulaResult result = evaluator.evaluateWithValues(QString::fromUtf8(name), {});
-        EXPECT_TRUE(result.error.contains(u"ReferenceError")) << name << ": " << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(u"未定义")) << name << ": " << result.error.toStdString();
     }
     for (const LeakCase &c : leakCases) {
         evaluator.evaluateWithValues(QString::fromUtf8(c.change), {});
@@ -253,12 +253,12 @@ std::chrono::nanoseconds threadTime()
 TEST(ScriptEvaluator, StopsFormulasThatRunAway)
 {
     const RunawayCase cases[] = {
-        {"while(1){}", "timeout"},
-        {"while(1){ try { for(;;){} } catch (e) {} }", "timeout"},  // catching the stop
-        {"function f(n){ return f(n+1) } f(0)", "timeout"},
-        {"var s='x'; while(true) s += s; 1", "alloc"},
-        {"'x'.repeat(1e9).length", "alloc"},
-        {"var a=[]; for(;;) a.push({n: a.length}); 1", "alloc"},
+        {"while(1){}", "超时"},
+        {"while(1){ try { for(;;){} } catch (e) {} }", "超时"},  // catching the stop
+        {"function f(n){ return f(n+1) } f(0)", "超时"},
+        {"var s='x'; while(true) s += s; 1", "内存"},
+        {"'x'.repeat(1e9).length", "内存"},
+        {"var a=[]; for(;;) a.push({n: a.length}); 1", "内存"},
     };
     const auto limit = std::chrono::milliseconds(250);
     ScriptEvaluator evaluator({limit, std::size_t{16} << 20});
@@ -269,7 +269,7 @@ TEST(ScriptEvaluator, StopsFormulasThatRunAway)
         EXPECT_EQ(result.value, 0) << c.expression;
         // A growing script may meet the time limit before the memory cap.
         const bool stopped = result.error.contains(QString::fromUtf8(c.error))
-            || (qstrcmp(c.error, "alloc") == 0 && result.error.contains(QStringLiteral("timeout")));
+            || (qstrcmp(c.error, "内存") == 0 && result.error.contains(QStringLiteral("超时")));
         EXPECT_TRUE(stopped) << c.expression << ": " << result.error.toStdString();
         EXPECT_LT(elapsed, 20 * limit) << c.expression;
         EXPECT_EQ(evaluator.evaluate(QStringLiteral("a+1"), QStringLiteral("a=1")).value, 2) << "after " << c.expression;
@@ -279,8 +279,8 @@ TEST(ScriptEvaluator, StopsFormulasThatRunAway)
 TEST(ScriptEvaluator, ARunawayRefusesTheRestOfItsCalculation)
 {
     const RunawayCase cases[] = {
-        {"while(1){}", "timeout"},
-        {"var s='x'; while(true) s += s; 1", "alloc"},
+        {"while(1){}", "超时"},
+        {"var s='x'; while(true) s += s; 1", "内存"},
     };
     const auto limit = std::chrono::milliseconds(250);
     ScriptEvaluator evaluator({limit, std::size_t{16} << 20});
@@ -386,7 +386,7 @@ TEST(ScriptEvaluator, CutsLongErrorTextsToALine)
         {"throw '长'.repeat(5000)", QString(200, u'长') + u'…'},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(evaluator.evaluate(QString::fromUtf8(c.expression)).error, c.error) << c.expression;
+        EXPECT_EQ(evaluator.evaluate(QString::fromUtf8(c.expression)).error, u"公式出错：" + c.error) << c.expression;
 }
 
 using ScriptEvaluatorUnderCommaLocale = CommaDecimalLocale;

@@ -33,7 +33,10 @@ struct SavedProject {
     std::unique_ptr<TfrmDGXM> window;
     QString file;
 
-    bool start()
+    bool start() { return startNew() && saveWithQuota(); }
+
+    // The program with the new project, saved once, its sub-project never computed.
+    bool startNew()
     {
         CurUserName = u"张工"_s;
         AutoSave = true;
@@ -43,7 +46,7 @@ struct SavedProject {
         DefWorkPath = u"./工程文件"_s;
         file = AppPath + u"工程文件/检修.kova"_s;
         registerCostPageForms();
-        return QDir().mkpath(AppPath + u"工程文件"_s) && openNewProject() && saveWithQuota();
+        return QDir().mkpath(AppPath + u"工程文件"_s) && openNewProject();
     }
 
     bool openNewProject()

@@ -79,6 +79,7 @@ private slots:
     void cleanupTestCase() { removeFileDialogState(); }
     void aSaveComputesThePageChangesFirst_data();
     void aSaveComputesThePageChangesFirst();
+    void aNewSubProjectGetsItsOtherCostsBeforeAnyPriceDifference();
 };
 
 void TestSavingCostPages::aSaveComputesThePageChangesFirst_data()
@@ -120,6 +121,31 @@ void TestSavingCostPages::aSaveComputesThePageChangesFirst()
     QCOMPARE(left, recalculated);
     const QStringList messages = project.messagesBesidesTheLibrary();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
+}
+
+// A new sub-project has no price difference computed: a main material inserted on 材机汇总 and
+// then 工程汇总 compute its other costs, whose template names the price difference, counting it
+// 0 and without a message.
+void TestSavingCostPages::aNewSubProjectGetsItsOtherCostsBeforeAnyPriceDifference()
+{
+    SavedProject project;
+    QVERIFY(project.startNew());
+    project.fixture.notifier().messages.clear();
+    project.pages()->setCurrentIndex(TfrmDGXM::PageCJHZ);
+    auto *list = project.window->findChild<QTreeView *>(u"dtZCHZ"_s);
+    QVERIFY(list != nullptr);
+    list->setCurrentIndex(gridRowWith(list, u"HFDC"_s, 1));
+    auto *insert = project.window->findChild<QAction *>(u"btInsertZC"_s);
+    QVERIFY(insert != nullptr && insert->isEnabled());
+    insert->trigger();
+    project.pages()->setCurrentIndex(TfrmDGXM::PageGCHZ);
+    QCOMPARE(project.fixture.notifier().messages, QStringList());
+    const QVariantList gcid = {project.window->GCID.toInt()};
+    QCOMPARE(readValue(project.window->acPub(), u"select blValue from GCBL where GCID=? and blName='编制年价差'"_s,
+                       gcid).toDouble(), 0.0);
+    QCOMPARE(readLines(project.window->acPub(), u"select XM,FY from QTF where GCID=? and XM in ('工程静态投资','总计') "
+                                                "order by PX"_s, gcid),
+             (QStringList{u"工程静态投资|0"_s, u"总计|0"_s}));
 }
 
 QTEST_MAIN(TestSavingCostPages)

@@ -73,6 +73,7 @@ private slots:
     void cleanupTestCase() { removeFileDialogState(); }
     void answers_data();
     void answers();
+    void waitWindowStepsAsideWhileAsking_data();
     void waitWindowStepsAsideWhileAsking();
     void waitWindowStandsInTheMiddleOfItsWindow();
     void boxesAreCaptionedAndCentredOverTheirWindow();
@@ -119,8 +120,17 @@ void TestWidgetPrompter::answers()
     QCOMPARE(seen.defaultButton, withCancel ? QMessageBox::Cancel : QMessageBox::No);
 }
 
+void TestWidgetPrompter::waitWindowStepsAsideWhileAsking_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::newRow("question") << true;
+    QTest::newRow("message") << false;
+}
+
+// The stay-on-top wait window would cover the box and its buttons.
 void TestWidgetPrompter::waitWindowStepsAsideWhileAsking()
 {
+    QFETCH(bool, question);
     WidgetNotifier notifier;
     WidgetPrompter prompter(notifier);
     notifier.showWait(u"正在打开工程，请稍候..."_s);
@@ -128,8 +138,14 @@ void TestWidgetPrompter::waitWindowStepsAsideWhileAsking()
     QVERIFY(!wait.isNull());
     QVERIFY(wait->isVisible());
     SeenBox seen;
-    answerNextBox(QMessageBox::Yes, notifier, &seen);
-    QVERIFY(prompter.askYesNo(u"是否打开上次未保存的工程？"_s));
+    if (question) {
+        answerNextBox(QMessageBox::Yes, notifier, &seen);
+        QVERIFY(prompter.askYesNo(u"是否打开上次未保存的工程？"_s));
+    } else {
+        answerNextBox(QMessageBox::Ok, notifier, &seen);
+        notifier.showMessage(u"其他费用的行“工程静态投资”的公式不能计算"_s, u"提示"_s);
+        QCOMPARE(seen.text, u"其他费用的行“工程静态投资”的公式不能计算"_s);
+    }
     QVERIFY(!seen.waitVisible);
     QCOMPARE(notifier.waitWindow(), wait.data());
     QVERIFY(wait->isVisible());

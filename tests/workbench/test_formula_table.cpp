@@ -34,7 +34,7 @@ TEST_F(FormulaTableTest, FormulaReadsTheNamesItWrites)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formula.toStdString());
-        EXPECT_DOUBLE_EQ(table.evaluate(c.formula, 2), c.value);
+        EXPECT_DOUBLE_EQ(table.evaluate(c.formula, 2, FormulaLine{}), c.value);
     }
     EXPECT_TRUE(fixture.notifier().messages.isEmpty());
 }

@@ -148,7 +148,8 @@ TEST_F(PriceDifferenceOtherFeesTest, PriceDifferenceFormulaErrorGivesZero)
     line(2, 2, u"1"_s, u"坏"_s, u"未定义名称×2"_s, 1);
     line(2, 2, u"2"_s, u"后"_s, u"坏+7"_s, 2);
     calcPriceDifference(2);
-    EXPECT_EQ(fixture.notifier().messages.size(), 1);
+    EXPECT_EQ(fixture.notifier().messages,
+              QStringList{u"安装编制年价差的行“坏”的公式不能计算（公式中的名称“未定义名称”未定义），按0计。"_s});
     EXPECT_DOUBLE_EQ(amounts(u"BZJC"_s).at(u"坏"_s), 0);
     EXPECT_DOUBLE_EQ(amounts(u"BZJC"_s).at(u"后"_s), 7);
 }
@@ -200,16 +201,18 @@ TEST_F(PriceDifferenceOtherFeesTest, OtherCostsRepeatAndLeaveOthersAlone)
     EXPECT_DOUBLE_EQ(amounts(u"QTF"_s, 8).at(u"别的工程"_s), 777);
 }
 
-// Without the named values of the earlier steps a formula naming them fails and gives 0;
-// lines of the same name each count once in a range.
+// The named values of earlier steps that have not run count 0; a formula naming what no step
+// defines fails, is reported with its line and the name, and gives 0. Lines of the same name
+// each count once in a range.
 TEST_F(PriceDifferenceOtherFeesTest, OtherCostsFormulaErrorAndDuplicateNames)
 {
-    otherCost(u"01"_s, u"01"_s, u"1"_s, u"主材费用"_s, u"主要材料费×3%"_s, 1);
+    otherCost(u"01"_s, u"01"_s, u"1"_s, u"主材费用"_s, u"主要材料费×3%+材料总价×3%"_s, 1);
     otherCost(u"02"_s, u"02"_s, u"2"_s, u"费"_s, u"30"_s, 2);
     otherCost(u"03"_s, u"03"_s, u"3"_s, u"费"_s, u"12"_s, 3);
     otherCost(u"04"_s, u"04"_s, u"4"_s, u"合计"_s, u"1～3之和"_s, 4);
     calcOtherFees();
-    EXPECT_EQ(fixture.notifier().messages.size(), 1);
+    EXPECT_EQ(fixture.notifier().messages,
+              QStringList{u"其他费用的行“主材费用”的公式不能计算（公式中的名称“材料总价”未定义），按0计。"_s});
     const auto actual = amounts(u"QTF"_s);
     EXPECT_DOUBLE_EQ(actual.at(u"主材费用"_s), 0);
     EXPECT_DOUBLE_EQ(actual.at(u"合计"_s), 42);

@@ -231,19 +231,30 @@ TEST_P(SampleTemplatesTest, OtherCostTemplatesHoldEveryLineReadByName)
 //   合计 = B × (1.2 + 0.3 + 1.5 + 0.8 + 2.5 + 0.4 + 0.1)% = B × 6.8%, 基本预备费 = 合计 × 3%,
 //   工程静态投资 = B + 80,000 + 3,000 + 合计 + 基本预备费: 1,153,040 / 2,223,080 / 3,293,120;
 //   建设期贷款利息 0, so 总计 the same.
+// A sub-project whose price difference was never computed (its quantity pages not shown yet,
+// say after 材机汇总 of a new one) counts it 0, without a message: 1,150,040 / 2,220,080 /
+// 3,290,120.
 TEST_P(SampleTemplatesTest, StaticInvestmentAndGrandTotalAddUpTheSummary)
 {
-    const std::map<qsizetype, double> expected = {{1, 1153040}, {2, 2223080}, {3, 3293120}};
-    for (int zlb : std::as_const(sheets))
-        variable(engine().sheetWord(zlb) + u"工程费"_s, 1000000, VariableKind::SheetFees);
-    variable(engine().equipmentWord() + u"购置费"_s, 80000, VariableKind::MainMaterials);
-    variable(u"编制年价差"_s, 3000, VariableKind::PriceDifference);
-    QString error;
-    ASSERT_TRUE(engine().calcOtherFees(&error)) << error.toStdString();
-    EXPECT_EQ(fixture.notifier().messages, QStringList());
-    const QString line = u"select FY from QTF where GCID=? and XM=?"_s;
-    EXPECT_DOUBLE_EQ(amount(line, {gcid, u"工程静态投资"_s}), expected.at(sheets.size()));
-    EXPECT_DOUBLE_EQ(amount(line, {gcid, u"总计"_s}), expected.at(sheets.size()));
+    const struct {
+        bool priceDifference;
+        std::map<qsizetype, double> expected;
+    } cases[] = {{true, {{1, 1153040}, {2, 2223080}, {3, 3293120}}}, {false, {{1, 1150040}, {2, 2220080}, {3, 3290120}}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.priceDifference ? "price difference computed" : "price difference never computed");
+        exec(u"delete from GCBL where GCID=?"_s, {gcid});
+        for (int zlb : std::as_const(sheets))
+            variable(engine().sheetWord(zlb) + u"工程费"_s, 1000000, VariableKind::SheetFees);
+        variable(engine().equipmentWord() + u"购置费"_s, 80000, VariableKind::MainMaterials);
+        if (c.priceDifference)
+            variable(u"编制年价差"_s, 3000, VariableKind::PriceDifference);
+        QString error;
+        ASSERT_TRUE(engine().calcOtherFees(&error)) << error.toStdString();
+        EXPECT_EQ(fixture.notifier().messages, QStringList());
+        const QString line = u"select FY from QTF where GCID=? and XM=?"_s;
+        EXPECT_DOUBLE_EQ(amount(line, {gcid, u"工程静态投资"_s}), c.expected.at(sheets.size()));
+        EXPECT_DOUBLE_EQ(amount(line, {gcid, u"总计"_s}), c.expected.at(sheets.size()));
+    }
 }
 
 std::string kindsName(const ::testing::TestParamInfo<std::pair<int, int>> &info)

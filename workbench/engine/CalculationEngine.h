@@ -204,6 +204,10 @@ private:
     bool quotaLinesMatchRows(int zlb, const QVariantList &rows) const;
     void updateQuotaLinesOfRows(int zlb, const QVariantList &rows) const;
     int insertGroups(int zlb, const QString &library, const QString &order, const QString &fits) const;
+    using VariableBuilder = void (CalculationEngine::*)() const;
+    // The builder of a kind of named values; nullptr for an unknown kind.
+    static VariableBuilder variableBuilder(int blType);
+    void buildMissingVariables(const QList<int> &kinds) const;
     void buildProjectCost() const;
     void buildSheetFees() const;
     void buildMainMaterials() const;

@@ -249,7 +249,7 @@ private:
             if (value <= 0)
                 return;
             const double base = isRateLine(line.formula)
-                                    ? m_table.evaluate(line.formula.left(line.formula.indexOf(u'×')), 2)
+                                    ? m_table.evaluate(line.formula.left(line.formula.indexOf(u'×')), 2, line)
                                     : value;
             written.append(LineColumns{line.id, {value, base}});
         });

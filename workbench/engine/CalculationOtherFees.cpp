@@ -10,6 +10,10 @@
 
 namespace {
 
+// The kinds of named values the other costs rest on.
+const QList<int> BaseKinds = {VariableKind::SheetFees, VariableKind::PriceDifference, VariableKind::MainMaterials,
+                              VariableKind::QuotaTotals};
+
 // The lines of the other costs, their levels as the step has just written them. A range sums
 // the children of its line, or for "合计" the level-1 lines; numbers compare as decimals.
 FormulaTable otherCostTable(TDM &dm, const CalculationEngine &engine, const CalculationContext &context)
@@ -18,12 +22,11 @@ FormulaTable otherCostTable(TDM &dm, const CalculationEngine &engine, const Calc
         engine.open(QStringLiteral("select ID,ZLID,FLID,XH,XM,YJ,Lev from QTF where GCID={g} order by PX,ID")));
     FormulaTableRules rules;
     rules.rangeLines = FormulaTableRules::RangeLines::ChildrenOrLevelOneForTotal;
+    rules.tableName = QStringLiteral("其他费用的行");
     FormulaTable table(dm, context.amountDecimals, rules, lines);
     QSqlQuery names = engine.open(QStringLiteral("select blName,blValue from GCBL where GCID={g} and blType in "
                                                  "(?,?,?,?) and blValue is not null order by ID"),
-                                  0,
-                                  {VariableKind::SheetFees, VariableKind::PriceDifference, VariableKind::MainMaterials,
-                                   VariableKind::QuotaTotals});
+                                  0, QVariantList(BaseKinds.cbegin(), BaseKinds.cend()));
     while (names.next())
         table.addName(names.value(0).toString(), names.value(1).toDouble());
     return table;
@@ -38,6 +41,7 @@ bool CalculationEngine::calcOtherFees(QString *error)
             const WaitScope wait(m_dm, QStringLiteral("正在计算其他费，请稍候..."));
             run(QStringLiteral("update QTF set Lev=(case when ZLID=FLID then 1 else CInt(length(FLID)/2.0)+1 end),"
                                "FY=0 where GCID={g}"));
+            buildMissingVariables(BaseKinds);
             FormulaTable table = otherCostTable(m_dm, *this, m_context);
             if (table.isEmpty())
                 return;

@@ -39,6 +39,7 @@ FormulaTable priceDifferenceSheet(TDM &dm, const CalculationEngine &engine, cons
     FormulaTableRules rules;
     rules.rangeLines = FormulaTableRules::RangeLines::EvaluatedBefore;
     rules.integerNumbers = true;
+    rules.tableName = engine.sheetWord(zlb) + QStringLiteral("编制年价差的行");
     FormulaTable sheet(dm, context.amountDecimals, rules, lines);
     const QString fee = QStringLiteral("select FY from QFB where GCID={g} and ZLB={z} and XM=? order by PX,ID");
     sheet.addName(QStringLiteral("定额人工费"), lastValue(engine, zlb, fee, QStringLiteral("人工费")));

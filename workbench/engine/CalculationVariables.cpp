@@ -14,9 +14,9 @@ const QString sheetWordSql = QStringLiteral("(CASE ZLB WHEN 1 THEN {K1} WHEN 2 T
 
 } // namespace
 
-bool CalculationEngine::buildVariables(int blType, QString *error)
+CalculationEngine::VariableBuilder CalculationEngine::variableBuilder(int blType)
 {
-    const std::map<int, void (CalculationEngine::*)() const> builders = {
+    static const std::map<int, VariableBuilder> builders = {
         {VariableKind::ProjectCost, &CalculationEngine::buildProjectCost},
         {VariableKind::SheetFees, &CalculationEngine::buildSheetFees},
         {VariableKind::MainMaterials, &CalculationEngine::buildMainMaterials},
@@ -25,16 +25,34 @@ bool CalculationEngine::buildVariables(int blType, QString *error)
         {VariableKind::OtherCosts, &CalculationEngine::buildOtherCosts},
     };
     const auto builder = builders.find(blType);
-    if (builder == builders.end()) {
+    return builder == builders.end() ? nullptr : builder->second;
+}
+
+bool CalculationEngine::buildVariables(int blType, QString *error)
+{
+    const VariableBuilder builder = variableBuilder(blType);
+    if (builder == nullptr) {
         *error = QStringLiteral("未知的变量类型：%1").arg(blType);
         return false;
     }
     return runInTransaction(
         [&] {
             run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0, {blType});
-            (this->*builder->second)();
+            (this->*builder)();
         },
         error);
+}
+
+// Kinds whose step has not run for the sub-project (the price difference of a new one whose
+// quantity pages were never shown) are built from the amounts stored, so that every name of
+// theirs a formula uses is defined, 0 where nothing is stored yet.
+void CalculationEngine::buildMissingVariables(const QList<int> &kinds) const
+{
+    for (int kind : kinds) {
+        QSqlQuery held = open(QStringLiteral("select 1 from GCBL where GCID={g} and blType=? limit 1"), 0, {kind});
+        if (!held.next())
+            (this->*variableBuilder(kind))();
+    }
 }
 
 void CalculationEngine::buildProjectCost() const

@@ -37,7 +37,7 @@ void FormulaTable::addName(const QString &name, double value)
 // a later definition of a name still wins: a formula reads a name by writing it. A formula with
 // escapes may spell a name otherwise and gets them all. The script of each formula is written
 // once, and the evaluator compiles it once per calculation.
-double FormulaTable::evaluate(const QString &formula, int decimals) const
+double FormulaTable::evaluate(const QString &formula, int decimals, const FormulaLine &line) const
 {
     auto script = m_scripts.constFind(formula);
     if (script == m_scripts.cend())
@@ -50,13 +50,13 @@ double FormulaTable::evaluate(const QString &formula, int decimals) const
     }
     const FormulaResult result = m_dm.scriptEvaluator().evaluateWithValues(*script, used);
     if (!result.ok() && !result.refused)
-        m_dm.ShowMessage(result.error);
+        m_dm.ShowMessage(QStringLiteral("%1“%2”的公式不能计算（%3），按0计。").arg(m_rules.tableName, line.name, result.error));
     return TDM::wktRound(result.value, decimals);
 }
 
 double FormulaTable::evaluateLine(const FormulaLine &line)
 {
-    const double value = parseFormulaRange(line.formula) ? rangeSum(line) : evaluate(line.formula, m_amountDecimals);
+    const double value = parseFormulaRange(line.formula) ? rangeSum(line) : evaluate(line.formula, m_amountDecimals, line);
     m_values.insert(line.id, value);
     return value;
 }

@@ -36,7 +36,7 @@ struct FormulaTableRules {
     RangeLines rangeLines = RangeLines::Children;
     bool integerNumbers = false; // numbers compare rounded to integers, else as decimals
     bool numbersAreNames = false;
-    QString tableName; // in the report of a number that cannot be a name
+    QString tableName; // in the reports of a line's number or formula
 };
 
 // Evaluates the lines of a formula table with a list of named values: a line's value is its
@@ -58,9 +58,9 @@ public:
     // Forgets the values and names of an earlier evaluation (the fee table's previous division).
     void reset();
     void addName(const QString &name, double value);
-    // A formula with the names defined so far, rounded to decimals; a rejected formula is
-    // reported and gives 0.
-    double evaluate(const QString &formula, int decimals) const;
+    // A formula of the line with the names defined so far, rounded to decimals; a rejected
+    // formula is reported with the line's name and gives 0.
+    double evaluate(const QString &formula, int decimals, const FormulaLine &line) const;
     // The line's value, recorded for the range sums after it; the caller defines its names.
     double evaluateLine(const FormulaLine &line);
     // A line whose value the caller worked out (the fee table's direct cost): recorded for the
