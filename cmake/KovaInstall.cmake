@@ -40,3 +40,7 @@ endforeach()
 file(RELATIVE_PATH KOVA_DESKTOP_ENTRY_FROM_PROGRAM /${KOVA_INSTALL_PROGRAM_DIR}
   /${CMAKE_INSTALL_DATADIR}/applications/${KOVA_APP_ID}.desktop)
 target_compile_definitions(kova_core_logic PUBLIC KOVA_DESKTOP_ENTRY_FROM_PROGRAM="${KOVA_DESKTOP_ENTRY_FROM_PROGRAM}")
+
+# Last: the desktop's caches, once everything above is in place.
+install(CODE "set(kova_datadir \"${CMAKE_INSTALL_DATADIR}\")
+  include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/KovaDesktopCaches.cmake\")")

@@ -109,6 +109,7 @@ private:
     void saveProjectWindow(TfrmDGXM &window);
     void saveActiveProjectAs();
     void openHandedProjects();
+    static bool isHandedFileThere(const QString &path);
     void openMaximized(const QString &path);
     void showProjectManager();
     TfrmDGXM *activeProjectWindow() const;

@@ -7,6 +7,7 @@
 #include "app/register/uXMGL.h"
 #include "workbench/project/uDGXM.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -200,7 +201,7 @@ void TfrmMain::openHandedProject(const QString &path)
         m_handedProjects.append(path);
         return;
     }
-    if (!QFileInfo(path).isFile())
+    if (!isHandedFileThere(path))
         return;
     if (isMinimized())
         showNormal();
@@ -213,13 +214,22 @@ void TfrmMain::openHandedProject(const QString &path)
 void TfrmMain::openHandedProjects()
 {
     QStringList paths = std::exchange(m_handedProjects, {});
-    paths.removeIf([](const QString &path) { return !QFileInfo(path).isFile(); });
+    paths.removeIf([](const QString &path) { return !isHandedFileThere(path); });
     if (paths.isEmpty())
         return;
     showMinimized();
     for (const QString &path : std::as_const(paths))
         openMaximized(path);
     showMaximized();
+}
+
+// A handed file may have been moved or deleted since: the user asked for it, so is told.
+bool TfrmMain::isHandedFileThere(const QString &path)
+{
+    if (QFileInfo(path).isFile())
+        return true;
+    DM->ShowMessage(QStringLiteral("工程文件［%1］不存在，请检查。").arg(QDir::toNativeSeparators(path)));
+    return false;
 }
 
 void TfrmMain::openMaximized(const QString &path)

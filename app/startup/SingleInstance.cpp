@@ -3,11 +3,13 @@
 #include "app/startup/ProgramFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <signal.h>
@@ -16,6 +18,25 @@ namespace {
 
 const QString InstanceName = QStringLiteral("XQSOFT_KOVA");
 constexpr int WaitMilliseconds = 2000;
+// A file name is handed over as its bytes ended by a NUL, which no name holds, so that newlines
+// and spaces at either end stay part of it. A message longer than any path is no name.
+constexpr char NameEnd = '\0';
+// What the running instance answers once it has the whole name.
+constexpr char NameTaken = '\1';
+constexpr qsizetype MaxNameBytes = 64 * 1024;
+// A later start writes its name at once: a connection that stays silent, or one too many at a
+// time, would only hold the program's file descriptors.
+constexpr int IdleMilliseconds = 3000;
+constexpr int MaxConnections = 16;
+
+// What a connection has sent so far, and whether its name was taken; it goes with the socket.
+class ReceivedBytes : public QObject
+{
+public:
+    using QObject::QObject;
+    QByteArray bytes;
+    bool taken = false;
+};
 
 } // namespace
 
@@ -79,14 +100,44 @@ bool SingleInstance::listen()
 void SingleInstance::readConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        const auto close = [socket] {
+            socket->abort();
+            socket->deleteLater();
+        };
+        if (m_connections >= MaxConnections) {
+            close();
+            continue;
+        }
+        ++m_connections;
+        connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine())
+        QTimer::singleShot(IdleMilliseconds, socket, close);
+        socket->setReadBufferSize(MaxNameBytes + 1);
+        auto *received = new ReceivedBytes(socket);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received, close] {
+            QByteArray &bytes = received->bytes;
+            if (received->taken)
+                return; // one name a connection
+            bytes.append(socket->read(MaxNameBytes + 1 - bytes.size()));
+            const qsizetype end = bytes.indexOf(NameEnd);
+            if (end < 0) {
+                if (bytes.size() > MaxNameBytes)
+                    close();
                 return;
-            emit argumentReceived(QString::fromUtf8(socket->readLine()).trimmed());
+            }
+            received->taken = true;
+            handOver(QFile::decodeName(bytes.left(end)));
+            socket->write(QByteArray(1, NameTaken));
             socket->disconnectFromServer();
         });
     }
+}
+
+// The name goes on from the event loop: whatever opens it may run event loops of its own, in
+// which the socket it came through is already gone.
+void SingleInstance::handOver(const QString &argument)
+{
+    QMetaObject::invokeMethod(this, [this, argument] { emit argumentReceived(argument); }, Qt::QueuedConnection);
 }
 
 bool SingleInstance::sendToRunning(const QString &argument) const
@@ -95,8 +146,9 @@ bool SingleInstance::sendToRunning(const QString &argument) const
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(WaitMilliseconds))
         return false;
-    socket.write(argument.toUtf8() + '\n');
-    const bool written = socket.waitForBytesWritten(WaitMilliseconds);
+    socket.write(QFile::encodeName(argument) + NameEnd);
+    const bool taken = socket.waitForBytesWritten(WaitMilliseconds)
+        && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(WaitMilliseconds)) && socket.read(1) == QByteArray(1, NameTaken);
     socket.disconnectFromServer();
-    return written;
+    return taken;
 }

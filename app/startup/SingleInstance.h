@@ -29,7 +29,7 @@ public:
     Lock tryLock();
     // Listens for arguments of later starts (after tryLock succeeded).
     bool listen();
-    // Hands an argument to the running instance; true when it was delivered.
+    // Hands an argument to the running instance; true when it confirmed having it.
     bool sendToRunning(const QString &argument) const;
 
     // The per-user folder used by the program.
@@ -42,14 +42,17 @@ public:
     const QString &socketPath() const { return m_socketPath; }
 
 signals:
+    // Emitted from the event loop, after the connection it came through is closed.
     void argumentReceived(const QString &argument);
 
 private:
     void readConnection();
+    void handOver(const QString &argument);
     bool isLeftInAFolderThatCannotBeWritten() const;
 
     QString m_folder;
     QString m_socketPath;
     QLockFile m_lock;
+    int m_connections = 0; // open ones, counted down as their sockets go with the server too
     std::unique_ptr<QLocalServer> m_server;
 };

@@ -72,6 +72,19 @@ int openForReading(const QString &path)
     return fd;
 }
 
+std::optional<QByteArray> readAtMost(const QString &path, qint64 maxBytes)
+{
+    const Descriptor fd(openForReading(path));
+    QFile file;
+    if (!fd.isValid() || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || file.size() > maxBytes)
+        return std::nullopt;
+    // Read up to one byte past the limit: a file that grew meanwhile is refused as well.
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
 bool nameTaken(const QString &path)
 {
     struct stat info {};

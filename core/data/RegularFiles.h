@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // Files at paths that come from outside (a package chosen, a name in a folder the user fills):
 // a pipe or a device blocks an open or a read forever, and a link where a new file is to be
@@ -30,6 +33,9 @@ private:
 // Opens path for reading when it is a regular file (a link to one counts); invalid for
 // anything else, without waiting for a pipe's writer.
 int openForReading(const QString &path);
+
+// The whole of a regular file of at most maxBytes; nothing for a larger one or anything else.
+std::optional<QByteArray> readAtMost(const QString &path, qint64 maxBytes);
 
 // Whether anything stands at path: a file, a folder, a link (a dangling one too).
 bool nameTaken(const QString &path);

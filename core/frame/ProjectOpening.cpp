@@ -177,8 +177,11 @@ QString ProjectOpening::freshCopy(const QString &absolutePath, const std::option
             copy = convert() ? m_dm.DecDataFile(absolutePath) : QString();
         }
     }
+    // The file may have come from anywhere (a later start, a double click): the message names it.
     if (copy.isEmpty() && error->isEmpty())
-        *error = refusal.isEmpty() ? OpenFailed : OpenFailed + QLatin1Char('\n') + refusal;
+        *error = OpenFailed + QLatin1Char('\n')
+            + QStringLiteral("文件［%1］不能打开").arg(QDir::toNativeSeparators(absolutePath))
+            + (refusal.isEmpty() ? QStringLiteral("。") : QStringLiteral("：") + refusal);
     return copy;
 }
 

@@ -19,6 +19,18 @@
 
 #include <memory>
 
+// Runs a menu command of the frame as a click on its menu entry does.
+inline void triggerFrameCommand(const TfrmMain &frame, const QString &caption)
+{
+    for (QAction *action : frame.menuBar()->findChildren<QAction *>()) {
+        if (action->text() == caption && action->isEnabled()) {
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no enabled command ") + caption));
+}
+
 // A started program whose frame is shown offscreen; every question is answered by the test's
 // prompter: Yes, and the file it names.
 struct StartedProgram {
@@ -31,16 +43,7 @@ struct StartedProgram {
         frame->show();
     }
 
-    void trigger(const QString &caption) const
-    {
-        for (QAction *action : frame->menuBar()->findChildren<QAction *>()) {
-            if (action->text() == caption && action->isEnabled()) {
-                action->trigger();
-                return;
-            }
-        }
-        QFAIL(qPrintable(QStringLiteral("no enabled command ") + caption));
-    }
+    void trigger(const QString &caption) const { triggerFrameCommand(*frame, caption); }
 
     QAction *recentEntry(int position) const
     {

@@ -39,6 +39,33 @@ if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml"
 fi
 
+# The desktop's caches: left alone for a prefix the desktop does not read, brought up to date for
+# the user's own data folder (each where its tool is installed), left alone again when the
+# install is staged for a package.
+[ ! -e "$prefix/share/mime/mime.cache" ] || { echo "caches written for a prefix the desktop does not read"; exit 1; }
+user=$scratch/user
+env XDG_DATA_HOME="$user/share" cmake --install "$build" --prefix "$user" >/dev/null
+if command -v update-mime-database >/dev/null; then
+  grep -q '^[0-9]*:application/x-kova:\*\.kova$' "$user/share/mime/globs2" || { echo "MIME database not updated"; exit 1; }
+  if command -v xdg-mime >/dev/null; then
+    : >"$scratch/A1.kova"
+    type=$(env XDG_DATA_HOME="$user/share" xdg-mime query filetype "$scratch/A1.kova")
+    [ "$type" = application/x-kova ] || { echo "xdg-mime takes A1.kova for $type"; exit 1; }
+  fi
+fi
+if command -v update-desktop-database >/dev/null; then
+  grep -q "^application/x-kova=$id.desktop;\?\$" "$user/share/applications/mimeinfo.cache" \
+    || { echo "desktop database not updated"; exit 1; }
+fi
+if command -v gtk-update-icon-cache >/dev/null; then
+  [ -s "$user/share/icons/hicolor/icon-theme.cache" ] || { echo "icon cache not updated"; exit 1; }
+fi
+env DESTDIR="$scratch/staged" XDG_DATA_HOME="$user/share" cmake --install "$build" --prefix "$user" >/dev/null
+[ -e "$scratch/staged$user/share/applications/$id.desktop" ]
+for cache in mime/mime.cache applications/mimeinfo.cache icons/hicolor/icon-theme.cache; do
+  [ ! -e "$scratch/staged$user/share/$cache" ] || { echo "$cache written into a staged install"; exit 1; }
+done
+
 env QT_QPA_PLATFORM=offscreen HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
   XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home" \
   "$prefix/bin/kova" >"$scratch/output.txt" 2>&1 &

@@ -9,13 +9,23 @@
 #include "core/data/uDM.h"
 #include "workbench/project/uDGXM.h"
 
+#include "app/frame/WidgetPrompter.h"
+#include "app/frame/uWait.h"
+#include "core/frame/ProjectOpening.h"
+
 #include "ReadOnlyFolders.h"
+#include "StartedProgram.h"
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -148,6 +158,27 @@ struct RunningProgram {
     bool started = false;
 };
 
+// Answers every message box the program shows, Yes to its questions, and keeps their texts.
+class BoxAnswerer
+{
+public:
+    explicit BoxAnswerer(QStringList *texts)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [texts] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            texts->append(box->text());
+            QAbstractButton *yes = box->button(QMessageBox::Yes);
+            QTest::mouseClick(yes != nullptr ? yes : box->buttons().value(0), Qt::LeftButton);
+        });
+        m_poll.start(50);
+    }
+
+private:
+    QTimer m_poll;
+};
+
 TfrmDGXM *activeProject(const TfrmMain &frame)
 {
     const int index = frame.tcMain()->currentIndex();
@@ -164,6 +195,9 @@ class TestSecondStart : public QObject
 private slots:
     void projectHandedOverOpensInTheRunningProgram();
     void projectHandedOverDuringTheLoginOpensAfterIt();
+    void projectsHandedOverWhileOneOpensWithItsWindowsOpenInTurn();
+    void projectHandedOverWhileTheSettingsAreOpenOpensAfterThem();
+    void handedFilesThatCannotOpenAreNamed();
     void runningProgramThatDoesNotAnswerIsReported();
     void perUserFolderThatCannotBeWrittenIsNamed();
     void programFolderThatCannotBeWrittenIsSaidAtTheStart();
@@ -209,6 +243,90 @@ void TestSecondStart::projectHandedOverDuringTheLoginOpensAfterIt()
     program.login();
     QTRY_VERIFY(activeProject(*program.frame) != nullptr);
     QCOMPARE(activeProject(*program.frame)->windowTitle(), file);
+}
+
+// The frame's real wait window and question boxes run event loops of their own while a
+// project opens; the hand-over's connection ends meanwhile. Two files handed over at once, one
+// of them asking about its unsaved working copy, both open and the program lives on.
+void TestSecondStart::projectsHandedOverWhileOneOpensWithItsWindowsOpenInTurn()
+{
+    RunningProgram program;
+    QVERIFY(program.started);
+    WidgetNotifier notifier;
+    DM->setNotifier(&notifier);
+    WidgetPrompter prompter(notifier);
+    DM->setPrompter(&prompter);
+    const auto restore = qScopeGuard([&] {
+        DM->setNotifier(&program.fixture.notifier());
+        DM->setPrompter(&program.fixture.prompter());
+    });
+    QStringList boxes;
+    const BoxAnswerer answerer(&boxes);
+    program.login();
+    const QString first = program.projectFile(u"A1.kova"_s);
+    const QString second = program.projectFile(u"A2.kova"_s);
+    // A1 was left with a working copy of unsaved edits: its opening asks whether to take it.
+    const QString pendingCopy = DM->DecDataFile(first);
+    QCOMPARE(statementError(DM->acSys(), u"insert into glOpenList(XMID,XMLJ,JYLJ) values(0,?,?)"_s, {first, pendingCopy}),
+             QString());
+
+    ProgramStart handFirst(program.scratch.path(), program.fixture.appPath());
+    ProgramStart handSecond(program.scratch.path(), program.fixture.appPath());
+    QVERIFY(handFirst.start({first}));
+    QVERIFY(handSecond.start({second}));
+    QCOMPARE(handFirst.waitForEnd(), 0);
+    QCOMPARE(handSecond.waitForEnd(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(program.frame->mdiArea()->subWindowList().size(), 3, 20000); // the manager, A1, A2
+    QVERIFY(program.frame->FindItemWindow(first) >= 0);
+    QVERIFY(program.frame->FindItemWindow(second) >= 0);
+    QVERIFY2(boxes.contains(ProjectOpening::recoveryQuestion(u"A1"_s)), qPrintable(boxes.join(u'|')));
+}
+
+// A file handed over while the settings dialog is open waits until it is closed.
+void TestSecondStart::projectHandedOverWhileTheSettingsAreOpenOpensAfterThem()
+{
+    RunningProgram program;
+    QVERIFY(program.started);
+    program.login();
+    const QString file = program.projectFile(u"设置时.kova"_s);
+    bool openedBehindTheDialog = true;
+    QTimer::singleShot(0, program.frame.get(), [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog != nullptr);
+        ProgramStart second(program.scratch.path(), program.fixture.appPath());
+        if (second.start({file}) && second.waitForEnd() == 0) {
+            QTest::qWait(1000);
+            openedBehindTheDialog = activeProject(*program.frame) != nullptr;
+        }
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+    triggerFrameCommand(*program.frame, u"参数设置"_s);
+    QVERIFY(!openedBehindTheDialog);
+    QTRY_VERIFY(activeProject(*program.frame) != nullptr);
+    QCOMPARE(activeProject(*program.frame)->windowTitle(), file);
+    const QString said = program.fixture.notifier().messages.join(u'|');
+    QVERIFY2(!said.contains(u"写入数据失败"_s), qPrintable(said));
+}
+
+// A handed file that is gone, or is no project, is named with the reason.
+void TestSecondStart::handedFilesThatCannotOpenAreNamed()
+{
+    RunningProgram program;
+    QVERIFY(program.started);
+    program.login();
+    const QString gone = program.scratch.filePath(u"已删除.kova"_s);
+    const QString notAProject = program.scratch.filePath(u" 说明\n.kova "_s);
+    QVERIFY(writeFile(notAProject, "一个文本文件，不是工程。"));
+    for (const QString &file : {gone, notAProject}) {
+        ProgramStart second(program.scratch.path(), program.fixture.appPath());
+        QVERIFY(second.start({file}));
+        QCOMPARE(second.waitForEnd(), 0);
+    }
+    QTRY_COMPARE(program.fixture.notifier().messages.size(), 2);
+    QCOMPARE(program.fixture.notifier().messages.first(), u"工程文件［"_s + gone + u"］不存在，请检查。"_s);
+    QCOMPARE(program.fixture.notifier().messages.last(),
+             ProjectOpening::OpenFailed + u"\n文件［"_s + notAProject + u"］不能打开：它已损坏、过大或不是这一类数据文件。"_s);
+    QCOMPARE(activeProject(*program.frame), nullptr);
 }
 
 // A lock held by a program that does not listen: the file cannot be handed over, and the start
