@@ -242,8 +242,8 @@ TEST_F(WorkingCopySessionTest, ASaveWithNothingChangedSinceOpeningOrTheLastSaveL
         {"a row added through another connection",
          [](WorkingCopySession &s) {
              QString failure;
-             const QSqlDatabase other = openSqliteConnection(u"another"_s, s.workingCopy(), &failure);
-             EXPECT_EQ(statementError(other, u"insert into T(x) values('other')"_s), QString()) << failure.toStdString();
+             const QSqlDatabase second = openSqliteConnection(u"another"_s, s.workingCopy(), &failure);
+             EXPECT_EQ(statementError(second, u"insert into T(x) values('other')"_s), QString()) << failure.toStdString();
              closeSqliteConnection(u"another"_s);
          },
          true},
