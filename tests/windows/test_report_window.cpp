@@ -1,6 +1,7 @@
 // The report window as an estimator uses it: choose the cover, edit it in place and save it,
 // open the window again and see the edit, preview several reports, compile the cover afresh and
 // export a PDF.
+#include "core/data/ExportedMessage.h"
 #include "core/data/uDM.h"
 #include "app/startup/ProgramFolder.h"
 #include "core/data/SafeFileWrite.h"
@@ -142,7 +143,7 @@ private slots:
         QVERIFY(QFileInfo(workbook).size() > 0);
         QCOMPARE(m_project->program.prompter().dialogs.size(), 2);
         QVERIFY(m_project->program.prompter().dialogs.at(1).path.endsWith(u".xlsx"_s));
-        QVERIFY(m_project->program.notifier().messages.isEmpty());
+        QCOMPARE(m_project->program.notifier().messages, (QStringList{exportedMessage(pdf), exportedMessage(workbook)}));
     }
 
     // A zoom typed into the box, with or without "%", is applied and added to no list; what
@@ -186,8 +187,10 @@ private slots:
         QCOMPARE(actions.size(), 3);
         const std::pair<QString, QByteArray> outputs[] = {
             {u"xlsx"_s, "PK"}, {u"rtf"_s, "{\\rtf1"}, {u"pdf"_s, "%PDF"}};
+        QStringList written;
         for (int i = 0; i < 3; ++i) {
             const QString path = AppPath + u"报表."_s + outputs[i].first;
+            written << exportedMessage(path);
             m_project->program.prompter().standingPath = path;
             actions.at(i)->trigger();
             QFile file(path);
@@ -196,7 +199,7 @@ private slots:
             QVERIFY(m_project->program.prompter().dialogs.at(i).path.endsWith(outputs[i].first));
         }
         QCOMPARE(actions.at(1)->text(), u"导出Word"_s);
-        QVERIFY(m_project->program.notifier().messages.isEmpty());
+        QCOMPARE(m_project->program.notifier().messages, written);
     }
 
     // Without a printer, "打印当前页" offers the print dialog (which prints to a file) for the page
