@@ -7,12 +7,15 @@
 #include "workbench/quantity/uGCL.h"
 
 #include "QuantitySheetFixture.h"
+#include "TestRows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -127,6 +130,24 @@ protected:
         QTableView *list = libraryList();
         list->setCurrentIndex(list->model()->index(row, 0));
         QMetaObject::invokeMethod(list, "doubleClicked", Q_ARG(QModelIndex, list->currentIndex()));
+    }
+
+    // Puts JD7-12, a quota of two component lines, into division 1.1 and shows those lines on
+    // its 子目材机 tab; the lines' view, or null when they did not show.
+    QTreeView *showTwoComponentLines()
+    {
+        chooseDivision(QStringLiteral("1.1"));
+        takeFromList(2);
+        const auto quotaPut = [this] {
+            return readCount(m_db, QStringLiteral("select count(*) from GCL where SJLB=33")) == 1;
+        };
+        if (!QTest::qWaitFor(quotaPut))
+            return nullptr;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        grid()->setCurrentIndex(gridModel()->indexOfValue(QStringLiteral("BH"), QStringLiteral("JD7-12")));
+        m_sheet->findChild<QTabWidget *>(QStringLiteral("pcDEFS"))->setCurrentIndex(TfrmGCL::TabZMCJ);
+        auto *lines = m_sheet->findChild<QTreeView *>(QStringLiteral("ehZMCJ"));
+        return QTest::qWaitFor([lines] { return lines->model()->rowCount() == 2; }) ? lines : nullptr;
     }
 
     std::unique_ptr<OpenProjectFixture> m_project;

@@ -306,14 +306,8 @@ private:
     void openComponents()
     {
         openActiveSheet();
-        chooseDivision(u"1.1"_s);
-        takeFromList(2); // JD7-12 with two lines
-        QTRY_COMPARE(readCount(m_db, u"select count(*) from GCL where SJLB=33"_s), 1);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        grid()->setCurrentIndex(gridModel()->indexOfValue(u"BH"_s, u"JD7-12"_s));
-        m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->setCurrentIndex(TfrmGCL::TabZMCJ);
-        auto *lines = m_sheet->findChild<QTreeView *>(u"ehZMCJ"_s);
-        QTRY_COMPARE(lines->model()->rowCount(), 2);
+        QTreeView *lines = showTwoComponentLines();
+        QVERIFY(lines != nullptr);
         const int usage = qobject_cast<GridTreeModel *>(lines->model())->columnOf(u"DWYL"_s);
         const QModelIndex second = lines->model()->index(1, usage);
         const QString code = second.siblingAtColumn(1).data().toString();
