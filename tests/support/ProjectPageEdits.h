@@ -41,8 +41,8 @@ inline bool editOtherCostLine(TfrmDGXM &window, const QString &formula)
                                                    formula);
 }
 
-// The market price of a main material on the material summary.
-inline bool editMarketPrice(TfrmDGXM &window, const QString &code, double price)
+// A cell of a main material's row on the material summary, given as typed.
+inline bool editMainMaterial(TfrmDGXM &window, const QString &code, const QString &field, const QString &value)
 {
     auto *form = window.findChild<TfrmCJHZ *>();
     if (form == nullptr)
@@ -50,25 +50,49 @@ inline bool editMarketPrice(TfrmDGXM &window, const QString &code, double price)
     form->findChild<QTabWidget *>(QStringLiteral("pcCJHZ"))->setCurrentIndex(TfrmCJHZ::PageZCHZ);
     auto *list = form->findChild<QTreeView *>(QStringLiteral("dtZCHZ"));
     auto *model = qobject_cast<GridModel *>(list->model());
-    const QModelIndex cell =
-        gridRowWith(list, QStringLiteral("DH"), code).siblingAtColumn(model->columnOf(QStringLiteral("SCJG")));
-    return cell.isValid() && model->setData(cell, QString::number(price));
+    const QModelIndex cell = gridRowWith(list, QStringLiteral("DH"), code).siblingAtColumn(model->columnOf(field));
+    return cell.isValid() && model->setData(cell, value);
+}
+
+// The market price of a main material on the material summary.
+inline bool editMarketPrice(TfrmDGXM &window, const QString &code, double price)
+{
+    return editMainMaterial(window, code, QStringLiteral("SCJG"), QString::number(price));
+}
+
+// The quantity page shown with the division of a quota row chosen in its tree and the row
+// current in its grid; the grid, or null when the row is not shown.
+inline QTreeView *showQuotaRow(TfrmDGXM &window, int rowId)
+{
+    auto *sheet = window.findChild<TfrmGCL *>();
+    if (sheet == nullptr)
+        return nullptr;
+    auto *tree = sheet->findChild<QTreeView *>(QStringLiteral("dtXMHF"));
+    const QModelIndex division = gridRowWith(
+        tree, QStringLiteral("ZLID"), readValue(window.acPub(), QStringLiteral("select FLID from GCL where ID=?"), {rowId}));
+    if (!division.isValid())
+        return nullptr;
+    tree->setCurrentIndex(division);
+    auto *grid = sheet->findChild<QTreeView *>(QStringLiteral("dtDE"));
+    const QModelIndex row = gridRowWith(grid, QStringLiteral("ID"), rowId);
+    if (!row.isValid())
+        return nullptr;
+    grid->setCurrentIndex(row);
+    return grid;
+}
+
+// A cell of a quota row typed on the quantity page shown, its division chosen first.
+inline bool editRowCell(TfrmDGXM &window, int rowId, const QString &field, const QVariant &value)
+{
+    QTreeView *grid = showQuotaRow(window, rowId);
+    if (grid == nullptr)
+        return false;
+    auto *model = qobject_cast<GridModel *>(grid->model());
+    return model->setData(grid->currentIndex().siblingAtColumn(model->columnOf(field)), value);
 }
 
 // The quantity of a quota row typed on the quantity page shown, its division chosen first.
 inline bool editRowQuantity(TfrmDGXM &window, int rowId, double quantity)
 {
-    auto *sheet = window.findChild<TfrmGCL *>();
-    if (sheet == nullptr)
-        return false;
-    auto *tree = sheet->findChild<QTreeView *>(QStringLiteral("dtXMHF"));
-    const QModelIndex division = gridRowWith(
-        tree, QStringLiteral("ZLID"), readValue(window.acPub(), QStringLiteral("select FLID from GCL where ID=?"), {rowId}));
-    if (!division.isValid())
-        return false;
-    tree->setCurrentIndex(division);
-    auto *grid = sheet->findChild<QTreeView *>(QStringLiteral("dtDE"));
-    auto *model = qobject_cast<GridModel *>(grid->model());
-    const QModelIndex cell = gridRowWith(grid, QStringLiteral("ID"), rowId).siblingAtColumn(model->columnOf(QStringLiteral("SL")));
-    return cell.isValid() && model->setData(cell, quantity);
+    return editRowCell(window, rowId, QStringLiteral("SL"), quantity);
 }

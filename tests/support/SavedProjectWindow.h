@@ -4,6 +4,7 @@
 // window with its real pages, and what its file, the register and a full recalculation hold.
 // Header only: the logic tests' support library has no windows.
 #include "core/data/uDM.h"
+#include "core/frame/ProjectOpening.h"
 #include "core/frame/FrameTags.h"
 #include "costing/pages/CostPageForms.h"
 #include "workbench/engine/PageDispatch.h"
@@ -18,7 +19,9 @@
 #include <QFile>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +110,42 @@ struct SavedProject {
 
     QTabWidget *pages() const { return window->findChild<QTabWidget *>(u"pcDGXM"_s); }
 
+    // Closes the window, which saves the project; false when it stayed open.
+    bool close()
+    {
+        if (!window->close())
+            return false;
+        window.reset();
+        return true;
+    }
+
+    // Opens the project's file in a new window, as the main window opens a project file.
+    bool reopen()
+    {
+        ProjectOpening opening(fixture.dm(), OpeningContext{AppPath, AppVersion}, fixture.prompter());
+        QString error;
+        const std::optional<OpenedProject> opened = opening.open(file, std::nullopt, &error);
+        if (!opened)
+            return false;
+        window = std::make_unique<TfrmDGXM>();
+        window->XMID = opened->number;
+        window->XMLJ = opened->storedPath;
+        window->JYLJ = opened->workingCopy;
+        window->StartItem = opened->startItem;
+        window->Extracted = opened->extracted;
+        window->show();
+        return window->OpenProject();
+    }
+
+    bool closeAndReopen(const std::function<void()> &whileClosed = {})
+    {
+        if (!close())
+            return false;
+        if (whileClosed)
+            whileClosed();
+        return reopen();
+    }
+
     // The sub-project's total in the saved file.
     double savedTotal()
     {
@@ -132,8 +171,10 @@ struct SavedProject {
         CalculationContext context;
         context.connection = window->acPub();
         context.gcid = window->GCID.toInt();
-        context.maintenanceProject = kind != FXMCItems.front();
-        context.engineeringKind = static_cast<int>(GCLXItems.indexOf(engineering));
+        // The kinds the basic-information page shows, which the user may have changed.
+        context.maintenanceProject = window->findChild<QComboBox *>(u"cbFXMC"_s)->currentText() != FXMCItems.front();
+        context.engineeringKind =
+            static_cast<int>(GCLXItems.indexOf(window->findChild<QComboBox *>(u"cbGCLX"_s)->currentText()));
         context.sheetShown = {false, pages()->isTabVisible(TfrmDGXM::PageJZGCL), true,
                               pages()->isTabVisible(TfrmDGXM::PageCCGCL)};
         context.amountDecimals = AmountDecimals;

@@ -1,9 +1,9 @@
 #include "workbench/engine/QuantityPageLeave.h"
 
+#include "core/data/ChangeRecord.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
-#include "core/data/ChangeRecord.h"
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/project/ProjectInfo.h"
 

@@ -1,10 +1,10 @@
 #include "workbench/engine/StepRunner.h"
 
 #include "core/data/AttachedWorkingCopy.h"
+#include "core/data/ChangeRecord.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 #include "core/formula/ScriptEvaluator.h"
-#include "core/data/ChangeRecord.h"
 
 #include <QSqlQuery>
 
