@@ -25,6 +25,25 @@
 
 using namespace Qt::StringLiterals;
 
+// A project window on file as the main window opens a project file: the working copy
+// extracted and recorded by the opening; null when it did not open.
+inline std::unique_ptr<TfrmDGXM> openProjectFile(ProgramFolderFixture &fixture, const QString &file)
+{
+    ProjectOpening opening(fixture.dm(), OpeningContext{AppPath, AppVersion}, fixture.prompter());
+    QString error;
+    const std::optional<OpenedProject> opened = opening.open(file, std::nullopt, &error);
+    if (!opened)
+        return nullptr;
+    auto window = std::make_unique<TfrmDGXM>();
+    window->XMID = opened->number;
+    window->XMLJ = opened->storedPath;
+    window->JYLJ = opened->workingCopy;
+    window->StartItem = opened->startItem;
+    window->Extracted = opened->extracted;
+    window->show();
+    return window->OpenProject() ? std::move(window) : nullptr;
+}
+
 // The program with a registered project of one sub-project (检修 架空线路 unless told otherwise),
 // saved once, holding one quota row (labour 400, materials 500, machines 100) and a main material
 // (100 m at 50) on the installation sheet, computed.
@@ -122,19 +141,8 @@ struct SavedProject {
     // Opens the project's file in a new window, as the main window opens a project file.
     bool reopen()
     {
-        ProjectOpening opening(fixture.dm(), OpeningContext{AppPath, AppVersion}, fixture.prompter());
-        QString error;
-        const std::optional<OpenedProject> opened = opening.open(file, std::nullopt, &error);
-        if (!opened)
-            return false;
-        window = std::make_unique<TfrmDGXM>();
-        window->XMID = opened->number;
-        window->XMLJ = opened->storedPath;
-        window->JYLJ = opened->workingCopy;
-        window->StartItem = opened->startItem;
-        window->Extracted = opened->extracted;
-        window->show();
-        return window->OpenProject();
+        window = openProjectFile(fixture, file);
+        return window != nullptr;
     }
 
     bool closeAndReopen(const std::function<void()> &whileClosed = {})

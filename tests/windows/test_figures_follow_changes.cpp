@@ -147,8 +147,9 @@ private:
     // Closes the project and runs the manager's batch item of this caption over it; what the
     // batch left different from a full recalculation of the file, or failed to do.
     QStringList runBatchOverTheClosedProject(const QString &caption);
-    // The quota rows of a random quantity sheet with the sheet shown; none when it holds none.
-    QList<int> showRandomSheet(std::mt19937 &random);
+    // A random quota row of a random quantity sheet, the sheet shown, and how many rows the
+    // sheet holds; 0 when it holds none.
+    int showRandomRow(std::mt19937 &random, qsizetype *sheetRows = nullptr);
     // The installation sheet shown, with the division of its quota row chosen in its tree.
     TfrmGCL *showInstallationSheet(const QString &division);
     QTreeView *divisionTree(TfrmGCL *sheet) const { return sheet->findChild<QTreeView *>(u"dtXMHF"_s); }
@@ -430,7 +431,7 @@ QString TestFiguresFollowChanges::randomCommand(std::mt19937 &random)
     }
 }
 
-QList<int> TestFiguresFollowChanges::showRandomSheet(std::mt19937 &random)
+int TestFiguresFollowChanges::showRandomRow(std::mt19937 &random, qsizetype *sheetRows)
 {
     const int zlb = std::uniform_int_distribution<int>(1, 2)(random);
     m_project->pages()->setCurrentIndex(zlb == 1 ? TfrmDGXM::PageJZGCL : TfrmDGXM::PageAZGCL);
@@ -439,17 +440,18 @@ QList<int> TestFiguresFollowChanges::showRandomSheet(std::mt19937 &random)
                                        u"select ID from GCL where GCID=? and ZLB=? and SJLB=33 order by ID"_s,
                                        {m_project->window->GCID.toInt(), zlb}))
         rows.append(id.toInt());
-    return rows;
+    if (sheetRows != nullptr)
+        *sheetRows = rows.size();
+    return rows.isEmpty() ? 0 : rows.at(std::uniform_int_distribution<qsizetype>(0, rows.size() - 1)(random));
 }
 
 // A quantity or a formula typed on a random quota row of a random sheet; the page is left or
 // the project saved.
 QString TestFiguresFollowChanges::editQuotaRow(std::mt19937 &random)
 {
-    const QList<int> rows = showRandomSheet(random);
-    if (rows.isEmpty())
+    const int row = showRandomRow(random);
+    if (row == 0)
         return {};
-    const int row = rows.at(std::uniform_int_distribution<qsizetype>(0, rows.size() - 1)(random));
     const int amount = std::uniform_int_distribution<int>(1, 400)(random);
     const bool formula = std::uniform_int_distribution<int>(0, 1)(random) == 0;
     const QString name = formula ? u"formula %1/8+1 of row %2"_s.arg(amount).arg(row)
@@ -468,10 +470,10 @@ QString TestFiguresFollowChanges::editQuotaRow(std::mt19937 &random)
 // keeps another).
 QString TestFiguresFollowChanges::rowCommand(std::mt19937 &random)
 {
-    const QList<int> rows = showRandomSheet(random);
-    if (rows.isEmpty())
+    qsizetype rows = 0;
+    const int row = showRandomRow(random, &rows);
+    if (row == 0)
         return {};
-    const int row = rows.at(std::uniform_int_distribution<qsizetype>(0, rows.size() - 1)(random));
     if (showQuotaRow(*m_project->window, row) == nullptr)
         return u"failed to show row %1"_s.arg(row);
     auto *sheet = m_project->window->findChild<TfrmGCL *>();
@@ -484,13 +486,13 @@ QString TestFiguresFollowChanges::rowCommand(std::mt19937 &random)
         name = u"row %1 copied and pasted"_s;
         break;
     case 1:
-        if (rows.size() < 2)
+        if (rows < 2)
             return {};
         command(u"N16"_s)->trigger();
         name = u"row %1 deleted"_s;
         break;
     default: {
-        QAction *move = command(rows.size() % 2 == 0 ? u"RzToolButton8"_s : u"RzToolButton9"_s);
+        QAction *move = command(row % 2 == 0 ? u"RzToolButton8"_s : u"RzToolButton9"_s);
         if (!move->isEnabled())
             return {};
         move->trigger();
