@@ -154,6 +154,15 @@ private:
     TfrmGCL *showInstallationSheet(const QString &division);
     QTreeView *divisionTree(TfrmGCL *sheet) const { return sheet->findChild<QTreeView *>(u"dtXMHF"_s); }
     void leave() { m_project->pages()->setCurrentIndex(TfrmDGXM::PageGCHZ); }
+    // A division, or one under it, holds quota rows or main materials of a sheet.
+    bool holdsRows(const QString &division) const
+    {
+        return readValue(m_project->window->acPub(),
+                         u"select exists(select 1 from GCL where FLID like ?||'%' and ZLB>0) or "
+                         "exists(select 1 from ZCSB where FLID like ?||'%' and ZLB>0)"_s,
+                         {division, division})
+            .toBool();
+    }
     // The open project's header apart from its total, or the register apart from its file: ""
     // when both agree. The register holds what the file holds, whatever opening computed since.
     QString headerOrRegisterApart();
@@ -505,7 +514,7 @@ QString TestFiguresFollowChanges::rowCommand(std::mt19937 &random)
     return name.arg(row);
 }
 
-// 添加项目 on the material summary, or a main material's market price or supplier.
+// 添加项目 or 删除项目 on the material summary, or a main material's market price or supplier.
 QString TestFiguresFollowChanges::materialSummaryCommand(std::mt19937 &random)
 {
     TfrmDGXM &window = *m_project->window;
@@ -518,19 +527,27 @@ QString TestFiguresFollowChanges::materialSummaryCommand(std::mt19937 &random)
     case 0: {
         auto *summary = window.findChild<TfrmCJHZ *>();
         auto *tree = summary != nullptr ? summary->findChild<QTreeView *>(u"dtXMHF"_s) : nullptr;
-        auto *add = summary != nullptr ? summary->findChild<QAction *>(u"btAddItem"_s) : nullptr;
-        if (tree == nullptr || add == nullptr)
-            return left(u"summary division added"_s, false);
+        // A division added before may go again; the others hold what the sheets priced.
+        const bool remove = std::uniform_int_distribution<int>(0, 1)(random) == 0;
+        const QString name = remove ? u"summary division deleted"_s : u"summary division added"_s;
+        auto *command = summary != nullptr
+                            ? summary->findChild<QAction *>(remove ? u"btDeleteItem"_s : u"btAddItem"_s)
+                            : nullptr;
+        if (tree == nullptr || command == nullptr)
+            return left(name, false);
         QModelIndexList divisions;
         for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i))
             divisions.append(i);
         if (divisions.isEmpty())
-            return left(u"summary division added"_s, false);
-        tree->setCurrentIndex(divisions.at(std::uniform_int_distribution<qsizetype>(0, divisions.size() - 1)(random)));
-        if (!add->isEnabled())
+            return left(name, false);
+        const QModelIndex chosen =
+            divisions.at(std::uniform_int_distribution<qsizetype>(0, divisions.size() - 1)(random));
+        tree->setCurrentIndex(chosen);
+        const QString division = qobject_cast<GridModel *>(tree->model())->value(chosen, u"ZLID"_s).toString();
+        if (!command->isEnabled() || (remove && holdsRows(division)))
             return left({}, true);
-        add->trigger();
-        return left(u"summary division added"_s, true);
+        command->trigger();
+        return left(name + u" at "_s + division, true);
     }
     case 1: {
         const double price = 10 + std::uniform_int_distribution<int>(0, 89)(random);
@@ -583,14 +600,7 @@ QString TestFiguresFollowChanges::changeDivisions(std::mt19937 &random)
     default: {
         // Only a division that holds nothing goes, so that the sheets keep rows to compute.
         QAction *remove = sheet->findChild<QAction *>(u"N2"_s);
-        const bool empty = readValue(m_project->window->acPub(),
-                                     u"select count(1) from GCL where FLID like ?||'%' and ZLB>0"_s, {where})
-                               .toInt()
-                           + readValue(m_project->window->acPub(),
-                                       u"select count(1) from ZCSB where FLID like ?||'%' and ZLB>0"_s, {where})
-                                 .toInt()
-                       == 0;
-        if (!empty || !remove->isEnabled())
+        if (holdsRows(where) || !remove->isEnabled())
             return {};
         remove->trigger();
         name = u"division deleted at "_s + where;
