@@ -123,7 +123,8 @@ private:
     QMenu *createBatchMenu();
     void runBatch(BatchProcessing::Operation operation, const QString &caption);
     BatchProcessing::BatchOutcome restoreMarketPrices(const QList<BatchProcessing::MarkedProject> &projects,
-                                                      BatchProcessing::Operation match);
+                                                      BatchProcessing::Operation match, const QString &caption,
+                                                      const BatchOutput &output);
     BatchProcessing::BatchOutcome driveProjectWindows(const QList<BatchProcessing::MarkedProject> &projects,
                                                       BatchProcessing::Operation operation, const QString &caption,
                                                       const BatchOutput &output);

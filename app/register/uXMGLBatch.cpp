@@ -214,15 +214,19 @@ void TfrmXMGL::runBatch(Operation operation, const QString &caption)
     else if (operation == Operation::EquipmentLibrary)
         outcome = BatchProcessing::setEquipmentLibraries(*DM, projects, caption);
     else
-        outcome = restoreMarketPrices(projects, operation);
+        outcome = restoreMarketPrices(projects, operation, caption, output);
     RefreshRegister();
     const QString closing = BatchProcessing::closingMessage(outcome, projects.size(), output.folder);
     if (!closing.isEmpty())
         DM->ShowMessage(closing);
 }
 
+// The prices are restored in the files on the background job; each project changed is then
+// opened and closed, so that its figures are computed from them and saved with its total in the
+// register.
 BatchProcessing::BatchOutcome TfrmXMGL::restoreMarketPrices(const QList<BatchProcessing::MarkedProject> &projects,
-                                                            Operation match)
+                                                            Operation match, const QString &caption,
+                                                            const BatchOutput &output)
 {
     // The register is read here, on its own thread; the job reads only these lists.
     QMap<QString, QList<BatchProcessing::SubProjectLibrary>> libraries;
@@ -234,10 +238,17 @@ BatchProcessing::BatchOutcome TfrmXMGL::restoreMarketPrices(const QList<BatchPro
         }
     }
     const QString folder = AppPath + QStringLiteral("设备材料库/");
-    return BatchProcessing::runOverProjects(projects, [&](const BatchProcessing::MarkedProject &project, QString *why) {
-        return BatchProcessing::restoreMarketPrices(*DM, TDM::XDToZD(project.path), libraries.value(project.key), folder,
-                                                    match, why);
-    });
+    BatchProcessing::BatchOutcome restored =
+        BatchProcessing::runOverProjects(projects, [&](const BatchProcessing::MarkedProject &project, QString *why) {
+            return BatchProcessing::restoreMarketPrices(*DM, TDM::XDToZD(project.path), libraries.value(project.key),
+                                                        folder, match, why);
+        });
+    if (restored.done.isEmpty())
+        return restored;
+    const BatchProcessing::BatchOutcome computed = driveProjectWindows(restored.done, match, caption, output);
+    restored.failures += computed.failures;
+    restored.cancelled = restored.cancelled || computed.cancelled;
+    return restored;
 }
 
 // The window operations run on this thread, since they drive a project window; the progress
@@ -307,8 +318,9 @@ bool TfrmXMGL::driveProjectWindow(const BatchProcessing::MarkedProject &project,
         done = exportReports(*window, project, operation, output.folder, error);
     else if (operation == Operation::Print)
         done = printReports(*window, project, output, error);
-    else
+    else if (drivesProjectWindow(operation))
         markEverySubProject(*window, operation);
+    // Restored prices were computed as the project opened; closing saves the figures.
     if (!child->close()) {
         *error = QStringLiteral("工程无法保存。");
         return false;

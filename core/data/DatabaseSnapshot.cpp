@@ -1,6 +1,9 @@
 #include "core/data/DatabaseSnapshot.h"
 
+#include "core/data/ChangeRecord.h"
+
 #include <QFile>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -130,6 +133,30 @@ QString DatabaseSnapshot::failure(int code) const
     }
 }
 
+namespace {
+
+QString columnText(sqlite3_stmt *statement, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
+}
+
+// The columns of a table of the file, in their order; none when it cannot be read.
+QStringList columnsOf(sqlite3 *db, const QString &table)
+{
+    QStringList columns;
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray name = table.toUtf8();
+    if (sqlite3_prepare_v2(db, "select name from pragma_table_info(?)", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_bind_text(statement, 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            columns.append(columnText(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return columns;
+}
+
+} // namespace
+
 namespace DatabaseFileCheck {
 
 bool headerFits(const unsigned char *header, std::uint64_t size)
@@ -155,7 +182,7 @@ bool holdsPlainTables(const QString &path, QString *refusal)
     sqlite3_stmt *statement = nullptr;
     int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (code == SQLITE_OK)
-        code = sqlite3_prepare_v2(db, "select type, name, sql like 'create virtual table%' from sqlite_schema", -1,
+        code = sqlite3_prepare_v2(db, "select type, name, sql like 'create virtual table%', sql from sqlite_schema", -1,
                                   &statement, nullptr);
     while (code == SQLITE_OK && refusal->isEmpty()) {
         code = sqlite3_step(statement);
@@ -166,7 +193,9 @@ bool holdsPlainTables(const QString &path, QString *refusal)
         const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)));
         if (type == u"view")
             *refusal = QStringLiteral("其中含有视图［%1］，不是本程序的数据文件。").arg(name);
-        else if (type == u"trigger")
+        else if (type == u"trigger" && !ChangeRecord::isOwnTrigger(name, columnText(statement, 3), [db](const QString &table) {
+                     return columnsOf(db, table);
+                 }))
             *refusal = QStringLiteral("其中含有触发器［%1］，不是本程序的数据文件。").arg(name);
         else if (sqlite3_column_int(statement, 2) != 0)
             *refusal = QStringLiteral("其中含有虚拟表［%1］，不是本程序的数据文件。").arg(name);

@@ -58,7 +58,8 @@ bool headerFits(const unsigned char *header, std::uint64_t size);
 // Whether the file opens as an SQLite database whose schema reads and holds nothing but plain
 // tables and their indexes; otherwise false with what was refused. A view, a trigger or a
 // virtual table would run its maker's code whenever the program reads or writes what it
-// stands behind, so a database from outside that holds one is refused before anything reads it.
+// stands behind, so a database from outside that holds one is refused before anything reads it;
+// the triggers of a project's change record, as the program writes them, are its own.
 bool holdsPlainTables(const QString &path, QString *refusal);
 
 } // namespace DatabaseFileCheck

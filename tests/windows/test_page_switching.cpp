@@ -129,8 +129,8 @@ private slots:
     void aFailedStepStopsTheRecalculation();
     void aComputedSheetStaysCurrentUntilItsInputsChange_data();
     void aComputedSheetStaysCurrentUntilItsInputsChange();
-    void aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits_data();
-    void aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits();
+    void aSaveDoesNotCallUncomputedEditsComputed_data();
+    void aSaveDoesNotCallUncomputedEditsComputed();
     void splittingMixesSwitchedInTheSettingsReachesEverySheet();
     void openingAProjectComputedWithOtherDecimalsComputesItAgain();
     void enteringBasicInformationFocusesItsSubPage_data();
@@ -357,63 +357,76 @@ void TestPageSwitching::aFailedStepStopsTheRecalculation()
 void TestPageSwitching::aComputedSheetStaysCurrentUntilItsInputsChange_data()
 {
     QTest::addColumn<int>("page");
-    QTest::addColumn<PageFormChanges>("changes");
+    QTest::addColumn<QString>("written"); // what a command of the page wrote, "" for nothing
     QTest::addColumn<QString>("markedBox"); // a box of the basic-information page marked as changed
     QTest::addColumn<bool>("current");
-    const auto changes = [](int tag, const QString &changedZLB, bool demolition) {
-        PageFormChanges marks;
-        marks.tag = tag;
-        marks.changedZLB = changedZLB;
-        marks.demolitionChanged = demolition;
-        return marks;
-    };
-    QTest::newRow("fee lines changed") << int(TfrmDGXM::PageQFB) << changes(0, u"1"_s, false) << QString() << true;
-    QTest::newRow("other costs changed") << int(TfrmDGXM::PageQTF) << changes(7, {}, false) << QString() << true;
-    QTest::newRow("cost summary") << int(TfrmDGXM::PageGCHZ) << changes(0, {}, false) << QString() << true;
-    QTest::newRow("material summary unchanged") << int(TfrmDGXM::PageCJHZ) << changes(0, {}, false) << QString()
-                                                << true;
-    QTest::newRow("building materials changed") << int(TfrmDGXM::PageCJHZ) << changes(7, {}, false) << QString()
-                                                << false;
-    QTest::newRow("market prices changed") << int(TfrmDGXM::PageCJHZ) << changes(0, u"1"_s, false) << QString()
-                                           << false;
-    QTest::newRow("demolition rows changed") << int(TfrmDGXM::PageCJHZ) << changes(0, {}, true) << QString() << false;
-    QTest::newRow("basic information unchanged") << int(TfrmDGXM::PageJBXX) << changes(0, {}, false) << QString()
-                                                 << true;
-    QTest::newRow("region changed") << int(TfrmDGXM::PageJBXX) << changes(0, {}, false) << u"cbDQLB"_s << false;
+    QTest::newRow("cost summary") << int(TfrmDGXM::PageGCHZ) << QString() << QString() << true;
+    QTest::newRow("material summary unchanged") << int(TfrmDGXM::PageCJHZ) << QString() << QString() << true;
+    QTest::newRow("market price of the mix changed")
+        << int(TfrmDGXM::PageCJHZ) << u"update ZMCJ set SCJG=220 where GCID=2 and DEID=900"_s << QString() << false;
+    QTest::newRow("fee line added") << int(TfrmDGXM::PageQFB)
+                                    << u"insert into QFB(GCID,ZLB,XH,XM,YJ) values(2,1,'九','新费用','1')"_s
+                                    << QString() << false;
+    QTest::newRow("other cost added") << int(TfrmDGXM::PageQTF)
+                                      << u"insert into QTF(GCID,XH,XM,YJ) values(2,'九','新费用','100')"_s
+                                      << QString() << false;
+    QTest::newRow("division added") << int(TfrmDGXM::PageCJHZ)
+                                    << u"insert into GCL(GCID,ZLB,SJLB,ZLID,XM) values(2,0,1,'HF09','新项目')"_s
+                                    << QString() << false;
+    QTest::newRow("basic information unchanged") << int(TfrmDGXM::PageJBXX) << QString() << QString() << true;
+    QTest::newRow("description changed") << int(TfrmDGXM::PageJBXX) << u"update JBXX set GCMS='说明' where ID=2"_s
+                                         << QString() << true;
+    QTest::newRow("region changed") << int(TfrmDGXM::PageJBXX) << QString() << u"cbDQLB"_s << false;
 }
 
-// Leaving the building sheet marks it computed in the project; a page whose changes reach what
-// the sheet is priced from takes the mark away, the others keep it.
+// Leaving the building sheet computes the sub-project, whose installation sheet holds a row of
+// the mix too; what a page's commands write while the sheets are away decides whether they are
+// still current when the building sheet is left again without an edit. The installation
+// sheet's materials are taken out of the computed tables meanwhile: only a calculation of the
+// whole sub-project puts them back.
 void TestPageSwitching::aComputedSheetStaysCurrentUntilItsInputsChange()
 {
     QFETCH(int, page);
-    QFETCH(PageFormChanges, changes);
+    QFETCH(QString, written);
     QFETCH(QString, markedBox);
     QFETCH(bool, current);
     ShippedLibraryWindow shown;
     QVERIFY(shown.window);
-    FormLog &log = shown.log;
     TfrmDGXM *window = shown.window.get();
-    log.changes[page] = changes;
+    for (const QString &statement :
+         {u"insert into GCL(ID,GCID,ZLB,SJLB,ZLID,FLID,XM,SL) values(902,2,2,33,'DE2','HF0101','浇筑',3)"_s,
+          u"insert into ZMCJ(GCID,DEID,DH,MC,GG,DW,DWYL,JG,SCJG,CJLB) "
+          "values(2,902,'P001','混凝土','C20','m³',1.015,213.22,213.22,2)"_s})
+        QCOMPARE(statementError(window->acPub(), statement), QString());
+    const QString installationMaterials = u"select group_concat(DH) from (select DH from pCLJX where GCID=2 and "
+                                          "ZLB=2 and CJLB=3 order by DH)"_s;
     pages(*window)->setCurrentIndex(page);
-    QCOMPARE(text(*window, BuildingMark), u"1"_s);
+    QCOMPARE(text(*window, installationMaterials), u"C003,C004,C005,C006"_s);
+    if (!written.isEmpty())
+        QCOMPARE(statementError(window->acPub(), written), QString());
     if (!markedBox.isEmpty())
         setWidgetTag(window->findChild<QWidget *>(markedBox), 7);
-    log.changes[TfrmDGXM::PageJZGCL] = {};
+    QCOMPARE(statementError(window->acPub(), u"delete from pCLJX where GCID=2 and ZLB=2"_s), QString());
+    shown.log.changes[TfrmDGXM::PageJZGCL] = {};
     pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
-    QCOMPARE(text(*window, BuildingMark), current ? u"1"_s : u"0"_s);
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageGCHZ);
+    QCOMPARE(text(*window, installationMaterials), current ? QString() : u"C003,C004,C005,C006"_s);
+    QCOMPARE(shown.project.program.notifier().messages, QStringList());
 }
 
-void TestPageSwitching::aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits_data()
+void TestPageSwitching::aSaveDoesNotCallUncomputedEditsComputed_data()
 {
     QTest::addColumn<bool>("holdingChanges");
-    QTest::newRow("edits not yet computed") << true;
-    QTest::newRow("nothing edited since the sheet was computed") << false;
+    QTest::newRow("the page holds the edit") << true;
+    QTest::newRow("the edit was written where no page followed it") << false;
 }
 
-// The file a save writes while the page shows the building sheet calls the sheet current only
-// when the page holds no edits whose results are not computed yet.
-void TestPageSwitching::aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits()
+// A save while the building sheet shows 12 units of its row where 10 were computed: when the
+// page holds the edit, the save computes it first; otherwise the save leaves the figures as they
+// are without calling the sheet current, so that leaving the page computes them. The mix's
+// cement C003, 0.33 t a m³, is listed by its parts: 10 × 1.015 × 0.33 = 3.3495 t, and
+// 12 × 1.015 × 0.33 = 4.0194 t.
+void TestPageSwitching::aSaveDoesNotCallUncomputedEditsComputed()
 {
     QFETCH(bool, holdingChanges);
     ShippedLibraryWindow shown;
@@ -422,11 +435,20 @@ void TestPageSwitching::aSaveLeavesOutTheMarkOfASheetWithUncomputedEdits()
     TfrmDGXM *window = shown.window.get();
     pages(*window)->setCurrentIndex(TfrmDGXM::PageJBXX);
     pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
-    QCOMPARE(text(*window, BuildingMark), u"1"_s);
+    const QString cement = u"select SL from pCLJX where GCID=2 and ZLB=1 and DH='C003'"_s;
+    QCOMPARE(text(*window, cement), u"3.3495"_s);
+    QCOMPARE(statementError(window->acPub(), u"update GCL set SL=12 where ID=900"_s), QString());
+    PageFormChanges edited;
+    edited.tag = 7;
+    edited.edits.rowEdited(900);
+    log.changes[TfrmDGXM::PageJZGCL] = holdingChanges ? edited : PageFormChanges();
     if (holdingChanges)
         log.holdingChanges.insert(TfrmDGXM::PageJZGCL);
     window->SaveProject(0);
-    QCOMPARE(text(*window, BuildingMark), holdingChanges ? u"0"_s : u"1"_s);
+    QCOMPARE(text(*window, cement), holdingChanges ? u"4.0194"_s : u"3.3495"_s);
+    log.changes[TfrmDGXM::PageJZGCL] = {};
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageGCHZ);
+    QCOMPARE(text(*window, cement), u"4.0194"_s);
 }
 
 // 分解混凝土配比 switched in the settings dialog, confirmed as the main window confirms it.

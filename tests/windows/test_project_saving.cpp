@@ -12,6 +12,7 @@
 
 #include "ProjectFiles.h"
 #include "SaveDialogDriver.h"
+#include "SavedProjectWindow.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 
@@ -71,24 +72,7 @@ struct Program {
         return window->OpenProject() ? std::move(window) : nullptr;
     }
 
-    // A project window on file as the main window opens a project file: the working copy
-    // extracted and recorded by the opening.
-    std::unique_ptr<TfrmDGXM> openFile(const QString &file)
-    {
-        ProjectOpening opening(fixture.dm(), OpeningContext{AppPath, AppVersion}, fixture.prompter());
-        QString error;
-        const std::optional<OpenedProject> opened = opening.open(file, std::nullopt, &error);
-        if (!opened)
-            return nullptr;
-        auto window = std::make_unique<TfrmDGXM>();
-        window->XMID = opened->number;
-        window->XMLJ = opened->storedPath;
-        window->JYLJ = opened->workingCopy;
-        window->StartItem = opened->startItem;
-        window->Extracted = opened->extracted;
-        window->show();
-        return window->OpenProject() ? std::move(window) : nullptr;
-    }
+    std::unique_ptr<TfrmDGXM> openFile(const QString &file) { return openProjectFile(fixture, file); }
 
     // Starts the program and opens a window on a new project, a working copy of the template.
     std::unique_ptr<TfrmDGXM> startWithNewProject()
@@ -450,6 +434,9 @@ void TestProjectSaving::savingOrClosingAnOpenedProjectWritesOnlyWhatChanged()
         QVERIFY(program.fixture.dm().ExecSQL(created->acPub(),
                                              u"insert into pYSB(GCID,ZLB,SJLB,HJ_QZGZ) values(?,?,0,100)"_s,
                                              {created->GCID, zlb}));
+    // The sub-project computed as the window computes it, so that opening finds it current.
+    created->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageGCHZ);
+    created->ApplyConfig(true);
     const QString file = program.workFile(u"工程丁.kova"_s);
     program.chooseFile(file);
     QVERIFY(created->SaveProject(0));

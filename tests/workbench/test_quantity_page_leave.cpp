@@ -69,7 +69,9 @@ QStringList tableRows(const QSqlDatabase &db, const QString &table)
 QStringList tablesOf(const QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    query.exec(u"select name from sqlite_master where type='table' and name not like 'sqlite%' order by name"_s);
+    // The change record holds what each database went through, not what it computed.
+    query.exec(u"select name from sqlite_master where type='table' and name not like 'sqlite%' "
+               "and name<>'InputChange' order by name"_s);
     QStringList tables;
     while (query.next())
         tables.append(query.value(0).toString());
@@ -388,13 +390,13 @@ TEST_F(QuantityPageLeaveTest, RemembersTheSheetItComputed)
 }
 
 // Between randomized edits the project goes on as a user takes it: the fee, other-cost and
-// summary pages are visited, market prices and the supplier split change (leaving the material
-// summary then forgets the sheets and runs its steps, as the project window does), the
+// summary pages are visited, market prices and the supplier split change (and the material
+// summary's steps run), a fee line changes (with or without its fees computed), the
 // settings dialog switches the splitting of mixes (and the window calculates the sub-project
 // again, as after the dialog; or, as from elsewhere, nothing follows the write), the decimals
 // change between closing and opening, and the project is closed and opened again with a new
-// page leave, which knows only what the project holds. Every leave gives the tables of a full recalculation, and computes
-// only the edited rows where nothing the sheet is priced from changed.
+// page leave, which knows only what the project holds. Every leave gives the tables of a full
+// recalculation, and computes only the edited rows where nothing the sheet is priced from changed.
 TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
 {
     enum class Between {
@@ -449,8 +451,6 @@ TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
     for (const Between between : rounds) {
         SCOPED_TRACE(static_cast<int>(between));
         bool current = true;
-        // The change reaches the other sheets only once they are computed again.
-        bool sheetAlone = false;
         switch (between) {
         case Between::Nothing:
             break;
@@ -495,25 +495,25 @@ TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
                 << error.toStdString();
             break;
         case Between::SplitMixesWritten:
-            // The sheet's mark names the earlier option.
+            // The sheet's mark names the earlier option, and the record holds the write.
             switchSplitMixes();
             current = false;
-            sheetAlone = true;
             break;
         case Between::Decimals:
             // Changed while the project was closed: the marks name the earlier decimals, so that
             // opening the project calculates the sub-project again, as the project window does.
             generated.context.priceDecimals = generated.context.priceDecimals == 2 ? 3 : 2;
             generated.context.amountDecimals = generated.context.amountDecimals == 0 ? 1 : 0;
-            ASSERT_TRUE(pageLeave->markedWithOther(generated.context));
+            ASSERT_FALSE(pageLeave->allCurrent(generated.context));
             ASSERT_TRUE(pageLeave->recalculateSubProject(project.program.dm(), generated.context, &error))
                 << error.toStdString();
             break;
         case Between::FeeLineEdited:
-            // Left without computing the fees: the sheet stays current, its fees do not.
+            // Left without computing the fees: the record holds the line.
             doubleFeeLine(original);
             feeLineDoubled = !feeLineDoubled;
             doubleFeeLine(copy);
+            current = false;
             break;
         case Between::FeeLineComputedAndRestored:
             // The fee page computes the sheet's fees with the changed line, then the line takes
@@ -523,9 +523,10 @@ TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
                                             {{CalculationStep::Fees, Sheet}}, &error))
                 << error.toStdString();
             doubleFeeLine(original);
+            current = false;
             break;
         case Between::Reopening:
-            EXPECT_FALSE(pageLeave->markedWithOther(generated.context));
+            EXPECT_TRUE(pageLeave->allCurrent(generated.context));
             original = generated.context.connection = {};
             project.document.close();
             ASSERT_TRUE(project.document.open(project.workingCopy, SysDBFile, &error)) << error.toStdString();
@@ -539,45 +540,80 @@ TEST_F(QuantityPageLeaveTest, ChangesBetweenEditsAndReopening)
         edit([&](QuotaRows &sheet) { return sheet.setQuantity(id, quantity); }, edits);
         EXPECT_EQ(leave(*pageLeave, edits),
                   current ? QuantityPageLeave::Outcome::EditedRows : QuantityPageLeave::Outcome::Full);
-        if (!sheetAlone) {
-            recalculateCopy();
-            expectSameTables();
-            continue;
-        }
-        // The other sheets keep the earlier setting until they are computed again, and the
-        // steps of the page leave recompute the sheet's main materials only when they changed:
-        // the copy takes the same steps; then both are computed in full for the next rounds.
-        CalculationContext copyContext = generated.context;
-        copyContext.connection = copy;
-        ASSERT_TRUE(runCalculationSteps(project.program.dm(), copyContext,
-                                        PageDispatch::afterQuantityPage(Sheet, true, false), &error))
-            << error.toStdString();
-        expectSameTables();
-        ASSERT_TRUE(pageLeave->recalculateSubProject(project.program.dm(), generated.context, &error))
-            << error.toStdString();
         recalculateCopy();
+        expectSameTables();
     }
 }
 
-// The mark a save takes out of the project while the page holds uncomputed edits: a page
-// leave of a reopened project computes the whole sheet, the leave that was open does not.
-TEST_F(QuantityPageLeaveTest, EditsPendingAtASave)
+// Edits written before a save or a stop stay in the project's record: a leave that knows them
+// computes only their rows, one that does not (the page of a reopened project) the whole sheet.
+TEST_F(QuantityPageLeaveTest, EditsLeftUncomputedInTheProject)
 {
     const std::vector<int> rows = quotaRowsOfSheet();
     QuantityPageLeave pageLeave;
     allComputed(pageLeave);
-    QString error;
     for (const bool reopened : {false, true}) {
         SCOPED_TRACE(reopened);
         SheetEdits edits;
         edit([&](QuotaRows &sheet) { return sheet.setQuantity(rows.at(3), reopened ? 17.25 : 4.5); }, edits);
-        ASSERT_TRUE(pageLeave.editsPending(generated.context, Sheet, &error)) << error.toStdString();
-        QuantityPageLeave afterReopening;
-        EXPECT_EQ(leave(reopened ? afterReopening : pageLeave, edits),
-                  reopened ? QuantityPageLeave::Outcome::Full : QuantityPageLeave::Outcome::EditedRows);
+        QString error;
+        const QuantityPageLeave::Outcome outcome =
+            QuantityPageLeave().leave(project.program.dm(), generated.context, Sheet, !reopened, false,
+                                      reopened ? SheetEdits() : edits, &error);
+        EXPECT_EQ(outcome, reopened ? QuantityPageLeave::Outcome::Full : QuantityPageLeave::Outcome::EditedRows)
+            << error.toStdString();
         recalculateCopy();
         expectSameTables();
     }
+}
+
+// A batch writes the main materials' market prices into the closed project through a connection
+// of its own: the reopened project's sheets are not current, and the next leave computes them.
+TEST_F(QuantityPageLeaveTest, AWriteFromAnotherConnectionWhileClosed)
+{
+    QuantityPageLeave pageLeave;
+    allComputed(pageLeave);
+    original = generated.context.connection = {};
+    project.document.close();
+    const QString restore = u"update ZCSB set SCJG=SCJG*2+1 where GCID=? and SJLB=33"_s;
+    {
+        QString error;
+        const QSqlDatabase batch = openSqliteConnection(u"batch-write"_s, project.workingCopy, &error);
+        ASSERT_TRUE(batch.isOpen()) << error.toStdString();
+        QSqlQuery query(batch);
+        query.prepare(restore);
+        query.addBindValue(generated.context.gcid);
+        ASSERT_TRUE(query.exec());
+        ASSERT_GT(query.numRowsAffected(), 0);
+    }
+    closeSqliteConnection(u"batch-write"_s);
+    QString error;
+    ASSERT_TRUE(project.document.open(project.workingCopy, SysDBFile, &error)) << error.toStdString();
+    original = generated.context.connection = project.document.connection();
+    QSqlQuery query(copy);
+    query.prepare(restore);
+    query.addBindValue(generated.context.gcid);
+    ASSERT_TRUE(query.exec());
+    QuantityPageLeave reopened;
+    EXPECT_FALSE(reopened.allCurrent(generated.context));
+    SheetEdits edits;
+    edit([&](QuotaRows &sheet) { return sheet.setQuantity(quotaRowsOfSheet().at(7), 12.5); }, edits);
+    EXPECT_EQ(leave(reopened, edits), QuantityPageLeave::Outcome::Full);
+    recalculateCopy();
+    expectSameTables();
+}
+
+// A command that dropped the marks, then other decimals while the project was closed: the
+// reopened sub-project is not current.
+TEST_F(QuantityPageLeaveTest, MarksDroppedThenOtherDecimals)
+{
+    QuantityPageLeave pageLeave;
+    allComputed(pageLeave);
+    EXPECT_TRUE(pageLeave.allCurrent(generated.context));
+    QString error;
+    ASSERT_TRUE(pageLeave.forget(original, generated.context.gcid, &error)) << error.toStdString();
+    generated.context.amountDecimals = generated.context.amountDecimals == 0 ? 2 : 0;
+    EXPECT_FALSE(QuantityPageLeave().allCurrent(generated.context));
 }
 
 } // namespace

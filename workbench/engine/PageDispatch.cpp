@@ -205,4 +205,15 @@ bool sheetNeedsFullRecalculation(const QSqlDatabase &project, int gcid, int zlb)
     return query.value(0).toInt() == 0 || query.value(1).isNull() || query.value(1).toDouble() == 0.0;
 }
 
+bool computedOnce(const QSqlDatabase &project, int gcid)
+{
+    QSqlQuery query(project);
+    QString error;
+    return !runStatement(query,
+                         QStringLiteral("select exists(select 1 from pYSB where GCID=?) or exists(select 1 from pCLJX "
+                                        "where GCID=?) or exists(select 1 from pZCSB where GCID=?)"),
+                         {gcid, gcid, gcid}, &error)
+           || !query.next() || query.value(0).toBool();
+}
+
 } // namespace PageDispatch

@@ -58,5 +58,9 @@ std::array<double, 8> normalizedTerrain(const std::array<double, 8> &terrain);
 // True when the root division rows of a sheet kind are missing from pYSB or their wage total
 // is 0, so that leaving the sheet must recalculate it in full. A failed query answers true.
 bool sheetNeedsFullRecalculation(const QSqlDatabase &project, int gcid, int zlb);
+// True when a calculation of the sub-project left its figures in the project: rows of its sheets'
+// divisions, materials or main materials. A failed query answers true, so that figures are not
+// left unchecked.
+bool computedOnce(const QSqlDatabase &project, int gcid);
 
 } // namespace PageDispatch

@@ -1,5 +1,6 @@
 #include "workbench/engine/QuantityPageLeave.h"
 
+#include "core/data/ChangeRecord.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
@@ -21,6 +22,10 @@ namespace {
 // Beyond this share of the sheet's quota rows (or this many rows) the full steps are as quick.
 constexpr qsizetype RowShareDivisor = 20;
 constexpr qsizetype MostRows = 200;
+
+constexpr int Sheets[] = {1, 2, 3};
+// Between a mark's digest and the position of the change record it holds.
+constexpr QLatin1Char PositionSeparator('@');
 
 QVariantList rowValues(const QList<int> &rows)
 {
@@ -65,8 +70,17 @@ QuantityPageLeave::Outcome QuantityPageLeave::leave(TDM &dm, const CalculationCo
                                                     const SheetEdits &edits, QString *error,
                                                     const std::function<void(const StepCall &)> &afterStep)
 {
-    const bool editedRows = quantitiesChanged && !materialsChanged && edits.onlyRows()
-                            && computed(context, zlb) && fewRows(context, zlb, edits.rows().size());
+    // What the record holds beyond the edits of this sheet reaches other sheets, or was
+    // written where no page followed it: only a full calculation is sure to take it in.
+    const std::optional<ChangeRecord::Changes> changes = changesOf(context, zlb);
+    if (!changes || !othersCurrent(context, zlb))
+        return recalculateSubProject(dm, context, error) ? Outcome::Full : Outcome::Failed;
+    const bool editedRows = quantitiesChanged && !materialsChanged && edits.onlyRows() && changes->onlyQuantities
+                            && std::ranges::all_of(changes->quantityRows,
+                                                   [rows = edits.rows()](int row) { return rows.contains(row); })
+                            && fewRows(context, zlb, edits.rows().size());
+    if (!editedRows && changes->any)
+        quantitiesChanged = materialsChanged = true;
     StepReplacement replacement;
     if (editedRows) {
         // The fee summary follows the edited rows only where the fees did.
@@ -98,7 +112,7 @@ QuantityPageLeave::Outcome QuantityPageLeave::leave(TDM &dm, const CalculationCo
             error->append(QLatin1Char('\n') + forgetError);
         return Outcome::Failed;
     }
-    // A mark that is not written only makes the next leave compute the whole sheet.
+    // A mark that is not written only makes the next leave compute the whole sub-project.
     QString markError;
     setMark(context, zlb, &markError);
     return editedRows ? Outcome::EditedRows : Outcome::Full;
@@ -106,7 +120,7 @@ QuantityPageLeave::Outcome QuantityPageLeave::leave(TDM &dm, const CalculationCo
 
 bool QuantityPageLeave::allComputed(const CalculationContext &context, QString *error)
 {
-    for (int zlb : {1, 2, 3}) {
+    for (int zlb : Sheets) {
         if (!setMark(context, zlb, error))
             return false;
     }
@@ -115,44 +129,35 @@ bool QuantityPageLeave::allComputed(const CalculationContext &context, QString *
 
 bool QuantityPageLeave::recalculateSubProject(TDM &dm, const CalculationContext &context, QString *error)
 {
-    return forget(context.connection, context.gcid, error)
-           && runCalculationSteps(dm, context, PageDispatch::fullOrder(), error) && allComputed(context, error);
+    if (!forget(context.connection, context.gcid, error)
+        || !runCalculationSteps(dm, context, PageDispatch::fullOrder(), error) || !allComputed(context, error))
+        return false;
+    // The sheets now hold everything recorded so far.
+    const std::optional<qint64> recorded = ChangeRecord::position(context.connection);
+    return !recorded || ChangeRecord::pruneUpTo(context.connection, context.gcid, *recorded, error);
 }
 
-bool QuantityPageLeave::markedWithOther(const CalculationContext &context) const
+bool QuantityPageLeave::allCurrent(const CalculationContext &context) const
 {
-    QSqlQuery query(context.connection);
-    QString error;
-    if (!runStatement(query, QStringLiteral("select csName,csValue from GCCS where GCID=? and csName in (?,?,?)"),
-                      {context.gcid, markName(1), markName(2), markName(3)}, &error))
-        return false;
-    while (query.next()) {
-        const int zlb = query.value(0).toString().back().digitValue();
-        if (query.value(1).toString() != markOf(context, zlb))
-            return true;
-    }
-    return false;
+    return std::ranges::all_of(Sheets, [&](int zlb) { return current(context, zlb); });
 }
 
 bool QuantityPageLeave::forget(const QSqlDatabase &project, int gcid, QString *error)
 {
-    if (m_pending && m_pending->gcid == gcid)
-        m_pending.reset();
     QSqlQuery query(project);
     return runStatement(query, QStringLiteral("delete from GCCS where GCID=? and csName in (?,?,?)"),
                         {gcid, markName(1), markName(2), markName(3)}, error);
 }
 
-bool QuantityPageLeave::editsPending(const CalculationContext &context, int zlb, QString *error)
+bool QuantityPageLeave::openRecord(const QSqlDatabase &project, QString *error)
 {
-    const bool current = computed(context, zlb);
-    QSqlQuery query(context.connection);
-    if (!runStatement(query, QStringLiteral("delete from GCCS where GCID=? and csName=?"),
-                      {context.gcid, markName(zlb)}, error))
+    bool added = false;
+    if (!ChangeRecord::install(project, &added, error))
         return false;
-    if (current)
-        m_pending = Pending{context.gcid, zlb, markOf(context, zlb)};
-    return true;
+    QSqlQuery query(project);
+    return !added
+           || runStatement(query, QStringLiteral("delete from GCCS where csName in (?,?,?)"),
+                           {markName(1), markName(2), markName(3)}, error);
 }
 
 QString QuantityPageLeave::markName(int zlb)
@@ -185,15 +190,17 @@ QString QuantityPageLeave::markOf(const CalculationContext &context, int zlb)
         QCryptographicHash::hash(basis.join(QLatin1Char('|')).toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+// The digest of what the sheet was computed with, and the position of the change record it
+// holds; without a record, a mark that no leave takes for current.
 bool QuantityPageLeave::setMark(const CalculationContext &context, int zlb, QString *error)
 {
-    if (m_pending && m_pending->gcid == context.gcid && m_pending->zlb == zlb)
-        m_pending.reset();
-    const QString mark = markOf(context, zlb);
-    if (mark.isEmpty()) {
+    const QString digest = markOf(context, zlb);
+    if (digest.isEmpty()) {
         *error = QStringLiteral("读取分项工程的计算设置失败。");
         return false;
     }
+    const std::optional<qint64> recorded = ChangeRecord::position(context.connection);
+    const QString mark = recorded ? digest + PositionSeparator + QString::number(*recorded) : digest;
     QSqlQuery query(context.connection);
     return ProjectInfo::saveParameter(query, context.gcid, markName(zlb), mark, error);
 }
@@ -205,20 +212,41 @@ StepList QuantityPageLeave::editedRowsOrder(int zlb)
     return steps;
 }
 
-bool QuantityPageLeave::computed(const CalculationContext &context, int zlb) const
+std::optional<qint64> QuantityPageLeave::markedPosition(const CalculationContext &context, int zlb)
 {
-    if (context.gcid == 0 || zlb < 1 || zlb > 3)
-        return false;
-    const QString mark = markOf(context, zlb);
-    if (mark.isEmpty())
-        return false;
-    if (m_pending && m_pending->gcid == context.gcid && m_pending->zlb == zlb && m_pending->mark == mark)
-        return true;
+    if (context.gcid == 0)
+        return std::nullopt;
     QSqlQuery query(context.connection);
     QString error;
-    return runStatement(query, QStringLiteral("select csValue from GCCS where GCID=? and csName=?"),
-                        {context.gcid, markName(zlb)}, &error)
-           && query.next() && query.value(0).toString() == mark && !query.next();
+    if (!runStatement(query, QStringLiteral("select csValue from GCCS where GCID=? and csName=?"),
+                      {context.gcid, markName(zlb)}, &error)
+        || !query.next())
+        return std::nullopt;
+    const QStringList parts = query.value(0).toString().split(PositionSeparator);
+    if (query.next() || parts.size() != 2 || parts.front() != markOf(context, zlb))
+        return std::nullopt;
+    bool number = false;
+    const qint64 position = parts.back().toLongLong(&number);
+    return number ? std::optional<qint64>(position) : std::nullopt;
+}
+
+std::optional<ChangeRecord::Changes> QuantityPageLeave::changesOf(const CalculationContext &context, int zlb)
+{
+    const std::optional<qint64> position = markedPosition(context, zlb);
+    if (!position)
+        return std::nullopt;
+    return ChangeRecord::since(context.connection, context.gcid, zlb, *position);
+}
+
+bool QuantityPageLeave::current(const CalculationContext &context, int zlb)
+{
+    const std::optional<ChangeRecord::Changes> changes = changesOf(context, zlb);
+    return changes && !changes->any;
+}
+
+bool QuantityPageLeave::othersCurrent(const CalculationContext &context, int zlb)
+{
+    return std::ranges::all_of(Sheets, [&](int sheet) { return sheet == zlb || current(context, sheet); });
 }
 
 bool QuantityPageLeave::fewRows(const CalculationContext &context, int zlb, qsizetype edited) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/ChangeRecord.h"
 #include "workbench/engine/SheetEdits.h"
 #include "workbench/engine/StepRunner.h"
 
@@ -15,11 +16,13 @@ class TDM;
 // changed on a sheet whose results are known to be current: then the rows' component lines
 // and quota lines, their divisions' totals and fee rows (when the fee table is the one they
 // were evaluated with) and the divisions above them, and the sheet's fee sums and the
-// summaries after them, with the same results. A sheet is current while the project holds its mark: written
-// when the sheet is computed, with what it was computed with (the program's version, the
-// sub-project's kinds and settings, the pages shown, the decimals and the resource library),
-// and removed when anything its rows are priced from changes. The marks travel with the project file, so
-// that a reopened project knows its sheets.
+// summaries after them, with the same results. A sheet is current while the project holds its
+// mark (written when the sheet is computed, with what it was computed with: the program's
+// version, the sub-project's kinds and settings, the pages shown, the decimals, the resource
+// library and the position of the project's change record) and the record holds nothing for it
+// since. What the record holds beyond the edits the page followed on its own sheet, or a sheet
+// of the sub-project that is not current, makes the leave calculate the whole sub-project. The
+// marks travel with the project file, so that a reopened project knows its sheets.
 class QuantityPageLeave
 {
 public:
@@ -39,14 +42,13 @@ public:
     // current until all of them are calculated in full with the context; false, with the
     // reason in error, when a step failed.
     bool recalculateSubProject(TDM &dm, const CalculationContext &context, QString *error);
-    // A sheet of the context's sub-project is marked computed with something else than the
-    // context (another release, other decimals or another library).
-    bool markedWithOther(const CalculationContext &context) const;
+    // Every sheet of the context's sub-project is current with the context.
+    bool allCurrent(const CalculationContext &context) const;
     // Something changed what the sheets of a sub-project are priced from: none is current.
     bool forget(const QSqlDatabase &project, int gcid, QString *error);
-    // The project is written while sheet zlb may hold edits not yet computed: the file must not
-    // call the sheet current, though leaving its page still knows that it was before them.
-    bool editsPending(const CalculationContext &context, int zlb, QString *error);
+    // Opens the project's change record, created where the project lacks it, with no sheet of
+    // any sub-project current then, since nothing recorded what changed before.
+    static bool openRecord(const QSqlDatabase &project, QString *error);
 
 private:
     // The name of the mark of sheet zlb among the sub-project's parameters.
@@ -57,15 +59,12 @@ private:
     // The mark of sheet zlb computed with the context; empty when it cannot be read.
     static QString markOf(const CalculationContext &context, int zlb);
 
-    bool computed(const CalculationContext &context, int zlb) const;
+    // The position of the change record held by sheet zlb's mark, when the mark is of the context.
+    static std::optional<qint64> markedPosition(const CalculationContext &context, int zlb);
+    // What the record holds for sheet zlb since its mark; nullopt without a mark of the context.
+    static std::optional<ChangeRecord::Changes> changesOf(const CalculationContext &context, int zlb);
+    static bool current(const CalculationContext &context, int zlb);
+    static bool othersCurrent(const CalculationContext &context, int zlb);
     bool fewRows(const CalculationContext &context, int zlb, qsizetype edited) const;
     bool setMark(const CalculationContext &context, int zlb, QString *error);
-
-    // The mark taken out of the project by editsPending, until its page is left.
-    struct Pending {
-        int gcid = 0;
-        int zlb = 0;
-        QString mark;
-    };
-    std::optional<Pending> m_pending;
 };

@@ -1,6 +1,7 @@
 #include "workbench/engine/StepRunner.h"
 
 #include "core/data/AttachedWorkingCopy.h"
+#include "core/data/ChangeRecord.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 #include "core/formula/ScriptEvaluator.h"
@@ -107,6 +108,8 @@ bool runCalculationSteps(TDM &dm, CalculationContext context, const StepList &st
         *error = transaction.lastError();
         return false;
     }
+    // What the steps write is what they computed, not a change of what they read.
+    const std::optional<qint64> recorded = ChangeRecord::position(context.connection);
     bool ok = true;
     for (const StepCall &call : steps) {
         CalculationEngine engine(dm, context);
@@ -117,6 +120,8 @@ bool runCalculationSteps(TDM &dm, CalculationContext context, const StepList &st
         if (afterStep)
             afterStep(call);
     }
+    if (recorded && !ChangeRecord::discardAfter(context.connection, *recorded, error))
+        return false;
     if (!transaction.commit()) {
         *error = transaction.lastError();
         return false;

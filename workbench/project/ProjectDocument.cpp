@@ -1,5 +1,7 @@
 #include "workbench/project/ProjectDocument.h"
 
+#include "workbench/engine/QuantityPageLeave.h"
+
 #include "core/data/FirstValue.h"
 #include "core/data/ProjectTables.h"
 #include "core/data/SqlTransaction.h"
@@ -52,7 +54,8 @@ bool ProjectDocument::open(const QString &workingCopy, const QString &systemData
     if (!m_copy.adopt({}, workingCopy, error, extracted))
         return false;
     // Attached once, outside any transaction, for the statements that read the register.
-    if (!TDM::AttachDatabase(connection(), systemDatabase, SystemAlias, error)) {
+    if (!TDM::AttachDatabase(connection(), systemDatabase, SystemAlias, error)
+        || !QuantityPageLeave::openRecord(connection(), error)) {
         close();
         return false;
     }

@@ -141,9 +141,7 @@ private:
     void showCalculationFailure(const QString &error);
     // No quantity sheet of the current sub-project is known to be current any longer.
     void forgetComputedSheets();
-    // Before a save: the shown quantity sheet's mark leaves the project while its page holds
-    // edits not yet computed.
-    void markUncomputedEdits();
+    // Before a save: what the page shown holds and leaving it would compute is computed first.
     void computePendingPageChanges();
     // Shows the sub-project that just became current on the current page (page 2 when the
     // current page is hidden for it) and runs the page entry.
@@ -196,6 +194,8 @@ private:
     CalculationContext calculationContext() const;
     CalculationContext calculationContext(int gcid, const SubProjectFields &fields) const;
     void recalculateOnOpening();
+    // Computes the current sub-project in full when a sheet of it is not current.
+    void bringSubProjectCurrent();
 
     ProjectDocument m_document;
     PageFormCreator m_pageFormCreator;

@@ -4,6 +4,7 @@
 
 #include "core/data/uDM.h"
 #include "workbench/engine/CollectedMessages.h"
+#include "workbench/engine/PageDispatch.h"
 #include "workbench/engine/StepRunner.h"
 #include "workbench/project/BasicInfoPage.h"
 #include "workbench/project/ProjectInfo.h"
@@ -53,8 +54,10 @@ bool TfrmDGXM::CalcGrandSummary()
 
 // A working copy left by a program that stopped may hold edits whose page was never left, so
 // nothing of what they reach is known to be computed: every sub-project is computed in full. So
-// is a sub-project whose sheets were computed with what has changed since, such as the
-// decimals, which change only while no project is open, so that no sheet keeps the old figures.
+// is a sub-project that holds figures while a sheet of it is not current: computed with what has
+// changed since (such as the decimals, which change only while no project is open), changed
+// since by a command or a batch, or its marks dropped, so that no sheet keeps the old figures. A
+// sub-project never computed stays as it is until the user first computes it.
 void TfrmDGXM::recalculateOnOpening()
 {
     CollectedMessages messages(*DM);
@@ -76,7 +79,8 @@ void TfrmDGXM::recalculateOnOpening()
             return;
         }
         const CalculationContext context = calculationContext(id.toInt(), *fields);
-        if (!Recovered && !m_quantityLeave.markedWithOther(context))
+        if (!Recovered
+            && (m_quantityLeave.allCurrent(context) || !PageDispatch::computedOnce(acPub(), context.gcid)))
             continue;
         if (!wait)
             wait.emplace(*DM, QStringLiteral("正在重新计算工程，请稍候..."));
@@ -85,6 +89,20 @@ void TfrmDGXM::recalculateOnOpening()
             return;
         }
     }
+}
+
+// Whatever changed the current sub-project where no page leave followed it.
+void TfrmDGXM::bringSubProjectCurrent()
+{
+    const CalculationContext context = calculationContext();
+    if (m_quantityLeave.allCurrent(context))
+        return;
+    // The messages are shown once the wait window is gone.
+    CollectedMessages messages(*DM);
+    const WaitScope wait(*DM, QStringLiteral("正在重新计算工程，请稍候..."));
+    QString error;
+    if (!m_quantityLeave.recalculateSubProject(*DM, context, &error))
+        showCalculationFailure(error);
 }
 
 void TfrmDGXM::ApplyConfig(bool splitMixesChanged)

@@ -148,18 +148,18 @@ void TfrmDGXM::pcDGXMChanging(int page)
         LastZLB = page;
         break;
     case PageCJHZ:
-        // Its rows, supply options and prices are what the quantity sheets are priced from.
-        if (changes.tag != 0 || !changes.changedZLB.isEmpty() || changes.demolitionChanged)
-            forgetComputedSheets();
         runSteps(PageDispatch::afterMaterialSummary(changes.tag, changes.changedZLB, changes.demolitionChanged));
+        bringSubProjectCurrent();
         LastZLB = changes.LastZLB;
         break;
     case PageQFB:
         runSteps(PageDispatch::afterFeeTable(changes.changedZLB));
+        bringSubProjectCurrent();
         LastZLB = changes.LastZLB;
         break;
     case PageQTF:
         runSteps(PageDispatch::afterOtherCosts(changes.tag));
+        bringSubProjectCurrent();
         break;
     default:
         break;
@@ -235,27 +235,15 @@ void TfrmDGXM::forgetComputedSheets()
         DM->ShowMessage(error);
 }
 
-// A quantity page holding edits whose results are not computed yet: the file written now must
-// not call its sheet current.
-void TfrmDGXM::markUncomputedEdits()
-{
-    const int page = currentPage();
-    const bool quantityPage = page == PageJZGCL || page == PageAZGCL || page == PageCCGCL;
-    if (!quantityPage || GCID.isEmpty() || !m_document.isOpen())
-        return;
-    const std::unique_ptr<ProjectPageForm> &form = m_pageForms.at(static_cast<std::size_t>(page));
-    QString error;
-    if (form && form->holdsChanges() && !m_quantityLeave.editsPending(calculationContext(), page, &error))
-        DM->ShowMessage(error);
-}
-
-// A cost page holding changes that leaving it computes: a save computes them first, as leaving
-// does, so that the file, the register and the page shown agree. The page is entered again.
+// A quantity or cost page holding changes that leaving it computes: a save computes them first,
+// as leaving does, so that the file, the register and the page shown agree. The page is entered
+// again.
 void TfrmDGXM::computePendingPageChanges()
 {
     const int page = currentPage();
-    const bool costPage = page == PageCJHZ || page == PageQFB || page == PageQTF;
-    if (!costPage || GCID.isEmpty() || !m_document.isOpen())
+    const bool computingPage = page == PageJZGCL || page == PageAZGCL || page == PageCCGCL || page == PageCJHZ
+                               || page == PageQFB || page == PageQTF;
+    if (!computingPage || GCID.isEmpty() || !m_document.isOpen())
         return;
     const std::unique_ptr<ProjectPageForm> &form = m_pageForms.at(static_cast<std::size_t>(page));
     if (!form || !form->holdsChanges())

@@ -64,7 +64,6 @@ void TfrmDGXM::takePlace(const ProjectPlace &place, const ProjectFileSave &save)
 void TfrmDGXM::bringEditsIntoWorkingCopy()
 {
     applyPendingBasicInfo();
-    markUncomputedEdits();
     updateHeaderRow();
 }
 
@@ -214,7 +213,6 @@ bool TfrmDGXM::SaveProjectAs()
 {
     SaveProject(1);
     applyPendingBasicInfo();
-    markUncomputedEdits();
     computePendingPageChanges();
     QString file;
     if (!chooseProjectFile(QStringLiteral("另存为工程"), proposedFile(), false, &file, nullptr))
