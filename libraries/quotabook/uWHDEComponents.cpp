@@ -311,8 +311,6 @@ void TfrmWHDE::DeleteResource()
     afterComponentChange(m_components->removeComponent(m_componentRows->key(current.row()).toLongLong()));
 }
 
-// The quota's costs in the quota grid follow; the components are read again with the changed one
-// current.
 // A typed consumption changes its line and the quota's costs alone: both rows are read again in
 // place, since reading the lists again would take away the editor that is being committed.
 void TfrmWHDE::afterConsumptionChange(const BookComponentOutcome &outcome)
@@ -323,6 +321,8 @@ void TfrmWHDE::afterConsumptionChange(const BookComponentOutcome &outcome)
         afterComponentChange(outcome);
 }
 
+// The quota's costs in the quota grid follow; the components are read again with the changed one
+// current.
 void TfrmWHDE::afterComponentChange(const BookComponentOutcome &outcome)
 {
     if (!outcome.ok) {
