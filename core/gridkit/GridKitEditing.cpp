@@ -219,6 +219,10 @@ void EnterMovesToNextCell::editorClosed()
 
 void EnterMovesToNextCell::move()
 {
+    // A cell opened since the Enter (clicked and typed into before the move came round) keeps
+    // its keys: moving would commit it and take the cursor away from it.
+    if (isEditing(m_view))
+        return;
     const QModelIndex current = m_view->currentIndex();
     QModelIndex target = m_rule ? m_rule(current) : QModelIndex();
     if (target.isValid() && target == current)

@@ -53,8 +53,9 @@ CellEditGestures::CellEditGestures(QAbstractItemView *view)
     m_viewport->installEventFilter(this);
 }
 
-// The view's own click-to-edit is taken over; a window that sets its triggers again (to allow
-// editing or not) is followed at the next press.
+// The view's own click-to-edit is taken over, and a view that edits at all takes a typed key as
+// a new value; a window that sets its triggers again (to allow editing or not) is followed at the
+// next press.
 void CellEditGestures::takeClickTrigger()
 {
     const QAbstractItemView::EditTriggers triggers = m_view->editTriggers();
@@ -62,6 +63,8 @@ void CellEditGestures::takeClickTrigger()
         return;
     m_clickEdits = triggers.testFlag(QAbstractItemView::SelectedClicked);
     m_triggers = triggers & ~QAbstractItemView::SelectedClicked;
+    if (m_triggers != QAbstractItemView::NoEditTriggers || m_clickEdits)
+        m_triggers |= QAbstractItemView::AnyKeyPressed;
     m_view->setEditTriggers(m_triggers);
 }
 

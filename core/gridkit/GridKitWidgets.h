@@ -214,15 +214,16 @@ private:
 };
 
 // How an editable grid takes clicks and keys, as a spreadsheet does, whatever their timing: a key
-// typed on a cell that is not being edited replaces its value (with the view's AnyKeyPressed
-// trigger); F2 and a double click (with the DoubleClicked trigger) edit it with the caret at the
-// end; an editor opened with its text selected, by Enter or by a click on the selected cell, keeps
-// the selection on the first click into it, so that what is typed then replaces the value. A click
-// on the selected cell (the SelectedClicked trigger, which this takes over from the view, also when
-// the window sets the triggers again) opens its editor once no double click follows; a key typed
-// meanwhile opens it at once with itself, where the view's own waiting edit would send the key
-// to a search, or into the editor opened after it. Made once for each view: every editable view
-// of the program is given it, by binding, by the Enter move or by a call of its own.
+// typed on a cell that is not being edited replaces its value (the AnyKeyPressed trigger, which
+// this adds to a view that edits at all); F2 and a double click (with the DoubleClicked trigger)
+// edit it with the caret at the end; an editor opened with its text selected, by Enter or by a
+// click on the selected cell, keeps the selection on the first click into it, so that what is
+// typed then replaces the value. A click on the selected cell (the SelectedClicked trigger, which
+// this takes over from the view, also when the window sets the triggers again) opens its editor
+// once no double click follows; a key typed meanwhile opens it at once with itself, where the
+// view's own waiting edit would send the key to a search, or into the editor opened after it.
+// Made once for each view: every editable view of the program is given it, by binding, by the
+// Enter move or by a call of its own.
 class CellEditGestures : public QObject
 {
     Q_OBJECT

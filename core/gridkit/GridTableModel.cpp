@@ -20,6 +20,18 @@ int GridTableModel::rowOfKey(const QVariant &keyValue) const
     return -1;
 }
 
+bool GridTableModel::rereadRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    std::optional<QVariantList> values = readRowAgain(keyField(), key(row));
+    if (!values)
+        return false;
+    replaceStoredRow(storedRowOf(index(row, 0)), std::move(*values));
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return true;
+}
+
 QModelIndex GridTableModel::index(int row, int column, const QModelIndex &parent) const
 {
     return hasIndex(row, column, parent) ? createIndex(row, column) : QModelIndex();

@@ -26,6 +26,9 @@ public:
     QVariant key(int row) const { return value(row, keyField()); }
     // The row with this key, or -1.
     int rowOfKey(const QVariant &key) const;
+    // Reads the row again by its key and shows it in place, where reading the rows again would
+    // take away an editor being committed; false when the statement does not read it alone.
+    bool rereadRow(int row);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;

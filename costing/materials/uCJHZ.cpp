@@ -110,7 +110,6 @@ QWidget *TfrmCJHZ::createDivisionPane()
     dtXMHF->setObjectName(u"dtXMHF"_s);
     dtXMHF->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dtXMHF->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    CellEditGestures::of(dtXMHF);
     auto *bar = new QToolBar(pane);
     btAddItem = addCommand(dtXMHF, bar, u"添加项目"_s, u"btAddItem"_s);
     btDeleteItem = addCommand(dtXMHF, bar, u"删除项目"_s, u"btDeleteItem"_s);
@@ -173,7 +172,7 @@ void TfrmCJHZ::InitForm()
             return storedFlag(qrXMHF->value(index, u"HFSJ"_s)) ? QColor(Qt::darkGreen) : QColor(Qt::lightGray);
         return {};
     });
-    dtXMHF->setModel(qrXMHF);
+    bindGridView(dtXMHF, qrXMHF);
     createPriceModel(3);
     createPriceModel(5);
     for (ListPage &page : m_lists)

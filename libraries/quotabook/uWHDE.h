@@ -134,7 +134,9 @@ private:
     void loadComponents(qint64 currentId);
     void componentDoubleClicked(const QModelIndex &index);
     void pickResource(bool replace);
+    void afterConsumptionChange(const BookComponentOutcome &outcome);
     void afterComponentChange(const BookComponentOutcome &outcome);
+    bool consumptionChanged(const QModelIndex &index) const;
     void updateComponentCommands();
     QVariant markComponent(const QModelIndex &index, int role) const;
 

@@ -83,7 +83,6 @@ void TfrmWHDE::buildComponentGrid()
     ehZMCJ->setSelectionMode(QAbstractItemView::SingleSelection);
     ehZMCJ->setWordWrap(false);
     ehZMCJ->verticalHeader()->hide();
-    CellEditGestures::of(ehZMCJ);
     acAddResource = new QAction(u"添加人材机"_s, ehZMCJ);
     acDeleteResource = new QAction(u"删除人材机"_s, ehZMCJ);
     acReplaceResource = new QAction(u"替换人材机"_s, ehZMCJ);
@@ -160,11 +159,11 @@ void TfrmWHDE::openComponents()
     auto rows = std::make_unique<ComponentGridModel>(m_book.database());
     rows->onConsumption = [this](qint64 id, double consumption) {
         const BookComponentOutcome outcome = m_components->setConsumption(id, consumption);
-        afterComponentChange(outcome);
+        afterConsumptionChange(outcome);
         return outcome.ok;
     };
     rows->setRoleHook([this](const QModelIndex &cell, int role) { return markComponent(cell, role); });
-    ehZMCJ->setModel(rows.get());
+    bindGridView(ehZMCJ, rows.get());
     m_componentRows = std::move(rows);
     for (const auto &[column, width] :
          {std::pair{1, 73}, {2, 200}, {3, 180}, {4, 50}, {int(ColumnConsumption), NumberWidth}, {int(ColumnPrice), NumberWidth}})
@@ -239,15 +238,13 @@ QVariant TfrmWHDE::markComponent(const QModelIndex &index, int role) const
     }
     if (role != Qt::BackgroundRole && role != Qt::ToolTipRole)
         return {};
-    const bool standard = storedFlag(m_componentRows->value(index, u"BZ"_s));
-    if (index.column() == ColumnName && !standard)
+    if (index.column() == ColumnName && !storedFlag(m_componentRows->value(index, u"BZ"_s)))
         return role == Qt::BackgroundRole ? QVariant(NonStandardColour) : QVariant(u"非标准材机"_s);
-    const double normal = m_componentRows->value(index, u"bzDWYL"_s).toDouble();
-    if (index.column() != ColumnConsumption || !standard ||
-        m_componentRows->value(index, u"DWYL"_s).toDouble() == normal)
+    if (index.column() != ColumnConsumption || !consumptionChanged(index))
         return {};
     if (role == Qt::BackgroundRole)
         return NonStandardColour;
+    const double normal = m_componentRows->value(index, u"bzDWYL"_s).toDouble();
     QString hint = u"标准："_s + QString::number(normal, 'g', QLocale::FloatingPointShortest);
     if (ckYXXG->isChecked())
         hint += u"\n提示：双击则还原成标准。"_s;
@@ -262,8 +259,16 @@ void TfrmWHDE::componentDoubleClicked(const QModelIndex &index)
         ReplaceResource();
         return;
     }
-    if (index.column() == ColumnConsumption && storedFlag(m_componentRows->value(index, u"BZ"_s)))
+    // A consumption as the book has it is edited by the double click instead.
+    if (index.column() == ColumnConsumption && consumptionChanged(index))
         afterComponentChange(m_components->restoreConsumption(m_componentRows->key(index.row()).toLongLong()));
+}
+
+// A standard component whose consumption differs from the book's standard.
+bool TfrmWHDE::consumptionChanged(const QModelIndex &index) const
+{
+    return storedFlag(m_componentRows->value(index, u"BZ"_s)) &&
+           m_componentRows->value(index, u"DWYL"_s).toDouble() != m_componentRows->value(index, u"bzDWYL"_s).toDouble();
 }
 
 void TfrmWHDE::AddResource()
@@ -304,6 +309,16 @@ void TfrmWHDE::DeleteResource()
                                  u"］吗？"_s))
         return;
     afterComponentChange(m_components->removeComponent(m_componentRows->key(current.row()).toLongLong()));
+}
+
+// A typed consumption changes its line and the quota's costs alone: both rows are read again in
+// place, since reading the lists again would take away the editor that is being committed.
+void TfrmWHDE::afterConsumptionChange(const BookComponentOutcome &outcome)
+{
+    const bool shown = outcome.ok && m_quotas->rereadRow(ehWHDE->currentIndex().row()) &&
+                       m_componentRows->rereadRow(m_componentRows->rowOfKey(outcome.componentId));
+    if (!shown)
+        afterComponentChange(outcome);
 }
 
 // The quota's costs in the quota grid follow; the components are read again with the changed one

@@ -6,70 +6,20 @@
 #include "costing/fees/uQTF.h"
 #include "costing/materials/uCJHZ.h"
 #include "core/data/uDM.h"
-#include "libraries/equipment/uWHSBCL.h"
 #include "workbench/quantity/SheetGridModel.h"
 #include "core/gridkit/GridKit.h"
 
-#include "MouseGestures.h"
+#include "CellEditGestureTable.h"
 #include "QuantitySheetWindow.h"
 #include "TestRows.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
 
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-enum class Gesture { ClickTypeAtOnce, ClickWaitType, EnterClickType, DoubleClickType, F2Type, ClickTypeEscape };
-
-const QList<std::pair<QString, Gesture>> Gestures = {
-    {u"click, type at once"_s, Gesture::ClickTypeAtOnce}, {u"click, type after 0.5 s"_s, Gesture::ClickWaitType},
-    {u"Enter, click, type"_s, Gesture::EnterClickType},   {u"double click, type"_s, Gesture::DoubleClickType},
-    {u"F2, type"_s, Gesture::F2Type},                     {u"click, type, Escape"_s, Gesture::ClickTypeEscape}};
-
-// A grid as a test drives it: the cell typed into, the cell whose Enter moves to it (invalid in
-// a grid whose Enter moves nowhere), and the value the database holds for the cell.
-struct GridCase {
-    QAbstractItemView *view = nullptr;
-    QPersistentModelIndex target;
-    QPersistentModelIndex before;
-    std::function<QString()> stored;
-    bool doubleClickEdits = false;
-};
-
-// A stored number as the editor shows it: 5 and not 5.0.
-QString numberText(const QVariant &value)
-{
-    return QString::number(value.toDouble(), 'g', 15);
-}
-
-// The widget at the cell's centre, the editor when one is open there, and the point in it.
-std::pair<QWidget *, QPoint> widgetAtCell(const QAbstractItemView *view, const QModelIndex &index)
-{
-    QWidget *viewport = view->viewport();
-    const QPoint centre = view->visualRect(index).center();
-    QWidget *under = viewport->childAt(centre);
-    return under == nullptr ? std::pair{viewport, centre} : std::pair{under, under->mapFrom(viewport, centre)};
-}
-
-void clickCell(const QAbstractItemView *view, const QModelIndex &index)
-{
-    const auto [widget, point] = widgetAtCell(view, index);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, point);
-}
-
-void typeSeven()
-{
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
-}
-
-} // namespace
 
 class TestCellEditGestures : public QObject, protected QuantitySheetWindow
 {
@@ -78,7 +28,6 @@ class TestCellEditGestures : public QObject, protected QuantitySheetWindow
 private slots:
     void cleanup()
     {
-        m_library.reset();
         m_fees.reset();
         m_otherCosts.reset();
         m_materials.reset();
@@ -87,82 +36,16 @@ private slots:
 
     void typedValueLandsAsTheGestureMeans_data()
     {
-        QTest::addColumn<QString>("grid");
-        QTest::addColumn<int>("gesture");
-        for (const QString &grid : {u"取费表"_s, u"其他费用"_s, u"编辑年价差"_s, u"材料汇总"_s, u"机械汇总"_s,
-                                    u"主材汇总"_s, u"项目配件"_s, u"子目材机"_s, u"维护设备材料库"_s}) {
-            for (const auto &[name, gesture] : Gestures)
-                QTest::newRow(qPrintable(grid + u" / "_s + name)) << grid << int(gesture);
-        }
+        addGestureRows({u"取费表"_s, u"其他费用"_s, u"编辑年价差"_s, u"材料汇总"_s, u"机械汇总"_s, u"主材汇总"_s,
+                        u"配件汇总"_s, u"主材调整"_s, u"材机汇总 项目划分"_s});
     }
 
     void typedValueLandsAsTheGestureMeans()
     {
-        QFETCH(QString, grid);
-        QFETCH(int, gesture);
-        openGrid(grid);
-        if (QTest::currentTestFailed())
-            return;
-        const GridCase &under = m_case;
-        QVERIFY(under.view != nullptr && under.target.isValid());
-        QVERIFY(under.target.flags().testFlag(Qt::ItemIsEditable));
-        const QString original = under.stored();
-        under.view->setFocus();
-        under.view->setCurrentIndex(under.target);
-        QVERIFY(under.view->selectionModel()->isSelected(under.target));
-
-        const auto made = Gesture(gesture);
-        perform(under, made);
-
-        const bool inPlace = made == Gesture::F2Type || (made == Gesture::DoubleClickType && under.doubleClickEdits);
-        const QString expected = made == Gesture::ClickTypeEscape ? original : inPlace ? original + u'7' : u"7"_s;
-        QTRY_COMPARE(under.stored(), expected);
+        runGestureRow([this](const QString &grid) { openGrid(grid); }, m_case);
     }
 
 private:
-    void perform(const GridCase &grid, Gesture gesture)
-    {
-        QAbstractItemView *view = grid.view;
-        switch (gesture) {
-        case Gesture::ClickTypeAtOnce:
-        case Gesture::ClickTypeEscape:
-            clickCell(view, grid.target);
-            typeSeven();
-            break;
-        case Gesture::ClickWaitType:
-            clickCell(view, grid.target);
-            QTest::qWait(500);
-            typeSeven();
-            break;
-        case Gesture::EnterClickType:
-            // Enter on the cell before opens the target's editor with its text selected; a grid whose
-            // Enter moves nowhere is clicked on the current cell after it.
-            if (grid.before.isValid()) {
-                view->setCurrentIndex(grid.before);
-                QTest::keyClick(view, Qt::Key_Return);
-                QTRY_VERIFY(isEditing(view));
-                QCOMPARE(QModelIndex(view->currentIndex()), QModelIndex(grid.target));
-            } else {
-                QTest::keyClick(view, Qt::Key_Return);
-            }
-            clickCell(view, grid.target);
-            typeSeven();
-            break;
-        case Gesture::DoubleClickType: {
-            const auto [widget, point] = widgetAtCell(view, grid.target);
-            doubleClickAt(widget, point);
-            typeSeven();
-            break;
-        }
-        case Gesture::F2Type:
-            QTest::keyClick(view, Qt::Key_F2);
-            typeSeven();
-            break;
-        }
-        QTest::keyClick(QApplication::focusWidget(),
-                        gesture == Gesture::ClickTypeEscape ? Qt::Key_Escape : Qt::Key_Return);
-    }
-
     // Opens the window of the grid and sets m_case to it.
     void openGrid(const QString &grid)
     {
@@ -171,14 +54,8 @@ private:
             openFeeTable();
         else if (grid == u"其他费用" || grid == u"编辑年价差")
             openOtherCosts(grid == u"编辑年价差");
-        else if (grid == u"材料汇总" || grid == u"机械汇总" || grid == u"主材汇总")
-            openMaterialSummary(grid);
-        else if (grid == u"项目配件")
-            openParts();
-        else if (grid == u"维护设备材料库")
-            openEquipmentLibrary();
         else
-            openComponents();
+            openMaterialSummary(grid);
     }
 
     void openProject()
@@ -213,7 +90,7 @@ private:
         const QModelIndex line = page->model()->indexOfValue(u"XM"_s, name);
         const QString sql = u"select YJ from "_s + table + u" where XM=?"_s;
         m_case = {page->tree(), line.siblingAtColumn(page->model()->columnOf(u"YJ"_s)), {},
-                  [this, sql, name] { return readValue(m_db, sql, {name}).toString(); }, true};
+                  [this, sql, name] { return readValue(m_db, sql, {name}).toString(); }, GridCase::DoubleClick::Edits};
     }
 
     void openFeeTable()
@@ -249,31 +126,56 @@ private:
         takeCostLine(m_otherCosts->priceDifference(), u"BZJC"_s, u"人工费调整"_s);
     }
 
-    // Two materials and a machine priced by hand, and a cable on the main materials.
+    // Two materials and a machine priced by hand, a cable on the main materials, a part and a
+    // main-material adjustment line.
     void openMaterialSummary(const QString &grid)
     {
         openProject();
         QVERIFY(addSampleDivisions(m_db, 7));
         exec(u"update ZCSB set HFSJ2=1 where SJLB between 0 and 9"_s);
         exec(u"insert into ZCSB(GCID,ZLB,SJLB,ZLID,FLID,DH,MC,DW,SL,SCJG,HFPX,PX) "
-             "values(7,2,33,'00500','HF010101','ZC-1','电缆','m',100,50,3,1)"_s);
+             "values(7,2,33,'00500','HF010101','ZC-1','电缆','m',100,50,3,1),"
+             "(7,2,43,'00501','HF010101','PJ-1','轴承','个',4,30,3,2)"_s);
         exec(u"insert into pCLJX(GCID,ZLB,CJLB,DH,MC,DW,SL,JG,SCJG,HJG,HSCJG) values"
              "(7,2,3,'C01','钢材','kg',20,5,5,100,100),(7,2,3,'C02','水泥','t',2,30,30,60,60),"
              "(7,2,39,null,'合计',null,0,0,0,160,160),(7,2,5,'J01','吊车','台班',1,120,100,120,100),"
              "(7,2,5,'J02','汽车','台班',1,80,80,80,80),(7,2,59,null,'合计',null,0,0,0,200,180)"_s);
+        exec(u"insert into ZSTZ(GCID,ZLB,SJLB,TZ,XM,GX,BZTZ,bzGX,PX) values(7,2,33,1,'税金','主材费×0.1',1,'主材费×0.1',1)"_s);
         m_materials = std::make_unique<TfrmCJHZ>();
         PageFormInput input = pageInput(4);
         input.SBCLK = u"无"_s;
         m_materials->load(input);
         activate(m_materials.get());
         auto *pages = m_materials->findChild<QTabWidget *>(u"pcCJHZ"_s);
-        if (grid == u"主材汇总") {
-            pages->setCurrentIndex(TfrmCJHZ::PageZCHZ);
-            auto *list = m_materials->findChild<QTreeView *>(u"dtZCHZ"_s);
+        if (grid == u"主材汇总" || grid == u"配件汇总") {
+            const bool parts = grid == u"配件汇总";
+            pages->setCurrentIndex(parts ? TfrmCJHZ::PageSBHZ : TfrmCJHZ::PageZCHZ);
+            auto *list = m_materials->findChild<QTreeView *>(parts ? u"dtSBHZ"_s : u"dtZCHZ"_s);
             auto *model = qobject_cast<GridTreeModel *>(list->model());
-            const QModelIndex cable = model->indexOfValue(u"DH"_s, u"ZC-1"_s);
-            m_case = {list, cable.siblingAtColumn(model->columnOf(u"SCJG"_s)), cable.siblingAtColumn(model->columnOf(u"SL"_s)),
-                      [this] { return numberText(readValue(m_db, u"select SCJG from ZCSB where DH='ZC-1'"_s)); }, true};
+            const QString code = parts ? u"PJ-1"_s : u"ZC-1"_s;
+            const QModelIndex row = model->indexOfValue(u"DH"_s, code);
+            m_case = {list, row.siblingAtColumn(model->columnOf(u"SCJG"_s)), row.siblingAtColumn(model->columnOf(u"SL"_s)),
+                      [this, code] { return numberText(readValue(m_db, u"select SCJG from ZCSB where DH=?"_s, {code})); },
+                      GridCase::DoubleClick::Edits};
+            return;
+        }
+        if (grid == u"主材调整") {
+            pages->setCurrentIndex(TfrmCJHZ::PageZCHZ);
+            m_materials->findChild<QTabWidget *>(u"pcZCFS"_s)->setCurrentIndex(TfrmCJHZ::SubPageAdjustments);
+            auto *lines = m_materials->findChild<QTreeView *>(u"ehZCTZ"_s);
+            m_case = {lines, lines->model()->index(0, 2), {},
+                      [this] { return readValue(m_db, u"select GX from ZSTZ where XM='税金'"_s).toString(); }};
+            return;
+        }
+        if (grid == u"材机汇总 项目划分") {
+            pages->setCurrentIndex(TfrmCJHZ::PageZCHZ);
+            auto *tree = m_materials->findChild<QTreeView *>(u"dtXMHF"_s);
+            tree->expandAll();
+            const auto *model = qobject_cast<const GridTreeModel *>(tree->model());
+            const QModelIndex item = model->indexOfValue(u"ZLID"_s, u"HF0101"_s);
+            m_case = {tree, item.siblingAtColumn(model->columnOf(u"MC"_s)), {},
+                      [this] { return readValue(m_db, u"select MC from ZCSB where ZLID='HF0101'"_s).toString(); },
+                      GridCase::DoubleClick::Edits};
             return;
         }
         const bool materials = grid == u"材料汇总";
@@ -287,56 +189,6 @@ private:
                   [this, second] { return numberText(readValue(m_db, u"select SCJG from pCLJX where DH=?"_s, {second})); }};
     }
 
-    // A part on a maintenance sheet: Enter in its quantity goes on to its market price.
-    void openParts()
-    {
-        openActiveSheet();
-        exec(u"insert into ZCSB(GCID,ZLB,FLID,SJLB,PX,DH,MC,SL,SCJG) values(7,2,'HF010101',43,1,'P1','轴承',4,30)"_s);
-        reloadSheet(1, u"无"_s);
-        chooseDivision(u"1.1"_s);
-        m_sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->setCurrentIndex(TfrmGCL::TabXMZS);
-        auto *parts = m_sheet->findChild<QTreeView *>(u"ehXMZS"_s);
-        auto *model = qobject_cast<GridTreeModel *>(parts->model());
-        const QModelIndex part = model->indexOfValue(u"DH"_s, u"P1"_s);
-        m_case = {parts, part.siblingAtColumn(model->columnOf(u"SCJG"_s)), part.siblingAtColumn(model->columnOf(u"SL"_s)),
-                  [this] { return numberText(readValue(m_db, u"select SCJG from ZCSB where DH='P1'"_s)); }};
-    }
-
-    // The two component lines of a quota row: Enter in the first usage goes on to the second.
-    void openComponents()
-    {
-        openActiveSheet();
-        QTreeView *lines = showTwoComponentLines();
-        QVERIFY(lines != nullptr);
-        const int usage = qobject_cast<GridTreeModel *>(lines->model())->columnOf(u"DWYL"_s);
-        const QModelIndex second = lines->model()->index(1, usage);
-        const QString code = second.siblingAtColumn(1).data().toString();
-        m_case = {lines, second, lines->model()->index(0, usage),
-                  [this, code] { return numberText(readValue(m_db, u"select DWYL from ZMCJ where DH=?"_s, {code})); }};
-    }
-
-    // The sample library's first two rows: Enter in a market price goes on to the one below.
-    void openEquipmentLibrary()
-    {
-        openProject();
-        const QString folder = m_project->program.appPath() + u"设备材料库/"_s;
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::copy(QStringLiteral(KOVA_PROGRAM_DIR "/设备材料库/2008华中送电装材.jgsc"),
-                            folder + DefEquipLib + u".jgsc"_s));
-        m_library = std::make_unique<TfrmWHSBCL>();
-        activate(m_library.get());
-        const int price = m_library->model()->columnOf(u"SCJG"_s);
-        const TfrmWHSBCL *library = m_library.get();
-        const QAbstractItemModel *shown = m_library->ehSBCL->model();
-        const QString code = shown->index(1, 0).data().toString();
-        m_case = {m_library->ehSBCL, shown->index(1, price), shown->index(0, price),
-                  [library, code] {
-                      return numberText(readValue(library->session().connection(), u"select SCJG from SCB where DH=?"_s, {code}));
-                  },
-                  true};
-    }
-
-    std::unique_ptr<TfrmWHSBCL> m_library;
     std::unique_ptr<TfrmQF> m_fees;
     std::unique_ptr<TfrmQTF> m_otherCosts;
     std::unique_ptr<TfrmCJHZ> m_materials;

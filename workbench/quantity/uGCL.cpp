@@ -87,7 +87,6 @@ QWidget *TfrmGCL::createDivisionPane()
     dtXMHF = new QTreeView(pane);
     dtXMHF->setObjectName(u"dtXMHF"_s);
     dtXMHF->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    CellEditGestures::of(dtXMHF);
     // The popup menu and the tool buttons run the same commands.
     dtXMHF->setContextMenuPolicy(Qt::ActionsContextMenu);
     N1 = treeCommand(dtXMHF, u"添加项目"_s, u"N1"_s);
@@ -178,7 +177,7 @@ void TfrmGCL::createModels()
     });
     divisions->setRoleHook([this](const QModelIndex &index, int role) { return divisionCellRole(index, role); });
     qrXMHF = divisions;
-    dtXMHF->setModel(qrXMHF);
+    bindGridView(dtXMHF, qrXMHF);
     connect(dtXMHF->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmGCL::dtXMHFChangeNode);
     createQuotaModel();
     createLibraryModels();

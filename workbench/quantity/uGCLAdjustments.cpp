@@ -81,6 +81,12 @@ void TfrmGCL::editAdjustment(const QModelIndex &index, const QVariant &value)
     const bool ok = factorColumn(index.column())
                         ? m_conditions->setFactor(id, field, value.toString(), &error)
                         : writeGridField(m_db, u"DETZ"_s, u"ID"_s, id, field, value, &error);
+    // The line alone is read again: reading the list again would take away the editor that is
+    // being committed.
+    if (ok && qrDETZ->rereadRows({index.siblingAtColumn(0)}, u"ID"_s)) {
+        markSheetChanged();
+        return;
+    }
     afterAdjustmentChange(ok, error, id);
 }
 
