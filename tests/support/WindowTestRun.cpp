@@ -1,5 +1,7 @@
 #include "WindowTestRun.h"
 
+#include <QWidget>
+
 namespace {
 
 QtMessageHandler qtestHandler = nullptr;
@@ -18,6 +20,23 @@ void failOnEditingFaults(QtMsgType type, const QMessageLogContext &context, cons
         QTest::qFail(qPrintable(message), __FILE__, __LINE__);
 }
 
+// Fails the test when a widget that is not a window gets a native window, whatever asked for it.
+class NativeChildWatch : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WinIdChange && watched->isWidgetType()) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            if (!widget->isWindow() && widget->internalWinId() != 0) {
+                const QString name = widget->objectName() + QLatin1Char(':') + QLatin1String(widget->metaObject()->className());
+                QTest::qFail(qPrintable(QLatin1String("a widget inside a window became native: ") + name), __FILE__, __LINE__);
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 int runWindowTest(QObject *test, int argc, char **argv)
@@ -25,6 +44,8 @@ int runWindowTest(QObject *test, int argc, char **argv)
     QTest::qInit(test, argc, argv);
     // After QTest's own handler, which logs the message and knows the test it belongs to.
     qtestHandler = qInstallMessageHandler(failOnEditingFaults);
+    NativeChildWatch nativeChildWatch;
+    QCoreApplication::instance()->installEventFilter(&nativeChildWatch);
     const int failures = QTest::qRun();
     qInstallMessageHandler(qtestHandler);
     QTest::qCleanup();
