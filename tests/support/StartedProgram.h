@@ -10,7 +10,6 @@
 #include "TestSupport.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QLabel>
 #include <QDir>
 #include <QMdiSubWindow>
@@ -41,20 +40,6 @@ inline bool showsWholeText(const QLabel *panel)
     const bool picture = panel->text().startsWith(QStringLiteral("<img"));
     const QString text = picture ? QStringLiteral("在线升级") : panel->text();
     return metrics.horizontalAdvance(text) + (picture ? 12 : metrics.horizontalAdvance(u'x') / 2) <= panel->contentsRect().width();
-}
-
-// The widgets inside the program's windows (the main window with its children, the dialogs) that
-// became native windows of their own; they would stack and paint apart from the others.
-inline QStringList nativeWidgets()
-{
-    QStringList natives;
-    for (const QWidget *window : QApplication::topLevelWidgets()) {
-        for (const QWidget *widget : window->findChildren<QWidget *>()) {
-            if (!widget->isWindow() && (widget->testAttribute(Qt::WA_NativeWindow) || widget->internalWinId() != 0))
-                natives.append(widget->objectName() + QLatin1Char(':') + QLatin1String(widget->metaObject()->className()));
-        }
-    }
-    return natives;
 }
 
 // A started program whose frame is shown offscreen; every question is answered by the test's

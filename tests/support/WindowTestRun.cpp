@@ -20,6 +20,11 @@ void failOnEditingFaults(QtMsgType type, const QMessageLogContext &context, cons
         QTest::qFail(qPrintable(message), __FILE__, __LINE__);
 }
 
+QString widgetName(const QWidget *widget)
+{
+    return widget->objectName() + QLatin1Char(':') + QLatin1String(widget->metaObject()->className());
+}
+
 // Fails the test when a widget that is not a window gets a native window, whatever asked for it.
 class NativeChildWatch : public QObject
 {
@@ -29,8 +34,7 @@ protected:
         if (event->type() == QEvent::WinIdChange && watched->isWidgetType()) {
             const auto *widget = static_cast<QWidget *>(watched);
             if (!widget->isWindow() && widget->internalWinId() != 0) {
-                const QString name = widget->objectName() + QLatin1Char(':') + QLatin1String(widget->metaObject()->className());
-                QTest::qFail(qPrintable(QLatin1String("a widget inside a window became native: ") + name), __FILE__, __LINE__);
+                QTest::qFail(qPrintable(QLatin1String("a widget inside a window became native: ") + widgetName(widget)), __FILE__, __LINE__);
             }
         }
         return false;
@@ -38,6 +42,18 @@ protected:
 };
 
 } // namespace
+
+QStringList nativeWidgets()
+{
+    QStringList natives;
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        for (const QWidget *widget : window->findChildren<QWidget *>()) {
+            if (!widget->isWindow() && (widget->testAttribute(Qt::WA_NativeWindow) || widget->internalWinId() != 0))
+                natives.append(widgetName(widget));
+        }
+    }
+    return natives;
+}
 
 int runWindowTest(QObject *test, int argc, char **argv)
 {

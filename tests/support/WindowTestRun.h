@@ -16,6 +16,10 @@ class QObject;
 
 int runWindowTest(QObject *test, int argc, char **argv);
 
+// The widgets inside the program's windows (the main window with its children, the dialogs) that
+// are native windows of their own.
+QStringList nativeWidgets();
+
 #undef QTEST_MAIN
 #define QTEST_MAIN(TestObject)                                                                                         \
     int main(int argc, char *argv[])                                                                                   \

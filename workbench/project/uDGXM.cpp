@@ -115,9 +115,9 @@ void TfrmDGXM::createPages()
         widget->setObjectName(QLatin1String(page.object));
         m_pcDGXM->addTab(widget, page.caption);
     }
-    // A page that needs more room than a small or tiled window has scrolls rather than being cut
-    // off or widening the window.
-    for (int page = PageJBXX; page <= PageGCHZ; ++page) {
+    // A page form that needs more room than a small or tiled window has scrolls rather than being
+    // cut off or widening the window.
+    for (int page = PageJZGCL; page <= PageGCHZ; ++page) {
         auto *scroll = new QScrollArea(m_pcDGXM->widget(page));
         scroll->setObjectName(QStringLiteral("pageScroll"));
         scroll->setWidgetResizable(true);
@@ -126,19 +126,17 @@ void TfrmDGXM::createPages()
         layout->addWidget(scroll);
     }
     // Above the fields, the page names the current sub-project.
-    auto *info = new QWidget;
-    m_lbCurrent = new QLabel(info);
+    m_lbCurrent = new QLabel(m_pcDGXM->widget(PageJBXX));
     m_lbCurrent->setObjectName(QStringLiteral("lbCurrent"));
-    m_basicInfo = new BasicInfoPage(info);
+    m_lbCurrent->setWordWrap(true); // a long name does not widen a narrow window
+    m_basicInfo = new BasicInfoPage(m_pcDGXM->widget(PageJBXX));
     m_basicInfo->setObjectName(QStringLiteral("BasicInfoPage"));
     connect(m_basicInfo, &BasicInfoPage::kindsChanged, this, &TfrmDGXM::applyPageLayout);
     m_basicInfo->setKindChangeCheck([this](const SubProjectFields &changed) { return confirmKindChange(changed); });
     connect(m_basicInfo, &BasicInfoPage::projectNameEdited, this, &TfrmDGXM::projectNameEdited);
-    auto *layout = new QVBoxLayout(info);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QVBoxLayout(m_pcDGXM->widget(PageJBXX));
     layout->addWidget(m_lbCurrent);
     layout->addWidget(m_basicInfo, 1);
-    m_pcDGXM->widget(PageJBXX)->findChild<QScrollArea *>()->setWidget(info);
 }
 
 bool TfrmDGXM::OpenProject()
