@@ -4,6 +4,7 @@
 #include "core/frame/FileAssociation.h"
 #include "core/data/FirstValue.h"
 #include "app/frame/FrameTabBar.h"
+#include "app/frame/StatusPanels.h"
 #include "costing/pages/CostPageForms.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
@@ -11,101 +12,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QMdiArea>
-#include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QStyle>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString QuotaEdition = QStringLiteral("电网技术改造、拆除、检修工程预算2010定额");
 const QString SupportContact = QStringLiteral("技术支持：请联系软件供应商");
-
-// A status-bar panel of a given width (0: whatever is left) that gives way when the frame is
-// narrow, down to a sliver, so that panels are elided rather than drawn over each other.
-// The panel of whatever is left keeps room for a project's name: the others give way to it.
-class StatusPanel : public QLabel
-{
-public:
-    StatusPanel(int width, QWidget *parent) : QLabel(parent), m_width(width)
-    {
-        setSizePolicy(width > 0 ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
-        if (width > 0)
-            setMaximumWidth(width);
-        else
-            setMinimumWidth(CaptionRoom);
-    }
-
-    QSize sizeHint() const override { return {m_width, QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override
-    {
-        return {m_keepsText ? m_width : std::min(m_width, MinimumPanelWidth), QLabel::minimumSizeHint().height()};
-    }
-
-    // Sets a text that is never cut: the panel is as wide as it, wider than its given width when
-    // this font needs that, and others give way to it.
-    void setWholeText(const QString &text)
-    {
-        setText(text);
-        m_keepsText = true;
-        m_width = std::max(m_width, width() - textRoom().width() + fontMetrics().horizontalAdvance(text) + 1);
-        setMaximumWidth(m_width);
-        updateGeometry();
-    }
-
-protected:
-    // A plain text that does not fit ends in "…" instead of being cut off mid-character.
-    void paintEvent(QPaintEvent *event) override
-    {
-        if (!isElided()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        drawFrame(&painter);
-        const QRect room = textRoom();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
-        style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
-    }
-
-    // A panel whose text is cut off shows it whole when the mouse rests on it.
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-            if (isElided())
-                QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
-            else
-                QToolTip::hideText();
-            return true;
-        }
-        return QLabel::event(event);
-    }
-
-private:
-    bool isElided() const
-    {
-        return !Qt::mightBeRichText(text()) && fontMetrics().horizontalAdvance(text()) > textRoom().width();
-    }
-
-    // As the label lays its text out: a framed label without an indent of its own keeps half an
-    // "x" from its left edge.
-    QRect textRoom() const
-    {
-        const int left = indent() >= 0 ? indent() : (frameWidth() > 0 ? fontMetrics().horizontalAdvance(u'x') / 2 : 0);
-        return contentsRect().adjusted(margin() + left, margin(), -margin(), -margin());
-    }
-
-    static constexpr int MinimumPanelWidth = 8;
-    static constexpr int CaptionRoom = 240;
-    int m_width;
-    bool m_keepsText = false;
-};
 
 } // namespace
 
@@ -166,21 +83,25 @@ QLabel *TfrmMain::statusPanel(int number) const
 
 void TfrmMain::createStatusBar()
 {
-    const QList<int> widths = {170, 260, 300, 70, 161, 0};
-    for (int i = 0; i < widths.size(); ++i) {
-        auto *panel = new StatusPanel(widths.at(i), statusBar());
-        panel->setObjectName(QStringLiteral("sbMainPanel%1").arg(i + 1));
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        // The selected project's caption may be long; it takes what the other panels leave.
-        statusBar()->addWidget(panel, widths.at(i) > 0 ? 0 : 1);
-        m_panels.append(panel);
+    auto *row = new StatusPanelRow(6, statusBar());
+    for (int i = 0; i < 6; ++i) {
+        row->panel(i)->setObjectName(QStringLiteral("sbMainPanel%1").arg(i + 1));
+        m_panels.append(row->panel(i));
     }
+    // The selected project's caption asks for room for a name and takes what the other panels
+    // leave. Where room is short, the version gives way first, then the support contact, the
+    // edition, the online upgrade, the caption down to the start of the name, and last the
+    // region, on which the prices depend.
+    row->panel(5)->setMostCharacters(12);
+    row->panel(5)->setLeastCharacters(6);
+    row->setGivingWayOrder({2, 4, 1, 3, 5, 0});
+    statusBar()->addWidget(row, 1);
     statusPanel(2)->setText(QuotaEdition);
     statusPanel(4)->setText(QStringLiteral("<img src=\"%1\" width=12 height=12>在线升级")
                                 .arg(AppPath + QStringLiteral("image/logo.ico")));
     statusPanel(4)->setEnabled(false);
     statusPanel(4)->setToolTip(NotProvidedHint);
-    static_cast<StatusPanel *>(statusPanel(5))->setWholeText(SupportContact);
+    statusPanel(5)->setText(SupportContact);
 }
 
 void TfrmMain::readVersionAndWorkFolder()
@@ -222,7 +143,7 @@ void TfrmMain::FormShow()
 
 void TfrmMain::refreshRegionPanel()
 {
-    static_cast<StatusPanel *>(statusPanel(1))->setWholeText(QStringLiteral("使用地区：") + UseProvince + QLatin1Char('-') + UseCity);
+    statusPanel(1)->setText(QStringLiteral("使用地区：") + UseProvince + QLatin1Char('-') + UseCity);
 }
 
 void TfrmMain::readQuotaFolder()

@@ -68,8 +68,8 @@ public:
     const RecentProjects &recentProjects() const { return m_recent; }
 
     // Arrangements of the 窗口 menu.
-    void tileHorizontally();
-    void tileVertically();
+    enum class ChildArrangement { Cascade, OneAboveTheOther, SideBySide };
+    void arrangeChildren(ChildArrangement arrangement);
 
 protected:
     void showEvent(QShowEvent *event) override;

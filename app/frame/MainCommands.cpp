@@ -98,10 +98,12 @@ void TfrmMain::createMenus()
     addCommand(system, QStringLiteral("转换低版本工程"), &TfrmMain::showConversionDialog);
 
     QMenu *window = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
-    connect(window->addAction(QStringLiteral("层叠窗口")), &QAction::triggered, m_mdiArea,
-            &QMdiArea::cascadeSubWindows);
-    addCommand(window, QStringLiteral("水平平铺"), &TfrmMain::tileHorizontally);
-    addCommand(window, QStringLiteral("垂直平铺"), &TfrmMain::tileVertically);
+    const auto arrange = [this, window](const QString &caption, ChildArrangement arrangement) {
+        connect(window->addAction(caption), &QAction::triggered, this, [this, arrangement] { arrangeChildren(arrangement); });
+    };
+    arrange(QStringLiteral("层叠窗口"), ChildArrangement::Cascade);
+    arrange(QStringLiteral("水平平铺"), ChildArrangement::OneAboveTheOther);
+    arrange(QStringLiteral("垂直平铺"), ChildArrangement::SideBySide);
 
     createHelpMenu();
     updateProjectCommands();
@@ -208,29 +210,25 @@ void TfrmMain::closeAllProjects()
     }
 }
 
-void TfrmMain::tileHorizontally()
+// Every child lies inside the area: a child narrower than its contents scrolls them.
+void TfrmMain::arrangeChildren(ChildArrangement arrangement)
 {
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
     if (windows.isEmpty())
         return;
     const QRect area = m_mdiArea->viewport()->rect();
-    const int height = area.height() / static_cast<int>(windows.size());
-    for (int i = 0; i < windows.size(); ++i) {
+    const int count = int(windows.size());
+    const int step = windows.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.first());
+    for (int i = 0; i < count; ++i) {
+        QRect tile;
+        if (arrangement == ChildArrangement::SideBySide)
+            tile = QRect(i * area.width() / count, 0, (i + 1) * area.width() / count - i * area.width() / count, area.height());
+        else if (arrangement == ChildArrangement::OneAboveTheOther)
+            tile = QRect(0, i * area.height() / count, area.width(), (i + 1) * area.height() / count - i * area.height() / count);
+        else // cascaded, each a title bar's height down and to the right of the one before
+            tile = QRect(i * step, i * step, area.width() - (count - 1) * step, area.height() - (count - 1) * step);
         windows.at(i)->showNormal();
-        windows.at(i)->setGeometry(0, i * height, area.width(), height);
-    }
-}
-
-void TfrmMain::tileVertically()
-{
-    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
-    if (windows.isEmpty())
-        return;
-    const QRect area = m_mdiArea->viewport()->rect();
-    const int width = area.width() / static_cast<int>(windows.size());
-    for (int i = 0; i < windows.size(); ++i) {
-        windows.at(i)->showNormal();
-        windows.at(i)->setGeometry(i * width, 0, width, area.height());
+        windows.at(i)->setGeometry(tile);
     }
 }
 

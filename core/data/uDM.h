@@ -177,7 +177,6 @@ public:
     // Starts a program with its arguments without waiting; true when it started.
     static bool AppRunExe(const QString &program, const QStringList &arguments);
     static QString GetFileVerSion(const QString &file);
-    static qint64 GetFileSize(const QString &file);
 
     // Messages and the wait window.
     void setNotifier(UserNotifier *notifier) { m_notifier = notifier; }

@@ -1,7 +1,6 @@
 #include "core/data/uDM.h"
 
 #include "core/data/FileNames.h"
-#include "core/formula/Rounding.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,12 +125,4 @@ QString TDM::GetFileVerSion(const QString &file)
     if (!self.isEmpty() && FileNames::canonicalPath(file) == FileNames::canonicalPath(self))
         return QStringLiteral(KOVA_VERSION);
     return QStringLiteral("1.0.0.0");
-}
-
-qint64 TDM::GetFileSize(const QString &file)
-{
-    const QFileInfo info(file);
-    if (!info.isFile())
-        return 0;
-    return static_cast<qint64>(wktRound(static_cast<double>(info.size()) / 1024.0, 0));
 }

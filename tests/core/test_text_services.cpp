@@ -138,16 +138,6 @@ TEST(FileServices, DelFileRemovesHiddenMatchesOnly)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("a.lsdt")}));
 }
 
-TEST(FileServices, GetFileSizeRoundsToKilobytes)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("a")), QByteArray(1536, 'x')));
-    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("b")), QByteArray(1535, 'x')));
-    EXPECT_EQ(TDM::GetFileSize(dir.filePath(QStringLiteral("a"))), 2);
-    EXPECT_EQ(TDM::GetFileSize(dir.filePath(QStringLiteral("b"))), 1);
-    EXPECT_EQ(TDM::GetFileSize(dir.filePath(QStringLiteral("none"))), 0);
-}
-
 TEST(FileServices, ProgramsRunWithArgumentListsNeverThroughAShell)
 {
     QTemporaryDir dir;

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QDir>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -29,6 +30,16 @@ inline void triggerFrameCommand(const TfrmMain &frame, const QString &caption)
         }
     }
     QFAIL(qPrintable(QStringLiteral("no enabled command ") + caption));
+}
+
+// Whether a status-bar panel shows its whole text: a framed label keeps half an "x" from its left
+// edge, and the online upgrade's picture is 12 pixels wide.
+inline bool showsWholeText(const QLabel *panel)
+{
+    const QFontMetrics metrics = panel->fontMetrics();
+    const bool picture = panel->text().startsWith(QStringLiteral("<img"));
+    const QString text = picture ? QStringLiteral("在线升级") : panel->text();
+    return metrics.horizontalAdvance(text) + (picture ? 12 : metrics.horizontalAdvance(u'x') / 2) <= panel->contentsRect().width();
 }
 
 // A started program whose frame is shown offscreen; every question is answered by the test's

@@ -257,8 +257,8 @@ void TestPageFit::everyPageIsWithinReach()
     }
 }
 
-// The frame opens inside the screen with its status bar in sight, and the project's caption in
-// the status bar has room for the name while the other panels give way.
+// The frame opens inside the screen with its status bar in sight; at 1024 pixels its status panels
+// show their whole texts, and on a narrower frame they give way in a fixed order.
 void TestPageFit::theMainWindowFitsAndNamesTheProject()
 {
     StartedProgram program;
@@ -268,25 +268,35 @@ void TestPageFit::theMainWindowFitsAndNamesTheProject()
     QTRY_VERIFY(fitsTheScreen(program.frame.get()));
     const QStatusBar *bar = program.frame->statusBar();
     QVERIFY(withinReach(bar, program.frame.get(), false));
-    const QLabel *caption = program.frame->statusPanel(6);
-    QVERIFY(!caption->text().trimmed().isEmpty());
-    QTRY_VERIFY(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()));
+    QVERIFY(!program.frame->statusPanel(6)->text().trimmed().isEmpty());
     for (int panel = 1; panel <= 5; ++panel)
         QVERIFY(withinReach(program.frame->statusPanel(panel), program.frame.get(), false));
-    // The region and the support contact are shown whole (a framed label keeps half an "x" from
-    // its left edge).
-    for (const int number : {1, 5}) {
-        const QLabel *panel = program.frame->statusPanel(number);
-        const QFontMetrics metrics = panel->fontMetrics();
-        QVERIFY2(panel->contentsRect().width() - metrics.horizontalAdvance(u'x') / 2 >= metrics.horizontalAdvance(panel->text()),
-                 qPrintable(panel->text()));
+
+    // As wide as the common screen, every panel shows its whole text, the project's name too.
+    // Narrower, the panels give way one after the other: the version, the support contact, the
+    // edition, the online upgrade, the caption down to the start of the name; the region last.
+    struct FrameWidth {
+        int width;
+        QList<int> whole;
+    };
+    const FrameWidth frames[] = {{1024, {1, 2, 3, 4, 5, 6}}, {900, {1, 2, 4, 5, 6}}, {700, {1, 2, 4, 6}}, {640, {1, 4, 6}}};
+    program.frame->showNormal();
+    for (const FrameWidth &frame : frames) {
+        program.frame->resize(frame.width, 600);
+        QTRY_COMPARE(program.frame->width(), frame.width);
+        QTest::qWait(50); // the status bar lays its panels out again
+        QList<int> whole;
+        for (int number = 1; number <= 6; ++number) {
+            if (showsWholeText(program.frame->statusPanel(number)))
+                whole.append(number);
+        }
+        QCOMPARE(whole, frame.whole);
     }
-    // The edition's name does not fit its panel: the mouse resting on it shows it whole.
-    QLabel *edition = program.frame->statusPanel(2);
-    QVERIFY(edition->fontMetrics().horizontalAdvance(edition->text()) > edition->contentsRect().width());
-    QHelpEvent rest(QEvent::ToolTip, edition->rect().center(), edition->mapToGlobal(edition->rect().center()));
-    QApplication::sendEvent(edition, &rest);
-    QTRY_COMPARE(QToolTip::text(), edition->text());
+    // A panel that gave way shows its whole text when the mouse rests on it.
+    QLabel *version = program.frame->statusPanel(3);
+    QHelpEvent rest(QEvent::ToolTip, version->rect().center(), version->mapToGlobal(version->rect().center()));
+    QApplication::sendEvent(version, &rest);
+    QTRY_COMPARE(QToolTip::text(), version->text());
 }
 
 void TestPageFit::theDesignerAndItsPreviewFit()

@@ -18,6 +18,8 @@
 #include "workbench/quantity/SheetGridModel.h"
 #include "workbench/project/ProjectSaving.h"
 #include "workbench/project/uDGXM.h"
+#include "workbench/pickers/uTHZS.h"
+#include "workbench/quantity/uGCL.h"
 
 #include "ProjectFiles.h"
 #include "StartedProgram.h"
@@ -181,6 +183,7 @@ private slots:
     void aDeletedSubProjectsSetUpIsNotAppliedToTheOther();
     void theFirstSaveRegistersTheNameOfTheFile();
     void theWindowMenuArrangesTheChildrenAndATabMaximisesOne();
+    void thePickersLeaveTheProgramsWidgetsWithoutNativeWindows();
 };
 
 void TestProjectCommands::newProjectIsSavedClosedAndReopenedFromTheRecentList()
@@ -304,7 +307,8 @@ void TestProjectCommands::managerCommandKeepsOneManager()
 }
 
 // 水平平铺 stacks the children, 垂直平铺 sets them side by side and 层叠窗口 steps them, none of
-// them maximised; a tab the user chooses brings its child back maximised.
+// them maximised and each inside the area on the common screen (a narrow project window scrolls
+// its page instead); a tab the user chooses brings its child back maximised.
 void TestProjectCommands::theWindowMenuArrangesTheChildrenAndATabMaximisesOne()
 {
     StartedProgram program;
@@ -312,8 +316,17 @@ void TestProjectCommands::theWindowMenuArrangesTheChildrenAndATabMaximisesOne()
     QVERIFY(program.newProject(u"平铺甲.kova"_s) != nullptr);
     QVERIFY(program.newProject(u"平铺乙.kova"_s) != nullptr);
     const QList<QMdiSubWindow *> children = program.frame->mdiArea()->subWindowList();
-    QVERIFY(children.size() >= 2);
+    QCOMPARE(children.size(), 3); // with the manager
+    QVERIFY(program.frame->isMaximized());
     const QRect area = program.frame->mdiArea()->viewport()->rect();
+    const auto outside = [&] {
+        QStringList names;
+        for (const QMdiSubWindow *child : children) {
+            if (!area.contains(child->geometry()))
+                names.append(child->windowTitle() + u' ' + QDebug::toString(child->geometry()));
+        }
+        return names;
+    };
     const auto corners = [&] {
         QSet<std::pair<int, int>> seen;
         for (const QMdiSubWindow *child : children) {
@@ -325,24 +338,70 @@ void TestProjectCommands::theWindowMenuArrangesTheChildrenAndATabMaximisesOne()
     };
     program.trigger(u"水平平铺"_s);
     QTRY_COMPARE(corners(), children.size());
+    QCOMPARE(outside(), QStringList());
     for (const QMdiSubWindow *child : children) {
         QCOMPARE(child->x(), 0);
         QCOMPARE(child->width(), area.width());
     }
     program.trigger(u"垂直平铺"_s);
     QTRY_COMPARE(corners(), children.size());
+    QCOMPARE(outside(), QStringList());
     for (const QMdiSubWindow *child : children) {
         QCOMPARE(child->y(), 0);
         QCOMPARE(child->height(), area.height());
     }
     program.trigger(u"层叠窗口"_s);
     QTRY_COMPARE(corners(), children.size());
+    QCOMPARE(outside(), QStringList());
 
     FrameTabBar *tabs = program.frame->tcMain();
     const int other = tabs->currentIndex() == 0 ? 1 : 0;
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(other).center());
     QTRY_VERIFY(program.frame->childOfTab(other)->isMaximized());
     QCOMPARE(tabs->currentIndex(), other);
+}
+
+// Two projects open: in the maintenance one the parts picker, in the renovation one the
+// main-material picker opened from the quantity page, confirmed and closed, leave every widget of
+// the main window and of the project manager inside it without a native window of its own.
+void TestProjectCommands::thePickersLeaveTheProgramsWidgetsWithoutNativeWindows()
+{
+    StartedProgram program;
+    QVERIFY(program.started);
+    QVERIFY(program.fixture.addQuotaLibraries());
+    TfrmDGXM *renovation = program.newProject(u"主材.kova"_s);
+    TfrmDGXM *maintenance = program.newProject(u"配件.kova"_s);
+    QVERIFY(renovation != nullptr && maintenance != nullptr);
+    maintenance->findChild<QComboBox *>(u"cbFXMC"_s)->setCurrentText(u"检修工程"_s);
+    for (TfrmDGXM *window : {maintenance, renovation}) {
+        program.frame->tcMain()->setCurrentIndex(program.frame->FindTabIndex(window->TabID));
+        window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageAZGCL);
+        auto *sheet = window->findChild<TfrmGCL *>();
+        QVERIFY(sheet != nullptr);
+        auto *tree = sheet->findChild<QTreeView *>(u"dtXMHF"_s);
+        QModelIndex leaf = tree->model()->index(0, 0);
+        while (tree->model()->hasChildren(leaf))
+            leaf = tree->model()->index(0, 0, leaf);
+        QVERIFY(leaf.isValid());
+        tree->setCurrentIndex(leaf);
+        auto *grid = sheet->findChild<QTreeView *>(u"dtDE"_s);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        sheet->findChild<QTabWidget *>(u"pcDEFS"_s)->setCurrentIndex(TfrmGCL::TabXMZS);
+        QAction *add = sheet->findChild<QAction *>(u"MenuItem4"_s);
+        QCOMPARE(add->text(), window == maintenance ? u"添加配件"_s : u"添加主材或设备"_s);
+        add->trigger();
+        QPointer<TfrmTHZS> picker = sheet->findChild<TfrmTHZS *>();
+        QVERIFY(picker != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QTest::mouseClick(picker->RzBB_OK, Qt::LeftButton);
+        QTest::mouseClick(picker->RzBB_Cancel, Qt::LeftButton);
+        const auto shown = [&picker] {
+            const TfrmTHZS *shownPicker = picker.data();
+            return shownPicker != nullptr && shownPicker->isVisible();
+        };
+        QTRY_VERIFY(!shown());
+        QCOMPARE(nativeWidgets(), QStringList());
+    }
 }
 
 void TestProjectCommands::settingsFromAProjectWorkOnItsSubProject()
@@ -392,17 +451,17 @@ void TestProjectCommands::aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach
     window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageJBXX);
     TfrmMain &frame = *program.frame;
 
-    // At a common size every panel has the width it asks for (the frame opens maximised on the
-    // small test screen).
+    // At a common size every panel shows its whole text and the caption takes the rest (the
+    // frame opens maximised on the small test screen).
     frame.showNormal();
     frame.resize(1280, 800);
-    QTRY_COMPARE(frame.statusPanel(3)->width(), 300);
-    // (The region and the support contact are wider where this font needs it for their text.)
-    const QList<int> widths = {170, 260, 300, 70, 161};
-    for (int number = 1; number <= 5; ++number) {
-        const QLabel *panel = frame.statusPanel(number);
-        QCOMPARE(panel->width(), std::max(widths.at(number - 1), panel->minimumSizeHint().width()));
-    }
+    QTRY_COMPARE(frame.width(), 1280);
+    for (int number = 1; number <= 6; ++number)
+        QTRY_VERIFY2(showsWholeText(frame.statusPanel(number)), qPrintable(frame.statusPanel(number)->text()));
+    // The version's panel is as wide as its text, without room to spare.
+    const QLabel *version = frame.statusPanel(3);
+    QVERIFY(version->contentsRect().width() - version->fontMetrics().horizontalAdvance(version->text()) < version->fontMetrics().horizontalAdvance(u"中"_s));
+    QVERIFY(frame.statusPanel(6)->geometry().right() > frame.statusBar()->width() - 40);
 
     // Made as small as it goes, the frame stays big enough to work in.
     frame.resize(100, 100);
@@ -410,10 +469,11 @@ void TestProjectCommands::aSmallFrameKeepsItsPanelsApartAndTheProjectWithinReach
     QVERIFY(frame.width() >= 640 && frame.height() >= 480);
     const QRect bar = frame.statusBar()->rect();
     for (int number = 1; number <= 6; ++number) {
-        const QRect panel = frame.statusPanel(number)->geometry();
+        const QLabel *label = frame.statusPanel(number);
+        const QRect panel(label->mapTo(frame.statusBar(), QPoint()), label->size());
         QVERIFY2(bar.contains(panel), qPrintable(u"panel %1 leaves the status bar"_s.arg(number)));
         for (int other = number + 1; other <= 6; ++other)
-            QVERIFY2(!panel.intersects(frame.statusPanel(other)->geometry()),
+            QVERIFY2(!label->geometry().intersects(frame.statusPanel(other)->geometry()),
                      qPrintable(u"panels %1 and %2 overlap"_s.arg(number).arg(other)));
     }
     // The maximised project window fits the frame; its basic information scrolls instead.

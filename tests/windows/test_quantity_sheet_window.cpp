@@ -764,7 +764,7 @@ private slots:
     // The pickers place themselves without asking the window system for a window of their own:
     // that would turn every widget of the sheet (in the program, of the main window) into a
     // native window, which then stack and paint on their own and take clicks meant for others.
-    void thePickersLeaveTheSheetsWidgetsWithoutNativeWindows()
+    void thePickersLeaveTheWidgetsWithoutNativeWindows()
     {
         reloadSheet(1, u"2008华中送电装材"_s);
         chooseDivision(u"1.1"_s);
@@ -786,12 +786,7 @@ private slots:
         });
         command(u"MenuItem6"_s)->trigger();
         QVERIFY(replacing);
-        QStringList natives;
-        for (const QWidget *widget : m_sheet->findChildren<QWidget *>()) {
-            if (!widget->isWindow() && (widget->testAttribute(Qt::WA_NativeWindow) || widget->internalWinId() != 0))
-                natives.append(widget->objectName() + u':' + QString::fromLatin1(widget->metaObject()->className()));
-        }
-        QVERIFY2(natives.isEmpty(), qPrintable(natives.mid(0, 5).join(u", "_s)));
+        QCOMPARE(nativeWidgets(), QStringList());
     }
 
     // Opened on 1.1 (order 3), the picker files the item under 1.1 with 1.1's order after the

@@ -88,6 +88,18 @@ void setPeopleValue(SubProjectFields &fields, int i, const QString &value)
     *values[i] = value;
 }
 
+// A page needs more room than a small or tiled window has: it scrolls rather than squeezing its
+// fields or widening the window.
+QScrollArea *scrolling(QWidget *page, const QString &name, QTabWidget *pages)
+{
+    auto *scroll = new QScrollArea(pages);
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    return scroll;
+}
+
 } // namespace
 
 BasicInfoPage::BasicInfoPage(QWidget *parent)
@@ -98,15 +110,9 @@ BasicInfoPage::BasicInfoPage(QWidget *parent)
     m_pcJBXX = pages;
     pages->setObjectName(QStringLiteral("pcJBXX"));
     pages->setTabPosition(QTabWidget::West);
-    // The fields need more room than a small window has; they scroll rather than squeeze.
-    auto *infoScroll = new QScrollArea(pages);
-    infoScroll->setObjectName(QStringLiteral("infoScroll"));
-    infoScroll->setWidgetResizable(true);
-    infoScroll->setFrameShape(QFrame::NoFrame);
-    infoScroll->setWidget(createInfoPage());
-    pages->addTab(infoScroll, QStringLiteral("工程信息"));
-    pages->addTab(createDescriptionPage(), QStringLiteral("工程描述"));
-    pages->addTab(createAttachmentPage(), QStringLiteral("工程附件"));
+    pages->addTab(scrolling(createInfoPage(), QStringLiteral("infoScroll"), pages), QStringLiteral("工程信息"));
+    pages->addTab(scrolling(createDescriptionPage(), QStringLiteral("descriptionScroll"), pages), QStringLiteral("工程描述"));
+    pages->addTab(scrolling(createAttachmentPage(), QStringLiteral("attachmentScroll"), pages), QStringLiteral("工程附件"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages);

@@ -115,7 +115,8 @@ void TfrmDGXM::createPages()
         widget->setObjectName(QLatin1String(page.object));
         m_pcDGXM->addTab(widget, page.caption);
     }
-    // A page form that needs more room than a small window has scrolls rather than being cut off.
+    // A page form that needs more room than a small or tiled window has scrolls rather than being
+    // cut off or widening the window.
     for (int page = PageJZGCL; page <= PageGCHZ; ++page) {
         auto *scroll = new QScrollArea(m_pcDGXM->widget(page));
         scroll->setObjectName(QStringLiteral("pageScroll"));
@@ -127,6 +128,7 @@ void TfrmDGXM::createPages()
     // Above the fields, the page names the current sub-project.
     m_lbCurrent = new QLabel(m_pcDGXM->widget(PageJBXX));
     m_lbCurrent->setObjectName(QStringLiteral("lbCurrent"));
+    m_lbCurrent->setWordWrap(true); // a long name does not widen a narrow window
     m_basicInfo = new BasicInfoPage(m_pcDGXM->widget(PageJBXX));
     m_basicInfo->setObjectName(QStringLiteral("BasicInfoPage"));
     connect(m_basicInfo, &BasicInfoPage::kindsChanged, this, &TfrmDGXM::applyPageLayout);
