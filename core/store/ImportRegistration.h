@@ -21,8 +21,9 @@ struct Imported {
 // The register's next order value: one above its largest, 1 when it is empty.
 int nextOrder(TDM &dm, QString *error);
 
-// Registers each project in a transaction of its own; a project that cannot be registered has
-// its copied file removed and is named in failures. The first registered project becomes the
+// Registers the projects in one transaction, each in a savepoint of its own; a project that
+// cannot be registered has its copied file removed and is named in failures, and when the
+// transaction cannot be committed every copied file is removed and named. The first registered project becomes the
 // only marked one, and the system database is packed once at the end. The number registered.
 int registerAll(TDM &dm, const QList<Imported> &projects, QStringList *failures);
 

@@ -1,6 +1,7 @@
 #include "StoreTestFixture.h"
 
 #include "core/data/FileNames.h"
+#include "core/data/SqliteConnection.h"
 #include "core/store/PackageArchive.h"
 #include "core/store/ProjectPackages.h"
 #include "core/store/ProjectStore.h"
@@ -17,6 +18,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sqlite3.h>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -382,6 +384,28 @@ TEST_F(ProjectPackagesTest, ImportedFilesGoAfterTheRegisterWithFreeNames)
                            u"8|c|./工程文件/c.kova|0"_s}));
     EXPECT_EQ(workFiles(), (QStringList{u"a-01.kova"_s, u"a.kova"_s, u"b.kova"_s, u"c.kova"_s}));
     EXPECT_TRUE(QFileInfo::exists(files.at(0)));
+}
+
+// The projects of an import are registered in one transaction, so that the register is
+// committed, and written to disk, once however many projects the import brings.
+TEST_F(ProjectPackagesTest, FileImportCommitsTheRegisterOnce)
+{
+    registerWorkFolder();
+    const QStringList files = {outside.filePath(u"a.kova"_s), outside.filePath(u"b.kova"_s), outside.filePath(u"c.kova"_s)};
+    projectBytes(u"a"_s);
+    projectBytes(u"b"_s);
+    projectBytes(u"c"_s);
+    int commits = 0;
+    sqlite3 *system = nativeHandle(dm().acSys());
+    sqlite3_commit_hook(system, [](void *counted) { return ++*static_cast<int *>(counted), 0; }, &commits);
+
+    const StoreOutcome outcome = ProjectPackages::importProjectFiles(dm(), files);
+
+    sqlite3_commit_hook(system, nullptr, nullptr);
+    EXPECT_TRUE(outcome.done && outcome.message.isEmpty()) << outcome.message.toStdString();
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(rows(u"select GCMC,SZ from glXMGL where ZLID=FLID order by PX"_s),
+              (QStringList{u"a|1"_s, u"b|0"_s, u"c|0"_s}));
 }
 
 // The progress window counts the chosen files and names the one being imported.

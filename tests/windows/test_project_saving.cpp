@@ -1,5 +1,6 @@
 // The project window's basic-information page, saving and closing, end to end on the
 // offscreen platform.
+#include "core/data/WorkingCopySession.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "app/frame/WidgetPrompter.h"
@@ -418,8 +419,8 @@ void TestProjectSaving::savingOrClosingAnOpenedProjectWritesOnlyWhatChanged_data
 }
 
 // A project opened from its file, as the main window opens it, and saved or closed: with
-// nothing changed since the opening the file keeps its inode (a pack renames a new file over
-// it) and nobody is asked; a change is saved, or asked about when closing without 自动保存工程.
+// nothing changed since the opening the file and the register keep their inodes (a pack renames
+// a new file over it) and nobody is asked; a change is saved, or asked about when closing without 自动保存工程.
 void TestProjectSaving::savingOrClosingAnOpenedProjectWritesOnlyWhatChanged()
 {
     QFETCH(QString, name);
@@ -452,8 +453,15 @@ void TestProjectSaving::savingOrClosingAnOpenedProjectWritesOnlyWhatChanged()
     RecordingPrompter &prompter = program.fixture.prompter();
     prompter.answers = {UserPrompter::Answer::Yes};
     if (savedFirst) {
+        // Unchanged, the save writes neither the working copy (its change counter stays, so the
+        // copy need not be read) nor the register (its container is not packed again).
+        const QString registerFile = AppPath + u"Data/GL.xgl"_s;
+        const quint64 registerPacked = inodeOf(registerFile);
+        const quint32 copyCounter = copyStamp(window->JYLJ).changeCounter;
         QVERIFY(window->SaveProject(0));
         QCOMPARE(inodeOf(file) != packed, changed);
+        QCOMPARE(inodeOf(registerFile) != registerPacked, changed);
+        QCOMPARE(copyStamp(window->JYLJ).changeCounter != copyCounter, changed);
     }
     QVERIFY(window->close());
     QCOMPARE(inodeOf(file) != packed, changed);

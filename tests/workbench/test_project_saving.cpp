@@ -1,9 +1,11 @@
 // Saving a project: the header row, the register rows of a new and of a registered project,
 // the open-projects row, the work-folder test, and the save of the file that they follow.
 #include "core/frame/FrameTags.h"
+#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 #include "workbench/project/ProjectDocument.h"
 #include "workbench/project/ProjectFileSave.h"
+#include "workbench/project/ProjectInfo.h"
 #include "workbench/project/ProjectSaving.h"
 
 #include "OpenProjectTest.h"
@@ -13,6 +15,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -175,6 +181,57 @@ TEST_F(ProjectSavingTest, MarksMoveToOneRow)
     EXPECT_EQ(readLines(fixture.dm().acSys(), u"select ZLID from glXMGL where ZHDK<>0"_s),
               QStringList{registration->xmKey + u"003"});
     EXPECT_FALSE(ProjectSaving::markRegisterRow(fixture.dm().acSys(), u"GCMC"_s, u"x"_s, &error));
+}
+
+// SQLite counts and commits a row set to its own values like any other, and the file kept in
+// step with the database would be packed again: each write of a save, run a second time with
+// the same values, changes no row.
+TEST_F(ProjectSavingTest, ASaveRewritesNoRowThatHoldsItsValuesAlready)
+{
+    QString error;
+    const QSqlDatabase system = fixture.dm().acSys();
+    const QSqlDatabase item = document.connection();
+    const std::optional<Registration> registration =
+        ProjectSaving::registerNewProject(system, workingCopy, u"./p.kova"_s, &error);
+    ASSERT_TRUE(registration.has_value()) << error.toStdString();
+    const HeaderFields header{u"批次"_s, u"新线路改"_s, u"B-7"_s, u"概算"_s};
+    SubProjectFields fields;
+    fields.kind = u"检修工程"_s;
+    fields.engineering = u"电缆线路"_s;
+    fields.BZRQ = QDate(2024, 3, 15);
+    struct Write {
+        const char *what;
+        QSqlDatabase connection;
+        std::function<bool()> run;
+    };
+    const Write writes[] = {
+        {"a sub-project's fields", item, [&] { return ProjectInfo::saveFields(item, 2, fields, &error); }},
+        {"the header row", item, [&] { return ProjectSaving::updateHeaderRow(item, header, true, &error); }},
+        {"the register rows", system,
+         [&] {
+             return ProjectSaving::updateRegisteredProject(system, workingCopy, *registration, &error)
+                    == RegisterUpdate::Updated;
+         }},
+        {"the open sub-project's mark", system,
+         [&] {
+             return ProjectSaving::markRegisterRow(system, u"ZHDK"_s,
+                                                   ProjectSaving::subProjectCode(registration->xmKey, u"2"_s), &error);
+         }},
+    };
+    const auto changes = [](const QSqlDatabase &connection) { return sqlite3_total_changes64(nativeHandle(connection)); };
+    for (const Write &write : writes) {
+        const sqlite3_int64 before = changes(write.connection);
+        ASSERT_TRUE(write.run()) << write.what << ": " << error.toStdString();
+        EXPECT_GT(changes(write.connection), before) << write.what << " wrote nothing the first time";
+        const sqlite3_int64 written = changes(write.connection);
+        ASSERT_TRUE(write.run()) << write.what << ": " << error.toStdString();
+        EXPECT_EQ(changes(write.connection), written) << write.what;
+    }
+    EXPECT_EQ(readLines(system, u"select GCMC,GCLX from glXMGL where ZLID=?"_s,
+                        {ProjectSaving::subProjectCode(registration->xmKey, u"2"_s)}),
+              QStringList{u"检修工程|电缆线路"_s});
+    EXPECT_EQ(readLines(system, u"select GCPC,GCMC,GCBH,YSLX from glXMGL where ZLID=FLID"_s),
+              QStringList{u"批次|新线路改|B-7|概算"_s});
 }
 
 TEST_F(ProjectSavingTest, OpenListEntryFollowsAndIsRemoved)

@@ -3,6 +3,8 @@
 #include "core/data/FileSizeText.h"
 #include "core/settings/IniFile.h"
 #include "core/data/SafeFileWrite.h"
+#include "core/data/ColumnUpdates.h"
+#include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 
@@ -127,10 +129,20 @@ std::optional<SubProjectFields> loadFields(const QSqlDatabase &project, int gcid
 
 bool saveFields(const QSqlDatabase &project, int gcid, const SubProjectFields &fields, QString *error)
 {
+    static const QStringList columns = {
+        QStringLiteral("GCMC"), QStringLiteral("GCLX"), QStringLiteral("GCMS"), QStringLiteral("JSDW"),
+        QStringLiteral("SGDW"), QStringLiteral("BZDW"), QStringLiteral("SJDW"), QStringLiteral("SJFZ"),
+        QStringLiteral("SJZH"), QStringLiteral("SHR"),  QStringLiteral("SHZH"), QStringLiteral("BZR"),
+        QStringLiteral("BZZH"), QStringLiteral("BZRQ"), QStringLiteral("SBCLK"), QStringLiteral("WJBB2")};
+    QStringList given;
+    for (const QString &column : columns)
+        given.append(QStringLiteral("? as ") + column);
+    // A row holding these values already is left unwritten, as the parameters are.
     QSqlQuery query(project);
     return runStatement(query,
-               QStringLiteral("update JBXX set GCMC=?,GCLX=?,GCMS=?,JSDW=?,SGDW=?,BZDW=?,SJDW=?,SJFZ=?,SJZH=?,SHR=?,"
-                              "SHZH=?,BZR=?,BZZH=?,BZRQ=?,SBCLK=?,WJBB2=? where ID=?"),
+               QStringLiteral("update JBXX as a set ") + columnsFrom(columns, QStringLiteral("b"))
+                   + QStringLiteral(" from (select ") + given.join(QLatin1Char(','))
+                   + QStringLiteral(") as b where a.ID=? and ") + columnsDiffer(columns, QStringLiteral("a"), QStringLiteral("b")),
                {trimmedText(fields.kind), trimmedText(fields.engineering), trimmedText(fields.description),
                 trimmedText(fields.JSDW), trimmedText(fields.SGDW), trimmedText(fields.BZDW),
                 trimmedText(fields.SJDW), trimmedText(fields.SJFZ), trimmedText(fields.SJZH),

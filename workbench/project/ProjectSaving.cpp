@@ -1,6 +1,8 @@
 #include "workbench/project/ProjectSaving.h"
 
 #include "core/data/AttachedDatabase.h"
+#include "core/data/ColumnUpdates.h"
+#include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 #include "core/frame/ProjectOpening.h"
@@ -23,15 +25,6 @@ const QStringList CopiedColumns = {
     QStringLiteral("SJZH"), QStringLiteral("SHR"),  QStringLiteral("SHZH"), QStringLiteral("BZR"),
     QStringLiteral("BZZH"), QStringLiteral("BZRQ"), QStringLiteral("SBCLK"), QStringLiteral("WJBB2")};
 
-// "C1=b.C1,C2=b.C2,..." over the given columns.
-QString assignments(const QStringList &columns)
-{
-    QStringList parts;
-    for (const QString &column : columns)
-        parts.append(column + QStringLiteral("=b.") + column);
-    return parts.join(QLatin1Char(','));
-}
-
 bool run(const QSqlDatabase &database, const QString &sql, const QVariantList &values, QString *error)
 {
     QSqlQuery query(database);
@@ -51,7 +44,11 @@ bool projectRowExists(const QSqlDatabase &system, const Registration &registrati
 bool syncRegisteredRows(const QSqlDatabase &system, const Registration &registration, QString *error)
 {
     const QString &key = registration.xmKey;
-    const QString copied = assignments(CopiedColumns);
+    const QString copied = columnsFrom(CopiedColumns, QStringLiteral("b"));
+    // Rows already in step are left unwritten, so that saving an unchanged project leaves the
+    // register, and the file it is packed into, as they were.
+    const QString differ = columnsDiffer(CopiedColumns, QStringLiteral("a"), QStringLiteral("b"));
+    const QStringList subProjectColumns = CopiedColumns + QStringList{QStringLiteral("FXPX"), QStringLiteral("GCLX")};
     return run(system,
                QStringLiteral("insert into glXMGL(ZLID,FLID,PX) select ?||printf('%03d',b.ID),?,? from item.JBXX b "
                               "where b.XM=0 and not exists(select 1 from glXMGL a where a.ZLID<>a.FLID "
@@ -63,12 +60,13 @@ bool syncRegisteredRows(const QSqlDatabase &system, const Registration &registra
                   {key, key}, error)
            && run(system,
                   QStringLiteral("update glXMGL as a set ") + copied
-                      + QStringLiteral(" from item.JBXX as b where a.ID=? and b.XM<>0"),
+                      + QStringLiteral(" from item.JBXX as b where a.ID=? and b.XM<>0 and ") + differ,
                   {registration.xmid}, error)
            && run(system,
-                  QStringLiteral("update glXMGL as a set ") + copied
-                      + QStringLiteral(",FXPX=b.PX,GCLX=b.GCLX from item.JBXX as b where b.XM=0 "
-                                       "and a.ZLID<>a.FLID and a.ZLID=?||printf('%03d',b.ID)"),
+                  QStringLiteral("update glXMGL as a set ") + columnsFrom(subProjectColumns, QStringLiteral("b"))
+                      + QStringLiteral(" from (select *,PX as FXPX from item.JBXX where XM=0) as b "
+                                       "where a.ZLID<>a.FLID and a.ZLID=?||printf('%03d',b.ID) and ")
+                      + columnsDiffer(subProjectColumns, QStringLiteral("a"), QStringLiteral("b")),
                   {key}, error);
 }
 
@@ -127,16 +125,25 @@ bool updateHeaderRow(const QSqlDatabase &project, const HeaderFields &fields, bo
         QStringLiteral("BZDW"), QStringLiteral("SJDW"), QStringLiteral("SJFZ"), QStringLiteral("SJZH"),
         QStringLiteral("SHR"),  QStringLiteral("SHZH"), QStringLiteral("BZR"),  QStringLiteral("BZZH"),
         QStringLiteral("BZRQ"), QStringLiteral("SBCLK"), QStringLiteral("WJBB2")};
+    QStringList columns = QStringList{QStringLiteral("GCMC"), QStringLiteral("GCBH"), QStringLiteral("YSLX"),
+                                      QStringLiteral("GCZJ")}
+                          + fromFirst;
     QVariantList values = {fields.name.trimmed(), fields.number.trimmed(), fields.budgetKind.trimmed()};
     QString batch;
     if (withBatch) {
-        batch = QStringLiteral("GCPC=?,");
+        columns.append(QStringLiteral("GCPC"));
+        batch = QStringLiteral(",? as GCPC");
         values.append(fields.batch.trimmed());
     }
+    // Left unwritten when it holds these values already: a save right after opening then leaves
+    // the working copy as SQLite last wrote it, and the save need not read it.
     return run(project,
-               QStringLiteral("update JBXX as a set GCMC=?,GCBH=?,YSLX=?,") + batch
-                   + QStringLiteral("GCZJ=(select coalesce(sum(GCZJ),0) from JBXX where XM=0),") + assignments(fromFirst)
-                   + QStringLiteral(" from (select * from JBXX where XM=0 order by PX,ID limit 1) as b where a.XM<>0"),
+               QStringLiteral("update JBXX as a set ") + columnsFrom(columns, QStringLiteral("b"))
+                   + QStringLiteral(" from (select ? as GCMC,? as GCBH,? as YSLX") + batch
+                   + QStringLiteral(",(select coalesce(sum(GCZJ),0) from JBXX where XM=0) as GCZJ,f.* from (select ")
+                   + fromFirst.join(QLatin1Char(','))
+                   + QStringLiteral(" from JBXX where XM=0 order by PX,ID limit 1) as f) as b where a.XM<>0 and ")
+                   + columnsDiffer(columns, QStringLiteral("a"), QStringLiteral("b")),
                values, error);
 }
 
@@ -207,8 +214,10 @@ bool markRegisterRow(const QSqlDatabase &system, const QString &column, const QS
         return false;
     }
     return runInTransaction(system, [&] {
-        return run(system, QStringLiteral("update glXMGL set %1=0 where %1<>0").arg(column), {}, error)
-               && run(system, QStringLiteral("update glXMGL set %1=1 where ZLID=?").arg(column), {zlid}, error);
+        return run(system, QStringLiteral("update glXMGL set %1=0 where %1<>0 and ZLID is not ?").arg(column), {zlid},
+                   error)
+               && run(system, QStringLiteral("update glXMGL set %1=1 where ZLID=? and %1 is not 1").arg(column), {zlid},
+                      error);
     }, error);
 }
 
