@@ -156,6 +156,8 @@ private:
     QString insertQuotaRow(std::mt19937 &random);
     QString changeDivisions(std::mt19937 &random);
     QString materialSummaryCommand(std::mt19937 &random);
+    // The main material the summary lists: that of the sheet left last.
+    QString listedMainMaterial() const;
     // 插入 or 删除 of a main material or an equipment item on the material summary's lists.
     QString summaryItemCommand(std::mt19937 &random);
     QString switchSplitMixes();
@@ -563,6 +565,9 @@ QString TestFiguresFollowChanges::insertQuotaRow(std::mt19937 &random)
     editor->setText(code);
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::qWait(0);
+    // Enter goes on to the formula cell; the user leaves it as it is.
+    if (QLineEdit *next = openCellEditor(m_project->window->findChild<TfrmGCL *>()))
+        QTest::keyClick(next, Qt::Key_Escape);
     QString name = u"row %1 %2 inserted before row %3"_s.arg(inserted).arg(code).arg(row);
     if (readValue(m_project->window->acPub(), u"select BH from GCL where ID=?"_s, {inserted}).toString() != code)
         return u"failed "_s + name;
@@ -586,8 +591,9 @@ QString TestFiguresFollowChanges::materialSummaryCommand(std::mt19937 &random)
         leave();
         return made ? name : u"failed "_s + name;
     };
-    switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+    switch (std::uniform_int_distribution<int>(0, 4)(random)) {
     case 3:
+    case 4:
         return summaryItemCommand(random);
     case 0: {
         auto *summary = window.findChild<TfrmCJHZ *>();
@@ -615,21 +621,34 @@ QString TestFiguresFollowChanges::materialSummaryCommand(std::mt19937 &random)
         return left(name + u" at "_s + division, true);
     }
     case 1: {
-        const double price = 10 + std::uniform_int_distribution<int>(0, 89)(random);
-        return left(u"market price %1"_s.arg(price),
-                    editMarketPrice(window, u"ZC-1"_s, price) || editMarketPrice(window, u"C0101"_s, price));
+        // A price the listed main material does not have already, which would change nothing.
+        const QString code = listedMainMaterial();
+        const double held = readValue(window.acPub(), u"select SCJG from ZCSB where DH=?"_s, {code}).toDouble();
+        double price = held;
+        while (price == held)
+            price = 10 + std::uniform_int_distribution<int>(0, 89)(random);
+        return left(u"market price %1 of %2"_s.arg(price).arg(code), editMarketPrice(window, code, price));
     }
     default: {
-        const QString supplier = std::uniform_int_distribution<int>(0, 1)(random) == 0 ? u"甲供"_s : u"乙供"_s;
-        return left(u"supplier "_s + supplier, editMainMaterial(window, u"ZC-1"_s, u"LY"_s, supplier)
-                                                     || editMainMaterial(window, u"C0101"_s, u"LY"_s, supplier));
+        const QString code = listedMainMaterial();
+        const QString supplier = readValue(window.acPub(), u"select LY from ZCSB where DH=?"_s, {code}) == u"甲供"_s
+                                     ? u"乙供"_s
+                                     : u"甲供"_s;
+        return left(u"supplier %1 of %2"_s.arg(supplier, code), editMainMaterial(window, code, u"LY"_s, supplier));
     }
     }
 }
+
+QString TestFiguresFollowChanges::listedMainMaterial() const
+{
+    auto *list = m_project->window->findChild<QTreeView *>(u"dtZCHZ"_s);
+    return list != nullptr && gridRowWith(list, u"DH"_s, u"ZC-1"_s).isValid() ? u"ZC-1"_s : u"C0101"_s;
+}
+
 QString TestFiguresFollowChanges::summaryItemCommand(std::mt19937 &random)
 {
     const bool equipment = std::uniform_int_distribution<int>(0, 1)(random) == 0;
-    const bool remove = std::uniform_int_distribution<int>(0, 2)(random) == 0;
+    const bool remove = std::uniform_int_distribution<int>(0, 1)(random) == 0;
     const QString name = (equipment ? u"equipment "_s : u"main material "_s) + (remove ? u"deleted"_s : u"inserted"_s);
     const auto left = [this](const QString &done) {
         leave();
