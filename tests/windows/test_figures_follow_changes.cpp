@@ -2,6 +2,7 @@
 // the page leaves every computed table as a full recalculation of the same project computes it.
 #include "app/frame/Main.h"
 #include "app/register/uXMGL.h"
+#include "core/data/SheetStatements.h"
 #include "core/data/SqliteConnection.h"
 #include "core/frame/FrameTags.h"
 #include "core/gridkit/GridKit.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -115,6 +117,18 @@ QString totalsApart(const QSqlDatabase &db, const QSqlDatabase &system, int gcid
     return u"project %1, header %2, register %3"_s.arg(total).arg(header).arg(registered);
 }
 
+// The line editor open in a grid of owner or under it (a grid's frozen column is a grid of its
+// own).
+QLineEdit *openCellEditor(const QWidget *owner)
+{
+    for (auto *line : owner->findChildren<QLineEdit *>()) {
+        const auto *view = qobject_cast<const QAbstractItemView *>(line->parentWidget()->parentWidget());
+        if (line->isVisible() && view != nullptr && line->parentWidget() == view->viewport())
+            return line;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestFiguresFollowChanges : public QObject
@@ -137,18 +151,25 @@ private:
     QString randomCommand(std::mt19937 &random);
     QString editQuotaRow(std::mt19937 &random);
     QString rowCommand(std::mt19937 &random);
+    // 插入 before the row shown: the blank row takes a quota code typed into its editor, and
+    // now and then a quantity.
+    QString insertQuotaRow(std::mt19937 &random);
     QString changeDivisions(std::mt19937 &random);
     QString materialSummaryCommand(std::mt19937 &random);
+    // The main material the summary lists: that of the sheet left last.
+    QString listedMainMaterial() const;
+    // 插入 or 删除 of a main material or an equipment item on the material summary's lists.
+    QString summaryItemCommand(std::mt19937 &random);
     QString switchSplitMixes();
-    QString switchEngineeringKind();
+    QString switchEngineeringKind(std::mt19937 &random);
     QString save();
     QString closeAndReopen(std::mt19937 &random);
     QString batchCommand(std::mt19937 &random);
     // Closes the project and runs the manager's batch item of this caption over it; what the
     // batch left different from a full recalculation of the file, or failed to do.
     QStringList runBatchOverTheClosedProject(const QString &caption);
-    // A random quota row of a random quantity sheet, the sheet shown, and how many rows the
-    // sheet holds; 0 when it holds none.
+    // A random quota row of a random quantity sheet shown, the sheet shown, and how many rows
+    // the sheet holds; 0 when it holds none.
     int showRandomRow(std::mt19937 &random, qsizetype *sheetRows = nullptr);
     // The installation sheet shown, with the division of its quota row chosen in its tree.
     TfrmGCL *showInstallationSheet(const QString &division);
@@ -163,6 +184,8 @@ private:
                          {division, division})
             .toBool();
     }
+    // The quantity page of a random sheet of those the engineering kind shows, and its kind.
+    int showRandomSheet(std::mt19937 &random);
     // The open project's header apart from its total, or the register apart from its file: ""
     // when both agree. The register holds what the file holds, whatever opening computed since.
     QString headerOrRegisterApart();
@@ -430,7 +453,7 @@ QString TestFiguresFollowChanges::randomCommand(std::mt19937 &random)
         m_project->pages()->setCurrentIndex(TfrmDGXM::PageQTF);
         return left(u"other cost"_s, editOtherCostLine(window, QString::number(100 * m_otherCost)));
     case 6:
-        return pick(2) == 0 ? switchSplitMixes() : switchEngineeringKind();
+        return pick(2) == 0 ? switchSplitMixes() : switchEngineeringKind(random);
     case 7:
         return closeAndReopen(random);
     case 8:
@@ -440,10 +463,17 @@ QString TestFiguresFollowChanges::randomCommand(std::mt19937 &random)
     }
 }
 
+int TestFiguresFollowChanges::showRandomSheet(std::mt19937 &random)
+{
+    const bool buildingShown = m_project->pages()->isTabVisible(TfrmDGXM::PageJZGCL);
+    const int zlb = buildingShown ? std::uniform_int_distribution<int>(1, 2)(random) : 2;
+    m_project->pages()->setCurrentIndex(zlb == 1 ? TfrmDGXM::PageJZGCL : TfrmDGXM::PageAZGCL);
+    return zlb;
+}
+
 int TestFiguresFollowChanges::showRandomRow(std::mt19937 &random, qsizetype *sheetRows)
 {
-    const int zlb = std::uniform_int_distribution<int>(1, 2)(random);
-    m_project->pages()->setCurrentIndex(zlb == 1 ? TfrmDGXM::PageJZGCL : TfrmDGXM::PageAZGCL);
+    const int zlb = showRandomSheet(random);
     QList<int> rows;
     for (const QString &id : readLines(m_project->window->acPub(),
                                        u"select ID from GCL where GCID=? and ZLB=? and SJLB=33 order by ID"_s,
@@ -475,10 +505,12 @@ QString TestFiguresFollowChanges::editQuotaRow(std::mt19937 &random)
     return name;
 }
 
-// A random quota row of a random sheet copied and pasted, moved, or deleted (while its sheet
-// keeps another).
+// A random quota row of a random sheet copied and pasted, moved, deleted (while its sheet
+// keeps another), or a row inserted before it.
 QString TestFiguresFollowChanges::rowCommand(std::mt19937 &random)
 {
+    if (std::uniform_int_distribution<int>(0, 4)(random) == 0)
+        return insertQuotaRow(random);
     qsizetype rows = 0;
     const int row = showRandomRow(random, &rows);
     if (row == 0)
@@ -514,7 +546,43 @@ QString TestFiguresFollowChanges::rowCommand(std::mt19937 &random)
     return name.arg(row);
 }
 
-// 添加项目 or 删除项目 on the material summary, or a main material's market price or supplier.
+QString TestFiguresFollowChanges::insertQuotaRow(std::mt19937 &random)
+{
+    const int row = showRandomRow(random);
+    if (row == 0)
+        return {};
+    QTreeView *grid = showQuotaRow(*m_project->window, row);
+    if (grid == nullptr)
+        return u"failed to show row %1"_s.arg(row);
+    grid->findChild<QAction *>(u"N15"_s)->trigger();
+    const auto *model = qobject_cast<GridModel *>(grid->model());
+    const int inserted = model->value(grid->currentIndex(), u"ID"_s).toInt();
+    QLineEdit *editor = openCellEditor(m_project->window->findChild<TfrmGCL *>());
+    if (inserted == row || editor == nullptr)
+        return u"failed insert before row %1"_s.arg(row);
+    static const QStringList codes = {u"JD1-2"_s, u"JD1-3"_s, u"JD7-1"_s, u"JD7-2"_s};
+    const QString code = codes.at(std::uniform_int_distribution<qsizetype>(0, codes.size() - 1)(random));
+    editor->setText(code);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(0);
+    // Enter goes on to the formula cell; the user leaves it as it is.
+    if (QLineEdit *next = openCellEditor(m_project->window->findChild<TfrmGCL *>()))
+        QTest::keyClick(next, Qt::Key_Escape);
+    QString name = u"row %1 %2 inserted before row %3"_s.arg(inserted).arg(code).arg(row);
+    if (readValue(m_project->window->acPub(), u"select BH from GCL where ID=?"_s, {inserted}).toString() != code)
+        return u"failed "_s + name;
+    if (std::uniform_int_distribution<int>(0, 2)(random) > 0) {
+        const int amount = std::uniform_int_distribution<int>(1, 40)(random);
+        name += u" with quantity %1"_s.arg(amount);
+        if (!editRowQuantity(*m_project->window, inserted, amount))
+            return u"failed "_s + name;
+    }
+    leave();
+    return name;
+}
+
+// 添加项目 or 删除项目 on the material summary, an item inserted or deleted, or a main
+// material's market price or supplier.
 QString TestFiguresFollowChanges::materialSummaryCommand(std::mt19937 &random)
 {
     TfrmDGXM &window = *m_project->window;
@@ -523,7 +591,10 @@ QString TestFiguresFollowChanges::materialSummaryCommand(std::mt19937 &random)
         leave();
         return made ? name : u"failed "_s + name;
     };
-    switch (std::uniform_int_distribution<int>(0, 2)(random)) {
+    switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+    case 3:
+    case 4:
+        return summaryItemCommand(random);
     case 0: {
         auto *summary = window.findChild<TfrmCJHZ *>();
         auto *tree = summary != nullptr ? summary->findChild<QTreeView *>(u"dtXMHF"_s) : nullptr;
@@ -550,22 +621,95 @@ QString TestFiguresFollowChanges::materialSummaryCommand(std::mt19937 &random)
         return left(name + u" at "_s + division, true);
     }
     case 1: {
-        const double price = 10 + std::uniform_int_distribution<int>(0, 89)(random);
-        return left(u"market price %1"_s.arg(price),
-                    editMarketPrice(window, u"ZC-1"_s, price) || editMarketPrice(window, u"C0101"_s, price));
+        // A price the listed main material does not have already, which would change nothing.
+        const QString code = listedMainMaterial();
+        const double held = readValue(window.acPub(), u"select SCJG from ZCSB where DH=?"_s, {code}).toDouble();
+        double price = held;
+        while (price == held)
+            price = 10 + std::uniform_int_distribution<int>(0, 89)(random);
+        return left(u"market price %1 of %2"_s.arg(price).arg(code), editMarketPrice(window, code, price));
     }
     default: {
-        const QString supplier = std::uniform_int_distribution<int>(0, 1)(random) == 0 ? u"甲供"_s : u"乙供"_s;
-        return left(u"supplier "_s + supplier, editMainMaterial(window, u"ZC-1"_s, u"LY"_s, supplier)
-                                                     || editMainMaterial(window, u"C0101"_s, u"LY"_s, supplier));
+        const QString code = listedMainMaterial();
+        const QString supplier = readValue(window.acPub(), u"select LY from ZCSB where DH=?"_s, {code}) == u"甲供"_s
+                                     ? u"乙供"_s
+                                     : u"甲供"_s;
+        return left(u"supplier %1 of %2"_s.arg(supplier, code), editMainMaterial(window, code, u"LY"_s, supplier));
     }
     }
 }
+
+QString TestFiguresFollowChanges::listedMainMaterial() const
+{
+    auto *list = m_project->window->findChild<QTreeView *>(u"dtZCHZ"_s);
+    return list != nullptr && gridRowWith(list, u"DH"_s, u"ZC-1"_s).isValid() ? u"ZC-1"_s : u"C0101"_s;
+}
+
+QString TestFiguresFollowChanges::summaryItemCommand(std::mt19937 &random)
+{
+    const bool equipment = std::uniform_int_distribution<int>(0, 1)(random) == 0;
+    const bool remove = std::uniform_int_distribution<int>(0, 1)(random) == 0;
+    const QString name = (equipment ? u"equipment "_s : u"main material "_s) + (remove ? u"deleted"_s : u"inserted"_s);
+    const auto left = [this](const QString &done) {
+        leave();
+        return done;
+    };
+    auto *summary = m_project->window->findChild<TfrmCJHZ *>();
+    if (summary == nullptr)
+        return left(u"failed "_s + name);
+    auto *tabs = summary->findChild<QTabWidget *>(u"pcCJHZ"_s);
+    const int page = equipment ? TfrmCJHZ::PageSBHZ : TfrmCJHZ::PageZCHZ;
+    if (!tabs->isTabVisible(page))
+        return left({});
+    tabs->setCurrentIndex(page);
+    const QString suffix = equipment ? u"SB"_s : u"ZC"_s;
+    auto *list = summary->findChild<QTreeView *>(u"dt"_s + suffix + u"HZ"_s);
+    auto *model = qobject_cast<GridModel *>(list->model());
+    const int itemKind = equipment ? 43 : 33;
+    // Items go in on a bottom division or before an item; the two main materials the project
+    // started with stay for the price and supplier commands.
+    QModelIndexList places;
+    for (QModelIndex i = model->index(0, 0); i.isValid(); i = list->indexBelow(i)) {
+        const int level = model->value(i, u"SJLB"_s).toInt();
+        const bool kept = QStringList{u"ZC-1"_s, u"C0101"_s}.contains(model->value(i, u"DH"_s).toString());
+        if (remove ? level == itemKind && !kept : level == itemKind || (level <= 9 && storedFlag(model->value(i, u"HFDC"_s))))
+            places.append(i);
+    }
+    if (places.isEmpty())
+        return left({});
+    list->clearSelection();
+    list->setCurrentIndex(places.at(std::uniform_int_distribution<qsizetype>(0, places.size() - 1)(random)));
+    const int at = model->value(list->currentIndex(), u"ID"_s).toInt();
+    summary->findChild<QAction *>((remove ? u"btDelete"_s : u"btInsert"_s) + suffix)->trigger();
+    QTest::qWait(0);
+    if (remove)
+        return left(name + u" at item %1"_s.arg(at));
+    const int inserted = model->value(list->currentIndex(), u"ID"_s).toInt();
+    QLineEdit *editor = openCellEditor(list);
+    if (inserted == at || editor == nullptr)
+        return left(u"failed "_s + name);
+    const QString code = suffix + u"-%1"_s.arg(inserted);
+    editor->setText(code);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(0);
+    const int quantity = std::uniform_int_distribution<int>(1, 30)(random);
+    const int price = std::uniform_int_distribution<int>(5, 900)(random);
+    const auto type = [&](const QString &field, const QVariant &value) {
+        const QModelIndex cell = gridRowWith(list, u"ID"_s, inserted).siblingAtColumn(model->columnOf(field));
+        const bool typed = cell.isValid() && model->setData(cell, value);
+        QTest::qWait(0);
+        return typed;
+    };
+    const QString done = name + u" %1 of %2 at %3 before item %4"_s.arg(code).arg(quantity).arg(price).arg(at);
+    const bool made = readValue(m_project->window->acPub(), u"select DH from ZCSB where ID=?"_s, {inserted}) == code
+                      && type(u"SL"_s, quantity) && type(u"SCJG"_s, price);
+    return left(made ? done : u"failed "_s + done);
+}
+
 // A division added under, renamed or deleted at a random division of a random sheet.
 QString TestFiguresFollowChanges::changeDivisions(std::mt19937 &random)
 {
-    const bool building = std::uniform_int_distribution<int>(0, 1)(random) == 0;
-    m_project->pages()->setCurrentIndex(building ? TfrmDGXM::PageJZGCL : TfrmDGXM::PageAZGCL);
+    const bool building = showRandomSheet(random) == 1;
     auto *sheet = m_project->window->findChild<TfrmGCL *>();
     if (sheet == nullptr)
         return u"failed: no sheet"_s;
@@ -625,15 +769,21 @@ QString TestFiguresFollowChanges::switchSplitMixes()
     return u"split mixes %1"_s.arg(on);
 }
 
-// The engineering kind changed on the basic-information page between two of the same sheets,
-// confirmed, and the page left.
-QString TestFiguresFollowChanges::switchEngineeringKind()
+// The engineering kind changed on the basic-information page, confirmed, and the page left: the
+// building sheet is shown for 变电工程 and 通信工程 only, and priced only while it is shown.
+QString TestFiguresFollowChanges::switchEngineeringKind(std::mt19937 &random)
 {
     m_project->pages()->setCurrentIndex(TfrmDGXM::PageJBXX);
     auto *kind = m_project->window->findChild<QComboBox *>(u"cbGCLX"_s);
-    const QString other = kind->currentText() == u"变电工程"_s ? u"通信工程"_s : u"变电工程"_s;
+    QStringList others = GCLXItems;
+    others.removeOne(kind->currentText());
+    const QString other = others.at(std::uniform_int_distribution<qsizetype>(0, others.size() - 1)(random));
+    // The user confirms the change when the sheets already hold rows.
+    RecordingPrompter &prompter = m_project->fixture.prompter();
+    prompter.answers = {UserPrompter::Answer::Yes};
     kind->setCurrentText(other);
     leave();
+    prompter.answers.clear();
     return kind->currentText() == other ? u"engineering kind "_s + other : u"failed engineering kind "_s + other;
 }
 
