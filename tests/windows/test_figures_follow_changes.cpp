@@ -398,7 +398,8 @@ QStringList TestFiguresFollowChanges::runBatchOverTheClosedProject(const QString
 void TestFiguresFollowChanges::randomCommandsKeepTheFiguresOfAFullRecalculation_data()
 {
     QTest::addColumn<unsigned>("seed");
-    for (unsigned seed = 1; seed <= 5; ++seed)
+    // 25 hides the building sheet through the engineering kind after rows were put on it.
+    for (unsigned seed : {1U, 2U, 3U, 4U, 5U, 25U})
         QTest::addRow("seed %u", seed) << seed;
 }
 

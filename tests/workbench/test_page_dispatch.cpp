@@ -34,7 +34,7 @@ std::string describe(const StepList &steps)
     return text;
 }
 
-const std::string FullRecalculation = "D1 D2 D3 M1 M2 M3 Q1 Q2 Q3 F1 F2 F3 H1 H2 H3 P1 P2 P3 V41 V42 O T";
+const std::string ParameterRecalculation = "D1 D2 D3 M1 M2 M3 Q1 Q2 Q3 F1 F2 F3 H1 H2 H3 P1 P2 P3 V41 V42 O T";
 
 PropagationMarks marks(int engineeringTag, bool region = false, bool terrain = false)
 {
@@ -57,15 +57,16 @@ TEST(PageDispatch, BasicInformationPage)
     };
     const Case cases[] = {
         {"nothing marked (only the description changed)", marks(0), true, ""},
-        {"engineering kind changed", marks(7), true, FullRecalculation},
-        {"terrain changed", marks(0, false, true), true, FullRecalculation},
+        {"engineering kind changed", marks(7), true,
+         "D1 D2 D3 X1 X2 X3 M1 M2 M3 Q1 Q2 Q3 F1 F2 F3 H1 H2 H3 P1 P2 P3 V41 V42 O T"},
+        {"terrain changed", marks(0, false, true), true, ParameterRecalculation},
         {"new project or first set-up", marks(7, true, true), false, ""},
         {"batch: fee templates", marks(21), false, "F1 F2 F3 H1 H2 H3 P1 P2 P3 V41 V42 O T"},
         {"batch: other-cost template", marks(22), false, "V41 V42 O T"},
         {"batch: material adjustments", marks(23), false,
          "M1 M2 M3 Q1 Q2 Q3 F1 F2 F3 H1 H2 H3 P1 P2 P3 V41 V42 O T"},
         {"batch fee templates with a changed region", marks(21, true), true,
-         "F1 F2 F3 H1 H2 H3 P1 P2 P3 V41 V42 O T " + FullRecalculation},
+         "F1 F2 F3 H1 H2 H3 P1 P2 P3 V41 V42 O T " + ParameterRecalculation},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -92,6 +92,10 @@ StepList afterBasicInfo(const PropagationMarks &marks, bool recalculate)
     }
     if (recalculate && anyMarked(marks)) {
         addForSheets(steps, Step::Division);
+        // Another engineering kind hides or shows sheets: a hidden sheet's materials must stop
+        // counting and a shown one's be summed again, as a full calculation leaves them.
+        if (marks.engineeringTag == 7)
+            addForSheets(steps, Step::MaterialsMachines);
         addFromMainMaterials(steps);
     }
     return steps;
