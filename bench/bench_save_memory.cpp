@@ -197,6 +197,10 @@ int main(int argc, char **argv)
     OpenProjectFixture project;
     CalculationContext context = generateCalculatedSubProject(project, quotaRows).context;
     context.connection = {}; // the fixture's connection closes when the project is packed
+    // The window calculates with the program's settings: those the project was computed with.
+    RCJLibFile = context.resourceLibrary;
+    AmountDecimals = context.amountDecimals;
+    PriceDecimals = context.priceDecimals;
     CurUserName = u"张工"_s;
     DefWorkPath = u"./工程文件"_s;
     const QString file = AppPath + u"工程文件/保存基准.kova"_s;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // A unit of work on a connection that is rolled back unless committed. It is a savepoint, so
 // it also works inside a transaction that is already open (the outermost one begins and ends
@@ -36,3 +37,8 @@ private:
 // returns false (having written its reason to error, if it has one) or throws DatabaseError
 // leaves nothing behind; false then, with the exception's or the transaction's reason in error.
 bool runInTransaction(const QSqlDatabase &database, const std::function<bool()> &work, QString *error);
+
+// Whether work would change any row of database: it runs in one SqlTransaction that is rolled
+// back whatever it did, so that a check asks the very statements of a write. Nothing, with the
+// reason in error, when work fails.
+std::optional<bool> wouldChangeRows(const QSqlDatabase &database, const std::function<bool()> &work, QString *error);

@@ -6,7 +6,6 @@
 #include "core/jobs/BackgroundJob.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <QFileInfo>
 
 #include <sodium.h>
@@ -46,19 +45,6 @@ QByteArray contentDigest(const QString &database)
 }
 
 } // namespace
-
-CopyStamp copyStamp(const QString &database)
-{
-    QFile file(database);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray header = file.read(28);
-    const QFileInfo info(file);
-    CopyStamp stamp{0, info.size(), info.lastModified()};
-    if (header.size() == 28)
-        stamp.changeCounter = qFromBigEndian<quint32>(header.constData() + 24);
-    return stamp;
-}
 
 bool PackedContent::packedBy(const QString &target, const QByteArray &copyDigest) const
 {

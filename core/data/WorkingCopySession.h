@@ -1,25 +1,13 @@
 #pragma once
 
+#include "core/data/CopyStamp.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
 class TDM;
-
-// What SQLite and the file system tell of a database file without reading its pages: the
-// header's change counter, which every committed write moves, the file's size and time.
-struct CopyStamp {
-    quint32 changeCounter = 0;
-    qint64 size = -1;
-    QDateTime modified;
-
-    bool valid() const { return size >= 0; }
-    bool operator==(const CopyStamp &) const = default;
-};
-
-// The stamp of database; not valid when it cannot be read.
-CopyStamp copyStamp(const QString &database);
 
 // A file packed from a working copy, or a working copy extracted from a file: the file (absolute),
 // its size and time, the digest of what the copy held and the copy's stamp when it held that.
@@ -91,6 +79,8 @@ public:
     bool isOpen() const { return !m_copy.isEmpty(); }
     const QString &file() const { return m_file; }
     const QString &workingCopy() const { return m_copy; }
+    // The working copy's stamp as it is now.
+    CopyStamp stamp() const { return copyStamp(m_copy); }
     QSqlDatabase database() const;
 
 private:

@@ -1,3 +1,4 @@
+#include "core/data/CopyStamp.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/SqliteConnection.h"
@@ -275,6 +276,62 @@ TEST_F(SqlTransactionTest, RunInTransactionReportsARefusedCommit)
     EXPECT_TRUE(error.contains(QStringLiteral("FOREIGN KEY"))) << error.toStdString();
     ASSERT_TRUE(query.exec(QStringLiteral("select count(*) from C")) && query.next());
     EXPECT_EQ(query.value(0).toInt(), 0);
+}
+
+// The check runs the very statements of a write and tells whether they would change a row,
+// leaving the rows, and the file with its change counter, as they were; inside an open
+// transaction too, whose own work stays.
+TEST_F(SqlTransactionTest, WouldChangeRowsAsksTheWritesAndLeavesTheFileAsItWas)
+{
+    insert(1);
+    const QString path = m_dir.filePath(QStringLiteral("t.db"));
+    const CopyStamp stamp = copyStamp(path);
+    QSqlQuery query(m_db);
+    QString error;
+    const auto setTo = [&](int value) {
+        return [&, value] {
+            return runStatement(query, QStringLiteral("update T set V=? where V is not ?"), {value, value}, &error);
+        };
+    };
+    EXPECT_EQ(wouldChangeRows(m_db, setTo(1), &error), std::optional<bool>(false)) << error.toStdString();
+    EXPECT_EQ(wouldChangeRows(m_db, setTo(2), &error), std::optional<bool>(true)) << error.toStdString();
+    EXPECT_EQ(values(), QStringLiteral("1"));
+    EXPECT_EQ(copyStamp(path), stamp);
+    EXPECT_EQ(wouldChangeRows(m_db, [] { return false; }, &error), std::nullopt);
+    {
+        SqlTransaction outer(m_db);
+        insert(3);
+        EXPECT_EQ(wouldChangeRows(m_db, setTo(2), &error), std::optional<bool>(true));
+        EXPECT_EQ(values(), QStringLiteral("1,3"));
+        ASSERT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(values(), QStringLiteral("1,3"));
+    EXPECT_NE(copyStamp(path).changeCounter, stamp.changeCounter);
+}
+
+// A mark holds only for the values it was set with while every stamp is what it was then.
+TEST(WriteMark, HoldsForItsValuesWhileNoStampMoved)
+{
+    const CopyStamp first{7, 4096, QDateTime::fromMSecsSinceEpoch(1000)};
+    CopyStamp written = first;
+    ++written.changeCounter;
+    WriteMark<QString> mark;
+    EXPECT_FALSE(mark.holds(QStringLiteral("a"), {first}));
+    mark.set(QStringLiteral("a"), {first, first});
+    EXPECT_TRUE(mark.holds(QStringLiteral("a"), {first, first}));
+    EXPECT_FALSE(mark.holds(QStringLiteral("b"), {first, first}));
+    EXPECT_FALSE(mark.holds(QStringLiteral("a"), {first, written}));
+    EXPECT_FALSE(mark.holds(QStringLiteral("a"), {first, CopyStamp{}}));
+    int writes = 0;
+    const auto write = [&] { return ++writes > 0; };
+    const auto stamps = [&] { return std::vector<CopyStamp>{first, first}; };
+    EXPECT_TRUE(mark.writeUnlessHeld(QStringLiteral("a"), stamps, write));
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(mark.writeUnlessHeld(QStringLiteral("b"), stamps, write));
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(mark.holds(QStringLiteral("b"), {first, first}));
+    EXPECT_FALSE(mark.writeUnlessHeld(QStringLiteral("c"), stamps, [] { return false; }));
+    EXPECT_FALSE(mark.holds(QStringLiteral("b"), {first, first}));
 }
 
 TEST(SystemDatabasePacking, ChangesInsideATransactionArePackedAfterTheCommit)

@@ -789,6 +789,8 @@ QString TestFiguresFollowChanges::switchEngineeringKind(std::mt19937 &random)
 }
 
 // Saved where the page is: the file and the register take the total the page shows after it.
+// Saved once more right away, the save finds everything in step and writes neither the file
+// nor the register's container.
 QString TestFiguresFollowChanges::save()
 {
     if (!m_project->window->SaveProject(1) || !m_project->window->SaveProject(0))
@@ -799,6 +801,13 @@ QString TestFiguresFollowChanges::save()
         readValue(window.acPub(), u"select HJ from HZB where GCID=? and SJLB=38"_s, {window.GCID.toInt()}).toDouble();
     if (!apart.isEmpty() || m_project->savedTotal() != total)
         return u"failed save: %1, file %2"_s.arg(apart).arg(m_project->savedTotal());
+    const QString registerFile = AppPath + u"Data/GL.xgl"_s;
+    const quint64 file = inodeOf(m_project->file);
+    const quint64 registered = inodeOf(registerFile);
+    if (!m_project->window->SaveProject(1) || !m_project->window->SaveProject(0))
+        return u"failed second save"_s;
+    if (inodeOf(m_project->file) != file || inodeOf(registerFile) != registered)
+        return u"failed second save: it wrote the file or the register"_s;
     return u"save"_s;
 }
 

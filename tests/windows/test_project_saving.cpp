@@ -1,5 +1,6 @@
 // The project window's basic-information page, saving and closing, end to end on the
 // offscreen platform.
+#include "core/data/SqliteConnection.h"
 #include "core/data/WorkingCopySession.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
@@ -79,6 +80,27 @@ struct Program {
     std::unique_ptr<TfrmDGXM> startWithNewProject()
     {
         return start() ? open(TabTag::NewProject, AppPath + u"BZ/XM.bxm"_s) : nullptr;
+    }
+
+    // Starts the program with a new project named name, every sheet computed, saved as file
+    // and closed; opened again, it has nothing to compute.
+    bool startWithComputedProject(const QString &name, const QString &file)
+    {
+        const std::unique_ptr<TfrmDGXM> created = startWithNewProject();
+        if (!created)
+            return false;
+        created->findChild<QLineEdit *>(u"edGCMC"_s)->setText(name);
+        // Every sheet with a wage total: leaving a quantity page with no edits computes nothing.
+        for (int zlb : {1, 2, 3}) {
+            if (!fixture.dm().ExecSQL(created->acPub(), u"insert into pYSB(GCID,ZLB,SJLB,HJ_QZGZ) values(?,?,0,100)"_s,
+                                      {created->GCID, zlb}))
+                return false;
+        }
+        // The sub-project computed as the window computes it, so that opening finds it current.
+        created->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageGCHZ);
+        created->ApplyConfig(true);
+        chooseFile(file);
+        return created->SaveProject(0) && created->close();
     }
 
     // The file every later file dialog chooses; empty cancels.
@@ -163,6 +185,8 @@ private slots:
     void closingWithoutAutoSaveAsks();
     void savingOrClosingAnOpenedProjectWritesOnlyWhatChanged_data();
     void savingOrClosingAnOpenedProjectWritesOnlyWhatChanged();
+    void editsBetweenOpeningAndSaveReachTheFileTheHeaderAndTheRegister_data();
+    void editsBetweenOpeningAndSaveReachTheFileTheHeaderAndTheRegister();
     void closingRightAfterSavingWritesTheFileOnlyWhenChanged_data();
     void closingRightAfterSavingWritesTheFileOnlyWhenChanged();
     void cancelledSaveOfNewProjectKeepsTheWindow();
@@ -427,21 +451,8 @@ void TestProjectSaving::savingOrClosingAnOpenedProjectWritesOnlyWhatChanged()
     QFETCH(bool, autoSave);
     QFETCH(bool, savedFirst);
     Program program;
-    auto created = program.startWithNewProject();
-    QVERIFY(created);
-    child<QLineEdit>(*created, u"edGCMC"_s)->setText(u"工程丁"_s);
-    // Every sheet computed, with a wage total: leaving a quantity page with no edits computes nothing.
-    for (int zlb : {1, 2, 3})
-        QVERIFY(program.fixture.dm().ExecSQL(created->acPub(),
-                                             u"insert into pYSB(GCID,ZLB,SJLB,HJ_QZGZ) values(?,?,0,100)"_s,
-                                             {created->GCID, zlb}));
-    // The sub-project computed as the window computes it, so that opening finds it current.
-    created->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageGCHZ);
-    created->ApplyConfig(true);
     const QString file = program.workFile(u"工程丁.kova"_s);
-    program.chooseFile(file);
-    QVERIFY(created->SaveProject(0));
-    QVERIFY(created->close());
+    QVERIFY(program.startWithComputedProject(u"工程丁"_s, file));
 
     auto window = program.openFile(file);
     QVERIFY(window);
@@ -471,6 +482,79 @@ void TestProjectSaving::savingOrClosingAnOpenedProjectWritesOnlyWhatChanged()
     QCOMPARE(linesInFile(program.fixture.dm(), file, u"select GCMC from JBXX where XM<>0"_s), QStringList{name});
     QVERIFY(!QFileInfo::exists(window->JYLJ));
     QCOMPARE(program.count(u"select count(*) from glOpenList where JYLJ=?"_s, {window->JYLJ}), 0);
+}
+
+void TestProjectSaving::editsBetweenOpeningAndSaveReachTheFileTheHeaderAndTheRegister_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("subProjects");
+    QTest::newRow("none") << u"none"_s << u"GCMC"_s << u"工程戊"_s << 1;
+    QTest::newRow("project name typed") << u"name"_s << u"GCMC"_s << u"工程戊改"_s << 1;
+    QTest::newRow("construction unit typed") << u"unit"_s << u"JSDW"_s << u"建设单位乙"_s << 1;
+    QTest::newRow("sub-project added") << u"add"_s << u"GCMC"_s << u"工程戊"_s << 2;
+    QTest::newRow("sub-project total by another connection") << u"total"_s << u"GCZJ"_s << u"4321"_s << 1;
+    QTest::newRow("project renamed in the register") << u"register name"_s << u"GCMC"_s << u"工程戊"_s << 1;
+    QTest::newRow("register row deleted by another connection") << u"register row"_s << u"GCMC"_s << u"工程戊"_s << 1;
+}
+
+// A project saved right after opening, then written between that save and the next by the
+// window's commands, by another connection on its working copy or on the system database, or by
+// the manager in the register: the next save leaves the file, the header row and the register
+// holding the new state, as a save that asks every row does.
+void TestProjectSaving::editsBetweenOpeningAndSaveReachTheFileTheHeaderAndTheRegister()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(int, subProjects);
+    Program program;
+    const QString file = program.workFile(u"工程戊.kova"_s);
+    QVERIFY(program.startWithComputedProject(u"工程戊"_s, file));
+
+    auto window = program.openFile(file);
+    QVERIFY(window);
+    window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageJBXX);
+    QVERIFY(window->SaveProject(1) && window->SaveProject(0));
+    const QSqlDatabase system = program.fixture.dm().acSys();
+    const auto otherConnection = [](const QString &database, const QString &sql, const QVariantList &values) {
+        QString error;
+        {
+            QSqlDatabase other = openSqliteConnection(u"other"_s, database, &error);
+            error = statementError(other, sql, values);
+        }
+        closeSqliteConnection(u"other"_s);
+        return error;
+    };
+    if (edit == u"name")
+        child<QLineEdit>(*window, u"edGCMC"_s)->setText(value);
+    else if (edit == u"unit")
+        child<QComboBox>(*window, u"cbJSDW"_s)->setEditText(value);
+    else if (edit == u"add")
+        child<QToolButton>(*window, u"RxSpeedButton1"_s)->click();
+    else if (edit == u"total")
+        QCOMPARE(otherConnection(window->JYLJ, u"update JBXX set GCZJ=? where XM=0"_s, {value}), QString());
+    else if (edit == u"register name")
+        QVERIFY(program.fixture.dm().ExecSQL(system, u"update glXMGL set GCMC=? where ID=?"_s,
+                                             {u"别的名称"_s, window->XMID}));
+    else if (edit == u"register row")
+        QCOMPARE(otherConnection(SysDBFile, u"delete from glXMGL where ZLID<>FLID and FLID=?"_s, {window->XMKey}),
+                 QString());
+    QVERIFY(window->SaveProject(1) && window->SaveProject(0));
+
+    TDM &dm = program.fixture.dm();
+    const QString header = u"select GCMC,JSDW,GCZJ from JBXX where XM<>0"_s;
+    const QStringList headerRow = readLines(window->acPub(), header);
+    QCOMPARE(readLines(window->acPub(), u"select %1 from JBXX where XM<>0"_s.arg(column)), QStringList{value});
+    QCOMPARE(linesInFile(dm, file, header), headerRow);
+    QCOMPARE(readLines(system, u"select GCMC,JSDW,GCZJ from glXMGL where ID=?"_s, {window->XMID}), headerRow);
+    const QStringList subRows = linesInFile(dm, file, u"select ID,GCMC,GCLX,JSDW,GCZJ from JBXX where XM=0 order by ID"_s);
+    QCOMPARE(subRows.size(), subProjects);
+    QCOMPARE(readLines(system, u"select cast(substr(ZLID,6) as integer),GCMC,GCLX,JSDW,GCZJ from glXMGL "
+                               "where ZLID<>FLID and FLID=? order by ZLID"_s,
+                       {window->XMKey}),
+             subRows);
 }
 
 void TestProjectSaving::cancelledSaveOfNewProjectKeepsTheWindow()

@@ -291,6 +291,7 @@ protected:
     const QString workFile = AppPath + u"工程文件/新线路.kova"_s;
     ProjectPlace place{TabTag::NewProject, {}, {}, {}};
     ProjectFileSave save{fixture.dm(), document.workingCopy()};
+    RegisterMark inStep;
 };
 
 TEST_F(ProjectFileSaveTest, ANewProjectInTheWorkFolderIsWrittenAndRegistered)
@@ -323,11 +324,36 @@ TEST_F(ProjectFileSaveTest, ARegisteredProjectsFileAndRowsFollowItsEdits)
     saveRegistered();
     const ProjectPlace registered = place;
     exec(u"update JBXX set GCMC='改名' where XM<>0"_s);
-    ASSERT_TRUE(save.save(place, workFolder));
+    ASSERT_TRUE(save.save(place, workFolder, inStep));
     EXPECT_EQ(projectName(workFile), u"改名"_s);
     EXPECT_EQ(readLines(fixture.dm().acSys(), u"select GCMC from glXMGL where ZLID=FLID"_s), QStringList{u"改名"_s});
     EXPECT_EQ(place.xmid, registered.xmid);
     EXPECT_TRUE(save.registerChanged());
+}
+
+// A register found in step stays unasked only until the working copy or the system database is
+// written, by whatever connection; the save after such a write brings it in step again.
+TEST_F(ProjectFileSaveTest, ARegisterFoundInStepIsAskedAgainAfterAnyWrite)
+{
+    saveRegistered();
+    const auto held = [&] { return inStep.holds(registrationOf(place), {copyStamp(workingCopy), copyStamp(SysDBFile)}); };
+    const auto registeredName = [&] {
+        return readLines(fixture.dm().acSys(), u"select GCMC from glXMGL where ZLID=FLID"_s);
+    };
+    save.checkRegister(place, inStep);
+    EXPECT_TRUE(held());
+    ASSERT_TRUE(fixture.dm().ExecSQL(fixture.dm().acSys(), u"update glXMGL set GCMC=? where ZLID=FLID"_s, {u"别名"_s}));
+    EXPECT_FALSE(held());
+    save.checkRegister(place, inStep);
+    EXPECT_FALSE(held());
+    ASSERT_TRUE(save.save(place, workFolder, inStep));
+    EXPECT_EQ(registeredName(), QStringList{u"新线路"_s});
+    EXPECT_TRUE(held());
+    exec(u"update JBXX set GCMC='改名' where XM<>0"_s);
+    EXPECT_FALSE(held());
+    ASSERT_TRUE(save.save(place, workFolder, inStep));
+    EXPECT_EQ(registeredName(), QStringList{u"改名"_s});
+    EXPECT_TRUE(held());
 }
 
 TEST_F(ProjectFileSaveTest, AFailedPackLeavesFileRegisterAndPlaceAsTheyWere)
@@ -342,7 +368,7 @@ TEST_F(ProjectFileSaveTest, AFailedPackLeavesFileRegisterAndPlaceAsTheyWere)
     ASSERT_TRUE(QDir().mkpath(workFile + u"/blocked"_s));
     fixture.notifier().messages.clear();
 
-    EXPECT_FALSE(save.save(place, workFolder));
+    EXPECT_FALSE(save.save(place, workFolder, inStep));
     EXPECT_EQ(fixture.notifier().messages, QStringList{u"保存工程失败，请检查。"_s});
     EXPECT_EQ(registerRows(), rows);
     EXPECT_EQ(place.xmid, registered.xmid);
@@ -350,7 +376,7 @@ TEST_F(ProjectFileSaveTest, AFailedPackLeavesFileRegisterAndPlaceAsTheyWere)
     EXPECT_EQ(readValue(document.connection(), u"select GCMC from JBXX where XM<>0"_s).toString(), u"改名"_s);
     ASSERT_TRUE(QDir(workFile).removeRecursively());
     ASSERT_TRUE(writeFile(workFile, before));
-    ASSERT_TRUE(save.save(place, workFolder));
+    ASSERT_TRUE(save.save(place, workFolder, inStep));
     EXPECT_EQ(projectName(workFile), u"改名"_s);
 }
 
@@ -366,7 +392,7 @@ TEST_F(ProjectFileSaveTest, AProjectWhoseRowLeftTheRegisterIsRegisteredAgainOnly
         saveRegistered();
         const int first = place.xmid;
         ASSERT_TRUE(fixture.dm().ExecSQL(fixture.dm().acSys(), u"delete from glXMGL"_s));
-        ASSERT_TRUE(save.save(place, QString::fromUtf8(c.workFolder)));
+        ASSERT_TRUE(save.save(place, QString::fromUtf8(c.workFolder), inStep));
         EXPECT_EQ(save.registerChanged(), c.registered);
         EXPECT_EQ(place.xmid > first, c.registered);
         EXPECT_EQ(registerRows().size(), c.registered ? 3 : 0);

@@ -11,20 +11,43 @@ const QString SaveFailed = QStringLiteral("保存工程失败，请检查。");
 
 } // namespace
 
+Registration registrationOf(const ProjectPlace &place)
+{
+    return {place.xmid, place.xmKey, place.regPX.toInt()};
+}
+
 ProjectFileSave::ProjectFileSave(TDM &dm, const WorkingCopySession &copy)
     : m_dm(dm)
     , m_copy(copy)
 {
 }
 
-bool ProjectFileSave::save(ProjectPlace &place, const QString &workFolder)
+bool ProjectFileSave::save(ProjectPlace &place, const QString &workFolder, RegisterMark &inStep)
 {
     m_registerChanged = false;
     if (!pack(place.file, SaveFailed))
         return false;
     if (place.xmid >= 1)
-        updateRegistered(place, workFolder);
+        updateRegistered(place, workFolder, inStep);
     return true;
+}
+
+void ProjectFileSave::checkRegister(const ProjectPlace &place, RegisterMark &inStep) const
+{
+    inStep.clear();
+    if (place.xmid < 1)
+        return;
+    const std::vector<CopyStamp> stamps = registerStamps();
+    QString error;
+    const Registration registration = registrationOf(place);
+    if (ProjectSaving::registerInStep(m_dm.acSys(), m_copy.workingCopy(), registration, &error) == true)
+        inStep.set(registration, stamps);
+}
+
+// Whatever writes the register or the working copy, the next save brings the rows in step.
+std::vector<CopyStamp> ProjectFileSave::registerStamps() const
+{
+    return {m_copy.stamp(), copyStamp(SysDBFile)};
 }
 
 bool ProjectFileSave::saveNew(ProjectPlace &place, const QString &file, bool inside)
@@ -64,21 +87,28 @@ bool ProjectFileSave::pack(const QString &file, const QString &failure)
 
 // The register follows the file: a project whose row has left the register is registered
 // again as a whole.
-void ProjectFileSave::updateRegistered(ProjectPlace &place, const QString &workFolder)
+void ProjectFileSave::updateRegistered(ProjectPlace &place, const QString &workFolder, RegisterMark &inStep)
 {
+    const Registration registration = registrationOf(place);
+    if (inStep.holds(registration, registerStamps())) {
+        m_registerChanged = true;
+        return;
+    }
+    inStep.clear();
     QString error;
-    const Registration registration{place.xmid, place.xmKey, place.regPX.toInt()};
     const RegisterUpdate update =
         ProjectSaving::updateRegisteredProject(m_dm.acSys(), m_copy.workingCopy(), registration, &error);
     if (update == RegisterUpdate::ProjectRowMissing) {
         registerSavedFile(place, ProjectSaving::insideWorkFolder(place.file, workFolder));
         return;
     }
-    if (update == RegisterUpdate::Updated)
-        m_dm.SaveSystemDatabaseIfChanged();
-    else
-        m_dm.ShowMessage(error);
     m_registerChanged = true;
+    if (update != RegisterUpdate::Updated) {
+        m_dm.ShowMessage(error);
+        return;
+    }
+    m_dm.SaveSystemDatabaseIfChanged();
+    inStep.set(registration, registerStamps());
 }
 
 // Registers the saved file with all its rows when it lies in the work folder. Outside it, or

@@ -184,6 +184,16 @@ bool saveParameters(const QSqlDatabase &project, int gcid, const SubProjectParam
     }, error);
 }
 
+bool saveSubProject(const QSqlDatabase &project, const SubProjectValues &values, QString *error)
+{
+    const bool fieldsSaved = saveFields(project, values.gcid, values.fields, error);
+    QString parameterError;
+    const bool parametersSaved = saveParameters(project, values.gcid, values.parameters, &parameterError);
+    if (fieldsSaved && !parametersSaved)
+        *error = parameterError;
+    return fieldsSaved && parametersSaved;
+}
+
 QString joinNumbers(const double *values, qsizetype count)
 {
     QStringList parts;

@@ -21,6 +21,8 @@ struct SubProjectFields {
     QString JSDW, SGDW, BZDW, SJDW, SJFZ, SJZH, SHR, SHZH, BZR, BZZH;
     QDate BZRQ;
     QString SBCLK;
+
+    bool operator==(const SubProjectFields &) const = default;
 };
 
 // The parameters of a sub-project (GCCS) that the basic-information page edits, with the
@@ -34,6 +36,17 @@ struct SubProjectParameters {
     QString specialArea = QStringLiteral("一般地区"); // xxTSDQ
     std::array<double, 5> haul{};                   // xxGDYL: 人力, 汽车, 拖拉机, 船舶, 索道 (km)
     std::array<double, 8> terrain{100, 0, 0, 0, 0, 0, 0, 0}; // xxDXBL: 平地 ... 沙漠 (%)
+
+    bool operator==(const SubProjectParameters &) const = default;
+};
+
+// What the basic-information page saves of one sub-project.
+struct SubProjectValues {
+    int gcid = 0;
+    SubProjectFields fields;
+    SubProjectParameters parameters;
+
+    bool operator==(const SubProjectValues &) const = default;
 };
 
 // Fixed lists of the parameter boxes.
@@ -71,6 +84,9 @@ bool saveParameter(QSqlQuery &query, int gcid, const QString &name, const QStrin
 SubProjectParameters loadParameters(const QSqlDatabase &project, int gcid, QString *error);
 // Writes the eight parameters of the page, each replacing its row, in one transaction.
 bool saveParameters(const QSqlDatabase &project, int gcid, const SubProjectParameters &parameters, QString *error);
+
+// saveFields and saveParameters of one sub-project; both run, and the first failure is in error.
+bool saveSubProject(const QSqlDatabase &project, const SubProjectValues &values, QString *error);
 
 // Numbers joined by "," with two decimals and "." whatever the locale; and the reverse, with
 // missing or unreadable entries as 0.

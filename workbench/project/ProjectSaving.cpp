@@ -70,6 +70,15 @@ bool syncRegisteredRows(const QSqlDatabase &system, const Registration &registra
                   {key}, error);
 }
 
+// The register statements of a registered project, on the system connection with the working copy
+// attached; rowFound tells whether the register still holds the project row (nothing is written
+// without it).
+bool syncRegister(const QSqlDatabase &system, const Registration &registration, bool *rowFound, QString *error)
+{
+    return projectRowExists(system, registration, rowFound, error)
+           && (!*rowFound || syncRegisteredRows(system, registration, error));
+}
+
 // Inserts the project row under a provisional key and gives it its real five-digit key.
 std::optional<Registration> insertProjectRow(const QSqlDatabase &system, const QString &file, QString *error)
 {
@@ -156,13 +165,25 @@ RegisterUpdate updateRegisteredProject(const QSqlDatabase &system, const QString
         return RegisterUpdate::Failed;
     }
     bool rowFound = false;
-    const bool done = runInTransaction(system, [&] {
-        return projectRowExists(system, registration, &rowFound, error)
-               && (!rowFound || syncRegisteredRows(system, registration, error));
-    }, error);
-    if (!done)
+    if (!runInTransaction(system, [&] { return syncRegister(system, registration, &rowFound, error); }, error))
         return RegisterUpdate::Failed;
     return rowFound ? RegisterUpdate::Updated : RegisterUpdate::ProjectRowMissing;
+}
+
+std::optional<bool> registerInStep(const QSqlDatabase &system, const QString &workingCopy,
+                                   const Registration &registration, QString *error)
+{
+    const AttachedDatabase attached(system, workingCopy, ItemAlias);
+    if (!attached.attached()) {
+        *error = attached.error();
+        return std::nullopt;
+    }
+    bool rowFound = false;
+    const std::optional<bool> changes =
+        wouldChangeRows(system, [&] { return syncRegister(system, registration, &rowFound, error); }, error);
+    if (!changes)
+        return std::nullopt;
+    return rowFound && !*changes;
 }
 
 std::optional<Registration> registerNewProject(const QSqlDatabase &system, const QString &workingCopy,

@@ -11,6 +11,8 @@ struct HeaderFields {
     QString name;       // GCMC
     QString number;     // GCBH
     QString budgetKind; // YSLX
+
+    bool operator==(const HeaderFields &) const = default;
 };
 
 // A project's place in the register.
@@ -18,6 +20,8 @@ struct Registration {
     int xmid = 0;   // glXMGL.ID of the project row
     QString xmKey;  // its five-digit key
     int regPX = 0;  // its register order
+
+    bool operator==(const Registration &) const = default;
 };
 
 // What bringing a registered project's rows in step came to.
@@ -41,6 +45,10 @@ bool updateHeaderRow(const QSqlDatabase &project, const HeaderFields &fields, bo
 // rows are written only under the project's own row; without it nothing is written.
 RegisterUpdate updateRegisteredProject(const QSqlDatabase &system, const QString &workingCopy,
                                        const Registration &registration, QString *error);
+// Whether the register holds the project's rows as updateRegisteredProject would leave them,
+// asked by running its statements and rolling them back; false when the project row is missing.
+std::optional<bool> registerInStep(const QSqlDatabase &system, const QString &workingCopy,
+                                   const Registration &registration, QString *error);
 
 // Registers a new project saved as file (".\"-relative under the program folder): its row and
 // one per sub-project, at the end of the register's order, and points the open-projects row of

@@ -167,6 +167,7 @@ bool TfrmDGXM::OpenProject()
     }
     Busy = false;
     pcDGXMChange(m_pcDGXM->currentIndex());
+    markWhatIsInStep();
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/engine/QuantityPageLeave.h"
 #include "workbench/project/ProjectDocument.h"
+#include "workbench/project/ProjectFileSave.h"
+#include "workbench/project/ProjectInfo.h"
 #include "workbench/project/ProjectPageForm.h"
 
 #include <QSqlDatabase>
@@ -18,11 +20,8 @@
 #include <memory>
 
 class BasicInfoPage;
-class ProjectFileSave;
-struct ProjectPlace;
 struct PropagationInput;
 struct PropagationMarks;
-struct SubProjectFields;
 class QLabel;
 class QTabWidget;
 class QToolButton;
@@ -167,6 +166,10 @@ private:
     void bringEditsIntoWorkingCopy();
     void updateHeaderRow();
     bool saveSubProject();
+    SubProjectValues subProjectValues() const;
+    std::vector<CopyStamp> workingCopyStamps() const;
+    // Marks what a save would find in step, as opening leaves the project.
+    void markWhatIsInStep();
     ProjectPlace place() const;
     void takePlace(const ProjectPlace &place, const ProjectFileSave &save);
     bool saveProjectFile();
@@ -206,6 +209,12 @@ private:
     // sheet known to be current.
     QuantityPageLeave m_quantityLeave;
     BasicInfoPage *m_basicInfo = nullptr;
+    // What a save would find in step, so that it writes, and asks, nothing of it: the current
+    // sub-project's fields and parameters and the header row in the working copy, the
+    // project's rows in the register.
+    WriteMark<SubProjectValues> m_subProjectInStep;
+    WriteMark<HeaderFields> m_headerInStep;
+    RegisterMark m_registerInStep;
     bool m_closed = false;
     QTreeWidget *m_tvGCGL = nullptr;
     QTabWidget *m_pcDGXM = nullptr;

@@ -4,6 +4,7 @@
 #include "core/frame/FrameServices.h"
 #include "core/data/FileNames.h"
 #include "core/data/SafeFileWrite.h"
+#include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 #include "core/data/uDMWidgets.h"
 #include "core/register/RegisterView.h"
@@ -70,8 +71,12 @@ void TfrmDGXM::bringEditsIntoWorkingCopy()
 // The header row sums and copies the sub-projects; the report page reads it.
 void TfrmDGXM::updateHeaderRow()
 {
+    const auto stamps = [this] { return workingCopyStamps(); };
+    const HeaderFields header = m_basicInfo->header();
     QString error;
-    if (!ProjectSaving::updateHeaderRow(acPub(), m_basicInfo->header(), true, &error))
+    if (!m_headerInStep.writeUnlessHeld(header, stamps, [&] {
+            return ProjectSaving::updateHeaderRow(acPub(), header, true, &error);
+        }))
         DM->ShowMessage(error);
 }
 
@@ -79,15 +84,14 @@ bool TfrmDGXM::saveSubProject()
 {
     if (GCID.isEmpty() || !m_document.isOpen())
         return false;
+    const auto stamps = [this] { return workingCopyStamps(); };
+    const SubProjectValues values = subProjectValues();
     QString error;
-    const int gcid = GCID.toInt();
-    bool ok = ProjectInfo::saveFields(acPub(), gcid, m_basicInfo->fields(), &error);
+    const bool ok = m_subProjectInStep.writeUnlessHeld(values, stamps, [&] {
+        return ProjectInfo::saveSubProject(acPub(), values, &error);
+    });
     if (!ok)
         DM->ShowMessage(error);
-    if (!ProjectInfo::saveParameters(acPub(), gcid, m_basicInfo->parameters(), &error)) {
-        DM->ShowMessage(error);
-        ok = false;
-    }
     if (!XMKey.isEmpty()) {
         if (ProjectSaving::markRegisterRow(DM->acSys(), QStringLiteral("ZHDK"),
                                            ProjectSaving::subProjectCode(XMKey, GCID), &error))
@@ -98,6 +102,39 @@ bool TfrmDGXM::saveSubProject()
     return ok;
 }
 
+SubProjectValues TfrmDGXM::subProjectValues() const
+{
+    return {GCID.toInt(), m_basicInfo->fields(), m_basicInfo->parameters()};
+}
+
+std::vector<CopyStamp> TfrmDGXM::workingCopyStamps() const
+{
+    return {m_document.workingCopy().stamp()};
+}
+
+// A save right after opening finds the project as opening left it; what of it is in step is
+// asked once here, by the save's own statements rolled back, so that such a save asks nothing.
+void TfrmDGXM::markWhatIsInStep()
+{
+    m_subProjectInStep.clear();
+    m_headerInStep.clear();
+    ProjectFileSave(*DM, m_document.workingCopy()).checkRegister(place(), m_registerInStep);
+    if (GCID.isEmpty())
+        return;
+    const std::vector<CopyStamp> stamps = workingCopyStamps();
+    const SubProjectValues values = subProjectValues();
+    const HeaderFields header = m_basicInfo->header();
+    QString error;
+    const std::optional<bool> changes = wouldChangeRows(acPub(), [&] {
+        return ProjectInfo::saveSubProject(acPub(), values, &error)
+               && ProjectSaving::updateHeaderRow(acPub(), header, true, &error);
+    }, &error);
+    if (changes == false) {
+        m_subProjectInStep.set(values, stamps);
+        m_headerInStep.set(header, stamps);
+    }
+}
+
 bool TfrmDGXM::saveProjectFile()
 {
     const bool registered = XMID >= 1;
@@ -105,7 +142,7 @@ bool TfrmDGXM::saveProjectFile()
         DM->ShowWaite(WaitText);
     ProjectPlace saved = place();
     ProjectFileSave save(*DM, m_document.workingCopy());
-    const bool written = save.save(saved, DefWorkPath);
+    const bool written = save.save(saved, DefWorkPath, m_registerInStep);
     if (written)
         takePlace(saved, save);
     if (registered)
