@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,82 @@ void WrittenRows::record(void *self, int operation, const char *database, const 
     }
     rows.insert(rowid);
     ++written->m_writes;
+}
+
+namespace {
+
+long long countOf(sqlite3 *handle, const QString &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+        stop(QString::fromUtf8(sqlite3_errmsg(handle)));
+    const long long count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    return count;
+}
+
+QString snapshotOf(const QString &table)
+{
+    return u"temp.\"snapshot_"_s + table + u"\""_s;
+}
+
+// The table's columns but its key: a row written again under a new key holds the same values.
+QString valueColumns(sqlite3 *handle, const QString &table)
+{
+    sqlite3_stmt *columns = nullptr;
+    const QByteArray name = table.toUtf8();
+    sqlite3_prepare_v2(handle, "select name from pragma_table_info(?) where pk=0", -1, &columns, nullptr);
+    sqlite3_bind_text(columns, 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
+    QStringList names;
+    while (sqlite3_step(columns) == SQLITE_ROW)
+        names.append(u"\""_s + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(columns, 0)))
+                     + u"\""_s);
+    sqlite3_finalize(columns);
+    return names.join(u',');
+}
+
+} // namespace
+
+TableSnapshot::TableSnapshot(const QString &path)
+{
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        stop(u"cannot read "_s + path);
+    sqlite3_stmt *tables = nullptr;
+    sqlite3_prepare_v2(m_handle, "select name from sqlite_master where type='table' and name not like 'sqlite_%'", -1,
+                       &tables, nullptr);
+    while (sqlite3_step(tables) == SQLITE_ROW) {
+        const QString table = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(tables, 0)));
+        m_tables.append({table, u"main.\""_s + table + u"\""_s, valueColumns(m_handle, table)});
+    }
+    sqlite3_finalize(tables);
+    // Table and column names come from the database's own schema.
+    runScript(m_handle, u"begin"_s);
+    for (const Table &table : m_tables)
+        runScript(m_handle, u"create table "_s + snapshotOf(table.name) + u" as select "_s + table.columns
+                                + u" from "_s + table.source);
+    runScript(m_handle, u"commit"_s);
+}
+
+TableSnapshot::~TableSnapshot()
+{
+    sqlite3_close(m_handle);
+}
+
+// A row changed in place leaves one set of values and brings another; a row added or taken
+// away does one of them: each of those is one row to write at the least.
+std::map<QString, int> TableSnapshot::changedRows() const
+{
+    std::map<QString, int> changed;
+    for (const Table &table : m_tables) {
+        const QString now = u"select "_s + table.columns + u" from "_s + table.source;
+        const QString before = u"select * from "_s + snapshotOf(table.name);
+        const long long rows =
+            std::max(countOf(m_handle, u"select count(*) from ("_s + now + u" except "_s + before + u")"_s),
+                     countOf(m_handle, u"select count(*) from ("_s + before + u" except "_s + now + u")"_s));
+        if (rows > 0)
+            changed[table.name] = static_cast<int>(rows);
+    }
+    return changed;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // into fresh copies of the same tables through SQLite's C API.
 #include <QSqlDatabase>
 #include <QString>
+#include <QList>
 
 #include <map>
 #include <unordered_set>
@@ -31,6 +32,32 @@ private:
     sqlite3 *m_handle;
     std::map<QString, std::unordered_set<long long>> m_rows;
     long long m_writes = 0;
+};
+
+// The rows of every table of a database file as they are at construction, kept aside in the
+// temporary schema of a connection of its own, so that the rows a later write left with other
+// values can be counted: what a calculation had to write at the least.
+class TableSnapshot
+{
+public:
+    explicit TableSnapshot(const QString &path);
+    ~TableSnapshot();
+    TableSnapshot(const TableSnapshot &) = delete;
+    TableSnapshot &operator=(const TableSnapshot &) = delete;
+
+    // By table, the rows whose values changed since, whatever their keys: the rows that a write
+    // of only what changed writes once.
+    std::map<QString, int> changedRows() const;
+
+private:
+    struct Table {
+        QString name;
+        QString source;  // the table in the database
+        QString columns; // every column but the key
+    };
+
+    sqlite3 *m_handle = nullptr;
+    QList<Table> m_tables;
 };
 
 // Prints the rows by table, their total and the writes after what; returns the rows.

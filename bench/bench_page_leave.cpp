@@ -8,7 +8,6 @@
 // copies of the same tables. Floor and figure alternate, at least five pairs of each; goal within 2 times.
 #include "costing/pages/CostPageForms.h"
 #include "core/data/SqliteConnection.h"
-#include "core/frame/FrameTags.h"
 #include "core/gridkit/GridTreeModel.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/PageDispatch.h"
@@ -18,6 +17,7 @@
 
 #include "Alternating.h"
 #include "GeneratedProject.h"
+#include "ProjectWindow.h"
 #include "RowFloor.h"
 
 #include <QApplication>
@@ -49,46 +49,17 @@ const std::array<Visit, 4> Visits = {{{"first leave after opening the project", 
                                       {"leave after visiting the material summary", TfrmDGXM::PageCJHZ},
                                       {"leave after visiting the cost summary", TfrmDGXM::PageGCHZ}}};
 
-std::unique_ptr<TfrmDGXM> openWindow(const QString &workingCopy)
-{
-    auto window = std::make_unique<TfrmDGXM>();
-    window->XMID = TabTag::Unregistered;
-    window->JYLJ = workingCopy;
-    window->resize(1024, 768);
-    window->show();
-    if (!window->OpenProject())
-        stop(u"the project window did not open the project"_s);
-    return window;
-}
-
-QTabWidget *pages(TfrmDGXM &window)
-{
-    return window.findChild<QTabWidget *>(u"pcDGXM"_s);
-}
-
-// The grid's quota rows, in the order shown.
-void collectQuotaRows(const GridTreeModel &model, const QModelIndex &parent, QList<QModelIndex> &rows)
-{
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        if (model.value(index, u"SJLB"_s).toInt() == RowKind::QuotaLine)
-            rows.append(index);
-        collectQuotaRows(model, index, rows);
-    }
-}
-
 // Enters the quantity page and commits a new quantity of a random quota row in its grid, as
 // the cell editor commits it.
 void editOneQuantity(TfrmDGXM &window, std::mt19937 &random)
 {
-    pages(window)->setCurrentIndex(EditedPage);
+    projectPages(window)->setCurrentIndex(EditedPage);
     auto *sheet = window.findChild<TfrmGCL *>();
     auto *grid = sheet != nullptr ? sheet->findChild<QTreeView *>(u"dtDE"_s) : nullptr;
     auto *model = grid != nullptr ? qobject_cast<GridTreeModel *>(grid->model()) : nullptr;
     if (model == nullptr)
         stop(u"the quantity page shows no grid"_s);
-    QList<QModelIndex> rows;
-    collectQuotaRows(*model, {}, rows);
+    const QList<QModelIndex> rows = shownQuotaRows(*model);
     if (rows.isEmpty())
         stop(u"the quantity page shows no quota row"_s);
     const QModelIndex row = rows.at(std::uniform_int_distribution<qsizetype>(0, rows.size() - 1)(random));
@@ -99,7 +70,7 @@ void editOneQuantity(TfrmDGXM &window, std::mt19937 &random)
 
 double leavePage(TfrmDGXM &window)
 {
-    return elapsedMs([&] { pages(window)->setCurrentIndex(TfrmDGXM::PageJBXX); });
+    return elapsedMs([&] { projectPages(window)->setCurrentIndex(TfrmDGXM::PageJBXX); });
 }
 
 // Leaves the page as leavePage does; stops when the leave changed as many rows as the whole
@@ -124,15 +95,15 @@ void measure(const OpenProjectFixture &project, const std::map<QString, int> &sh
     std::mt19937 random(20261213);
     // The sheet computed and marked by an earlier session, as a saved project holds it.
     {
-        const std::unique_ptr<TfrmDGXM> window = openWindow(project.workingCopy);
+        const std::unique_ptr<TfrmDGXM> window = openProjectWindow(project.workingCopy);
         editOneQuantity(*window, random);
         leavePage(*window);
     }
     for (int round = 0; round < Rounds; ++round) {
-        const std::unique_ptr<TfrmDGXM> window = openWindow(project.workingCopy);
+        const std::unique_ptr<TfrmDGXM> window = openProjectWindow(project.workingCopy);
         for (std::size_t visit = 0; visit < Visits.size(); ++visit) {
             if (Visits.at(visit).page >= 0)
-                pages(*window)->setCurrentIndex(Visits.at(visit).page);
+                projectPages(*window)->setCurrentIndex(Visits.at(visit).page);
             editOneQuantity(*window, random);
             const double floor = floorTime(floorPath, sheetRows);
             timings.at(visit).addPair(floor, leaveEditedRows(*window, rowCount));

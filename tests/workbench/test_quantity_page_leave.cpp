@@ -7,15 +7,20 @@
 #include "workbench/quantity/QuotaRows.h"
 
 #include "GeneratedProject.h"
+#include "TestRows.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -373,6 +378,110 @@ TEST_F(QuantityPageLeaveTest, SettingsWrittenAgain)
             << error.toStdString();
         recalculateCopy();
     }
+}
+
+// Every row of every table by key, as "table: values" without the key: what a leave found.
+std::map<std::pair<QString, qint64>, QString> rowsByKey(const QSqlDatabase &db)
+{
+    std::map<std::pair<QString, qint64>, QString> rows;
+    for (const QString &table : tablesOf(db)) {
+        QStringList values = columnsOf(db, table);
+        values.removeAll(u"ID"_s);
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(u"select rowid,"_s + values.join(u',') + u" from "_s + table));
+        while (query.next()) {
+            QStringList row;
+            for (int i = 1; i <= values.size(); ++i)
+                row.append(query.isNull(i) ? u"null"_s : query.value(i).toString());
+            rows[{table, query.value(0).toLongLong()}] = table + u": "_s + row.join(u'|');
+        }
+    }
+    return rows;
+}
+
+// The rows of the project a leave writes, inserted or updated and still there, gathered through
+// SQLite's update hook; a row deleted again is not among them.
+class RowsWritten
+{
+public:
+    explicit RowsWritten(const QSqlDatabase &db)
+        : m_handle(nativeHandle(db))
+    {
+        sqlite3_update_hook(m_handle, &RowsWritten::record, this);
+    }
+    ~RowsWritten() { sqlite3_update_hook(m_handle, nullptr, nullptr); }
+    RowsWritten(const RowsWritten &) = delete;
+    RowsWritten &operator=(const RowsWritten &) = delete;
+
+    std::set<std::pair<QString, qint64>> rows;
+
+private:
+    static void record(void *self, int operation, const char *database, const char *table, sqlite3_int64 rowid)
+    {
+        if (qstrcmp(database, "main") != 0)
+            return;
+        auto &rows = static_cast<RowsWritten *>(self)->rows;
+        const std::pair<QString, qint64> row{QString::fromUtf8(table), rowid};
+        if (operation == SQLITE_DELETE)
+            rows.erase(row);
+        else
+            rows.insert(row);
+    }
+
+    sqlite3 *m_handle;
+};
+
+// After one quantity edit the leave writes only rows whose values change: no row is written
+// again with the values it held, nor deleted and inserted alike. The edited row's quota line and
+// its division's quota total follow the edit. DE000049 (the first row of the installation
+// sheet) is priced 398 a unit (148 labour, 218 materials, 58 machines) and goes from 3 units to
+// 2.5: its line holds 2.5 × 398 = 995, and its division's total falls by 0.5 × 398 = 199, the
+// labour by 74, the materials by 109 and the machines by 29.
+TEST_F(QuantityPageLeaveTest, OneEditWritesOnlyTheRowsItChanges)
+{
+    QuantityPageLeave pageLeave;
+    allComputed(pageLeave);
+    const QVariant row = readValue(original, u"select ID from GCL where ZLID='DE000049' and ZLB=2"_s);
+    ASSERT_TRUE(row.isValid());
+    const QString divisionTotal = u"select HJ_FYJE||'|'||HJ_QZGZ||'|'||HJ_CL||'|'||HJ_JX from pYSB where SJLB=38 "
+                                  "and FLID=(select FLID from GCL where ID=?)"_s;
+    const QStringList totalsBefore = readValue(original, divisionTotal, {row}).toString().split(u'|');
+    ASSERT_EQ(totalsBefore.size(), 4);
+    SheetEdits edits;
+    edit([&](QuotaRows &sheet) { return sheet.setQuantity(row.toInt(), 2.5); }, edits);
+    const std::map<std::pair<QString, qint64>, QString> before = rowsByKey(original);
+    std::set<QString> valuesBefore;
+    for (const auto &[key, values] : before)
+        valuesBefore.insert(values);
+    std::set<std::pair<QString, qint64>> written;
+    {
+        const RowsWritten hook(original);
+        ASSERT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::EditedRows);
+        written = hook.rows;
+    }
+    const std::map<std::pair<QString, qint64>, QString> after = rowsByKey(original);
+    std::set<QString> tablesWritten;
+    for (const auto &key : written) {
+        if (key.first == u"InputChange"_s)
+            continue;
+        ASSERT_TRUE(after.contains(key));
+        EXPECT_FALSE(valuesBefore.contains(after.at(key))) << "written with values it held: "
+                                                             << after.at(key).toStdString();
+        tablesWritten.insert(key.first);
+    }
+    for (const QString &table : {u"pYSB"_s, u"pCLJX"_s, u"QFB"_s, u"HZB"_s, u"GCBL"_s, u"JBXX"_s})
+        EXPECT_TRUE(tablesWritten.contains(table)) << table.toStdString();
+    EXPECT_EQ(readValue(original, u"select HJ_FYJE||'|'||HJ_QZGZ||'|'||HJ_CL||'|'||HJ_JX from pYSB where SJLB=33 "
+                                  "and ZLID='DE000049'"_s)
+                  .toString(),
+              u"995.0|370.0|545.0|145.0"_s);
+    const QStringList totalsAfter = readValue(original, divisionTotal, {row}).toString().split(u'|');
+    ASSERT_EQ(totalsAfter.size(), 4);
+    const double falls[] = {199, 74, 109, 29};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(totalsBefore.at(i).toDouble() - totalsAfter.at(i).toDouble(), falls[i], 0.001) << i;
+    recalculateCopy();
+    expectSameTables();
 }
 
 // A sheet left once is current for the next leave; a failed or foreign calculation forgets it.

@@ -204,18 +204,23 @@ private:
     bool quotaLinesMatchRows(int zlb, const QVariantList &rows) const;
     void updateQuotaLinesOfRows(int zlb, const QVariantList &rows) const;
     int insertGroups(int zlb, const QString &library, const QString &order, const QString &fits) const;
-    using VariableBuilder = void (CalculationEngine::*)() const;
+    // The named values of a kind built anew, written where they differ.
+    void replaceVariables(int blType) const;
+    // A builder inserts the values of its kind into the table named values.
+    using VariableBuilder = void (CalculationEngine::*)(const QString &values) const;
     // The builder of a kind of named values; nullptr for an unknown kind.
     static VariableBuilder variableBuilder(int blType);
     void buildMissingVariables(const QList<int> &kinds) const;
-    void buildProjectCost() const;
-    void buildSheetFees() const;
-    void buildMainMaterials() const;
-    void buildQuotaTotals() const;
-    void buildPriceDifference() const;
-    void buildOtherCosts() const;
-    void insertDivisionCosts() const;
-    void insertSummaryTotals() const;
+    void buildProjectCost(const QString &values) const;
+    void buildSheetFees(const QString &values) const;
+    void buildMainMaterials(const QString &values) const;
+    void buildQuotaTotals(const QString &values) const;
+    void buildPriceDifference(const QString &values) const;
+    void buildOtherCosts(const QString &values) const;
+    // run() with {T} standing for the table rows, where the statement builds them.
+    void runOn(const QString &rows, const QString &statement, int zlb = 0, const QVariantList &extra = {}) const;
+    void insertDivisionCosts(const QString &rows) const;
+    void insertSummaryTotals(const QString &rows) const;
 
     TDM &m_dm;
     CalculationContext m_context;

@@ -321,7 +321,8 @@ private:
             values << division.rowIds.at(line) << division.amounts.at(line).first << division.amounts.at(line).second;
         open(QStringLiteral("with v(ID,FY,JJ) as (values ")
                  + QStringList(division.rowIds.size(), QStringLiteral("(?,?,?)")).join(u',')
-                 + QStringLiteral(") update pYSB set HJ_FYJE=v.FY,DEJJ=v.JJ from v where pYSB.ID=v.ID"),
+                 + QStringLiteral(") update pYSB set HJ_FYJE=v.FY,DEJJ=v.JJ from v where pYSB.ID=v.ID "
+                                  "and (pYSB.HJ_FYJE,pYSB.DEJJ) is not (v.FY,v.JJ)"),
              values);
     }
 
@@ -465,8 +466,7 @@ bool CalculationEngine::calcFees(int zlb, QString *error)
                 run(clearAmounts, zlb);
                 run(QStringLiteral("delete from GCCS where GCID={g} and csName=?"), 0, {feeMarkName(zlb)});
             }
-            run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0, {VariableKind::SheetFees});
-            buildSheetFees();
+            replaceVariables(VariableKind::SheetFees);
         },
         error);
 }
@@ -488,9 +488,7 @@ bool CalculationEngine::calcFeesOfRows(int zlb, const QVariantList &rows, QStrin
                                           .evaluateDivisionsOfRows(rows);
                             if (!matched)
                                 return;
-                            run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0,
-                                {VariableKind::SheetFees});
-                            buildSheetFees();
+                            replaceVariables(VariableKind::SheetFees);
                         },
                         error);
     if (inPlace != nullptr)

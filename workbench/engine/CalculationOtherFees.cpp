@@ -6,6 +6,7 @@
 #include "core/data/uDM.h"
 #include "workbench/engine/FormulaTable.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace {
@@ -39,22 +40,26 @@ bool CalculationEngine::calcOtherFees(QString *error)
     return runInTransaction(
         [&] {
             const WaitScope wait(m_dm, QStringLiteral("正在计算其他费，请稍候..."));
-            run(QStringLiteral("update QTF set Lev=(case when ZLID=FLID then 1 else CInt(length(FLID)/2.0)+1 end),"
-                               "FY=0 where GCID={g}"));
+            run(QStringLiteral("update QTF set Lev=(case when ZLID=FLID then 1 else CInt(length(FLID)/2.0)+1 end) "
+                               "where GCID={g} and Lev is not (case when ZLID=FLID then 1 "
+                               "else CInt(length(FLID)/2.0)+1 end)"));
             buildMissingVariables(BaseKinds);
             FormulaTable table = otherCostTable(m_dm, *this, m_context);
             if (table.isEmpty())
                 return;
-            // Lines of 0 or less keep the 0 written above; their value still enters later formulas.
-            QList<LineColumns> positive;
+            // Lines of 0 or less, and lines not evaluated, hold 0; their value still enters later
+            // formulas.
+            QHash<int, double> positive;
             table.evaluateByLevel([](const FormulaLine &) { return false; },
                                   [&](const FormulaLine &line, double value) {
                                       if (value > 0)
-                                          positive.append(LineColumns{line.id, {value}});
+                                          positive.insert(line.id, value);
                                   });
-            writeInBatches(*this, QStringLiteral("QTF"), {QStringLiteral("FY")}, positive);
-            run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0, {VariableKind::OtherCosts});
-            buildOtherCosts();
+            QList<LineColumns> amounts;
+            for (const FormulaLine &line : table.lines())
+                amounts.append(LineColumns{line.id, {positive.value(line.id, 0.0)}});
+            writeInBatches(*this, QStringLiteral("QTF"), {QStringLiteral("FY")}, amounts);
+            replaceVariables(VariableKind::OtherCosts);
         },
         error);
 }

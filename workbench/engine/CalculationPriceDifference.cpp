@@ -61,8 +61,7 @@ bool CalculationEngine::calcPriceDifference(int zlb, QString *error)
             // A hidden sheet has no price difference: its amounts and named value become 0.
             if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb))) {
                 run(QStringLiteral("update BZJC set FY=0 where GCID={g} and ZLB={z}"), zlb);
-                run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0, {VariableKind::PriceDifference});
-                buildPriceDifference();
+                replaceVariables(VariableKind::PriceDifference);
                 return;
             }
             const WaitScope wait(m_dm, QStringLiteral("正在计算编制年价差，请稍候..."));
@@ -71,12 +70,16 @@ bool CalculationEngine::calcPriceDifference(int zlb, QString *error)
             QList<LineColumns> amounts;
             sheet.evaluateInOrder([&](const FormulaLine &line, double value) { amounts.append(LineColumns{line.id, {value}}); });
             writeInBatches(*this, QStringLiteral("BZJC"), {QStringLiteral("FY")}, amounts);
-            run(QStringLiteral("update BZJC set FY=(select b.FY from BZJC b where b.GCID={g} and b.ZLB={z} "
-                               "and b.SJLB=? order by b.PX,b.ID limit 1) where GCID={g} and ZLB={z} and SJLB=? "
-                               "and exists(select 1 from BZJC b where b.GCID={g} and b.ZLB={z} and b.SJLB=?)"),
-                zlb, {RowKind::PriceDifferenceTotal, RowKind::PriceDifferenceHeader, RowKind::PriceDifferenceTotal});
-            run(QStringLiteral("delete from GCBL where GCID={g} and blType=?"), 0, {VariableKind::PriceDifference});
-            buildPriceDifference();
+            const QString total = QStringLiteral("(select b.FY from BZJC b where b.GCID={g} and b.ZLB={z} and b.SJLB=? "
+                                                 "order by b.PX,b.ID limit 1)");
+            run(QStringLiteral("update BZJC set FY=") + total
+                    + QStringLiteral(" where GCID={g} and ZLB={z} and SJLB=? and exists(select 1 from BZJC b where "
+                                     "b.GCID={g} and b.ZLB={z} and b.SJLB=?) and FY is not ")
+                    + total,
+                zlb,
+                {RowKind::PriceDifferenceTotal, RowKind::PriceDifferenceHeader, RowKind::PriceDifferenceTotal,
+                 RowKind::PriceDifferenceTotal});
+            replaceVariables(VariableKind::PriceDifference);
         },
         error);
 }

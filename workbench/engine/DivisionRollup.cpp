@@ -2,6 +2,8 @@
 
 #include "workbench/engine/CalculationEngine.h"
 
+#include "core/data/ColumnUpdates.h"
+
 #include <QSqlQuery>
 
 #include <utility>
@@ -19,12 +21,11 @@ DivisionRollup::DivisionRollup(const CalculationEngine &engine, int zlb, QString
 
 void DivisionRollup::write(const QString &source, const QVariantList &values, Divisions which) const
 {
-    QStringList assignments;
-    for (const QString &column : m_columns)
-        assignments.append(column + QStringLiteral("=b.") + column);
+    // Only the rows whose amounts change are written.
     QString statement = QStringLiteral("update %1 as a set %2 from (%3) as b where a.GCID={g} and a.ZLB={z} "
-                                       "and (a.SJLB between 0 and 9) and a.ZLID=b.FLID")
-                            .arg(m_table, assignments.join(u','), source);
+                                       "and (a.SJLB between 0 and 9) and a.ZLID=b.FLID and %4")
+                            .arg(m_table, columnsFrom(m_columns, QStringLiteral("b")), source,
+                                 columnsDiffer(m_columns, QStringLiteral("a"), QStringLiteral("b")));
     for (const QString &key : m_keys)
         statement += QStringLiteral(" and a.%1=b.%1").arg(key);
     if (which == Divisions::Leaves)

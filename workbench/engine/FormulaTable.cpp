@@ -1,5 +1,6 @@
 #include "workbench/engine/FormulaTable.h"
 
+#include "core/data/ColumnUpdates.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
@@ -149,23 +150,20 @@ QList<FormulaLine> readFormulaLines(QSqlQuery query)
 void writeInBatches(const CalculationEngine &engine, const QString &table, const QStringList &columns,
                     const QList<LineColumns> &lines)
 {
+    const QString row = QStringLiteral("(?") + QStringLiteral(",?").repeated(columns.size()) + QStringLiteral(")");
     for (qsizetype first = 0; first < lines.size(); first += BatchSize) {
         const QList<LineColumns> batch = lines.mid(first, BatchSize);
-        QStringList assignments;
         QVariantList values;
-        for (qsizetype column = 0; column < columns.size(); ++column) {
-            QString cases = columns.at(column) + QStringLiteral("=CASE ID");
-            for (const LineColumns &line : batch) {
-                cases += QStringLiteral(" WHEN ? THEN ?");
-                values << line.id << line.values.value(column);
-            }
-            assignments.append(cases + QStringLiteral(" END"));
-        }
-        for (const LineColumns &line : batch)
+        for (const LineColumns &line : batch) {
             values << line.id;
-        engine.open(QStringLiteral("update ") + table + QStringLiteral(" set ") + assignments.join(u',')
-                        + QStringLiteral(" where GCID={g} and ID in (") + placeholderList(batch.size())
-                        + QStringLiteral(")"),
+            for (qsizetype column = 0; column < columns.size(); ++column)
+                values << line.values.value(column);
+        }
+        engine.open(QStringLiteral("with b(ID,") + columns.join(u',') + QStringLiteral(") as (values ")
+                        + QStringList(batch.size(), row).join(u',') + QStringLiteral(") update ") + table
+                        + QStringLiteral(" as a set ") + columnsFrom(columns, QStringLiteral("b"))
+                        + QStringLiteral(" from b where a.GCID={g} and a.ID=b.ID and ")
+                        + columnsDiffer(columns, QStringLiteral("a"), QStringLiteral("b")),
                     0, values);
     }
 }

@@ -102,7 +102,7 @@ struct LineColumns {
     QVariantList values; // one for each column
 };
 
-// Writes the lines' columns 14 lines a statement: "update {table} set {column}=CASE ID WHEN ..
-// THEN .. END,... where GCID={g} and ID in (..)", every value bound.
+// Writes the lines' columns 14 lines a statement, every value bound, into the rows (of the
+// sub-project) whose values differ: a recalculation that changes little writes little.
 void writeInBatches(const CalculationEngine &engine, const QString &table, const QStringList &columns,
                     const QList<LineColumns> &lines);

@@ -106,15 +106,23 @@ QuantityPageLeave::Outcome QuantityPageLeave::leave(TDM &dm, const CalculationCo
                                       : PageDispatch::afterQuantityPage(zlb, quantitiesChanged, materialsChanged);
     if (steps.empty())
         return Outcome::Full;
-    if (!runCalculationSteps(dm, context, steps, error, afterStep, replacement)) {
+    // The mark that holds the results current is written after the last step, so that both are
+    // committed together, at once. A mark that is not written only makes the next leave compute
+    // the whole sub-project.
+    std::size_t stepsRun = 0;
+    const auto markAfterLastStep = [&](const StepCall &call) {
+        if (afterStep)
+            afterStep(call);
+        QString markError;
+        if (++stepsRun == steps.size())
+            setMark(context, zlb, &markError);
+    };
+    if (!runCalculationSteps(dm, context, steps, error, markAfterLastStep, replacement)) {
         QString forgetError;
         if (!forget(context.connection, context.gcid, &forgetError))
             error->append(QLatin1Char('\n') + forgetError);
         return Outcome::Failed;
     }
-    // A mark that is not written only makes the next leave compute the whole sub-project.
-    QString markError;
-    setMark(context, zlb, &markError);
     return editedRows ? Outcome::EditedRows : Outcome::Full;
 }
 
