@@ -62,7 +62,7 @@ QList<const PreparedObject *> objectsNamed(const PreparedPage &page, const QStri
 {
     QList<const PreparedObject *> found;
     for (const PreparedObject &object : page.objects) {
-        if (object.name == name)
+        if (object.style().name == name)
             found.append(&object);
     }
     return found;
@@ -81,7 +81,7 @@ QStringList textsOf(const PreparedReport &report, const PreparedPage &page, cons
 QRectF inkOf(const PreparedObject &object, int dpi)
 {
     PreparedObject bare = object;
-    bare.frames = FrameNone;
+    bare.editStyle().frames = FrameNone;
     PreparedReport alone;
     alone.pages.append(PreparedPage());
     alone.pages[0].objects.append(bare);
