@@ -201,6 +201,31 @@ TEST(ReportPreparation, FieldsShowInTheMemoFormatAndKeepTheirNumber)
     EXPECT_FALSE(objectsNamed(report.pages[0], u"Total"_s).first()->number.has_value());
 }
 
+// Every object a memo places, on any page, holds the one style the memo gives (a merged
+// preview keeps hundreds of thousands); a style changed on one object stays that object's own.
+TEST(ReportPreparation, ObjectsOfOneMemoShareItsStyleUntilOneIsChanged)
+{
+    PreparedReport report = prepareReport(load(SmallReport), numberedRows(13), projectVariables);
+    ASSERT_EQ(report.pageCount(), 3);
+    const PreparedObject &first = *objectsNamed(report.pages[0], u"HJ"_s).first();
+    const PreparedObject &last = *objectsNamed(report.pages[2], u"HJ"_s).last();
+    EXPECT_EQ(&first.style(), &last.style());
+    EXPECT_EQ(first.style().name, u"HJ"_s);
+    EXPECT_EQ(first.style().band, BandKind::MasterData);
+    EXPECT_EQ(first.style().frames, quint8(FrameAll));
+    EXPECT_EQ(first.style().format.notation(), u"00.00"_s);
+    EXPECT_NE(&first.style(), &objectsNamed(report.pages[0], u"XH"_s).first()->style());
+
+    PreparedObject &changed = report.pages[1].objects.last();
+    ASSERT_EQ(changed.style().name, u"PageNo"_s);
+    const PreparedObject &otherPageNo = report.pages[0].objects.last();
+    ASSERT_EQ(&changed.style(), &otherPageNo.style());
+    changed.editStyle().font.bold = true;
+    EXPECT_TRUE(changed.style().font.bold);
+    EXPECT_FALSE(otherPageNo.style().font.bold);
+    EXPECT_NE(&changed.style(), &otherPageNo.style());
+}
+
 // A zero in a column that means nothing for the row (the quantity of a title row) is left
 // blank, also when its format shows it as 0.00; a memo without the option keeps its 0.
 TEST(ReportPreparation, ABlankZeroMemoLeavesANumberShownAsZeroBlank)
