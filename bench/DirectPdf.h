@@ -55,16 +55,16 @@ inline void drawPagesDirectly(const reports::PreparedReport &settled, const QStr
         for (const reports::PreparedObject &object : page.objects) {
             if (object.text.isEmpty())
                 continue;
-            const int horizontal = object.align == reports::HorizontalAlign::Left     ? Qt::AlignLeft
-                                   : object.align == reports::HorizontalAlign::Center ? Qt::AlignHCenter
+            const int horizontal = object.style().align == reports::HorizontalAlign::Left     ? Qt::AlignLeft
+                                   : object.style().align == reports::HorizontalAlign::Center ? Qt::AlignHCenter
                                                                                       : Qt::AlignRight;
-            const int vertical = object.valign == reports::VerticalAlign::Top      ? Qt::AlignTop
-                                 : object.valign == reports::VerticalAlign::Middle ? Qt::AlignVCenter
+            const int vertical = object.style().valign == reports::VerticalAlign::Top      ? Qt::AlignTop
+                                 : object.style().valign == reports::VerticalAlign::Middle ? Qt::AlignVCenter
                                                                                    : Qt::AlignBottom;
-            painter.setFont(fontOf(object.font));
+            painter.setFont(fontOf(object.style().font));
             const double pad = reports::MemoPadding;
             painter.drawText(object.rect.adjusted(pad, pad, -pad, -pad),
-                             horizontal | vertical | (object.wordWrap ? Qt::TextWordWrap : 0), object.text);
+                             horizontal | vertical | (object.style().wordWrap ? Qt::TextWordWrap : 0), object.text);
         }
         reports::drawFrameLines(painter, page);
         painter.restore();

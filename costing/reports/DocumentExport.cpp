@@ -123,8 +123,8 @@ public:
     {
         for (const PreparedPage &page : report.pages) {
             for (const PreparedObject &object : page.objects) {
-                if (!m_numbers.contains(object.font.family))
-                    m_numbers.insert(object.font.family, static_cast<int>(m_numbers.size()));
+                if (!m_numbers.contains(object.style().font.family))
+                    m_numbers.insert(object.style().font.family, static_cast<int>(m_numbers.size()));
             }
         }
     }
@@ -231,20 +231,20 @@ private:
     {
         const QString text = m_report.displayText(object);
         const QRectF inner = object.rect.adjusted(MemoPadding, MemoPadding, -MemoPadding, -MemoPadding);
-        const double lineHeight = m_layout.lineHeight(object.font);
-        const double textHeight = m_layout.height(object.font, text, inner.width(), object.wordWrap);
+        const double lineHeight = m_layout.lineHeight(object.style().font);
+        const double textHeight = m_layout.height(object.style().font, text, inner.width(), object.style().wordWrap);
         double offset = MemoPadding;
-        if (object.valign == VerticalAlign::Middle)
+        if (object.style().valign == VerticalAlign::Middle)
             offset = (object.rect.height() - textHeight) / 2;
-        else if (object.valign == VerticalAlign::Bottom)
+        else if (object.style().valign == VerticalAlign::Bottom)
             offset = object.rect.height() - MemoPadding - textHeight;
         const int before = std::max(0, twips(object.rect.top() + std::max(0.0, offset)) - m_flow);
         const int line = std::max(1, twips(lineHeight));
         m_lastDefinition.clear();
         m_out += "\\pard\\plain\\li" + number(twips(inner.left()) - m_left) + "\\ri"
                  + number(m_right - twips(inner.right())) + "\\sb" + number(before) + "\\sl-" + number(line)
-                 + "\\slmult0" + alignment(object.align);
-        writeFont(object.font);
+                 + "\\slmult0" + alignment(object.style().align);
+        writeFont(object.style().font);
         m_out += ' ';
         m_text.append(m_out, text);
         m_out += "\\par\n";
@@ -297,7 +297,7 @@ private:
             m_definition += "\\clvmrg";
         if (cell.object) {
             static const char *const vertical[] = {"\\clvertalt", "\\clvertalc", "\\clvertalb"};
-            m_definition += vertical[static_cast<int>(cell.object->valign)];
+            m_definition += vertical[static_cast<int>(cell.object->style().valign)];
         }
         const std::pair<double, const char *> sides[] = {{cell.ruleLeft, "\\clbrdrl"},
                                                          {cell.ruleTop, "\\clbrdrt"},
@@ -318,15 +318,15 @@ private:
     void writeCellText(const DocumentCell &cell)
     {
         if (cell.object && cell.merge != DocumentCell::Merge::Continued) {
-            const char *const aligned = alignment(cell.object->align);
+            const char *const aligned = alignment(cell.object->style().align);
             if (aligned != m_alignment) {
                 m_out += aligned;
                 m_alignment = aligned;
             }
-            if (m_font != cell.object->font) {
+            if (m_font != cell.object->style().font) {
                 m_out += "\\plain";
-                writeFont(cell.object->font);
-                m_font = cell.object->font;
+                writeFont(cell.object->style().font);
+                m_font = cell.object->style().font;
             }
             m_out += ' ';
             m_text.append(m_out, m_report.displayText(*cell.object));

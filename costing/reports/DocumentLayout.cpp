@@ -219,7 +219,7 @@ QList<DocumentBlock> layOutPage(const PreparedPage &page)
     QList<DocumentBlock> blocks;
     for (Objects &run : verticalRuns(page)) {
         const Objects overlapping = takeOverlapping(run);
-        if (run.size() == 1 && run.front()->frames == FrameNone)
+        if (run.size() == 1 && run.front()->style().frames == FrameNone)
             blocks.append(paragraphOf(run.front()));
         else
             blocks.append(tableOf(run));

@@ -24,12 +24,12 @@ constexpr double MillimetresPerPoint = 25.4 / 72;
 Qt::Alignment alignmentOf(const PreparedObject &object)
 {
     Qt::Alignment alignment;
-    switch (object.align) {
+    switch (object.style().align) {
     case HorizontalAlign::Left: alignment = Qt::AlignLeft; break;
     case HorizontalAlign::Center: alignment = Qt::AlignHCenter; break;
     case HorizontalAlign::Right: alignment = Qt::AlignRight; break;
     }
-    switch (object.valign) {
+    switch (object.style().valign) {
     case VerticalAlign::Top: return alignment | Qt::AlignTop;
     case VerticalAlign::Middle: return alignment | Qt::AlignVCenter;
     case VerticalAlign::Bottom: return alignment | Qt::AlignBottom;
@@ -68,17 +68,17 @@ std::vector<FrameSegment> frameSegmentsOf(const PreparedPage &page)
 {
     std::vector<FrameSegment> segments;
     for (const PreparedObject &object : page.objects) {
-        if (object.frames == FrameNone)
+        if (object.style().frames == FrameNone)
             continue;
         const QRectF r = object.rect.normalized();
-        const double width = object.frameWidth;
-        if (object.frames & FrameLeft)
+        const double width = object.style().frameWidth;
+        if (object.style().frames & FrameLeft)
             segments.push_back({width, true, r.left(), r.top(), r.bottom()});
-        if (object.frames & FrameTop)
+        if (object.style().frames & FrameTop)
             segments.push_back({width, false, r.top(), r.left(), r.right()});
-        if (object.frames & FrameRight)
+        if (object.style().frames & FrameRight)
             segments.push_back({width, true, r.right(), r.top(), r.bottom()});
-        if (object.frames & FrameBottom)
+        if (object.style().frames & FrameBottom)
             segments.push_back({width, false, r.bottom(), r.left(), r.right()});
     }
     return segments;
@@ -296,12 +296,12 @@ void drawText(QPainter &painter, MemoTextLayout &layout, const PreparedObject &o
     const QRectF inner = object.rect.adjusted(MemoPadding, MemoPadding, -MemoPadding, -MemoPadding);
     const auto horizontal = alignmentOf(object) & Qt::AlignHorizontal_Mask;
     const std::unique_ptr<QTextLayout> laidOut =
-        layout.laidOut(object.font, text, inner.width(), object.wordWrap, horizontal);
-    const double height = static_cast<double>(laidOut->lineCount()) * layout.lineHeight(object.font);
+        layout.laidOut(object.style().font, text, inner.width(), object.style().wordWrap, horizontal);
+    const double height = static_cast<double>(laidOut->lineCount()) * layout.lineHeight(object.style().font);
     double top = inner.top();
-    if (object.valign == VerticalAlign::Middle)
+    if (object.style().valign == VerticalAlign::Middle)
         top = inner.center().y() - height / 2;
-    else if (object.valign == VerticalAlign::Bottom)
+    else if (object.style().valign == VerticalAlign::Bottom)
         top = inner.bottom() - height;
     const double pixels = MemoTextLayout::PixelsPerMillimetre;
     laidOut->draw(&painter, QPointF(inner.left() * pixels, top * pixels));

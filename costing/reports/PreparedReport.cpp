@@ -25,27 +25,29 @@ enum ObjectFlag : quint8 { FlagWordWrap = 1, FlagWktModi = 2, FlagHasNumber = 4,
 
 quint8 objectFlags(const PreparedObject &object)
 {
+    const ObjectStyle &style = object.style();
     quint8 flags = 0;
     const auto set = [&flags](bool on, ObjectFlag flag) {
         if (on)
             flags = static_cast<quint8>(flags | flag);
     };
-    set(object.wordWrap, FlagWordWrap);
-    set(object.wktModi, FlagWktModi);
+    set(style.wordWrap, FlagWordWrap);
+    set(style.wktModi, FlagWktModi);
     set(object.number.has_value(), FlagHasNumber);
-    set(object.font.bold, FlagBold);
-    set(object.font.italic, FlagItalic);
-    set(object.font.underline, FlagUnderline);
+    set(style.font.bold, FlagBold);
+    set(style.font.italic, FlagItalic);
+    set(style.font.underline, FlagUnderline);
     return flags;
 }
 
 void writeObject(QDataStream &out, const PreparedObject &object, int tag)
 {
-    out << object.name << static_cast<quint8>(object.band) << object.rect
+    const ObjectStyle &style = object.style();
+    out << style.name << static_cast<quint8>(style.band) << object.rect
         << (object.totalPages ? replaceTotalPages(object.text, tag) : object.text)
-        << object.number.value_or(0.0) << object.font.family << object.font.pointSize
-        << static_cast<quint8>(object.align) << static_cast<quint8>(object.valign)
-        << static_cast<quint8>(object.frames) << object.frameWidth << object.format.notation()
+        << object.number.value_or(0.0) << style.font.family << style.font.pointSize
+        << static_cast<quint8>(style.align) << static_cast<quint8>(style.valign)
+        << static_cast<quint8>(style.frames) << style.frameWidth << style.format.notation()
         << objectFlags(object);
 }
 
@@ -65,24 +67,25 @@ bool readObject(QDataStream &in, PreparedObject &object)
     double number = 0;
     quint8 frames = 0, flags = 0;
     QString notation;
-    in >> object.name;
-    if (!readEnum(in, object.band, BandKind::Summary))
+    ObjectStyle &style = object.editStyle();
+    in >> style.name;
+    if (!readEnum(in, style.band, BandKind::Summary))
         return false;
-    in >> object.rect >> object.text >> number >> object.font.family >> object.font.pointSize;
-    if (!readEnum(in, object.align, HorizontalAlign::Right) || !readEnum(in, object.valign, VerticalAlign::Bottom))
+    in >> object.rect >> object.text >> number >> style.font.family >> style.font.pointSize;
+    if (!readEnum(in, style.align, HorizontalAlign::Right) || !readEnum(in, style.valign, VerticalAlign::Bottom))
         return false;
-    in >> frames >> object.frameWidth >> notation >> flags;
+    in >> frames >> style.frameWidth >> notation >> flags;
     const auto format = DisplayFormat::fromNotation(notation);
     if (in.status() != QDataStream::Ok || frames > FrameAll || !format)
         return false;
-    object.frames = frames;
-    object.format = *format;
+    style.frames = frames;
+    style.format = *format;
     object.number = (flags & FlagHasNumber) ? std::optional<double>(number) : std::nullopt;
-    object.wordWrap = flags & FlagWordWrap;
-    object.wktModi = flags & FlagWktModi;
-    object.font.bold = flags & FlagBold;
-    object.font.italic = flags & FlagItalic;
-    object.font.underline = flags & FlagUnderline;
+    style.wordWrap = flags & FlagWordWrap;
+    style.wktModi = flags & FlagWktModi;
+    style.font.bold = flags & FlagBold;
+    style.font.italic = flags & FlagItalic;
+    style.font.underline = flags & FlagUnderline;
     return true;
 }
 
@@ -210,6 +213,18 @@ bool holdsTotalPages(const QString &text)
 {
     return text.contains(TotalPagesPlaceholder, Qt::CaseInsensitive);
 }
+
+namespace {
+
+const ObjectStylePointer &defaultStyle()
+{
+    static const ObjectStylePointer style(new SharedObjectStyle);
+    return style;
+}
+
+} // namespace
+
+PreparedObject::PreparedObject() : m_style(defaultStyle()) {}
 
 void PreparedObject::setText(const QString &newText)
 {

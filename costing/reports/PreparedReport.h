@@ -14,6 +14,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QRectF>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QSizeF>
 #include <QString>
 
@@ -21,17 +23,12 @@
 
 namespace reports {
 
-// One memo as placed on a page; the rectangle is millimetres from the page's top left. A long
-// report holds hundreds of thousands: the fields are ordered so that the small ones share one
-// word, and the strings and the font share their data with the template's memo.
-struct PreparedObject {
+// What a memo gives every object it places on the pages: its name, font, format, frame,
+// alignment and band.
+struct ObjectStyle {
     QString name;
-    QString text;
     FontSpec font;
     DisplayFormat format;
-    QRectF rect;
-    // The number behind the text when the memo shows a single numeric field, for workbooks.
-    std::optional<double> number;
     double frameWidth = 0.5;
     quint8 frames = FrameNone; // FrameSide bits
     BandKind band = BandKind::MasterData;
@@ -39,6 +36,36 @@ struct PreparedObject {
     VerticalAlign valign = VerticalAlign::Middle;
     bool wordWrap = true;
     bool wktModi = false;
+
+    bool operator==(const ObjectStyle &) const = default;
+};
+
+// A style that the objects of one memo share.
+struct SharedObjectStyle : QSharedData {
+    ObjectStyle style;
+};
+using ObjectStylePointer = QSharedDataPointer<SharedObjectStyle>;
+
+// One memo as placed on a page; the rectangle is millimetres from the page's top left. A long
+// report holds hundreds of thousands, and every page of a merged preview stays in memory:
+// the objects of one memo share one style, and their strings share their data with the
+// template's memo.
+class PreparedObject
+{
+public:
+    // An object of the default style.
+    PreparedObject();
+    explicit PreparedObject(ObjectStylePointer style) : m_style(std::move(style)) {}
+
+    QString text;
+    QRectF rect;
+
+    const ObjectStyle &style() const { return m_style->style; }
+    // The style for changing, made the object's own first when others share it.
+    ObjectStyle &editStyle() { return m_style->style; }
+
+    // The number behind the text when the memo shows a single numeric field, for workbooks.
+    std::optional<double> number;
     // Whether the text holds the total-pages placeholder: set with the text, by preparation
     // from the template's memo and by setText for a text from elsewhere.
     bool totalPages = false;
@@ -46,7 +73,14 @@ struct PreparedObject {
     // Sets a text and notes whether it holds the placeholder.
     void setText(const QString &newText);
 
-    bool operator==(const PreparedObject &) const = default;
+    bool operator==(const PreparedObject &other) const
+    {
+        return text == other.text && rect == other.rect && number == other.number &&
+               totalPages == other.totalPages && style() == other.style();
+    }
+
+private:
+    ObjectStylePointer m_style;
 };
 
 struct PreparedPage {

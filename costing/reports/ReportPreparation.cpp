@@ -62,6 +62,8 @@ struct MemoPlan {
     bool wholeReference = false;
     // Memos of one name, compared without case, share what was shown last above them.
     qsizetype slot = 0;
+    // What the memo gives each of its objects, shared by them all.
+    ObjectStylePointer style;
 };
 
 MemoPlan planText(const QString &text, const QHash<QString, qsizetype> &columns)
@@ -92,6 +94,24 @@ MemoPlan planText(const QString &text, const QHash<QString, qsizetype> &columns)
     return plan;
 }
 
+// What a memo gives each object it places.
+ObjectStylePointer styleOf(const ReportMemo &memo, BandKind band)
+{
+    ObjectStylePointer shared(new SharedObjectStyle);
+    ObjectStyle &style = shared->style;
+    style.name = memo.name;
+    style.font = memo.font;
+    style.format = memo.format;
+    style.frameWidth = memo.frameWidth;
+    style.frames = static_cast<quint8>(memo.frames);
+    style.band = band;
+    style.align = memo.align;
+    style.valign = memo.valign;
+    style.wordWrap = memo.wordWrap;
+    style.wktModi = memo.wktModi;
+    return shared;
+}
+
 class PageBuilder
 {
 public:
@@ -105,6 +125,7 @@ public:
         for (const ReportBand &band : report.bands) {
             for (const ReportMemo &memo : band.memos) {
                 MemoPlan plan = planText(memo.text, columns);
+                plan.style = styleOf(memo, band.kind);
                 plan.slot = slotOfName.value(memo.name.toLower(), slotOfName.size());
                 slotOfName.insert(memo.name.toLower(), plan.slot);
                 m_planOf.insert(&memo, static_cast<qsizetype>(m_plans.size()));
@@ -211,7 +232,6 @@ private:
         for (qsizetype i = 0; i < band->memos.size(); ++i) {
             const ReportMemo &memo = band->memos[i];
             PreparedObject &object = objects[i];
-            object.band = band->kind;
             object.rect = memo.rect.translated(m_area.left(), m_cursor);
             if (memo.stretch)
                 object.rect.setHeight(memo.rect.height() + grown);
@@ -248,17 +268,9 @@ private:
 
     PreparedObject resolve(const ReportMemo &memo, const QVariantList *row) const
     {
-        PreparedObject object;
-        object.name = memo.name;
-        object.font = memo.font;
-        object.align = memo.align;
-        object.valign = memo.valign;
-        object.frames = static_cast<quint8>(memo.frames);
-        object.frameWidth = memo.frameWidth;
-        object.format = memo.format;
-        object.wordWrap = memo.wordWrap;
-        object.wktModi = memo.wktModi;
-        expand(memo, row, object);
+        const MemoPlan &plan = planOf(memo);
+        PreparedObject object(plan.style);
+        expand(memo, plan, row, object);
         if (memo.blankZero && object.number && showsZero(object.text)) {
             object.text.clear();
             object.number.reset();
@@ -280,9 +292,8 @@ private:
     // The object's text: the memo's text with its [names] answered. When the whole text is one
     // numeric field, the object's number receives its value; the total-pages placeholder stays
     // and marks the object as holding it.
-    void expand(const ReportMemo &memo, const QVariantList *row, PreparedObject &object) const
+    void expand(const ReportMemo &memo, const MemoPlan &plan, const QVariantList *row, PreparedObject &object) const
     {
-        const MemoPlan &plan = planOf(memo);
         QString text;
         std::optional<double> lastNumber;
         for (const MemoPiece &piece : plan.pieces) {

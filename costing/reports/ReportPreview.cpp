@@ -97,10 +97,10 @@ bool ReportPreview::editObject(int objectIndex)
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->document()->setDocumentMargin(1);
     m_editor->setPlainText(m_report.displayText(object));
-    QFont font(object.font.family);
-    font.setPointSizeF(object.font.pointSize * effectiveZoom() / 100);
-    font.setBold(object.font.bold);
-    font.setItalic(object.font.italic);
+    QFont font(object.style().font.family);
+    font.setPointSizeF(object.style().font.pointSize * effectiveZoom() / 100);
+    font.setBold(object.style().font.bold);
+    font.setItalic(object.style().font.italic);
     m_editor->setFont(font);
     m_editor->setGeometry(objectRect(objectIndex));
     m_editor->installEventFilter(this);

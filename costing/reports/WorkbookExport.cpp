@@ -142,10 +142,10 @@ struct CellStyle {
     QString notation;
 
     explicit CellStyle(const PreparedObject &object)
-        : family(object.font.family), pointSize(object.font.pointSize), bold(object.font.bold),
-          italic(object.font.italic), underline(object.font.underline), align(object.align), valign(object.valign),
-          frames(object.frames), wordWrap(object.wordWrap),
-          notation(object.number ? object.format.notation() : QString())
+        : family(object.style().font.family), pointSize(object.style().font.pointSize), bold(object.style().font.bold),
+          italic(object.style().font.italic), underline(object.style().font.underline), align(object.style().align), valign(object.style().valign),
+          frames(object.style().frames), wordWrap(object.style().wordWrap),
+          notation(object.number ? object.style().format.notation() : QString())
     {
     }
     bool operator==(const CellStyle &) const = default;
@@ -171,7 +171,7 @@ public:
         const auto known = m_formats.constFind(style);
         if (known != m_formats.cend())
             return *known;
-        lxw_format *format = addFormat(style, object.format);
+        lxw_format *format = addFormat(style, object.style().format);
         m_formats.insert(style, format);
         return format;
     }
@@ -374,7 +374,7 @@ private:
             if (merged)
                 worksheet_merge_range(m_sheet, row, column, static_cast<lxw_row_t>(r1), static_cast<lxw_col_t>(c1), "",
                                       format);
-            writeShownNumber(m_sheet, row, column, *object.number, object.format.workbookFormat(), format);
+            writeShownNumber(m_sheet, row, column, *object.number, object.style().format.workbookFormat(), format);
             return;
         }
         const QByteArray text = report.displayText(object).toUtf8();

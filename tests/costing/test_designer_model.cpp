@@ -391,7 +391,7 @@ TEST(DesignerFields, SampleRowsGiveNumbersWhereAMemoShowsANumberFormat)
     ASSERT_EQ(pages.pageCount(), 1);
     QStringList amounts;
     for (const PreparedObject &object : pages.pages[0].objects) {
-        if (object.name == u"fyJE1"_s)
+        if (object.style().name == u"fyJE1"_s)
             amounts.append(object.text);
     }
     EXPECT_EQ(amounts, (QStringList{u"1234.50"_s, u"2469.00"_s}));

@@ -233,7 +233,7 @@ TEST(DocumentExport, AnOverlappingMemoBecomesAParagraphOfItsOwn)
     for (const QRectF &rect : {QRectF(10, 10, 50, 6), QRectF(60, 10, 50, 6), QRectF(40, 12, 50, 3)}) {
         PreparedObject object;
         object.rect = rect;
-        object.frames = FrameAll;
+        object.editStyle().frames = FrameAll;
         object.setText(u"%1"_s.arg(page.objects.size()));
         page.objects.append(object);
     }
@@ -333,7 +333,7 @@ TEST(DocumentExport, EscapesControlCharactersAndFontNames)
     PreparedPage page;
     PreparedObject object;
     object.rect = QRectF(10, 10, 150, 30);
-    object.font.family = u"宋体;Bold"_s;
+    object.editStyle().font.family = u"宋体;Bold"_s;
     // "㐀" is not in GBK; "乗" is, with a second byte that reads as "\\".
     object.setText(u"甲\t乙\f丙"_s + QChar(0) + u"丁\x1b戊\r己\r\n庚\n辛㐀乗"_s);
     page.objects.append(object);

@@ -120,8 +120,8 @@ TEST(MemoTextLayout, PagesDrawnWithASharedLayoutLookAsDrawnAlone)
             PreparedObject object;
             object.setText(u"第%1页 行%2 AVAV 12.50"_s.arg(p + 1).arg(i + 1));
             object.rect = QRectF(5, 5 + i * 10, 50, 10);
-            object.font = Fonts[static_cast<qsizetype>((p + i) % Fonts.size())];
-            object.frames = FrameLeft | FrameBottom;
+            object.editStyle().font = Fonts[static_cast<qsizetype>((p + i) % Fonts.size())];
+            object.editStyle().frames = FrameLeft | FrameBottom;
             page.objects.append(object);
         }
         report.pages.append(page);

@@ -12,7 +12,7 @@ namespace {
 PreparedObject memo(const QString &name, const QString &text)
 {
     PreparedObject object;
-    object.name = name;
+    object.editStyle().name = name;
     object.setText(text);
     object.rect = QRectF(10, 20, 30.5, 7);
     return object;
@@ -26,21 +26,21 @@ PreparedReport sampleReport()
     cover.name = u"报表封面"_s;
     cover.size = QSizeF(297, 210);
     PreparedObject title = memo(u"Title"_s, u"甲工程\n预算书"_s);
-    title.font = FontSpec{u"SimSun"_s, 18.5, true, true, true};
-    title.align = HorizontalAlign::Center;
-    title.valign = VerticalAlign::Bottom;
-    title.wktModi = true;
-    title.wordWrap = false;
-    title.band = BandKind::Title;
+    title.editStyle().font = FontSpec{u"SimSun"_s, 18.5, true, true, true};
+    title.editStyle().align = HorizontalAlign::Center;
+    title.editStyle().valign = VerticalAlign::Bottom;
+    title.editStyle().wktModi = true;
+    title.editStyle().wordWrap = false;
+    title.editStyle().band = BandKind::Title;
     cover.objects.append(title);
     PreparedPage detail;
     detail.name = u"01表三甲 1"_s;
     detail.worksheetName = u"01表三甲"_s;
     PreparedObject amount = memo(u"fyJE1"_s, u"1,234.50"_s);
     amount.number = 1234.5;
-    amount.format = DisplayFormat::fixedDecimals(2);
-    amount.frames = FrameLeft | FrameBottom;
-    amount.frameWidth = 1.25;
+    amount.editStyle().format = DisplayFormat::fixedDecimals(2);
+    amount.editStyle().frames = FrameLeft | FrameBottom;
+    amount.editStyle().frameWidth = 1.25;
     detail.objects.append(amount);
     detail.objects.append(memo(u"Empty"_s, QString()));
     report.pages = {cover, detail};
@@ -56,8 +56,8 @@ TEST(PreparedPages, SavedAndLoadedBackIdentical)
     QString error;
     ASSERT_TRUE(loaded.loadStream(original.toStream(), &error)) << qPrintable(error);
     EXPECT_EQ(loaded.pages, original.pages);
-    EXPECT_TRUE(loaded.pages[0].objects[0].wktModi);
-    EXPECT_FALSE(loaded.pages[1].objects[0].wktModi);
+    EXPECT_TRUE(loaded.pages[0].objects[0].style().wktModi);
+    EXPECT_FALSE(loaded.pages[1].objects[0].style().wktModi);
     EXPECT_EQ(loaded.pages[1].worksheetName, u"01表三甲"_s);
 }
 

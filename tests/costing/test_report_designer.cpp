@@ -54,7 +54,7 @@ QList<PreparedObject> objectsNamed(const PreparedReport &report, const QString &
     QList<PreparedObject> objects;
     for (const PreparedPage &page : report.pages) {
         for (const PreparedObject &object : page.objects) {
-            if (object.name == name)
+            if (object.style().name == name)
                 objects.append(object);
         }
     }

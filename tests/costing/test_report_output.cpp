@@ -100,8 +100,8 @@ PreparedObject framed(QRectF rect, quint8 frames, double width = 0.5)
 {
     PreparedObject object;
     object.rect = rect;
-    object.frames = frames;
-    object.frameWidth = width;
+    object.editStyle().frames = frames;
+    object.editStyle().frameWidth = width;
     return object;
 }
 
@@ -384,7 +384,7 @@ TEST(ReportOutput, WorkbookGivesEachCellStyleOneFormat)
     const auto numberIn = [](const QString &notation) {
         return [notation](PreparedObject &object) {
             object.number = 1234.5;
-            object.format = *DisplayFormat::fromNotation(notation);
+            object.editStyle().format = *DisplayFormat::fromNotation(notation);
         };
     };
     using Change = std::function<void(PreparedObject &)>;
@@ -392,21 +392,21 @@ TEST(ReportOutput, WorkbookGivesEachCellStyleOneFormat)
     const std::pair<int, Change> cases[] = {
         {0, [](PreparedObject &) {}},
         {0, [](PreparedObject &object) { object.text = u"另一段文字"_s; }},
-        {1, [](PreparedObject &object) { object.font.bold = true; }},
-        {2, [](PreparedObject &object) { object.font.italic = true; }},
-        {3, [](PreparedObject &object) { object.font.underline = true; }},
-        {4, [](PreparedObject &object) { object.font.pointSize = 12; }},
-        {5, [](PreparedObject &object) { object.font.family = u"Noto Serif CJK SC"_s; }},
-        {6, [](PreparedObject &object) { object.align = HorizontalAlign::Right; }},
-        {7, [](PreparedObject &object) { object.valign = VerticalAlign::Top; }},
-        {8, [](PreparedObject &object) { object.frames = FrameLeft; }},
-        {9, [](PreparedObject &object) { object.frames = FrameTop; }},
-        {10, [](PreparedObject &object) { object.wordWrap = false; }},
+        {1, [](PreparedObject &object) { object.editStyle().font.bold = true; }},
+        {2, [](PreparedObject &object) { object.editStyle().font.italic = true; }},
+        {3, [](PreparedObject &object) { object.editStyle().font.underline = true; }},
+        {4, [](PreparedObject &object) { object.editStyle().font.pointSize = 12; }},
+        {5, [](PreparedObject &object) { object.editStyle().font.family = u"Noto Serif CJK SC"_s; }},
+        {6, [](PreparedObject &object) { object.editStyle().align = HorizontalAlign::Right; }},
+        {7, [](PreparedObject &object) { object.editStyle().valign = VerticalAlign::Top; }},
+        {8, [](PreparedObject &object) { object.editStyle().frames = FrameLeft; }},
+        {9, [](PreparedObject &object) { object.editStyle().frames = FrameTop; }},
+        {10, [](PreparedObject &object) { object.editStyle().wordWrap = false; }},
         {11, numberIn(u"00.00"_s)},
         {11, numberIn(u"00.00"_s)},
         {12, numberIn(u"00.000"_s)},
         // A number format on a text cell is no number format.
-        {0, [](PreparedObject &object) { object.format = *DisplayFormat::fromNotation(u"00.00"_s); }},
+        {0, [](PreparedObject &object) { object.editStyle().format = *DisplayFormat::fromNotation(u"00.00"_s); }},
     };
     PreparedReport report;
     PreparedPage page;

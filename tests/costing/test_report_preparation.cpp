@@ -62,7 +62,7 @@ QList<const PreparedObject *> objectsNamed(const PreparedPage &page, const QStri
 {
     QList<const PreparedObject *> found;
     for (const PreparedObject &object : page.objects) {
-        if (object.name == name)
+        if (object.style().name == name)
             found.append(&object);
     }
     return found;
@@ -81,7 +81,7 @@ QStringList textsOf(const PreparedReport &report, const PreparedPage &page, cons
 QRectF inkOf(const PreparedObject &object, int dpi)
 {
     PreparedObject bare = object;
-    bare.frames = FrameNone;
+    bare.editStyle().frames = FrameNone;
     PreparedReport alone;
     alone.pages.append(PreparedPage());
     alone.pages[0].objects.append(bare);
@@ -199,6 +199,31 @@ TEST(ReportPreparation, FieldsShowInTheMemoFormatAndKeepTheirNumber)
     EXPECT_EQ(amounts[1]->number, 3.0);
     // Texts that mix fields and literals carry no number.
     EXPECT_FALSE(objectsNamed(report.pages[0], u"Total"_s).first()->number.has_value());
+}
+
+// Every object a memo places, on any page, holds the one style the memo gives (a merged
+// preview keeps hundreds of thousands); a style changed on one object stays that object's own.
+TEST(ReportPreparation, ObjectsOfOneMemoShareItsStyleUntilOneIsChanged)
+{
+    PreparedReport report = prepareReport(load(SmallReport), numberedRows(13), projectVariables);
+    ASSERT_EQ(report.pageCount(), 3);
+    const PreparedObject &first = *objectsNamed(report.pages[0], u"HJ"_s).first();
+    const PreparedObject &last = *objectsNamed(report.pages[2], u"HJ"_s).last();
+    EXPECT_EQ(&first.style(), &last.style());
+    EXPECT_EQ(first.style().name, u"HJ"_s);
+    EXPECT_EQ(first.style().band, BandKind::MasterData);
+    EXPECT_EQ(first.style().frames, quint8(FrameAll));
+    EXPECT_EQ(first.style().format.notation(), u"00.00"_s);
+    EXPECT_NE(&first.style(), &objectsNamed(report.pages[0], u"XH"_s).first()->style());
+
+    PreparedObject &changed = report.pages[1].objects.last();
+    ASSERT_EQ(changed.style().name, u"PageNo"_s);
+    const PreparedObject &otherPageNo = report.pages[0].objects.last();
+    ASSERT_EQ(&changed.style(), &otherPageNo.style());
+    changed.editStyle().font.bold = true;
+    EXPECT_TRUE(changed.style().font.bold);
+    EXPECT_FALSE(otherPageNo.style().font.bold);
+    EXPECT_NE(&changed.style(), &otherPageNo.style());
 }
 
 // A zero in a column that means nothing for the row (the quantity of a title row) is left

@@ -22,12 +22,12 @@ PreparedReport threePages()
         PreparedPage page;
         page.size = i == 2 ? QSizeF(297, 210) : QSizeF(210, 297);
         PreparedObject title;
-        title.name = u"Title"_s;
+        title.editStyle().name = u"Title"_s;
         title.rect = QRectF(20, 20, 170, 20);
         title.setText(u"第%1页 共[_wkt_TotalPages]页"_s.arg(i));
-        title.frames = FrameAll;
+        title.editStyle().frames = FrameAll;
         PreparedObject note = title;
-        note.name = u"Note"_s;
+        note.editStyle().name = u"Note"_s;
         note.rect = QRectF(20, 50, 170, 40);
         note.setText(u"编制说明"_s);
         note.number = 1.0;

@@ -88,7 +88,7 @@ protected:
     {
         QStringList found;
         for (const reports::PreparedObject &o : report.pages.at(page).objects) {
-            if (o.name == object)
+            if (o.style().name == object)
                 found.append(report.displayText(o));
         }
         return found;
@@ -152,7 +152,7 @@ protected:
         for (int page = 0; page < report.pageCount(); ++page) {
             for (const reports::PreparedObject &o : report.pages.at(page).objects) {
                 EXPECT_TRUE(allowed.contains(o.rect))
-                    << o.name.toStdString() << " on page " << page + 1 << " at " << o.rect.left() << ","
+                    << o.style().name.toStdString() << " on page " << page + 1 << " at " << o.rect.left() << ","
                     << o.rect.top() << " to " << o.rect.right() << "," << o.rect.bottom();
             }
         }
@@ -164,7 +164,7 @@ protected:
     {
         for (const reports::PreparedPage &page : report.pages) {
             for (const reports::PreparedObject &o : page.objects)
-                EXPECT_TRUE(!o.number || o.format.isNumber()) << o.name.toStdString() << " shows " << o.text.toStdString();
+                EXPECT_TRUE(!o.number || o.style().format.isNumber()) << o.style().name.toStdString() << " shows " << o.text.toStdString();
         }
     }
 
@@ -300,12 +300,12 @@ TEST_F(ReportSessionTest, ShippedReportsShowPricesAmountsAndRatiosInTheirFormats
         const reports::TemplateLoadResult layout = reports::loadTemplateFile(session.templatePath(report.name));
         for (const reports::PreparedPage &page : session.pages().pages) {
             for (const reports::PreparedObject &object : page.objects) {
-                const QString column = shownColumn(layout.report, object.name);
+                const QString column = shownColumn(layout.report, object.style().name);
                 if (!ShippedFigures.contains(column))
                     continue;
                 seen.insert(column);
-                EXPECT_EQ(object.format.notation(), notation(ShippedFigures.value(column)))
-                    << report.name.toStdString() << " " << object.name.toStdString() << " [" << column.toStdString()
+                EXPECT_EQ(object.style().format.notation(), notation(ShippedFigures.value(column)))
+                    << report.name.toStdString() << " " << object.style().name.toStdString() << " [" << column.toStdString()
                     << "]";
             }
         }
@@ -581,14 +581,14 @@ TEST_F(ReportSessionTest, ShippedDetailBudgetGrowsARowForALongName)
     ASSERT_TRUE(session.choose(Budget, &error)) << error.toStdString();
     const QList<reports::PreparedObject> &objects = session.pages().pages.at(0).objects;
     const auto name = std::find_if(objects.cbegin(), objects.cend(), [&](const reports::PreparedObject &o) {
-        return o.name == u"DXMMC"_s && o.text == longName;
+        return o.style().name == u"DXMMC"_s && o.text == longName;
     });
     ASSERT_NE(name, objects.cend());
     EXPECT_GT(name->rect.height(), 7.0); // the template's row height
     int cells = 0;
     for (const reports::PreparedObject &o : objects) {
-        if (o.band == reports::BandKind::MasterData && qFuzzyCompare(o.rect.top(), name->rect.top())) {
-            EXPECT_DOUBLE_EQ(o.rect.height(), name->rect.height()) << o.name.toStdString();
+        if (o.style().band == reports::BandKind::MasterData && qFuzzyCompare(o.rect.top(), name->rect.top())) {
+            EXPECT_DOUBLE_EQ(o.rect.height(), name->rect.height()) << o.style().name.toStdString();
             ++cells;
         }
     }
@@ -602,13 +602,13 @@ QHash<QString, QString> rowWhere(const reports::PreparedReport &report, const QS
     QHash<QString, QString> row;
     const QList<reports::PreparedObject> &objects = report.pages.at(0).objects;
     const auto key = std::find_if(objects.cbegin(), objects.cend(), [&](const reports::PreparedObject &o) {
-        return o.name == column && o.text == text;
+        return o.style().name == column && o.text == text;
     });
     if (key == objects.cend())
         return row;
     for (const reports::PreparedObject &o : objects) {
-        if (o.band == reports::BandKind::MasterData && qFuzzyCompare(o.rect.top(), key->rect.top()))
-            row.insert(o.name, report.displayText(o));
+        if (o.style().band == reports::BandKind::MasterData && qFuzzyCompare(o.rect.top(), key->rect.top()))
+            row.insert(o.style().name, report.displayText(o));
     }
     return row;
 }

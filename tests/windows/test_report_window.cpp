@@ -309,7 +309,7 @@ private:
     {
         const QList<reports::PreparedObject> &objects = preview.report().pages.at(0).objects;
         for (int i = 0; i < objects.size(); ++i) {
-            if (objects.at(i).name == name)
+            if (objects.at(i).style().name == name)
                 return i;
         }
         return -1;
