@@ -84,17 +84,17 @@ private:
 
 // Floor and import of the package alternately, pairs times (the first apart); the import must
 // stage the given number of projects and leave nothing out. forget takes what it added away.
-// registerBare, when given, adds to the floor the registering of what it extracted, done bare
-// and timed by itself (it undoes its rows untimed).
+// registerBare, when given, adds to the floor the registering of what it extracted into the
+// folder it is given, done bare and timed by itself (it undoes its rows untimed).
 inline AlternatingTimings timeImports(TDM &dm, const QString &package, int pairs, int projects,
                                       const QString &scratch, const std::function<void()> &forget,
-                                      const std::function<double()> &registerBare = {})
+                                      const std::function<double(const QString &folder)> &registerBare = {})
 {
     AlternatingTimings timings;
     for (int pair = 0; pair < pairs; ++pair) {
         const QString bare = QDir(scratch).filePath(QStringLiteral("bare"));
         QDir().mkpath(bare);
-        const double floorMs = elapsedMs([&] { extractBare(package, bare); }) + (registerBare ? registerBare() : 0.0);
+        const double floorMs = elapsedMs([&] { extractBare(package, bare); }) + (registerBare ? registerBare(bare) : 0.0);
         QDir(bare).removeRecursively();
         const double figureMs = elapsedMs([&] {
             ProjectPackages::PackageImport import(dm);
@@ -125,7 +125,7 @@ struct PackageTimings
 template<typename MakePackage>
 PackageTimings timePackageOfSize(PackageBenchProgram &program, int size, int pairs, int projects,
                                  MakePackage makePackage, const std::function<void()> &forget,
-                                 const std::function<double()> &registerBare = {})
+                                 const std::function<double(const QString &folder)> &registerBare = {})
 {
     const QString package = program.scratch.filePath(QStringLiteral("包%1-ZIROVU.rar").arg(size));
     makePackage(package, program.project, size);

@@ -4,6 +4,8 @@
 // size (the import's time grows with its projects, not with their square).
 #include "PackageImportTiming.h"
 
+#include "core/register/RegisterRows.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -62,9 +64,35 @@ void forgetImported(TDM &dm, const QString &work)
         QFile::remove(work + name);
 }
 
-// The floor's registering: each project's row and its sub-project's row written once into the
-// register through SQLite's C API, in one transaction; the rows are taken away again untimed.
-double registerBare(int projects)
+// The database a project file holds, decrypted and inflated by libzip and opened in memory.
+sqlite3 *openProjectBare(const QString &file, const QByteArray &password)
+{
+    int code = 0;
+    zip_t *zip = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &code);
+    zip_stat_t stat;
+    zip_file_t *entry = nullptr;
+    if (zip == nullptr || zip_stat_index(zip, 0, 0, &stat) != 0
+        || (entry = zip_fopen_index_encrypted(zip, 0, 0, password.constData())) == nullptr)
+        stopBenchmark(u"cannot open "_s + file);
+    auto *image = static_cast<unsigned char *>(sqlite3_malloc64(stat.size));
+    if (zip_fread(entry, image, stat.size) != static_cast<zip_int64_t>(stat.size))
+        stopBenchmark(u"cannot read "_s + file);
+    zip_fclose(entry);
+    zip_discard(zip);
+    sqlite3 *db = nullptr;
+    const auto bytes = static_cast<sqlite3_int64>(stat.size);
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || sqlite3_deserialize(db, "main", image, bytes, bytes, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY)
+               != SQLITE_OK)
+        stopBenchmark(u"cannot open the database of "_s + file);
+    return db;
+}
+
+// The floor's registering: each project file in folder read bare (decrypted, inflated, one
+// select of its rows through SQLite's C API) and its project row and sub-project rows written
+// once into the register with the values read, in one transaction; the rows are taken away
+// again untimed.
+double registerBare(const QString &folder, int projects, const QByteArray &password)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(SysDBFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -73,28 +101,42 @@ double registerBare(int projects)
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             stopBenchmark(QString::fromUtf8(sqlite3_errmsg(db)));
     };
+    const QString columns = RegisterRows::copiedColumns().join(u',');
+    const int copied = static_cast<int>(RegisterRows::copiedColumns().size());
+    const QByteArray select = u"select XM,ID,PX,%1 from JBXX order by XM desc,PX,ID"_s.arg(columns).toUtf8();
+    const QByteArray insert =
+        u"insert into glXMGL(ZLID,FLID,PX,FXPX,XMLJ,%1) values(?,?,?,?,?%2)"_s.arg(columns, u",?"_s.repeated(copied)).toUtf8();
     const double ms = elapsedMs([&] {
         exec("begin");
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(db, "insert into glXMGL(ZLID,FLID,PX,FXPX,XMLJ,GCMC) values(?,?,?,?,?,?)", -1, &insert, nullptr);
-        const auto row = [&](const QByteArray &key, const QByteArray &parent, int px, const QByteArray &path,
-                             const QByteArray &name) {
-            sqlite3_bind_text(insert, 1, key.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, parent.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(insert, 3, px);
-            sqlite3_bind_int(insert, 4, 0);
-            sqlite3_bind_text(insert, 5, path.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 6, name.constData(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(insert) != SQLITE_DONE)
-                stopBenchmark(QString::fromUtf8(sqlite3_errmsg(db)));
-            sqlite3_reset(insert);
-        };
+        sqlite3_stmt *write = nullptr;
+        sqlite3_prepare_v2(db, insert.constData(), -1, &write, nullptr);
         for (int n = 1; n <= projects; ++n) {
+            sqlite3 *project = openProjectBare(QDir(folder).filePath(fileName(n)), password);
+            sqlite3_stmt *read = nullptr;
+            sqlite3_prepare_v2(project, select.constData(), -1, &read, nullptr);
             const QByteArray key = "bare" + QByteArray::number(n);
-            row(key, key, n, (u"./工程文件/"_s + fileName(n)).toUtf8(), u"工程%1"_s.arg(n).toUtf8());
-            row(key + "002", key, n, {}, QByteArrayLiteral("分项"));
+            const QByteArray path = (u"./工程文件/"_s + fileName(n)).toUtf8();
+            while (sqlite3_step(read) == SQLITE_ROW) {
+                const bool header = sqlite3_column_int(read, 0) != 0;
+                const QByteArray zlid = header ? key : key + QByteArray::number(sqlite3_column_int(read, 1));
+                sqlite3_bind_text(write, 1, zlid.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(write, 2, key.constData(), -1, SQLITE_STATIC);
+                sqlite3_bind_int(write, 3, n);
+                sqlite3_bind_value(write, 4, sqlite3_column_value(read, 2));
+                if (header)
+                    sqlite3_bind_text(write, 5, path.constData(), -1, SQLITE_STATIC);
+                else
+                    sqlite3_bind_null(write, 5);
+                for (int i = 0; i < copied; ++i)
+                    sqlite3_bind_value(write, 6 + i, sqlite3_column_value(read, 3 + i));
+                if (sqlite3_step(write) != SQLITE_DONE)
+                    stopBenchmark(QString::fromUtf8(sqlite3_errmsg(db)));
+                sqlite3_reset(write);
+            }
+            sqlite3_finalize(read);
+            sqlite3_close(project);
         }
-        sqlite3_finalize(insert);
+        sqlite3_finalize(write);
         exec("commit");
     });
     exec("delete from glXMGL where ZLID like 'bare%'");
@@ -109,12 +151,13 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     PackageBenchProgram program;
     const QString work = program.workFolder();
+    const QByteArray password = program.dm().container().entryPassword(DataFileKind::Project);
     for (const int projects : Sizes) {
         const PackageTimings run = timePackageOfSize(program, projects, Pairs, projects, makePackage, [&] {
             if (QDir(work).entryList({u"*.kova"_s}, QDir::Files).size() != projects)
                 stopBenchmark(u"not every project imported"_s);
             forgetImported(program.dm(), work);
-        }, [projects] { return registerBare(projects); });
+        }, [&](const QString &folder) { return registerBare(folder, projects, password); });
         run.timings.print(qPrintable(u"package of %1 projects: import against extracting and registering its projects bare (figure %2 ms a project)"_s
                                          .arg(projects)
                                          .arg(run.timings.medianFigure() / projects, 0, 'f', 2)));

@@ -15,10 +15,12 @@
 #include <QFileInfo>
 
 #include <sodium.h>
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -190,21 +192,29 @@ bool entryFits(const zip_stat_t &stat, qint64 sizeLimit)
         && (stat.size <= InflationFloor || (stat.size + MaxInflation - 1) / MaxInflation <= stat.comp_size);
 }
 
-// Writes the database that the entry at index holds into out in one pass; the header is checked
-// before anything is written, never more than size bytes are taken, and out holds unauthenticated
-// data until this returns true.
-bool copyDatabaseEntry(zip_t *archive, zip_uint64_t index, const QByteArray &password, zip_uint64_t size, QFile *out)
+// Hands the database that the entry at index holds to write in one pass; the header is checked
+// before anything is handed on, never more than size bytes are taken, and what write took is
+// unauthenticated until this returns true.
+bool copyDatabaseEntry(zip_t *archive, zip_uint64_t index, const QByteArray &password, zip_uint64_t size,
+                       const EntryChunkSink &write)
 {
     zip_uint64_t total = 0;
-    const auto write = [&](const char *data, zip_uint64_t length) {
+    const auto take = [&](const char *data, zip_uint64_t length) {
         if (total == 0
             && (length < DatabaseFileCheck::HeaderBytes
                 || !DatabaseFileCheck::headerFits(reinterpret_cast<const unsigned char *>(data), size)))
             return false;
         total += length;
-        if (total > size)
-            return false;
-        // A short write is tried again, so that a full disk shows as the file's error.
+        return total <= size && write(data, length);
+    };
+    return readAuthenticEntry(archive, index, password, take) && total == size;
+}
+
+// Writes the chunks into out; a short write is tried again, so that a full disk shows as the
+// file's error.
+EntryChunkSink fileSink(QFile *out)
+{
+    return [out](const char *data, zip_uint64_t length) {
         for (qint64 written = 0; written < static_cast<qint64>(length);) {
             const qint64 count = out->write(data + written, static_cast<qint64>(length) - written);
             if (count <= 0)
@@ -213,7 +223,54 @@ bool copyDatabaseEntry(zip_t *archive, zip_uint64_t index, const QByteArray &pas
         }
         return true;
     };
-    return readAuthenticEntry(archive, index, password, write) && total == size;
+}
+
+// The entry of a container that holds its database, with its size, once it was found to fit.
+struct DatabaseEntry {
+    ZipArchive archive;
+    zip_uint64_t index = 0;
+    zip_stat_t stat{};
+};
+
+bool openDatabaseEntry(const QString &container, qint64 sizeLimit, DatabaseEntry *entry)
+{
+    entry->archive = openZip(container, ZIP_RDONLY | ZIP_CHECKCONS);
+    const zip_int64_t found = entry->archive ? firstFileEntry(entry->archive.get()) : -1;
+    entry->index = static_cast<zip_uint64_t>(found);
+    return found >= 0 && zip_stat_index(entry->archive.get(), entry->index, 0, &entry->stat) == 0
+        && entryFits(entry->stat, sizeLimit);
+}
+
+struct SqliteCloser {
+    void operator()(sqlite3 *db) const { sqlite3_close(db); }
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+
+// The database of entry, authenticated, opened read-only in memory; null when it is not one.
+SqliteHandle openInMemory(DatabaseEntry &entry, const QByteArray &password)
+{
+    const zip_uint64_t size = entry.stat.size;
+    auto *image = static_cast<char *>(sqlite3_malloc64(size));
+    zip_uint64_t filled = 0;
+    const auto fill = [&](const char *data, zip_uint64_t length) {
+        std::memcpy(image + filled, data, length);
+        filled += length;
+        return true;
+    };
+    sqlite3 *db = nullptr;
+    if (image == nullptr || !copyDatabaseEntry(entry.archive.get(), entry.index, password, size, fill)
+        || sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_free(image);
+        sqlite3_close(db);
+        return {};
+    }
+    // Freed with the connection, or by the call itself when it fails.
+    const auto flags = SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY;
+    const auto bytes = static_cast<sqlite3_int64>(size);
+    SqliteHandle handle(db);
+    if (sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char *>(image), bytes, bytes, flags) != SQLITE_OK)
+        return {};
+    return handle;
 }
 
 // Writes the state that snapshot holds into a new archive at archivePath, the temporary file of
@@ -323,19 +380,42 @@ QString DataFileContainer::extract(const QString &container, const QString &work
     return {};
 }
 
+bool DataFileContainer::readDatabase(const QString &container, const QString &workFolder, const DatabaseReader &read,
+                                     QString *refusal) const
+{
+    DatabaseEntry entry;
+    const bool fits = openDatabaseEntry(container, m_sizeLimit, &entry);
+    if (fits && entry.stat.size > static_cast<zip_uint64_t>(m_inMemoryLimit)) {
+        entry.archive.reset();
+        const QString copy = extract(container, workFolder, refusal);
+        if (copy.isEmpty())
+            return false;
+        sqlite3 *db = nullptr;
+        const bool opened =
+            sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+        const SqliteHandle handle(db);
+        const bool done = opened && read(db);
+        removeDatabaseFile(copy);
+        return done;
+    }
+    const SqliteHandle db = fits ? openInMemory(entry, entryPassword(kindOfFile(container))) : SqliteHandle();
+    if (!db) {
+        *refusal = QStringLiteral("它已损坏、过大或不是这一类数据文件。");
+        return false;
+    }
+    return DatabaseFileCheck::holdsPlainTables(db.get(), refusal) && read(db.get());
+}
+
 bool DataFileContainer::copyEntryTo(const QString &container, DataFileKind kind, const QString &target,
                                     QString *refusal) const
 {
-    ZipArchive archive = openZip(container, ZIP_RDONLY | ZIP_CHECKCONS);
-    const zip_int64_t found = archive ? firstFileEntry(archive.get()) : -1;
-    const auto index = static_cast<zip_uint64_t>(found);
-    zip_stat_t stat;
-    const QByteArray password = entryPassword(kind);
-    if (found < 0 || zip_stat_index(archive.get(), index, 0, &stat) != 0 || !entryFits(stat, m_sizeLimit))
+    DatabaseEntry entry;
+    if (!openDatabaseEntry(container, m_sizeLimit, &entry))
         return false;
     QFile out(target);
     const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && copyDatabaseEntry(archive.get(), index, password, stat.size, &out) && out.flush();
+        && copyDatabaseEntry(entry.archive.get(), entry.index, entryPassword(kind), entry.stat.size, fileSink(&out))
+        && out.flush();
     const QFileDevice::FileError writeError = out.error();
     const QString writeErrorText = out.errorString();
     out.close();

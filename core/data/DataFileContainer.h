@@ -4,6 +4,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
+struct sqlite3;
+
 // Kinds of data file; each has its own password, so a file of one kind does not open as another.
 enum class DataFileKind {
     Library, // quota books, the labour/material/machine library, fee and other-cost templates
@@ -44,6 +48,13 @@ public:
     // says why. The container is only read; nothing is left behind on failure.
     QString extract(const QString &container, const QString &workFolder, QString *refusal = nullptr) const;
 
+    // Opens the one database of the container read-only for read, refused as extract() refuses
+    // it: held in memory when it is small, else in a working copy in workFolder that is removed
+    // again afterwards. False with the refusal, or when read returns false.
+    using DatabaseReader = std::function<bool(sqlite3 *db)>;
+    bool readDatabase(const QString &container, const QString &workFolder, const DatabaseReader &read,
+                      QString *refusal) const;
+
     // Stores the last committed state of the database source (compacted when a tenth of it is
     // free pages) in a new container at target (kind by target's extension) and replaces target
     // only when the new container is complete. With move, source is removed afterwards. False
@@ -53,6 +64,8 @@ public:
 
     // Largest database that extract() accepts.
     void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
+    // Largest database that readDatabase() holds in memory.
+    void setInMemoryLimit(qint64 bytes) { m_inMemoryLimit = bytes; }
 
     // "temp_" + day, hour, minute, second, milliseconds + ".lsdt" in folder, made unique.
     static QString workingCopyName(const QString &folder, const QDateTime &now);
@@ -64,10 +77,13 @@ public:
     // Compacts database in place, through a temporary file and a rename.
     static bool compactInPlace(const QString &database, QString *error);
 
-private:
+    // The password the entry of a container of that kind is encrypted with.
     QByteArray entryPassword(DataFileKind kind) const;
+
+private:
     bool copyEntryTo(const QString &container, DataFileKind kind, const QString &target, QString *refusal) const;
 
     DataPasswords m_passwords;
     qint64 m_sizeLimit = qint64(4) << 30;
+    qint64 m_inMemoryLimit = qint64(64) << 20;
 };

@@ -175,14 +175,11 @@ bool headerFits(const unsigned char *header, std::uint64_t size)
     return !countHolds || pages * pageSize == size;
 }
 
-bool holdsPlainTables(const QString &path, QString *refusal)
+bool holdsPlainTables(sqlite3 *db, QString *refusal)
 {
     refusal->clear();
-    sqlite3 *db = nullptr;
     sqlite3_stmt *statement = nullptr;
-    int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (code == SQLITE_OK)
-        code = sqlite3_prepare_v2(db, "select type, name, sql like 'create virtual table%', sql from sqlite_schema", -1,
+    int code = sqlite3_prepare_v2(db, "select type, name, sql like 'create virtual table%', sql from sqlite_schema", -1,
                                   &statement, nullptr);
     while (code == SQLITE_OK && refusal->isEmpty()) {
         code = sqlite3_step(statement);
@@ -201,10 +198,21 @@ bool holdsPlainTables(const QString &path, QString *refusal)
             *refusal = QStringLiteral("其中含有虚拟表［%1］，不是本程序的数据文件。").arg(name);
     }
     sqlite3_finalize(statement);
-    sqlite3_close(db);
     if (code != SQLITE_DONE && refusal->isEmpty())
         *refusal = QStringLiteral("它不是数据库或已损坏。");
     return refusal->isEmpty();
+}
+
+bool holdsPlainTables(const QString &path, QString *refusal)
+{
+    sqlite3 *db = nullptr;
+    const bool opened =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    const bool plain = opened ? holdsPlainTables(db, refusal) : false;
+    sqlite3_close(db);
+    if (!opened)
+        *refusal = QStringLiteral("它不是数据库或已损坏。");
+    return plain;
 }
 
 } // namespace DatabaseFileCheck

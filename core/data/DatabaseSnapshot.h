@@ -61,5 +61,7 @@ bool headerFits(const unsigned char *header, std::uint64_t size);
 // stands behind, so a database from outside that holds one is refused before anything reads it;
 // the triggers of a project's change record, as the program writes them, are its own.
 bool holdsPlainTables(const QString &path, QString *refusal);
+// The same for a database already open on db.
+bool holdsPlainTables(sqlite3 *db, QString *refusal);
 
 } // namespace DatabaseFileCheck

@@ -18,6 +18,11 @@ sqlite3 *nativeHandle(const QSqlDatabase &database)
     return *static_cast<sqlite3 *const *>(handle.data());
 }
 
+void setUpSqliteLibrary()
+{
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 QSqlDatabase openSqliteConnection(const QString &connectionName, const QString &path, QString *error)
 {
     closeSqliteConnection(connectionName);

@@ -10,6 +10,11 @@ struct sqlite3;
 // misses a function or a setting.
 QSqlDatabase openSqliteConnection(const QString &connectionName, const QString &path, QString *error);
 
+// Sets the SQLite library up before its first use (later calls change nothing): without the
+// statistics of its memory, which nothing reads and which make every allocation of every
+// connection take one lock, so that threads reading project files side by side wait on it.
+void setUpSqliteLibrary();
+
 // Closes and removes a connection opened by openSqliteConnection.
 void closeSqliteConnection(const QString &connectionName);
 

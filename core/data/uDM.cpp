@@ -52,6 +52,7 @@ QStringList attachedAliases(const QSqlDatabase &connection)
 TDM::TDM(DataPasswords passwords)
     : m_container(std::move(passwords))
 {
+    setUpSqliteLibrary();
 }
 
 TDM::~TDM()

@@ -1,9 +1,12 @@
 #include "core/register/RegisterRows.h"
 
 #include "core/data/SqlStatement.h"
+#include "core/data/SqliteConnection.h"
 #include "core/register/ProjectRegister.h"
 
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace RegisterRows {
 
@@ -39,28 +42,58 @@ ItemRow emptyRow(int id, const QVariant &px)
     return row;
 }
 
+namespace {
+
+// A column's value as the SQL driver gives it: a missing value as a null text.
+QVariant columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                          sqlite3_column_bytes(statement, column));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                 sqlite3_column_bytes(statement, column));
+    }
+}
+
+} // namespace
+
 bool readItemFile(const QSqlDatabase &connection, const QString &prefix, ItemFile *item)
 {
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
-    const QString sql = QStringLiteral("select XM,ID,PX,%1 from %2JBXX order by XM desc,PX,ID")
-                            .arg(copiedColumns().join(QLatin1Char(',')), prefix);
-    QString error;
-    if (!runStatement(query, sql, {}, &error))
-        return false;
+    sqlite3 *db = nativeHandle(connection);
+    return db != nullptr && readItemFile(db, prefix, item);
+}
+
+bool readItemFile(sqlite3 *db, const QString &prefix, ItemFile *item)
+{
+    const QByteArray sql = QStringLiteral("select XM,ID,PX,%1 from %2JBXX order by XM desc,PX,ID")
+                               .arg(copiedColumns().join(QLatin1Char(',')), prefix)
+                               .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    int code = sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &statement, nullptr);
     bool haveHeader = false;
-    while (query.next()) {
-        ItemRow row{query.value(1).toInt(), query.value(2), {}};
-        for (qsizetype i = 0; i < copiedColumns().size(); ++i)
-            row.values.append(query.value(static_cast<int>(3 + i)));
-        if (query.value(0).toInt() == 0) {
+    while (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
+        code = SQLITE_OK;
+        ItemRow row{sqlite3_column_int(statement, 1), columnValue(statement, 2), {}};
+        row.values.reserve(copiedColumns().size());
+        for (int i = 0; i < copiedColumns().size(); ++i)
+            row.values.append(columnValue(statement, 3 + i));
+        if (sqlite3_column_int(statement, 0) == 0) {
             item->subProjects.append(row);
         } else if (!haveHeader) {
             item->header = row;
             haveHeader = true;
         }
     }
-    return haveHeader;
+    sqlite3_finalize(statement);
+    return code == SQLITE_DONE && haveHeader;
 }
 
 bool insertProject(QSqlQuery &query, const ItemFile &item, int px, QString *error, int *newId)

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 class QSqlQuery;
+struct sqlite3;
 
 // The rows one project file gives the register: its header row and its sub-project rows, each
 // with the JBXX columns the register copies under the same names.
@@ -40,6 +41,8 @@ ItemRow emptyRow(int id, const QVariant &px);
 // attached alias with its dot, or nothing on a connection of the copy's own); false when it
 // holds no header row or cannot be read.
 bool readItemFile(const QSqlDatabase &connection, const QString &prefix, ItemFile *item);
+// The same on a connection of the C API.
+bool readItemFile(sqlite3 *db, const QString &prefix, ItemFile *item);
 
 // Inserts one project's rows with order px: the project row under a provisional key first,
 // then keyed by its new ID, then the sub-project rows under that key. Run inside a transaction;

@@ -2,10 +2,8 @@
 
 #include "core/data/ProjectTables.h"
 #include "core/data/RegularFiles.h"
-#include "core/data/SafeFileWrite.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
-#include "core/data/SqliteConnection.h"
 #include "core/data/WorkingCopySession.h"
 #include "core/data/uDM.h"
 #include "core/jobs/BackgroundJob.h"
@@ -24,33 +22,9 @@
 
 namespace {
 
-std::atomic<int> connectionCounter{0};
-
-// Runs work on a connection of its own to database, closed again before it returns.
-bool withConnection(const QString &database, const std::function<bool(const QSqlDatabase &)> &work, QString *error)
-{
-    const QString name = QStringLiteral("store-%1").arg(++connectionCounter);
-    bool done = false;
-    {
-        const QSqlDatabase connection = openSqliteConnection(name, database, error);
-        done = connection.isOpen() && work(connection);
-    }
-    closeSqliteConnection(name);
-    return done;
-}
-
-// Extracting a project file costs far more than reading its rows; a few threads share it.
+// Reading a project file out of its container costs far more than reading its rows; a few
+// threads share it.
 constexpr int MaxCheckThreads = 4;
-
-QString extract(const TDM &dm, const QString &file, const QString &workFolder, QString *error)
-{
-    QString refusal;
-    const QString copy = workFolder.isEmpty() ? dm.DecDataFile(file, &refusal)
-                                              : dm.container().extract(TDM::XDToZD(file), workFolder, &refusal);
-    if (copy.isEmpty())
-        *error = QStringLiteral("工程文件［%1］无法读取：%2").arg(file, refusal);
-    return copy;
-}
 
 } // namespace
 
@@ -59,16 +33,20 @@ namespace StoreFiles {
 bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile *item, QString *error,
                      const QString &workFolder)
 {
-    const QString copy = extract(dm, file, workFolder, error);
-    if (copy.isEmpty())
+    bool held = false;
+    const auto read = [&](sqlite3 *db) {
+        held = RegisterRows::readItemFile(db, QString(), item);
+        return true;
+    };
+    QString refusal;
+    if (!dm.container().readDatabase(TDM::XDToZD(file), workFolder.isEmpty() ? UserDataPath : workFolder, read,
+                                     &refusal)) {
+        *error = QStringLiteral("工程文件［%1］无法读取：%2").arg(file, refusal);
         return false;
-    const bool read = withConnection(copy, [&](const QSqlDatabase &connection) {
-        return RegisterRows::readItemFile(connection, QString(), item);
-    }, error);
-    removeDatabaseFile(copy);
-    if (!read && error->isEmpty())
+    }
+    if (!held)
         *error = QStringLiteral("工程文件［%1］中没有工程").arg(file);
-    return read;
+    return held;
 }
 
 QList<CheckedFile> readProjectRowsOfAll(const TDM &dm, const QStringList &files, const QString &workFolder,

@@ -14,9 +14,9 @@ class WorkingCopySession;
 // File steps the store's commands share; each works on any thread, on connections of its own.
 namespace StoreFiles {
 
-// Reads the JBXX rows of a project file through a working copy in workFolder (the user's data
-// folder when "") that is removed afterwards; false with the reason when the file is no project
-// container or holds no header row.
+// Reads the JBXX rows of a project file, in memory or, when it is large, through a working copy
+// in workFolder (the user's data folder when "") that is removed afterwards; false with the
+// reason when the file is no project container or holds no header row.
 bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile *item, QString *error,
                      const QString &workFolder = {});
 
@@ -27,7 +27,7 @@ struct CheckedFile {
     QString error;
 };
 // readProjectRows for every file, on several threads, each with a folder of its own under
-// workFolder for its working copies; the results in the files' order. Reports the files checked
+// workFolder for any working copies; the results in the files' order. Reports the files checked
 // to the job, and calls starting (when given) as the check of file n begins, in the files' order,
 // on whichever thread checks it; on a cancel the files not reached stay unchecked (no projects).
 QList<CheckedFile> readProjectRowsOfAll(const TDM &dm, const QStringList &files, const QString &workFolder,

@@ -61,6 +61,13 @@ void putBigEndian(QByteArray *bytes, int offset, quint32 value)
         (*bytes)[offset + i] = static_cast<char>((value >> (8 * (3 - i))) & 0xff);
 }
 
+// bytes with the byte at offset changed by mask.
+QByteArray withByteChanged(QByteArray bytes, qsizetype offset, char mask)
+{
+    bytes[offset] = static_cast<char>(bytes[offset] ^ mask);
+    return bytes;
+}
+
 // The ways a writer may keep an entry's data: our own containers deflate, others may store.
 const struct {
     const char *what;
@@ -89,6 +96,14 @@ protected:
         EXPECT_TRUE(makeDatabase(source, {QStringLiteral("create table T (ID integer, MC text)"),
                                           QStringLiteral("insert into T values (1,'甲'),(2,'乙'),(3,'丙')")}));
         return source;
+    }
+
+    // The bytes of a container at target packed from a fresh small database.
+    QByteArray packedSource(const QString &target) const
+    {
+        QString error;
+        EXPECT_TRUE(m_container.pack(makeSource(), target, false, &error)) << error.toStdString();
+        return readFile(target);
     }
 
     static QStringList namesIn(const QString &folder)
@@ -163,12 +178,9 @@ TEST_F(ContainerTest, FileOfAnotherKindDoesNotOpen)
 
 TEST_F(ContainerTest, BrokenContainersGiveNothingAndLeaveNothing)
 {
-    QString error;
     const QString good = path(QStringLiteral("good.kova"));
-    ASSERT_TRUE(m_container.pack(makeSource(), good, false, &error));
-    const QByteArray bytes = readFile(good);
-    QByteArray flipped = bytes;
-    flipped[bytes.size() / 2] = static_cast<char>(flipped[bytes.size() / 2] ^ 0x5A);
+    const QByteArray bytes = packedSource(good);
+    const QByteArray flipped = withByteChanged(bytes, bytes.size() / 2, 0x5A);
     ASSERT_TRUE(writeFile(path(QStringLiteral("truncated.kova")), bytes.left(bytes.size() / 2)));
     ASSERT_TRUE(writeFile(path(QStringLiteral("flipped.kova")), flipped));
     ASSERT_TRUE(writeFile(path(QStringLiteral("plain.kova")), readFile(makeSource(QStringLiteral("plain.db")))));
@@ -613,6 +625,77 @@ TEST_F(ContainerTest, EntryChangedNearItsEndIsRefusedAndNothingOfItIsLeft)
         EXPECT_EQ(m_container.extract(container, work()), QString());
         EXPECT_TRUE(namesIn(work()).isEmpty());
     }
+}
+
+// Reading a container's database for a look refuses every container that extracting it refuses,
+// for the same reason, whether it holds the database in memory or in a working copy, reads what
+// a sound one holds and leaves nothing behind.
+TEST_F(ContainerTest, ReadingForALookRefusesWhatExtractingRefuses)
+{
+    const QString good = path(QStringLiteral("good.kova"));
+    const QByteArray bytes = packedSource(good);
+    const QByteArray flipped = withByteChanged(bytes, bytes.size() / 2, 0x5A);
+    const QByteArray changedCode = withByteChanged(bytes, endOfEntryData(bytes) - 1, 0x01);
+    QByteArray damagedSchema = readFile(makeSource(QStringLiteral("damaged.lsdt")));
+    damagedSchema.replace(100, 50, QByteArray(50, '\xff'));
+    const QString view = makeSource(QStringLiteral("view.lsdt"));
+    ASSERT_TRUE(makeDatabase(view, {QStringLiteral("create view deB as select * from T")}));
+    QByteArray bomb = readFile(makeSource(QStringLiteral("bomb.lsdt")));
+    bomb.append(QByteArray(100 << 20, '\0'));
+    putBigEndian(&bomb, 28, static_cast<quint32>(bomb.size() / 4096));
+    const struct {
+        const char *name;
+        QByteArray container; // written as it is when given
+        QByteArray database;  // else packed as anyone with the passwords could
+    } cases[] = {
+        {"good.kova", bytes, {}},
+        {"stored.kova", {}, readFile(makeSource(QStringLiteral("stored.lsdt")))},
+        {"truncated.kova", bytes.left(bytes.size() / 2), {}},
+        {"flipped.kova", flipped, {}},
+        {"code.kova", changedCode, {}},
+        {"plain.kova", readFile(makeSource(QStringLiteral("plain.lsdt"))), {}},
+        {"empty.kova", "", {}},
+        {"a.xgl", bytes, {}},
+        {"schema.kova", {}, damagedSchema},
+        {"view.kova", {}, readFile(view)},
+        {"bomb.kova", {}, bomb},
+    };
+    for (const auto &c : cases) {
+        const QString file = path(QLatin1String(c.name));
+        if (c.database.isEmpty())
+            ASSERT_TRUE(writeFile(file, c.container)) << c.name;
+        else
+            ASSERT_TRUE(writeContainer(file, c.database, qstrcmp(c.name, "stored.kova") == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE));
+    }
+    for (const qint64 inMemory : {qint64(64) << 20, qint64(0)}) {
+        DataFileContainer container(testPasswords());
+        container.setInMemoryLimit(inMemory);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inMemory == 0 ? " through a working copy" : " in memory"));
+            const QString file = path(QLatin1String(c.name));
+            QString extractRefusal;
+            const QString copy = container.extract(file, work(), &extractRefusal);
+            QFile::remove(copy);
+            int rows = -1;
+            const auto count = [&rows](sqlite3 *db) {
+                sqlite3_stmt *statement = nullptr;
+                sqlite3_prepare_v2(db, "select count(*) from T", -1, &statement, nullptr);
+                rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+                sqlite3_finalize(statement);
+                return true;
+            };
+            QString refusal;
+            EXPECT_EQ(container.readDatabase(file, work(), count, &refusal), !copy.isEmpty());
+            EXPECT_EQ(rows, copy.isEmpty() ? -1 : 3);
+            if (copy.isEmpty()) {
+                EXPECT_EQ(refusal, extractRefusal);
+            }
+            EXPECT_TRUE(namesIn(work()).isEmpty());
+        }
+    }
+    // A reader's own failure is the call's.
+    QString refusal;
+    EXPECT_FALSE(m_container.readDatabase(good, work(), [](sqlite3 *) { return false; }, &refusal));
 }
 
 mode_t permissionsOf(const QString &file)

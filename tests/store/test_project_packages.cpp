@@ -5,6 +5,7 @@
 #include "core/store/PackageArchive.h"
 #include "core/store/ProjectPackages.h"
 #include "core/store/ProjectStore.h"
+#include "core/store/StoreJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +86,17 @@ QByteArray indexOf(const QString &file, const QString &name, const QStringList &
         const QString nn = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
         text += u"ZLID%1=%2\nGCMC%1=%3分项%1\nGCZJ%1=%4\n"_s.arg(nn, subIds.at(i), name, QString::number(i + 5));
     }
+    return text.toUtf8();
+}
+
+// An index naming each project file under its own section, the file's base name as the
+// project's name, with sub-project 002.
+QByteArray indexOfFiles(const QStringList &files)
+{
+    QString text;
+    for (qsizetype n = 0; n < files.size(); ++n)
+        text += u"[工程%1]\nGCMC=%2\nXMLJ=%3\nZLID01=002\nGCMC01=分项\n"_s.arg(n + 1, 3, 10, QLatin1Char('0'))
+                    .arg(QFileInfo(files.at(n)).completeBaseName(), files.at(n));
     return text.toUtf8();
 }
 
@@ -627,6 +639,87 @@ TEST_F(ProjectPackagesTest, AnUnreadablePackageIsExplainedInTheUsersWords)
         const QString prefix = u"［"_s + QFileInfo(unreadable.package).fileName() + u"］"_s;
         EXPECT_TRUE(import.refused().first().startsWith(prefix + unreadable.said)) << import.refused().first().toStdString();
     }
+}
+
+// Project files of a package that cannot be read are named with the reason, and the others
+// are imported; nothing of the refused ones is left anywhere.
+TEST_F(ProjectPackagesTest, DamagedProjectFilesOfAPackageAreNamedAndTheOthersImport)
+{
+    registerWorkFolder();
+    const QByteArray good = projectBytes(u"a"_s);
+    QByteArray flipped = good;
+    flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x5A);
+    const QString viewFile = outside.filePath(u"view.kova"_s);
+    ASSERT_TRUE(makeProjectFile(dm(), viewFile, {{1, true, u"视图"_s, {}, {}, {}, 0}}));
+    ASSERT_TRUE(changeProjectFile(dm(), viewFile, {u"create view V as select * from JBXX"_s}));
+    const QString noHeader = outside.filePath(u"empty.kova"_s);
+    ASSERT_TRUE(makeProjectFile(dm(), noHeader, {{2, false, u"分项"_s, {}, {}, {}, 1}}));
+    const struct {
+        QString file;
+        QByteArray data;
+        QString said; // of a file refused
+    } files[] = {
+        {u"甲.kova"_s, good, {}},
+        {u"坏.kova"_s, "damaged", u"坏.kova］无法读取：它已损坏、过大或不是这一类数据文件。"_s},
+        {u"改.kova"_s, flipped, u"改.kova］无法读取：它已损坏、过大或不是这一类数据文件。"_s},
+        {u"视图.kova"_s, readFile(viewFile), u"视图.kova］无法读取：其中含有视图［V］，不是本程序的数据文件。"_s},
+        {u"空.kova"_s, readFile(noHeader), u"空.kova］中没有工程"_s},
+        {u"乙.kova"_s, projectBytes(u"b"_s), {}},
+    };
+    QList<Entry> entries;
+    QStringList names;
+    for (const auto &file : files) {
+        entries.append({file.file.toUtf8(), file.data});
+        names.append(file.file);
+    }
+    entries.append({"info.ini", indexOfFiles(names)});
+    const QString package = outside.filePath(u"六个-ZIROVU.rar"_s);
+    ASSERT_TRUE(makeArchive(package, entries));
+
+    const QStringList workingCopies = QDir(UserDataPath).entryList(QDir::Files);
+
+    const StoreOutcome outcome = importPackage(package);
+
+    ASSERT_TRUE(outcome.done);
+    for (const auto &file : files) {
+        if (!file.said.isEmpty()) {
+            EXPECT_TRUE(outcome.message.contains(file.said)) << outcome.message.toStdString();
+        }
+    }
+    EXPECT_EQ(outcome.message.count(u'\n'), 4) << outcome.message.toStdString();
+    EXPECT_EQ(rows(u"select GCMC,XMLJ from glXMGL where ZLID=FLID order by PX"_s),
+              (QStringList{u"甲|./工程文件/甲.kova"_s, u"乙|./工程文件/乙.kova"_s}));
+    EXPECT_EQ(workFiles(), (QStringList{u"乙.kova"_s, u"甲.kova"_s}));
+    EXPECT_EQ(QDir(UserDataPath).entryList(QDir::Files), workingCopies);
+    EXPECT_EQ(stagingFolders(), QStringList());
+}
+
+// A cancel while the chosen projects are read leaves the work folder and the register as they
+// were, and no record of the import behind.
+TEST_F(ProjectPackagesTest, ACancelWhileImportingLeavesNothing)
+{
+    registerWorkFolder();
+    QList<Entry> entries;
+    QStringList names;
+    for (int n = 0; n < 12; ++n) {
+        names.append(u"p%1.kova"_s.arg(n));
+        entries.append({names.last().toUtf8(), projectBytes(u"p%1"_s.arg(n))});
+    }
+    entries.append({"info.ini", indexOfFiles(names)});
+    const QString package = outside.filePath(u"十二个-ZIROVU.rar"_s);
+    ASSERT_TRUE(makeArchive(package, entries));
+    ProjectPackages::PackageImport import(dm());
+    QString error;
+    ASSERT_TRUE(import.stage({package}, &error)) << error.toStdString();
+    ASSERT_EQ(import.stagedCount(), 12);
+    {
+        const CancellingJobRunner runner;
+        import.importChosen();
+        EXPECT_GE(runner.doneWhenCancelled, 1);
+    }
+    EXPECT_EQ(rows(u"select count(*) from glXMGL"_s), QStringList{u"0"_s});
+    EXPECT_EQ(workFiles(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(StoreJournal::recordPath()));
 }
 
 } // namespace

@@ -156,7 +156,8 @@ TEST_F(ProjectRepairTest, AContainerHoldingNoProjectIsRefusedAndLeftAsItWas)
 }
 
 // With about 40 KB free, the working copy of a healthy file cannot be written: every command
-// that extracts one says the disk is full and none calls the file damaged.
+// that extracts one says the disk is full and none calls the file damaged. An import reads a
+// small project file in memory and needs no room there.
 TEST_F(ProjectRepairTest, AFullDiskIsReportedAsSuchAndNeverAsADamagedFile)
 {
     const QString file = workFolder() + u"a.kova"_s;
@@ -178,12 +179,13 @@ TEST_F(ProjectRepairTest, AFullDiskIsReportedAsSuchAndNeverAsADamagedFile)
     if (!said)
         GTEST_SKIP() << "no small file system can be mounted here";
     ASSERT_EQ(said->size(), 3) << said->join(u'\n').toStdString();
-    for (const QString &message : *said) {
+    for (const QString &message : said->first(2)) {
         EXPECT_TRUE(message.contains(diskFullText())) << message.toStdString();
         EXPECT_FALSE(message.contains(u"损坏"_s)) << message.toStdString();
     }
+    EXPECT_EQ(said->at(2), QString());
     EXPECT_EQ(readFile(file), before);
-    EXPECT_EQ(rows(u"select count(*) from glXMGL"_s), QStringList{u"0"_s});
+    EXPECT_EQ(rows(u"select GCMC,XMLJ from glXMGL where ZLID=FLID"_s), QStringList{u"甲|./工程文件/b.kova"_s});
     QFile::remove(elsewhere);
     QDir(small).removeRecursively();
 }
