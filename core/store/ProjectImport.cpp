@@ -79,13 +79,14 @@ struct Placement {
 // The files that are project containers (checked as working copies under checkFolder), each
 // with its draft's rows for the sub-projects the file holds or, when the draft has none, the
 // file's own, and a free name of its own in the default work folder. Why a file is not one goes
-// to problems. starting (when given) hears of each file as its check begins.
-QList<Placement> placements(const TDM &dm, const QStringList &files, const QList<Imported> &drafts,
-                            const QString &checkFolder, JobContext &job, QStringList *problems,
-                            const std::function<void(qsizetype n)> &starting)
+// to problems, naming it as shownNames does (by its path when empty). starting (when given)
+// hears of each file as its check begins.
+QList<Placement> placements(const TDM &dm, const QStringList &files, const QStringList &shownNames,
+                            const QList<Imported> &drafts, const QString &checkFolder, JobContext &job,
+                            QStringList *problems, const std::function<void(qsizetype n)> &starting)
 {
     const QList<StoreFiles::CheckedFile> checked =
-        StoreFiles::readProjectRowsOfAll(dm, files, checkFolder, job, starting);
+        StoreFiles::readProjectRowsOfAll(dm, files, shownNames, checkFolder, job, starting);
     const QDir folder(defaultFolder());
     QSet<QString> names;
     QList<Placement> placed;
@@ -108,13 +109,19 @@ QList<Placement> placements(const TDM &dm, const QStringList &files, const QList
 
 // Puts the files that are projects into the work folder in order. They are recorded all at once
 // before the first is put: each stays only once it is registered. What was put in goes to
-// copied, why a file was not to problems. starting (when given) hears of each file as its check
-// begins.
+// copied, why a file was not to problems. Files of the import's own staging folder are named by
+// their names in the package, since their staging paths mean nothing to the user. starting
+// (when given) hears of each file as its check begins.
 void putIntoWorkFolder(const TDM &dm, const QStringList &files, const QList<Imported> &drafts, bool staged,
                        const QString &checkFolder, JobContext &job, StoreJournal *journal, QList<Imported> *copied,
                        QStringList *problems, const std::function<void(qsizetype n)> &starting = {})
 {
-    const QList<Placement> placed = placements(dm, files, drafts, checkFolder, job, problems, starting);
+    QStringList shownNames;
+    if (staged) {
+        for (const QString &file : files)
+            shownNames.append(QFileInfo(file).fileName());
+    }
+    const QList<Placement> placed = placements(dm, files, shownNames, drafts, checkFolder, job, problems, starting);
     if (placed.isEmpty() || job.isCancelled())
         return;
     for (const Placement &placement : placed)

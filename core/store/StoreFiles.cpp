@@ -31,8 +31,9 @@ constexpr int MaxCheckThreads = 4;
 namespace StoreFiles {
 
 bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile *item, QString *error,
-                     const QString &workFolder)
+                     const QString &workFolder, const QString &shownName)
 {
+    const QString shown = shownName.isEmpty() ? file : shownName;
     bool held = false;
     const auto read = [&](sqlite3 *db) {
         held = RegisterRows::readItemFile(db, QString(), item);
@@ -41,16 +42,17 @@ bool readProjectRows(const TDM &dm, const QString &file, RegisterRows::ItemFile 
     QString refusal;
     if (!dm.container().readDatabase(TDM::XDToZD(file), workFolder.isEmpty() ? UserDataPath : workFolder, read,
                                      &refusal)) {
-        *error = QStringLiteral("工程文件［%1］无法读取：%2").arg(file, refusal);
+        *error = QStringLiteral("工程文件［%1］无法读取：%2").arg(shown, refusal);
         return false;
     }
     if (!held)
-        *error = QStringLiteral("工程文件［%1］中没有工程").arg(file);
+        *error = QStringLiteral("工程文件［%1］中没有工程").arg(shown);
     return held;
 }
 
-QList<CheckedFile> readProjectRowsOfAll(const TDM &dm, const QStringList &files, const QString &workFolder,
-                                        JobContext &job, const std::function<void(qsizetype n)> &starting)
+QList<CheckedFile> readProjectRowsOfAll(const TDM &dm, const QStringList &files, const QStringList &shownNames,
+                                        const QString &workFolder, JobContext &job,
+                                        const std::function<void(qsizetype n)> &starting)
 {
     QList<CheckedFile> checked(files.size());
     CheckedFile *results = checked.data(); // each thread writes the results of its own files
@@ -71,7 +73,8 @@ QList<CheckedFile> readProjectRowsOfAll(const TDM &dm, const QStringList &files,
         QDir().mkpath(folder);
         for (qsizetype n = take(); n >= 0; n = take()) {
             CheckedFile &result = results[n];
-            result.isProject = readProjectRows(dm, files.at(n), &result.item, &result.error, folder);
+            result.isProject = readProjectRows(dm, files.at(n), &result.item, &result.error, folder,
+                                               shownNames.value(n));
             ++done;
             if (reports)
                 job.reportProgress(done, files.size());

@@ -687,6 +687,9 @@ TEST_F(ProjectPackagesTest, DamagedProjectFilesOfAPackageAreNamedAndTheOthersImp
         }
     }
     EXPECT_EQ(outcome.message.count(u'\n'), 4) << outcome.message.toStdString();
+    // Named as the package holds them, not by the import's staging folder.
+    EXPECT_TRUE(outcome.message.contains(u"工程文件［坏.kova］"_s)) << outcome.message.toStdString();
+    EXPECT_FALSE(outcome.message.contains(u"staging-"_s)) << outcome.message.toStdString();
     EXPECT_EQ(rows(u"select GCMC,XMLJ from glXMGL where ZLID=FLID order by PX"_s),
               (QStringList{u"甲|./工程文件/甲.kova"_s, u"乙|./工程文件/乙.kova"_s}));
     EXPECT_EQ(workFiles(), (QStringList{u"乙.kova"_s, u"甲.kova"_s}));
