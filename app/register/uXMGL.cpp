@@ -313,8 +313,7 @@ void TfrmXMGL::openRegister(const BoundStatement &statement, const QVariant &foc
         focus = m_register->index(0, 0);
     if (focus.isValid()) {
         m_selecting = true;
-        dtXMGL->setCurrentIndex(focus);
-        dtXMGL->scrollTo(focus);
+        focusRow(focus);
         m_selecting = false;
     }
     focusedRowChanged();
@@ -332,9 +331,16 @@ void TfrmXMGL::RefreshRegister()
 void TfrmXMGL::LocateRegisterRow(const QString &zlid)
 {
     const QModelIndex index = m_register->indexOfKey(zlid);
-    if (!index.isValid())
-        return;
-    dtXMGL->setCurrentIndex(index);
+    if (index.isValid())
+        focusRow(index);
+}
+
+// The row is selected alone whatever keys are held: a project window's Ctrl+S refreshes the
+// register while Ctrl is still down, which would otherwise add the row to the selection and mark
+// every project selected before.
+void TfrmXMGL::focusRow(const QModelIndex &index)
+{
+    dtXMGL->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     dtXMGL->scrollTo(index);
 }
 

@@ -110,6 +110,7 @@ private:
     QVariant registerRole(const QModelIndex &index, int role) const;
     void focusLastOpened();
     void openRegister(const BoundStatement &statement, const QVariant &focusId);
+    void focusRow(const QModelIndex &index);
     QModelIndex projectIndexOf(const QModelIndex &index) const;
     void focusedRowChanged();
     void selectionChanged();

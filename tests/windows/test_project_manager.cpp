@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -109,6 +110,7 @@ private slots:
     void batchEditReachesTheProjectFile();
     void clicksMarkOnlyTheClickedProject_data();
     void clicksMarkOnlyTheClickedProject();
+    void aRowLocatedWhileControlIsHeldIsSelectedAlone();
     void folderSwitchWaitsUntilNoProjectIsOpen();
 };
 
@@ -470,6 +472,34 @@ void TestProjectManager::clicksMarkOnlyTheClickedProject()
     for (const QString &zlid : clicked)
         clickRow(manager, zlid);
     QTEST(readLines(DM->acSys(), u"select ZLID from glXMGL where SZ<>0 order by ZLID"_s), "marked");
+}
+
+// A project window's Ctrl+S refreshes the register and locates the saved project while Ctrl is
+// still held: the located row is selected alone, and only its project is marked.
+void TestProjectManager::aRowLocatedWhileControlIsHeldIsSelectedAlone()
+{
+    ProgramFolderFixture fixture;
+    QVERIFY(fixture.start());
+    fillRegister();
+    TfrmXMGL manager;
+    manager.resize(900, 400);
+    manager.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&manager));
+    manager.dtXMGL->expandAll();
+    clickRow(manager, u"00001"_s);
+
+    QWindow *window = manager.window()->windowHandle();
+    QTest::keyPress(window, Qt::Key_Control, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::keyboardModifiers(), Qt::ControlModifier);
+    manager.RefreshRegister();
+    manager.LocateRegisterRow(u"00005"_s);
+    QTest::keyRelease(window, Qt::Key_Control);
+
+    QStringList selected;
+    for (const QModelIndex &row : manager.dtXMGL->selectionModel()->selectedRows())
+        selected.append(manager.registerModel()->value(row, u"ZLID"_s).toString());
+    QCOMPARE(selected, QStringList{u"00005"_s});
+    QCOMPARE(readLines(DM->acSys(), u"select ZLID from glXMGL where SZ<>0 order by ZLID"_s), QStringList{u"00005"_s});
 }
 
 // The reload of the register waits until no project window is open, so that no open project
