@@ -76,6 +76,15 @@ void doubleClickCell(QAbstractItemView *view, const QModelIndex &index)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
 }
 
+// The manager shown with every project expanded, so that sub-project rows can be clicked.
+void showExpanded(TfrmXMGL &manager)
+{
+    manager.resize(900, 400);
+    manager.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&manager));
+    manager.dtXMGL->expandAll();
+}
+
 void clickRow(const TfrmXMGL &manager, const QString &zlid)
 {
     const QModelIndex index = rowOf(manager, zlid).siblingAtColumn(1);
@@ -464,10 +473,7 @@ void TestProjectManager::clicksMarkOnlyTheClickedProject()
     QVERIFY(fixture.start());
     fillRegister();
     TfrmXMGL manager;
-    manager.resize(900, 400);
-    manager.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&manager));
-    manager.dtXMGL->expandAll();
+    showExpanded(manager);
 
     for (const QString &zlid : clicked)
         clickRow(manager, zlid);
@@ -482,10 +488,7 @@ void TestProjectManager::aRowLocatedWhileControlIsHeldIsSelectedAlone()
     QVERIFY(fixture.start());
     fillRegister();
     TfrmXMGL manager;
-    manager.resize(900, 400);
-    manager.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&manager));
-    manager.dtXMGL->expandAll();
+    showExpanded(manager);
     clickRow(manager, u"00001"_s);
 
     QWindow *window = manager.window()->windowHandle();
