@@ -15,7 +15,6 @@
 // alternate, and the tries that rewrote the file (a pack renames a new file over it) and the
 // questions asked are counted (goal: none of either).
 #include "core/data/uDM.h"
-#include "core/frame/ProjectOpening.h"
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/project/ProjectSaving.h"
 #include "workbench/project/uDGXM.h"
@@ -23,6 +22,7 @@
 #include "Alternating.h"
 #include "GeneratedProject.h"
 #include "RecordingPrompter.h"
+#include "SavedProjectWindow.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -59,25 +59,12 @@ void packIntoFile(OpenProjectFixture &project, const QString &file)
         stop(u"cannot pack the project: "_s + error);
 }
 
-// A project window on file, opened as the frame opens a project file: the working copy and the
-// open-projects row from the opening, the window on its first quantity page.
-std::unique_ptr<TfrmDGXM> openWindow(TDM &dm, UserPrompter &prompter, const QString &file)
+// A project window on file, opened as the frame opens a project file, with its events run.
+std::unique_ptr<TfrmDGXM> openWindow(ProgramFolderFixture &program, const QString &file)
 {
-    ProjectOpening opening(dm, OpeningContext{AppPath, AppVersion}, prompter);
-    QString error;
-    const std::optional<OpenedProject> opened = opening.open(file, std::nullopt, &error);
-    if (!opened)
-        stop(u"the project did not open: "_s + error);
-    auto window = std::make_unique<TfrmDGXM>();
-    window->XMID = opened->number;
-    window->XMLJ = opened->storedPath;
-    window->JYLJ = opened->workingCopy;
-    window->StartItem = opened->startItem;
-    window->Extracted = opened->extracted;
-    window->resize(1200, 800);
-    window->show();
-    if (!window->OpenProject())
-        stop(u"the project window did not open the project"_s);
+    std::unique_ptr<TfrmDGXM> window = openProjectFile(program, file);
+    if (!window)
+        stop(u"the project did not open"_s);
     QApplication::processEvents();
     return window;
 }
@@ -115,14 +102,15 @@ struct UnchangedPath {
     }
 };
 
-void measureUnchanged(TDM &dm, RecordingPrompter &prompter, const QString &file)
+void measureUnchanged(ProgramFolderFixture &program, const QString &file)
 {
+    RecordingPrompter &prompter = program.prompter();
     const bool autoSave = AutoSave;
     UnchangedPath save{"保存 right after opening, against reading the working copy's header", {}};
     UnchangedPath closeSaving{"closing unchanged with 自动保存工程, against reading the working copy's header", {}};
     UnchangedPath closeAsking{"closing unchanged without 自动保存工程, against reading the working copy's header", {}};
     for (int round = 0; round < Rounds; ++round) {
-        std::unique_ptr<TfrmDGXM> window = openWindow(dm, prompter, file);
+        std::unique_ptr<TfrmDGXM> window = openWindow(program, file);
         save.add(file, window->JYLJ, prompter, [&] {
             window->SaveProject(1);
             if (!window->SaveProject(0))
@@ -133,7 +121,7 @@ void measureUnchanged(TDM &dm, RecordingPrompter &prompter, const QString &file)
             if (!window->close())
                 stop(u"the window did not close"_s);
         });
-        window = openWindow(dm, prompter, file);
+        window = openWindow(program, file);
         AutoSave = false;
         closeAsking.add(file, window->JYLJ, prompter, [&] {
             if (!window->close())
@@ -208,14 +196,14 @@ int main(int argc, char **argv)
     // Opened and saved once by an earlier session, as a project the program saved holds its
     // sheets' marks; without them the opening computes every sheet, a change to save.
     {
-        const std::unique_ptr<TfrmDGXM> window = openWindow(project.program.dm(), project.program.prompter(), file);
+        const std::unique_ptr<TfrmDGXM> window = openWindow(project.program, file);
         window->SaveProject(1);
         if (!window->SaveProject(0) || !window->close())
             stop(u"the first save failed"_s);
     }
-    measureUnchanged(project.program.dm(), project.program.prompter(), file);
+    measureUnchanged(project.program, file);
     const double beforeOpening = residentMb();
-    const std::unique_ptr<TfrmDGXM> window = openWindow(project.program.dm(), project.program.prompter(), file);
+    const std::unique_ptr<TfrmDGXM> window = openWindow(project.program, file);
     std::printf("register key %d; project of %d quota rows, file %.1f MB, working copy %.1f MB; opening took "
                 "%.1f MB\n",
                 window->XMID, quotaRows,
