@@ -1,13 +1,14 @@
 #include "core/data/AttachedWorkingCopy.h"
 
+#include "core/data/SharedWorkingCopies.h"
 #include "core/data/uDM.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <utility>
 
-AttachedWorkingCopy::AttachedWorkingCopy(const TDM &dm, QSqlDatabase connection, const QString &file, QString alias)
+AttachedWorkingCopy::AttachedWorkingCopy(const TDM &dm, QSqlDatabase connection, const QString &file, QString alias,
+                                         Copy copy)
     : m_alias(std::move(alias))
 {
     if (file.isEmpty() || !QFileInfo(TDM::XDToZD(file)).isFile()) {
@@ -15,18 +16,28 @@ AttachedWorkingCopy::AttachedWorkingCopy(const TDM &dm, QSqlDatabase connection,
         return;
     }
     QString refusal;
-    m_copy = dm.DecDataFile(file, &refusal);
-    if (m_copy.isEmpty()) {
+    if (copy == Copy::SharedForReading) {
+        m_copy = dm.sharedDataFile(file, &refusal);
+    } else {
+        const QString extracted = dm.DecDataFile(file, &refusal);
+        if (!extracted.isEmpty())
+            m_copy = std::make_shared<const ExtractedFile>(extracted);
+    }
+    if (!m_copy) {
         m_error = QStringLiteral("文件［%1］无法打开：%2").arg(file, refusal);
         return;
     }
-    m_database.emplace(std::move(connection), m_copy, m_alias);
+    m_database.emplace(std::move(connection), m_copy->path(), m_alias);
 }
 
 AttachedWorkingCopy::~AttachedWorkingCopy()
 {
-    // Detached before its file goes.
+    // Detached before its file may go.
     m_database.reset();
-    if (!m_copy.isEmpty())
-        QFile::remove(m_copy);
+}
+
+const QString &AttachedWorkingCopy::workingCopy() const
+{
+    static const QString none;
+    return m_copy ? m_copy->path() : none;
 }

@@ -5,8 +5,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class ExtractedFile;
 class TDM;
 
 // A data file (a library, a template, a project file) extracted into a working copy and
@@ -15,7 +17,12 @@ class TDM;
 class AttachedWorkingCopy
 {
 public:
-    AttachedWorkingCopy(const TDM &dm, QSqlDatabase connection, const QString &file, QString alias);
+    // Own: a copy of its own, which the reader may change; SharedForReading: the copy every
+    // reader of the unchanged file shares (TDM::sharedDataFile), which no one may change.
+    enum class Copy { Own, SharedForReading };
+
+    AttachedWorkingCopy(const TDM &dm, QSqlDatabase connection, const QString &file, QString alias,
+                        Copy copy = Copy::Own);
     ~AttachedWorkingCopy();
     AttachedWorkingCopy(const AttachedWorkingCopy &) = delete;
     AttachedWorkingCopy &operator=(const AttachedWorkingCopy &) = delete;
@@ -25,11 +32,11 @@ public:
     QString error() const { return m_database ? m_database->error() : m_error; }
     const QString &alias() const { return m_alias; }
     // The extracted file, for a dialog that opens it on a connection of its own.
-    const QString &workingCopy() const { return m_copy; }
+    const QString &workingCopy() const;
 
 private:
     QString m_alias;
-    QString m_copy;
+    std::shared_ptr<const ExtractedFile> m_copy;
     QString m_error;
     std::optional<AttachedDatabase> m_database;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/DataFileContainer.h"
+#include "core/data/SharedWorkingCopies.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/UserPrompter.h"
 #include "core/formula/ScriptEvaluator.h"
@@ -120,6 +121,9 @@ public:
 
     // Data-file container and working copies.
     QString DecDataFile(const QString &file, QString *refusal = nullptr) const;
+    // The working copy of a data file that readers who only read it share (SharedWorkingCopies);
+    // null, with the reason in refusal, when the file cannot be extracted.
+    std::shared_ptr<const ExtractedFile> sharedDataFile(const QString &file, QString *refusal = nullptr) const;
     bool EncDataFile(const QString &source, const QString &target, bool move, QString *error = nullptr) const;
     // Kept for callers that restore a database header: an SQLite file must not be touched.
     static void uncrypMDB(const QString &) {}
@@ -197,6 +201,7 @@ private:
     qint64 systemChangeCount() const;
 
     DataFileContainer m_container;
+    mutable SharedWorkingCopies m_sharedCopies;
     ScriptEvaluator m_scriptEvaluator;
     TMathParser m_mathParser;
     UserNotifier *m_notifier = nullptr;

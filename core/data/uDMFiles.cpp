@@ -25,6 +25,12 @@ QString TDM::DecDataFile(const QString &file, QString *refusal) const
     return m_container.extract(XDToZD(file), UserDataPath, refusal);
 }
 
+std::shared_ptr<const ExtractedFile> TDM::sharedDataFile(const QString &file, QString *refusal) const
+{
+    return m_sharedCopies.copyOf(
+        XDToZD(file), [this](const QString &path, QString *reason) { return DecDataFile(path, reason); }, refusal);
+}
+
 bool TDM::EncDataFile(const QString &source, const QString &target, bool move, QString *error) const
 {
     QString reason;

@@ -180,6 +180,54 @@ TEST_F(AttachTest, AttachedWorkingCopyThatCannotBeHadSaysWhy)
     }
 }
 
+// Readers that only read share one working copy of an unchanged library: extracted once, kept
+// while the data module lives, extracted again when the library changes on disk or the copy is
+// gone, and removed when the data module ends.
+TEST_F(AttachTest, SharedWorkingCopyFollowsTheLibraryOnDisk)
+{
+    const QString library = path(QStringLiteral("packed.bde"));
+    ASSERT_TRUE(m_dm.EncDataFile(path(QStringLiteral("o'quota.bde")), library, false));
+    const auto readShared = [&](TDM &dm) {
+        const AttachedWorkingCopy copy(dm, m_db, library, QStringLiteral("book"),
+                                       AttachedWorkingCopy::Copy::SharedForReading);
+        EXPECT_TRUE(copy.attached()) << copy.error().toStdString();
+        return std::make_pair(copy.workingCopy(), firstValue(QStringLiteral("select BH from book.deB")));
+    };
+    {
+        TDM dm(testPasswords());
+        const auto first = readShared(dm);
+        EXPECT_EQ(first.second, QStringLiteral("A1-1"));
+        EXPECT_EQ(readShared(dm), first);
+        EXPECT_EQ(workingCopies().size(), 1);
+
+        // Another library packed over it, the same size or not.
+        ASSERT_TRUE(dm.EncDataFile(path(QStringLiteral("quota2.bde")), library, false));
+        const auto changed = readShared(dm);
+        EXPECT_EQ(changed.second, QStringLiteral("B2-2"));
+        EXPECT_NE(changed.first, first.first);
+        EXPECT_EQ(workingCopies().size(), 1);
+
+        ASSERT_TRUE(QFile::remove(changed.first));
+        EXPECT_EQ(readShared(dm).second, QStringLiteral("B2-2"));
+
+        // A reader of its own copy neither takes nor removes the shared one.
+        {
+            const AttachedWorkingCopy own(dm, m_db, library, QStringLiteral("own"));
+            EXPECT_NE(own.workingCopy(), readShared(dm).first);
+            EXPECT_EQ(workingCopies().size(), 2);
+        }
+        EXPECT_EQ(workingCopies().size(), 1);
+
+        ASSERT_TRUE(QFile::remove(library));
+        const AttachedWorkingCopy missing(dm, m_db, library, QStringLiteral("book"),
+                                          AttachedWorkingCopy::Copy::SharedForReading);
+        EXPECT_FALSE(missing.attached());
+        EXPECT_TRUE(missing.error().contains(QStringLiteral("不存在"))) << missing.error().toStdString();
+    }
+    EXPECT_EQ(workingCopies(), QStringList());
+    EXPECT_EQ(firstValue(QStringLiteral("select count(*) from pragma_database_list")), QStringLiteral("1"));
+}
+
 TEST_F(AttachTest, FailingStatementIsShownAndReported)
 {
     EXPECT_FALSE(m_dm.ExecSQL(m_db, QStringLiteral("insert into NoSuchTable values (1)")));

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,17 @@ protected:
     {
         EXPECT_EQ(attachedDatabases(), m_databases);
         EXPECT_EQ(workingCopies(), m_workingCopies);
+    }
+    // A step list detaches the library after it too; of the working copies, only the one that
+    // calculations share while the library is unchanged stays, until the data module ends.
+    void expectLibraryDetachedAfterList(const QString &library)
+    {
+        EXPECT_EQ(attachedDatabases(), m_databases);
+        const std::shared_ptr<const ExtractedFile> shared = fixture.dm().sharedDataFile(library);
+        ASSERT_NE(shared, nullptr);
+        QStringList copies = workingCopies();
+        EXPECT_EQ(copies.removeAll(QFileInfo(shared->path()).fileName()), 1);
+        EXPECT_EQ(copies, m_workingCopies);
     }
 
     // Rows of pCLJX as "CJLB|DH|MC|GG|DW|SL|JG|SCJG|HJG|HSCJG|JDJ|JHJ", by kind and code.
@@ -347,14 +359,15 @@ TEST_F(MaterialsMachinesStepTest, StepListAttachesTheLibraryOnceForAllItsSheets)
     const QStringList building = {u"3|C01|水泥|32.5|t|0.25|300|320|75|80|20|5"_s,
                                   u"3|C02|砂||m3|1.1|60|70|66|77|10|11"_s, u"39||合计|||0|0|0|141|157|0|16"_s};
     EXPECT_EQ(rows(1), building);
-    expectLibraryReleased();
+    const QString library = context.resourceLibrary;
+    expectLibraryDetachedAfterList(library);
 
     context.resourceLibrary = m_libraryFolder.filePath(u"无此库.bde"_s);
     EXPECT_FALSE(runCalculationSteps(fixture.dm(), context, steps, &error));
     EXPECT_TRUE(error.contains(u"无此库.bde"_s)) << error.toStdString();
     EXPECT_EQ(rows(), expectedInstallation);
     EXPECT_EQ(rows(1), building);
-    expectLibraryReleased();
+    expectLibraryDetachedAfterList(library);
 }
 
 // A step list sizes the page cache for its sorts, and the connection has its own size again
@@ -395,7 +408,7 @@ TEST_F(MaterialsMachinesStepTest, StepListRunsBesideTheLibraryOfAnOpenSheet)
     EXPECT_EQ(rows(), expectedInstallation);
     EXPECT_EQ(attachedDatabases(), withSheet);
     sheet.detachAll();
-    expectLibraryReleased();
+    expectLibraryDetachedAfterList(context.resourceLibrary);
 }
 
 TEST_F(MaterialsMachinesStepTest, RefusesAnUnknownSheet)

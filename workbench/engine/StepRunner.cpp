@@ -40,8 +40,9 @@ bool runCalculationStep(CalculationEngine &engine, const StepCall &call, QString
 
 namespace {
 
-// The library attached before the transaction begins, when a step reads it. A library that
-// cannot be had is left to the materials step, which reports it in its place in the order.
+// The library attached before the transaction begins, when a step reads it, through the working
+// copy that every calculation shares while the library file is unchanged. A library that cannot
+// be had is left to the materials step, which reports it in its place in the order.
 void attachLibrary(const TDM &dm, CalculationContext &context, const StepList &steps)
 {
     const bool needed = std::any_of(steps.begin(), steps.end(), [](const StepCall &call) {
@@ -51,7 +52,8 @@ void attachLibrary(const TDM &dm, CalculationContext &context, const StepList &s
         return;
     try {
         context.library = std::make_shared<const AttachedWorkingCopy>(dm, context.connection, context.resourceLibrary,
-                                                                      CalculationEngine::LibraryAlias);
+                                                                      CalculationEngine::LibraryAlias,
+                                                                      AttachedWorkingCopy::Copy::SharedForReading);
     } catch (const DatabaseError &) {
         context.library.reset();
     }
