@@ -185,6 +185,80 @@ TEST_F(FeesWorkedExample, RepeatedRunGivesTheSameRows)
     EXPECT_EQ(amounts(), firstAmounts);
 }
 
+// The fee rows and sums after the totals of one division changed, with the marker rows of the
+// edited quota row: evaluated for that division alone, in place, they are the figures of
+// evaluating every division. Where the edited division's fee rows are not one per line, or
+// the fee table changed since it was evaluated, every division is evaluated.
+TEST_F(FeesWorkedExample, EditedDivisionGivesTheFiguresOfEveryDivision)
+{
+    const struct {
+        const char *what;
+        QString division;
+        const char *before; // a change made after the full evaluation
+        bool inPlace;
+    } cases[] = {
+        // The last division's bases are the table's.
+        {"the last division", u"HF02"_s, "", true},
+        {"the first division", u"HF01"_s, "", true},
+        {"a fee row missing", u"HF02"_s,
+         "delete from pYSB where ID=(select max(ID) from pYSB where FLID='HF02' and SJLB=73)", false},
+        {"a fee row too many", u"HF01"_s, "insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID) values(7,2,73,'QF99','HF01')",
+         false},
+        {"the fee table changed", u"HF01"_s, "update QFB set YJ='人工费×50%' where XM='企业管理费'", false},
+    };
+    // Every figure of the fee rows, the fee table and the named values, doubles to the last bit.
+    const auto figures = [&] {
+        QStringList lines;
+        for (const QString &sql :
+             {u"select FLID,ZLID,SJLB,XMMC,DW,SL,DEJJ,HJ_FYJE,HJ_ZC,HJ_SB,HJ_QZGZ,HJ_CL,HJ_JX,HFPX,PX from pYSB "
+              "where SJLB between 71 and 78 order by HFPX,PX,ZLID"_s,
+              u"select ID,XM,FY,lsJJ,lsDW,lsSL from QFB order by PX"_s,
+              u"select blName,blValue,blType from GCBL order by blType,blName"_s}) {
+            for (const QVariantList &row : readRows(db, sql)) {
+                QStringList cells;
+                for (const QVariant &value : row)
+                    cells.append(value.typeId() == QMetaType::Double
+                                     ? QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest)
+                                     : value.toString());
+                lines.append(cells.join(u'|'));
+            }
+        }
+        return lines;
+    };
+    exec(u"insert into GCL(ID,GCID,ZLB,SJLB,FLID) values(9001,7,2,33,'HF01'),(9002,7,2,33,'HF02')"_s);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        calcFees();
+        if (*c.before != 0)
+            exec(QString::fromUtf8(c.before));
+        exec(u"update pYSB set HJ_FYJE=HJ_FYJE+123.45,HJ_QZGZ=HJ_QZGZ+100.1,HJ_CL=HJ_CL+23.35 "
+             "where SJLB=66 and FLID=?"_s,
+             {c.division});
+        QString error;
+        bool inPlace = !c.inPlace;
+        EXPECT_TRUE(CalculationEngine(fixture.dm(), context)
+                        .calcFeesOfRows(2, {c.division == u"HF01"_s ? 9001 : 9002}, &error, &inPlace))
+            << error.toStdString();
+        EXPECT_EQ(inPlace, c.inPlace);
+        const QStringList edited = figures();
+        calcFees();
+        EXPECT_EQ(edited, figures());
+    }
+}
+
+// Each line's sum over the divisions adds their amounts as the decimals they are: labour 0.1
+// and 0.2 make 0.3, where their doubles add up to 0.30000000000000004.
+TEST_F(FeesStepTest, SumsOverDivisionsAddDecimals)
+{
+    division(u"HF01"_s, u"甲区"_s, 1, {0, 0, 0.1, 0.1, 0, 0});
+    division(u"HF02"_s, u"乙区"_s, 2, {0, 0, 0.2, 0.2, 0, 0});
+    directCost();
+    calcFees();
+    const auto sums = amounts();
+    EXPECT_EQ(sums.at(u"人工费"_s), 0.3);
+    EXPECT_EQ(sums.at(u"安装直接费"_s), 0.3);
+}
+
 // A hidden sheet loses its fee rows and amounts, so no earlier run counts in its named value.
 TEST_F(FeesWorkedExample, HiddenSheetClearsItsFees)
 {

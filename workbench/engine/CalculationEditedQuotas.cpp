@@ -51,6 +51,7 @@ bool CalculationEngine::calcQuotasOfRows(int zlb, const QVariantList &rows, QStr
 // Without adjustment lines every division's quota total is the sum of its quota lines. Each
 // edited row is a quota row of the sheet, the only one of its key in its division, with one
 // line in the table when its division is a leaf and none otherwise, as the full step has it.
+// The rows of a key are found by the key, which few rows share, not among the sheet's rows.
 bool CalculationEngine::quotaLinesMatchRows(int zlb, const QVariantList &rows) const
 {
     if (open(u"select 1 from DETZ where GCID={g} and ZLB={z} and TZ<>0"_s, zlb).next())
@@ -58,8 +59,8 @@ bool CalculationEngine::quotaLinesMatchRows(int zlb, const QVariantList &rows) c
     QSqlQuery query = open(
         u"select count(*) from GCL e where e.ID in ("_s + placeholderList(rows.size())
             + u") and e.GCID={g} and e.ZLB={z} and e.SJLB=? and e.ZLID not like 'LS%' "
-              "and (select count(*) from GCL o where o.GCID={g} and o.ZLB={z} and o.SJLB=e.SJLB "
-              "and o.FLID is e.FLID and o.ZLID is e.ZLID)=1 "
+              "and (select count(*) from GCL o where o.GCID={g} and o.ZLID is e.ZLID and +o.ZLB={z} "
+              "and +o.SJLB=e.SJLB and o.FLID is e.FLID)=1 "
               "and (select count(*) from pYSB p where p.GCID={g} and p.ZLB={z} and p.SJLB=e.SJLB "
               "and p.FLID=e.FLID and p.ZLID=e.ZLID)=exists(select 1 from GCL d where d.GCID={g} "
               "and (d.SJLB between 0 and 9) and d.HFDC<>0 and d.ZLID=e.FLID)"_s,

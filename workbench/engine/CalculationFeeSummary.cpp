@@ -102,14 +102,18 @@ private:
             names.append(*fee.line != 0 ? QString::fromUtf16(fee.line)
                                         : m_engine.sheetWord(m_zlb) + QStringLiteral("直接费"));
         }
+        // The divisions of the codes are named inside, as a condition on the outer grouping does
+        // not reach the inner one.
         const QString lastLinePerName =
             QStringLiteral("select FLID,XMMC,HJ_FYJE,max(PX) from pYSB where GCID={g} and ZLB={z} and SJLB=? "
-                           "and XMMC in (%1) group by FLID,XMMC")
-                .arg(placeholderList(names.size()));
+                           "and XMMC in (%1)%2 group by FLID,XMMC")
+                .arg(placeholderList(names.size()),
+                     only ? QStringLiteral(" and FLID in (%1)").arg(placeholderList(only->size())) : QString());
         rollup(QStringLiteral("pHZQF"), columns, only)
             .write(QStringLiteral("select FLID,") + amounts.join(u',') + QStringLiteral(" from (") + lastLinePerName
                        + QStringLiteral(") group by FLID"),
-                   names + QVariantList{RowKind::FeeLine} + names, DivisionRollup::Divisions::Leaves);
+                   names + QVariantList{RowKind::FeeLine} + names + only.value_or(QVariantList()),
+                   DivisionRollup::Divisions::Leaves);
         rollup(QStringLiteral("pHZQF"), {feeTotalColumn}, only)
             .write(lastFeeRowPerDivision(QStringLiteral("HJ_FYJE as ") + feeTotalColumn, QStringLiteral("SJLB=?")),
                    {RowKind::FeeTotal}, DivisionRollup::Divisions::Leaves);

@@ -1,7 +1,7 @@
 // The fee table (QFB) of one sheet, evaluated once for every leaf division with the division's
 // totals as named values: the direct cost from its components first, then the other lines
 // level by level. Each division's lines go into the budget table under the division; the fee
-// table keeps each line's sum over the divisions.
+// table keeps each line's sum over the divisions, added as the decimals the amounts are.
 #include "workbench/engine/CalculationEngine.h"
 
 #include "core/data/DatabaseFailure.h"
@@ -15,7 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -31,11 +31,20 @@ struct Division {
 };
 
 // The fee rows of a division in the budget table, one per line of the fee table in its order,
-// with the amount and base each holds; their IDs only where they are written.
+// with the amount and base each holds.
 struct DivisionFees {
     QString code;
     QList<int> rowIds;
     QList<std::pair<double, double>> amounts;
+};
+
+// A line's sum over the divisions in whole units of the amounts' last decimal, so that adding
+// every division afresh and adjusting the sum by the change of a few divisions give the same
+// figure; and its base in the last division.
+struct LineTotal {
+    int id = 0;
+    qint64 units = 0;
+    double lastBase = 0;
 };
 
 // The name among the sub-project's parameters of the digest of what the fees of sheet zlb
@@ -43,6 +52,14 @@ struct DivisionFees {
 QString feeMarkName(int zlb)
 {
     return QStringLiteral("computedFees%1").arg(zlb);
+}
+
+// " and column in (the divisions of the quota rows)"; nothing without rows, for every division.
+QString inDivisionsOfRows(const QString &column, const std::optional<QVariantList> &rows)
+{
+    return rows ? QStringLiteral(" and %1 in (select FLID from GCL where ID in (%2))")
+                      .arg(column, placeholderList(rows->size()))
+                : QString();
 }
 
 // A line written "base×rate%" is a rate line: "×" and, after it, "%". Any other line is an
@@ -62,6 +79,7 @@ public:
     FeeSheet(TDM &dm, const CalculationEngine &engine, const CalculationContext &context, int zlb,
              Lines lines = Lines::Rewritten)
         : m_dm(dm), m_engine(engine), m_connection(context.connection), m_zlb(zlb), m_word(engine.sheetWord(zlb)),
+          m_unitsPerAmount(std::pow(10.0, context.amountDecimals)),
           m_table(dm, context.amountDecimals, rules(), readLines(lines))
     {
     }
@@ -87,33 +105,40 @@ public:
     }
 
     // After only the totals of the divisions of some quota rows changed, of a sheet whose fee
-    // rows this table wrote: those divisions' fee rows in place, then the table's sums read
-    // back over every division in the order of the full evaluation, so that they come out the
-    // same. False, having written nothing, when the fee rows are not one per line and division.
+    // rows and sums this table wrote: those divisions' fee rows in place, and each line's sum
+    // adjusted by their change, which gives the sum of the full evaluation. False, having
+    // written nothing, when an edited division's fee rows are not one per line.
     bool evaluateDivisionsOfRows(const QVariantList &rows)
     {
         if (m_table.isEmpty())
             return false;
-        std::optional<QList<DivisionFees>> fees = readDivisionFees();
-        if (!fees)
-            return false;
         const QList<Division> edited = readDivisions(rows);
-        QList<DivisionFees *> stored;
+        QList<DivisionFees> fees;
         for (const Division &division : edited) {
-            const auto found = std::find_if(fees->begin(), fees->end(),
-                                            [&](const DivisionFees &row) { return row.code == division.code; });
-            if (found == fees->end() || !readFeeRowIds(*found))
+            fees.append({division.code, {}, {}});
+            if (!readFeeRows(fees.last()))
                 return false;
-            stored.append(&*found);
         }
+        if (edited.isEmpty())
+            return true;
+        std::optional<QList<LineTotal>> totals = readLineTotals();
+        if (!totals)
+            return false;
+        const QString last = lastDivision();
         findDirectCost();
         for (qsizetype i = 0; i < edited.size(); ++i) {
-            stored.at(i)->amounts = divisionAmounts(edited.at(i));
-            updateFeeRows(*stored.at(i));
+            const QList<std::pair<double, double>> amounts = divisionAmounts(edited.at(i));
+            for (qsizetype line = 0; line < totals->size(); ++line) {
+                LineTotal &total = (*totals)[line];
+                total.units += units(amounts.at(line).first) - units(fees.at(i).amounts.at(line).first);
+                if (edited.at(i).code == last)
+                    total.lastBase = amounts.at(line).second;
+            }
+            fees[i].amounts = amounts;
+            updateFeeRows(fees.at(i));
         }
-        if (!edited.isEmpty())
-            writeTotalRows(rows);
-        writeSums(*fees);
+        writeTotalRows(rows);
+        writeLineTotals(*totals);
         return true;
     }
 
@@ -164,19 +189,19 @@ private:
         writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("lsDW"), QStringLiteral("lsSL")}, rates);
     }
 
-    // Every division of the sheet, or only those of the given quota rows.
+    // Every division of the sheet, or only those of the given quota rows, whose lump sums alone
+    // are then read.
     QList<Division> readDivisions(const std::optional<QVariantList> &rows = std::nullopt) const
     {
-        const QString ofRows = rows ? QStringLiteral(" and d.FLID in (select FLID from GCL where ID in (%1))")
-                                          .arg(placeholderList(rows->size()))
-                                    : QString();
+        const QVariantList rowValues = rows.value_or(QVariantList());
         QSqlQuery query = open(
             QStringLiteral("select d.FLID,d.HFPX,d.HJ_ZC,d.HJ_SB,d.HJ_FYJE,d.HJ_QZGZ,d.HJ_CL,d.HJ_JX,coalesce(l.JE,0) "
                            "from pYSB d left join (select FLID,sum(HJ_FYJE) as JE from pYSB where GCID={g} "
-                           "and ZLB={z} and SJLB=? and YCFY<>0 group by FLID) l on l.FLID=d.FLID "
-                           "where d.GCID={g} and d.ZLB={z} and d.SJLB=?")
-                + ofRows + QStringLiteral(" order by d.HFPX,d.ID"),
-            QVariantList{RowKind::QuotaLine, RowKind::DivisionSubtotal} + rows.value_or(QVariantList()));
+                           "and ZLB={z} and SJLB=? and YCFY<>0")
+                + inDivisionsOfRows(QStringLiteral("FLID"), rows)
+                + QStringLiteral(" group by FLID) l on l.FLID=d.FLID where d.GCID={g} and d.ZLB={z} and d.SJLB=?")
+                + inDivisionsOfRows(QStringLiteral("d.FLID"), rows) + QStringLiteral(" order by d.HFPX,d.ID"),
+            QVariantList{RowKind::QuotaLine} + rowValues + QVariantList{RowKind::DivisionSubtotal} + rowValues);
         QList<Division> divisions;
         while (query.next()) {
             divisions.append({query.value(0).toString(), query.value(1).toInt(), query.value(2).toDouble(),
@@ -255,51 +280,52 @@ private:
         });
     }
 
-    // Every division's fee amounts in the order of the full evaluation; nullopt when a division
-    // has not one fee row for each line.
-    std::optional<QList<DivisionFees>> readDivisionFees() const
+    // The IDs, amounts and bases of a division's fee rows, in the lines' order; false when they
+    // are not the lines' rows.
+    bool readFeeRows(DivisionFees &division) const
     {
-        QSqlQuery query = open(QStringLiteral("select d.ID,d.FLID,p.ID,p.HJ_FYJE,p.DEJJ from pYSB d left join pYSB p "
-                                              "on p.GCID={g} and p.ZLB={z} and p.SJLB in (?,?) and p.FLID=d.FLID "
-                                              "where d.GCID={g} and d.ZLB={z} and d.SJLB=? order by d.HFPX,d.ID,p.ID"),
-                               {RowKind::FeeLine, RowKind::FeeTotal, RowKind::DivisionSubtotal});
-        const qsizetype lines = m_table.lines().size();
-        QList<DivisionFees> fees;
-        QVariant division;
-        while (query.next()) {
-            if (query.value(0) != division) {
-                if (!fees.isEmpty() && fees.constLast().amounts.size() != lines)
-                    return std::nullopt;
-                division = query.value(0);
-                fees.append({query.value(1).toString(), {}, {}});
-            }
-            DivisionFees &current = fees.last();
-            if (query.isNull(2) || current.amounts.size() == lines)
-                return std::nullopt;
-            current.amounts.append({query.value(3).toDouble(), query.value(4).toDouble()});
-        }
-        if (!fees.isEmpty() && fees.constLast().amounts.size() != lines)
-            return std::nullopt;
-        return fees;
-    }
-
-    // The IDs of a division's fee rows, in the lines' order; false when they are not the
-    // lines' rows.
-    bool readFeeRowIds(DivisionFees &division) const
-    {
-        QSqlQuery query = open(QStringLiteral("select ID,ZLID from pYSB where GCID={g} and ZLB={z} and SJLB in (?,?) "
-                                              "and FLID=? order by ID"),
+        QSqlQuery query = open(QStringLiteral("select ID,ZLID,HJ_FYJE,DEJJ from pYSB where GCID={g} and ZLB={z} "
+                                              "and SJLB in (?,?) and FLID=? order by ID"),
                                {RowKind::FeeLine, RowKind::FeeTotal, division.code});
         const QList<FormulaLine> &lines = m_table.lines();
-        division.rowIds.clear();
         while (query.next()) {
             const qsizetype line = division.rowIds.size();
             if (line >= lines.size() || query.value(1).toString() != QStringLiteral("QF") + lines.at(line).code)
                 return false;
             division.rowIds.append(query.value(0).toInt());
+            division.amounts.append({query.value(2).toDouble(), query.value(3).toDouble()});
         }
         return division.rowIds.size() == lines.size();
     }
+
+    // Each line's sum and last base as the table holds them; nullopt when its lines are not
+    // those evaluated.
+    std::optional<QList<LineTotal>> readLineTotals() const
+    {
+        QSqlQuery query = open(QStringLiteral("select ID,FY,lsJJ from QFB where GCID={g} and ZLB={z} order by PX,ID"));
+        const QList<FormulaLine> &lines = m_table.lines();
+        QList<LineTotal> totals;
+        while (query.next()) {
+            if (totals.size() == lines.size() || query.value(0).toInt() != lines.at(totals.size()).id)
+                return std::nullopt;
+            totals.append({query.value(0).toInt(), units(query.value(1).toDouble()), query.value(2).toDouble()});
+        }
+        if (totals.size() != lines.size())
+            return std::nullopt;
+        return totals;
+    }
+
+    // The code of the division evaluated last.
+    QString lastDivision() const
+    {
+        QSqlQuery query = open(QStringLiteral("select FLID from pYSB where GCID={g} and ZLB={z} and SJLB=? "
+                                              "order by HFPX desc,ID desc limit 1"),
+                               {RowKind::DivisionSubtotal});
+        return query.next() ? query.value(0).toString() : QString();
+    }
+
+    // An amount in whole units of its last decimal.
+    qint64 units(double amount) const { return std::llround(amount * m_unitsPerAmount); }
 
     // The amount and base of every line in the division, in the lines' order; 0 for a line
     // that writes none.
@@ -326,19 +352,12 @@ private:
              values);
     }
 
-    // Each line's sum over the divisions, added in their order, with its base in the last one.
-    void writeSums(const QList<DivisionFees> &fees) const
+    void writeLineTotals(const QList<LineTotal> &totals) const
     {
-        QList<LineColumns> sums;
-        const QList<FormulaLine> &lines = m_table.lines();
-        for (qsizetype line = 0; line < lines.size(); ++line) {
-            double sum = 0.0;
-            for (const DivisionFees &division : fees)
-                sum += division.amounts.at(line).first;
-            const double lastBase = fees.isEmpty() ? 0.0 : fees.constLast().amounts.at(line).second;
-            sums.append(LineColumns{lines.at(line).id, {sum, lastBase}});
-        }
-        writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("FY"), QStringLiteral("lsJJ")}, sums);
+        QList<LineColumns> written;
+        for (const LineTotal &total : totals)
+            written.append(LineColumns{total.id, {static_cast<double>(total.units) / m_unitsPerAmount, total.lastBase}});
+        writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("FY"), QStringLiteral("lsJJ")}, written);
     }
 
     // The amount and base of each line that writes them in the division.
@@ -359,7 +378,7 @@ private:
     {
         m_lastDivision.clear();
         for (const LineColumns &line : evaluateLines(division)) {
-            m_totals[line.id] += line.values.constFirst().toDouble();
+            m_totals[line.id] += units(line.values.constFirst().toDouble());
             m_lastDivision.insert(line.id, line.values);
         }
         QVariantList values;
@@ -405,12 +424,12 @@ private:
     // captions and totals of the 合计 rows.
     void writeTotals() const
     {
-        QList<LineColumns> totals;
+        QList<LineTotal> totals;
         for (const FormulaLine &line : m_table.lines()) {
             const double lastBase = m_lastDivision.value(line.id, {0.0, 0.0}).at(1).toDouble();
-            totals.append(LineColumns{line.id, {m_totals.value(line.id), lastBase}});
+            totals.append({line.id, m_totals.value(line.id), lastBase});
         }
-        writeInBatches(m_engine, QStringLiteral("QFB"), {QStringLiteral("FY"), QStringLiteral("lsJJ")}, totals);
+        writeLineTotals(totals);
         writeTotalRows();
     }
 
@@ -418,15 +437,12 @@ private:
     // those of the given quota rows.
     void writeTotalRows(const std::optional<QVariantList> &rows = std::nullopt) const
     {
-        const QString ofRows = rows ? QStringLiteral(" and a.FLID in (select FLID from GCL where ID in (%1))")
-                                          .arg(placeholderList(rows->size()))
-                                    : QString();
         open(QStringLiteral("update pYSB as a set XMMC=b.XMMC||'合计',HJ_ZC=c.HJ_ZC,HJ_SB=c.HJ_SB,HJ_QZGZ=c.HJ_QZGZ,"
                             "HJ_CL=c.HJ_CL,HJ_JX=c.HJ_JX from pYSB b, pYSB c where a.GCID={g} and a.ZLB={z} "
                             "and a.SJLB=? and b.GCID={g} and b.ZLB={z} and (b.SJLB between ? and ?) "
                             "and b.HFDC<>0 and b.ZLID=a.FLID and c.GCID={g} and c.ZLB={z} and c.SJLB=? "
                             "and c.FLID=a.FLID")
-                 + ofRows,
+                 + inDivisionsOfRows(QStringLiteral("a.FLID"), rows),
              QVariantList{RowKind::FeeTotal, RowKind::DivisionFirst, RowKind::DivisionLast, RowKind::DivisionSubtotal}
                  + rows.value_or(QVariantList()));
     }
@@ -436,9 +452,10 @@ private:
     QSqlDatabase m_connection;
     int m_zlb;
     QString m_word;
+    double m_unitsPerAmount;
     FormulaTable m_table;
     std::optional<FormulaLine> m_direct;
-    QHash<int, double> m_totals;
+    QHash<int, qint64> m_totals; // in units
     QHash<int, QVariantList> m_lastDivision; // amount and base of each line written
     std::optional<QSqlQuery> m_insertFeeRows;
     QVariantList m_feeRowsTrailingValues;
