@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QHash>
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -52,12 +53,26 @@ std::optional<QStringList> settingsOf(const CalculationContext &context)
 {
     QSqlQuery query(context.connection);
     QString error;
+    QVariantList names{context.gcid};
+    for (const CalculationSetting &setting : CalculationSettings)
+        names.append(setting.name);
+    // One read for all of them, each taken from its first row as the steps take it.
+    if (!runStatement(query,
+                      QStringLiteral("select csName,csValue from GCCS where GCID=? and csName in (%1) order by ID")
+                          .arg(placeholderList(std::size(CalculationSettings))),
+                      names, &error))
+        return std::nullopt;
+    QHash<QString, QString> firstValues;
+    while (query.next()) {
+        const QString name = query.value(0).toString();
+        if (!firstValues.contains(name))
+            firstValues.insert(name, query.value(1).toString());
+    }
     QStringList values;
     for (const CalculationSetting &setting : CalculationSettings) {
-        if (!runStatement(query, QStringLiteral("select csValue from GCCS where GCID=? and csName=? order by ID limit 1"),
-                          {context.gcid, setting.name}, &error))
-            return std::nullopt;
-        const bool on = query.next() ? CalculationEngine::settingTextOn(query.value(0).toString()) : setting.whenMissing;
+        const auto found = firstValues.constFind(setting.name);
+        const bool on =
+            found != firstValues.cend() ? CalculationEngine::settingTextOn(*found) : setting.whenMissing;
         values << setting.name + u'=' + QString::number(on);
     }
     return values;
