@@ -363,6 +363,23 @@ TEST_F(MaterialsMachinesStepTest, EditedRowsMoveTheirGroups)
     }
 }
 
+// A move too small to change an amount (4.001*0.5=2.0005: 2.0005*6=12.003 -> 12, 2.0005*6.5=
+// 13.00325 -> 13) writes the group's consumption and leaves the totals unwritten.
+TEST_F(MaterialsMachinesStepTest, TotalsAreWrittenOnlyWhenTheyChange)
+{
+    add({1002, u"M03"_s, u"铁丝"_s, u""_s, u"kg"_s, 0.5, 6, 6.5, 3});
+    ASSERT_TRUE(calc());
+    exec(u"create temp table totalsWritten(ID integer)"_s);
+    exec(u"create temp trigger totalsWritten after update on main.pCLJX when new.CJLB in (39,59) "
+         "begin insert into totalsWritten values(new.ID); end"_s);
+    exec(u"update GCL set SL=4.001 where ID=1002"_s);
+    ASSERT_TRUE(calcOfRows({1002}));
+    EXPECT_EQ(rows(), (QStringList{u"3|M03|铁丝||kg|2.0005|6|6.5|12|13|0.5|1"_s, u"39||合计|||0|0|0|12|13|0|1"_s}));
+    EXPECT_EQ(readLines(db, u"select count(*) from totalsWritten"_s), QStringList{u"0"_s});
+    exec(u"drop trigger totalsWritten"_s);
+    exec(u"drop table totalsWritten"_s);
+}
+
 TEST_F(MaterialsMachinesStepTest, LeavesOtherSheetsAndSubProjectsAlone)
 {
     addInstallationComponents();

@@ -261,7 +261,7 @@ QString CalculationEngine::movedConsumptions(const QString &library, qsizetype r
 }
 
 // Each moved group (pairs of ID and units) takes its new consumption and amounts, then the
-// totals of each kind are summed again.
+// totals of each kind are summed again and written where they differ.
 void CalculationEngine::moveGroups(int zlb, const QVariantList &moves) const
 {
     constexpr qsizetype batch = 1000;
@@ -278,6 +278,7 @@ void CalculationEngine::moveGroups(int zlb, const QVariantList &moves) const
     }
     run(QStringLiteral("update pCLJX as t set HJG=s.HJG,HSCJG=s.HSCJG,JHJ=s.JHJ from (select CJLB*10+9 as kind,"
                        "sum(HJG) as HJG,sum(HSCJG) as HSCJG,sum(JHJ) as JHJ from pCLJX where GCID={g} and ZLB={z} "
-                       "and CJLB in (3,5) group by CJLB) s where t.GCID={g} and t.ZLB={z} and t.CJLB=s.kind"),
+                       "and CJLB in (3,5) group by CJLB) s where t.GCID={g} and t.ZLB={z} and t.CJLB=s.kind and "
+                       "(t.HJG is not s.HJG or t.HSCJG is not s.HSCJG or t.JHJ is not s.JHJ)"),
         zlb);
 }
