@@ -93,6 +93,15 @@ protected:
         return ok;
     }
 
+    // The step after only the quantities of the rows changed.
+    bool calcOfRows(const QVariantList &quotaRows, int zlb = 2)
+    {
+        QString error;
+        const bool ok = CalculationEngine(fixture.dm(), context).calcMaterialsMachinesOfRows(zlb, quotaRows, &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
+    }
+
     // The step's failure; it must say why.
     QString failure(int zlb = 2)
     {
@@ -133,6 +142,13 @@ protected:
     }
 
     QStringList consumptions() { return readLines(db, u"select SL from ZMCJ where GCID=7 order by ID"_s); }
+
+    // The figures of pCLJX as the doubles they are, by kind and code.
+    QStringList exactRows()
+    {
+        return readLines(db, u"select CJLB,DH,MC,GG,DW,quote(SL),quote(HJG),quote(HSCJG),quote(JDJ),quote(JHJ) "
+                             "from pCLJX where GCID=7 and ZLB=2 order by CJLB,DH,JG"_s);
+    }
 
     QTemporaryDir m_libraryFolder;
     QStringList m_databases;
@@ -267,6 +283,113 @@ TEST_F(MaterialsMachinesStepTest, SplitsMixRowsOfOneQuantityOnceAndCountsEachRow
     EXPECT_EQ(rows(), (QStringList{u"3|C01|水泥|32.5|t|0.5|300|320|150|160|20|10"_s,
                                    u"3|C02|砂||m3|2.2002|60|70|132.01|154.01|10|22"_s,
                                    u"39||合计|||0|0|0|282.01|314.01|0|32"_s}));
+}
+
+// Consumptions are summed as the decimals they are: 2.5*0.04=0.1 and 4*0.05=0.2 make 0.3, not
+// the 0.30000000000000004 of adding their doubles; after 1002 goes to 14, 0.1+0.7=0.8 whether the
+// group moves by the edit or is summed whole (the doubles give 0.7999999999999999 either way).
+TEST_F(MaterialsMachinesStepTest, GroupsHoldTheDecimalSumOfTheirConsumptions)
+{
+    add({1001, u"M08"_s, u"圆钉"_s, QVariant(), u"kg"_s, 0.04, 10, 10, 3});
+    add({1002, u"M08"_s, u"圆钉"_s, QVariant(), u"kg"_s, 0.05, 10, 10, 3});
+    const QString consumption = u"select quote(SL) from pCLJX where MC='圆钉'"_s;
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(rows(), (QStringList{u"3|M08|圆钉||kg|0.3|10|10|3|3|0|0"_s, u"39||合计|||0|0|0|3|3|0|0"_s}));
+    EXPECT_EQ(readLines(db, consumption), QStringList{u"0.3"_s});
+    exec(u"update GCL set SL=14 where ID=1002"_s);
+    const QStringList moved = {u"3|M08|圆钉||kg|0.8|10|10|8|8|0|0"_s, u"39||合计|||0|0|0|8|8|0|0"_s};
+    ASSERT_TRUE(calcOfRows({1002}));
+    EXPECT_EQ(rows(), moved);
+    EXPECT_EQ(readLines(db, consumption), QStringList{u"0.8"_s});
+    ASSERT_TRUE(calc());
+    EXPECT_EQ(rows(), moved);
+    EXPECT_EQ(readLines(db, consumption), QStringList{u"0.8"_s});
+}
+
+// After quantity edits only the groups the edited rows' components (and the parts of their
+// mixes) fall in move, by what their consumptions change; they, the amounts and the totals come
+// out as the whole step gives them. Where the summary has no row or two rows for a moved
+// group, the whole step runs instead.
+//   1002 from 4 to 7: 钢筋 0.3085+7*0.05=0.6585, *3500=2304.75, *3800=2502.3, JHJ 197.55;
+//   铁丝 3+7*0.3=5.1, *5.5=28.05; 铁丝 at 6 7*0.5=3.5, *6=21, *6.5=22.75, JHJ 1.75;
+//   39: 2304.75+75+66+28.05+21=2494.8, 2502.3+80+77+28.05+22.75=2710.1, 197.55+5+11+1.75=215.3.
+//   1002 from 4 to 0: 钢筋 0.3085, 1079.75, 1172.3, JHJ 92.55; 铁丝 3, 16.5; 铁丝 at 6 0;
+//   39: 75+66+1079.75+16.5=1237.25, 80+77+1172.3+16.5=1345.8, 5+11+92.55=108.55.
+//   1001 from 2.5 to 3: mix 3*0.4=1.2, 水泥 1.2*0.25=0.3: 90, 96, JHJ 6; 砂 1.2*1.1=1.32: 79.2,
+//   92.4, JHJ 13.2; 钢筋 3*0.1234+0.2=0.5702: 1995.7, 2166.76, JHJ 171.06; 铁丝 3*1.2+1.2=4.8:
+//   26.4; 搅拌机 3*0.2=0.6: 0.6*150.333=90.1998 -> 90.2, 96, JHJ 5.8;
+//   39: 90+79.2+1995.7+26.4+12=2203.3, 96+92.4+2166.76+26.4+13=2394.56, 6+13.2+171.06+1=191.26.
+TEST_F(MaterialsMachinesStepTest, EditedRowsMoveTheirGroups)
+{
+    const QString cement = u"3|C01|水泥|32.5|t|0.25|300|320|75|80|20|5"_s;
+    const QString sand = u"3|C02|砂||m3|1.1|60|70|66|77|10|11"_s;
+    const QString wireAt6 = u"3|M03|铁丝||kg|2|6|6.5|12|13|0.5|1"_s;
+    const QString mixer = u"5|J01|搅拌机||台班|0.5|150.333|160|75.17|80|9.67|4.83"_s;
+    const QString mixerTotal = u"59||合计|||0|0|0|75.17|80|0|4.83"_s;
+    const QStringList seven = {cement,
+                               sand,
+                               u"3|M01|钢筋|Φ10|t|0.6585|3500|3800|2304.75|2502.3|300|197.55"_s,
+                               u"3|M02|铁丝||kg|5.1|5.5|5.5|28.05|28.05|0|0"_s,
+                               u"3|M03|铁丝||kg|3.5|6|6.5|21|22.75|0.5|1.75"_s,
+                               mixer,
+                               u"39||合计|||0|0|0|2494.8|2710.1|0|215.3"_s,
+                               mixerTotal};
+    const struct {
+        const char *what;
+        int row;
+        double quantity;
+        QString before; // run on the computed summary, before the edit
+        QStringList expected;
+    } cases[] = {
+        {"materials of two rows", 1002, 7, {}, seven},
+        {"a quantity of 0", 1002, 0, {},
+         {cement, sand, u"3|M01|钢筋|Φ10|t|0.3085|3500|3800|1079.75|1172.3|300|92.55"_s,
+          u"3|M02|铁丝||kg|3|5.5|5.5|16.5|16.5|0|0"_s, u"3|M03|铁丝||kg|0|6|6.5|0|0|0.5|0"_s, mixer,
+          u"39||合计|||0|0|0|1237.25|1345.8|0|108.55"_s, mixerTotal}},
+        {"a mix split into parts, and a machine", 1001, 3, {},
+         {u"3|C01|水泥|32.5|t|0.3|300|320|90|96|20|6"_s, u"3|C02|砂||m3|1.32|60|70|79.2|92.4|10|13.2"_s,
+          u"3|M01|钢筋|Φ10|t|0.5702|3500|3800|1995.7|2166.76|300|171.06"_s,
+          u"3|M02|铁丝||kg|4.8|5.5|5.5|26.4|26.4|0|0"_s, wireAt6,
+          u"5|J01|搅拌机||台班|0.6|150.333|160|90.2|96|9.67|5.8"_s, u"39||合计|||0|0|0|2203.3|2394.56|0|191.26"_s,
+          u"59||合计|||0|0|0|90.2|96|0|5.8"_s}},
+        {"a group without its row", 1002, 7, u"delete from pCLJX where MC='钢筋'"_s, seven},
+        {"a group with two rows", 1002, 7,
+         u"insert into pCLJX(GCID,ZLB,DH,MC,GG,DW,SL,JG,SCJG,CJLB) select GCID,ZLB,DH,MC,GG,DW,SL,JG,SCJG,CJLB "
+         "from pCLJX where MC='钢筋'"_s,
+         seven},
+    };
+    addInstallationComponents();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(u"update GCL set SL=case ID when 1001 then 2.5 when 1002 then 4 else SL end"_s);
+        ASSERT_TRUE(calc());
+        if (!c.before.isEmpty())
+            exec(c.before);
+        exec(u"update GCL set SL=? where ID=?"_s, {c.quantity, c.row});
+        ASSERT_TRUE(calcOfRows({c.row}));
+        EXPECT_EQ(rows(), c.expected);
+        const QStringList moved = exactRows();
+        ASSERT_TRUE(calc());
+        EXPECT_EQ(exactRows(), moved);
+        EXPECT_EQ(rows(), c.expected);
+    }
+}
+
+// A move too small to change an amount (4.001*0.5=2.0005: 2.0005*6=12.003 -> 12, 2.0005*6.5=
+// 13.00325 -> 13) writes the group's consumption and leaves the totals unwritten.
+TEST_F(MaterialsMachinesStepTest, TotalsAreWrittenOnlyWhenTheyChange)
+{
+    add({1002, u"M03"_s, u"铁丝"_s, u""_s, u"kg"_s, 0.5, 6, 6.5, 3});
+    ASSERT_TRUE(calc());
+    exec(u"create temp table totalsWritten(ID integer)"_s);
+    exec(u"create temp trigger totalsWritten after update on main.pCLJX when new.CJLB in (39,59) "
+         "begin insert into totalsWritten values(new.ID); end"_s);
+    exec(u"update GCL set SL=4.001 where ID=1002"_s);
+    ASSERT_TRUE(calcOfRows({1002}));
+    EXPECT_EQ(rows(), (QStringList{u"3|M03|铁丝||kg|2.0005|6|6.5|12|13|0.5|1"_s, u"39||合计|||0|0|0|12|13|0|1"_s}));
+    EXPECT_EQ(readLines(db, u"select count(*) from totalsWritten"_s), QStringList{u"0"_s});
+    exec(u"drop trigger totalsWritten"_s);
+    exec(u"drop table totalsWritten"_s);
 }
 
 TEST_F(MaterialsMachinesStepTest, LeavesOtherSheetsAndSubProjectsAlone)

@@ -330,6 +330,44 @@ TEST_F(QuantityPageLeaveTest, FallsBackToTheWholeSheet)
     }
 }
 
+// A material group whose summary row was lost, or is held twice, cannot be moved by the edit:
+// the leave summarises the sheet's materials anew, and the tables are those of a full
+// recalculation.
+TEST_F(QuantityPageLeaveTest, MaterialGroupsWithoutTheirOneRow)
+{
+    const QVariant row = readValue(original, u"select a.DEID from ZMCJ a join GCL b on b.ID=a.DEID where b.ZLB=2 "
+                                             "and b.SJLB=33 and a.CJLB=3 and a.DWYL>0.01 order by a.ID limit 1"_s);
+    ASSERT_TRUE(row.isValid());
+    const QString group = u"from pCLJX where ID=(select min(t.ID) from pCLJX t join ZMCJ a on t.GCID=a.GCID "
+                          "and t.MC=a.MC and t.GG=ifnull(a.GG,'') and t.DW=a.DW and t.JG=a.JG where a.DEID=? "
+                          "and a.CJLB=3 and t.ZLB=2 and t.CJLB=3)"_s;
+    const struct {
+        const char *what;
+        QString change;
+    } cases[] = {
+        {"a group without its row", u"delete "_s + group},
+        {"a group with two rows",
+         u"insert into pCLJX(GCID,ZLB,DH,MC,GG,DW,SL,JG,SCJG,CJLB) select GCID,ZLB,DH,MC,GG,DW,SL,JG,SCJG,CJLB "_s
+             + group},
+    };
+    QuantityPageLeave pageLeave;
+    allComputed(pageLeave);
+    double quantity = 10;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QSqlQuery change(original);
+        change.prepare(c.change);
+        change.addBindValue(row);
+        ASSERT_TRUE(change.exec() && change.numRowsAffected() == 1);
+        SheetEdits edits;
+        quantity += 7.5;
+        edit([&](QuotaRows &sheet) { return sheet.setQuantity(row.toInt(), quantity); }, edits);
+        ASSERT_EQ(leave(pageLeave, edits), QuantityPageLeave::Outcome::EditedRows);
+        recalculateCopy();
+        expectSameTables();
+    }
+}
+
 // The material summary and the settings dialog write their options on every save, changed or
 // not: a setting written with the meaning it had (the value a missing row has, or another
 // spelling) keeps the sheet current, and gives the tables of a full recalculation; another

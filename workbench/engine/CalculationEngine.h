@@ -198,9 +198,9 @@ private:
     // Runs statements in one transaction with the alias of the library that splits mixes (empty
     // when the sub-project keeps mixes whole); false when that library cannot be had.
     bool runWithMixLibrary(const std::function<void(const QString &library)> &statements, QString *error) const;
-    QVariantList namesOfRows(const QString &library, const QVariantList &rows) const;
     bool updateGroupsOfRows(int zlb, const QString &library, const QVariantList &rows) const;
-    void writeGroupAmounts(int zlb, const QVariantList &amounts) const;
+    static QString movedConsumptions(const QString &library, qsizetype rows);
+    void moveGroups(int zlb, const QVariantList &moves) const;
     bool quotaLinesMatchRows(int zlb, const QVariantList &rows) const;
     void updateQuotaLinesOfRows(int zlb, const QVariantList &rows) const;
     int insertGroups(int zlb, const QString &library, const QString &order, const QString &fits) const;

@@ -29,15 +29,13 @@ const QString rankedOrder = QStringLiteral("row_number() over (order by a.DEPX,a
 
 // The components of the sheet's quota lines with their place (seq): mixes 6, materials 7,
 // machines 9. All of them are read again by each use, which costs less than copying every
-// component aside once; the few meeting a further condition on a are copied aside once, as
-// reading the whole sheet again for each use would cost more.
-QString componentRows(const QString &order, const QString &fits, const QString &condition = {})
+// component aside once.
+QString componentRows(const QString &order, const QString &fits)
 {
-    return QStringLiteral("work as %4materialized (select %1 as seq,%2 as fits,a.DH,a.MC,a.GG,a.DW,a.SL,a.JG,a.SCJG,"
-                          "a.CJLB+4 as CJLB,a.LY,a.BeiZhu,a.BZ from GCL b cross join ZMCJ a on b.ID=a.DEID "
-                          "where a.GCID={g} and a.CJLB in (2,3,5) and b.GCID={g} and b.ZLB={z} and b.SJLB=? and (%3))")
-        .arg(order, fits, condition.isEmpty() ? QStringLiteral("1") : condition,
-             condition.isEmpty() ? QStringLiteral("not ") : QString());
+    return QStringLiteral("work as not materialized (select %1 as seq,%2 as fits,a.DH,a.MC,a.GG,a.DW,a.SL,a.JG,"
+                          "a.SCJG,a.CJLB+4 as CJLB,a.LY,a.BeiZhu,a.BZ from GCL b cross join ZMCJ a on b.ID=a.DEID "
+                          "where a.GCID={g} and a.CJLB in (2,3,5) and b.GCID={g} and b.ZLB={z} and b.SJLB=?)")
+        .arg(order, fits);
 }
 
 // A consumption is the quota row's quantity times the amount per unit.
@@ -46,6 +44,22 @@ const QString updateConsumptions = QStringLiteral(
     "and ZMCJ.DEID in (%1) and b.ID=ZMCJ.DEID and ZMCJ.SL is not round(ZMCJ.DWYL*b.SL+0.0000000001,4)");
 // The grouping of the summary: kind, name, model, unit and budget price.
 const QString groupKey = QStringLiteral("case when CJLB=9 then 9 else 7 end,MC,ifnull(GG,''),DW,JG");
+
+// Consumptions have four decimals. A group's consumption is summed in whole units of 0.0001, so
+// that it is the same double whichever rows it was summed over or moved by, in whatever order.
+QString consumptionUnits(const QString &consumption)
+{
+    return QStringLiteral("cast(round(%1*10000) as integer)").arg(consumption);
+}
+const QString fromConsumptionUnits = QStringLiteral("/10000.0");
+
+// Each part of a mix (b, from the library's parts by the mix's code b.zDH) with the material it
+// is (c, the library's first row of the part's code).
+QString mixPartsJoin(const QString &library)
+{
+    return QStringLiteral("%1.dePJF b join %1.deRCJ c on c.ID=(select min(ID) from %1.deRCJ where DH=b.fDH)")
+        .arg(library);
+}
 
 // The parts of the sheet's mixes, read once per part from the library (one library row per
 // code, so that a code listed under several versions counts once); a part the user priced in
@@ -62,11 +76,10 @@ QString mixParts(const QString &library)
                "and CJLB=? group by MC,ifnull(GG,''),DW),"
                "library as materialized (select row_number() over (partition by b.zDH order by b.rowid) as part,"
                "b.zDH,b.DWYL,c.DH,c.MC,c.GG,c.DW,c.JG,case when o.MC is null then c.SCJG else o.SCJG end as SCJG,"
-               "c.LY,c.BeiZhu,c.BZ from %1.dePJF b join %1.deRCJ c on "
-               "c.ID=(select min(ID) from %1.deRCJ where DH=b.fDH) "
+               "c.LY,c.BeiZhu,c.BZ from %1 "
                "left join earlier o on o.MC=c.MC and o.GG=ifnull(c.GG,'') and o.DW=c.DW "
                "where b.zDH in (select DH from mixes)),")
-               .arg(library)
+               .arg(mixPartsJoin(library))
         // Joined, not through arg(), which would take printf's "%01" for a marker.
         + QStringLiteral(
                "items as (select seq,fits,DH,MC,GG,DW,SL,JG,SCJG,CJLB,LY,BeiZhu,BZ from work "
@@ -117,8 +130,9 @@ int CalculationEngine::insertGroups(int zlb, const QString &library, const QStri
                         // A second min() would leave the bare columns to either row: a sum counts the
                         // unplaced rows.
                         ",grouped as (select min(seq) as seq,sum(not fits) as unplaced,DH,MC,ifnull(GG,'') as GG,DW,"
-                        "sum(SL) as SL,JG,SCJG,case when CJLB=9 then 9 else 7 end as kind,LY,BeiZhu,BZ from items "
-                        "group by ")
+                        "sum(") + consumptionUnits(QStringLiteral("SL")) + QStringLiteral(")") + fromConsumptionUnits
+                    + QStringLiteral(" as SL,JG,SCJG,case when CJLB=9 then 9 else 7 end as kind,LY,BeiZhu,BZ "
+                                     "from items group by ")
                     + groupKey
                     + QStringLiteral("),"
                         "priced as (select *,round(SL*JG+0.0000000001,{A}) as HJG,"
@@ -188,96 +202,83 @@ bool CalculationEngine::calcMaterialsMachinesOfRows(int zlb, const QVariantList 
         && (updated || calcMaterialsMachines(zlb, error));
 }
 
-// The names of the edited rows' components and of the parts of their mixes; empty when one
-// of them has no name, whose groups a list of names cannot reach.
-QVariantList CalculationEngine::namesOfRows(const QString &library, const QVariantList &rows) const
-{
-    const QString components = QStringLiteral("select MC from ZMCJ where GCID={g} and CJLB in (2,3,5) and DEID in (")
-                             + placeholderList(rows.size()) + QStringLiteral(")");
-    QString statement = components;
-    QVariantList values = rows;
-    if (!library.isEmpty()) {
-        statement += QStringLiteral(" union all select c.MC from %1.dePJF b join %1.deRCJ c on "
-                                    "c.ID=(select min(ID) from %1.deRCJ where DH=b.fDH) where b.zDH in (")
-                         .arg(library)
-                   + QString(components).replace(QStringLiteral("select MC"), QStringLiteral("select DH"))
-                   + QStringLiteral(" and CJLB=2)");
-        values += rows;
-    }
-    QSqlQuery query = open(QStringLiteral("select distinct MC from (") + statement + QStringLiteral(")"), 0, values);
-    QVariantList names;
-    while (query.next()) {
-        if (query.isNull(0))
-            return {};
-        names.append(query.value(0));
-    }
-    return names;
-}
-
 // A quantity changes how much of each item the sheet consumes, never which groups it has or
-// their order, code and prices: the groups of the names the edited rows' components bear are
-// summed again over the whole sheet (every component of those names and every mix with a part
-// of those names) and take their new amounts in place. False, having written only the
-// consumptions, when a group does not find its one row, so that the caller summarises anew.
+// their order, code and prices: each group an edited row's components (or the parts of its
+// mixes) fall in moves by what those consumptions change, read before they are written.
+// False, having written nothing, when a group does not find its one row or a consumption is
+// unknown, so that the caller summarises anew.
 bool CalculationEngine::updateGroupsOfRows(int zlb, const QString &library, const QVariantList &rows) const
 {
-    run(updateConsumptions.arg(placeholderList(rows.size())), zlb, rows);
-    const QVariantList names = namesOfRows(library, rows);
-    if (names.isEmpty())
-        return !open(QStringLiteral("select 1 from ZMCJ where GCID={g} and CJLB in (2,3,5) and DEID in (")
-                         + placeholderList(rows.size()) + QStringLiteral(")"),
-                     zlb, rows)
-                    .next();
-    const QString list = placeholderList(names.size());
-    const auto named = [&list](const char *column) -> QString {
-        return QLatin1String(column) + QStringLiteral(" in (") + list + u')';
-    };
-    QString condition = named("a.MC");
-    QVariantList values = QVariantList{RowKind::QuotaLine} + names;
-    if (!library.isEmpty()) {
-        condition += QStringLiteral(" or (a.CJLB=2 and a.DH in (select b.zDH from %1.dePJF b join %1.deRCJ c on "
-                                    "c.ID=(select min(ID) from %1.deRCJ where DH=b.fDH) where ")
-                         .arg(library)
-                   + named("c.MC") + QStringLiteral("))");
-        values += names;
-        values.append(RowKind::Material);
-    }
-    const QString items = library.isEmpty() ? QStringLiteral("items as (select * from work)") : mixParts(library);
-    QSqlQuery groups = open(
-        QStringLiteral("with ") + componentRows(QStringLiteral("0"), QStringLiteral("1"), condition)
-            + QStringLiteral(",") + items
-            + QStringLiteral(",grouped as (select case when CJLB=9 then 9 else 7 end as kind,MC,ifnull(GG,'') as GG,"
-                             "DW,JG,sum(SL) as SL from items where ")
-            + named("MC") + QStringLiteral(" group by ")
-            + groupKey
-            + QStringLiteral(") select t.ID,g.SL,(select count(*) from grouped) from grouped g left join pCLJX t "
-                             "on t.GCID={g} and t.ZLB={z} and t.CJLB=g.kind-4 and t.MC is g.MC and t.GG is g.GG "
-                             "and t.DW is g.DW and t.JG is g.JG"),
-        zlb, values + names);
-    QVariantList amounts;
-    while (groups.next()) {
-        if (groups.isNull(0) || groups.value(2).toLongLong() * 2 <= amounts.size())
+    const QVariantList values = QVariantList{RowKind::QuotaLine} + rows;
+    QSqlQuery moved = open(QStringLiteral("with ") + movedConsumptions(library, rows.size())
+                               + QStringLiteral(
+                                   ",moved as (select kind,MC,GG,DW,JG,case when count(units)=count(*) then "
+                                   "sum(units) end as units from moves group by kind,MC,GG,DW,JG) "
+                                   "select t.ID,m.units,t.SL,(select count(*) from moved where units is not 0) "
+                                   "from moved m left join pCLJX t on t.GCID={g} and t.ZLB={z} and t.CJLB=m.kind "
+                                   "and t.MC is m.MC and t.GG is m.GG and t.DW is m.DW and t.JG is m.JG "
+                                   "where m.units is not 0"),
+                           zlb, values);
+    QVariantList moves;
+    while (moved.next()) {
+        if (moved.isNull(0) || moved.isNull(1) || moved.isNull(2) || moved.value(3).toLongLong() * 2 <= moves.size())
             return false;
-        amounts << groups.value(0) << groups.value(1);
+        moves << moved.value(0) << moved.value(1);
     }
-    writeGroupAmounts(zlb, amounts);
+    run(updateConsumptions.arg(placeholderList(rows.size())), zlb, rows);
+    if (!moves.isEmpty())
+        moveGroups(zlb, moves);
     return true;
 }
 
-// The new consumptions (pairs of ID and SL) with their amounts, then the totals of each kind.
-void CalculationEngine::writeGroupAmounts(int zlb, const QVariantList &amounts) const
+// The edited rows' components by the group of the summary they fall in (kind of pCLJX, name,
+// model, unit, budget price), each with how many units its consumption changes by; through the
+// library, a mix splits into its parts, each row's part rounded as the summary rounds it. A mix
+// without a code, which the summary drops once any mix has parts, moves by an unknown amount.
+QString CalculationEngine::movedConsumptions(const QString &library, qsizetype rows)
+{
+    const QString change = consumptionUnits(QStringLiteral("now")) + u'-' + consumptionUnits(QStringLiteral("was"));
+    QString statement =
+        QStringLiteral("edited as materialized (select a.DH,a.MC,ifnull(a.GG,'') as GG,a.DW,a.JG,a.CJLB,a.SL as was,"
+                       "round(a.DWYL*b.SL+0.0000000001,4) as now from GCL b cross join ZMCJ a on a.GCID={g} "
+                       "and a.DEID=b.ID where b.GCID={g} and b.ZLB={z} and b.SJLB=? and b.ID in (%1) "
+                       "and a.CJLB in (2,3,5))")
+            .arg(placeholderList(rows));
+    if (library.isEmpty())
+        return statement
+             + QStringLiteral(",moves as (select case when CJLB=5 then 5 else 3 end as kind,MC,GG,DW,JG,%1 as units "
+                              "from edited)")
+                   .arg(change);
+    return statement
+         + QStringLiteral(",parts as materialized (select e.DH,c.MC,ifnull(c.GG,'') as GG,c.DW,c.JG,"
+                          "round(e.was*b.DWYL+0.0000000001,4) as was,round(e.now*b.DWYL+0.0000000001,4) as now "
+                          "from edited e join %1 where b.zDH=e.DH and e.CJLB=2),"
+                          "moves as (select case when CJLB=5 then 5 else 3 end as kind,MC,GG,DW,JG,"
+                          "case when CJLB=2 and DH is null then null else %2 end as units from edited "
+                          "where CJLB<>2 or DH is null or DH not in (select DH from parts) "
+                          "union all select 3,MC,GG,DW,JG,%2 from parts)")
+               .arg(mixPartsJoin(library), change);
+}
+
+// Each moved group (pairs of ID and units) takes its new consumption and amounts, then the
+// totals of each kind are summed again and written where they differ.
+void CalculationEngine::moveGroups(int zlb, const QVariantList &moves) const
 {
     constexpr qsizetype batch = 1000;
-    for (qsizetype first = 0; first < amounts.size(); first += batch) {
-        const QVariantList some = amounts.mid(first, batch);
-        run(QStringLiteral("with g(ID,SL) as (values ") + QStringList(some.size() / 2, QStringLiteral("(?,?)")).join(u',')
-                + QStringLiteral(") update pCLJX as t set SL=g.SL,HJG=round(g.SL*t.JG+0.0000000001,{A}),"
-                                 "HSCJG=round(g.SL*t.SCJG+0.0000000001,{A}),JHJ=round(round(g.SL*t.SCJG+0.0000000001,"
-                                 "{A})-round(g.SL*t.JG+0.0000000001,{A}),{A}) from g where t.ID=g.ID"),
+    for (qsizetype first = 0; first < moves.size(); first += batch) {
+        const QVariantList some = moves.mid(first, batch);
+        run(QStringLiteral("with g(ID,units) as (values ") + QStringList(some.size() / 2, QStringLiteral("(?,?)")).join(u',')
+                + QStringLiteral("),n as (select t.ID,(") + consumptionUnits(QStringLiteral("t.SL"))
+                + QStringLiteral("+g.units)") + fromConsumptionUnits
+                + QStringLiteral(" as SL from g join pCLJX t on t.ID=g.ID) "
+                                 "update pCLJX as t set SL=n.SL,HJG=round(n.SL*t.JG+0.0000000001,{A}),"
+                                 "HSCJG=round(n.SL*t.SCJG+0.0000000001,{A}),JHJ=round(round(n.SL*t.SCJG+0.0000000001,"
+                                 "{A})-round(n.SL*t.JG+0.0000000001,{A}),{A}) from n where t.ID=n.ID"),
             zlb, some);
     }
     run(QStringLiteral("update pCLJX as t set HJG=s.HJG,HSCJG=s.HSCJG,JHJ=s.JHJ from (select CJLB*10+9 as kind,"
                        "sum(HJG) as HJG,sum(HSCJG) as HSCJG,sum(JHJ) as JHJ from pCLJX where GCID={g} and ZLB={z} "
-                       "and CJLB in (3,5) group by CJLB) s where t.GCID={g} and t.ZLB={z} and t.CJLB=s.kind"),
+                       "and CJLB in (3,5) group by CJLB) s where t.GCID={g} and t.ZLB={z} and t.CJLB=s.kind and "
+                       "(t.HJG is not s.HJG or t.HSCJG is not s.HSCJG or t.JHJ is not s.JHJ)"),
         zlb);
 }

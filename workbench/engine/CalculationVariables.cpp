@@ -77,7 +77,8 @@ void CalculationEngine::buildSheetFees(const QString &values) const
 
 // Per sheet the totals of main materials and equipment (by supplier when the split is on),
 // then the two sums over them; with the split on and the Party-A supply not counted, only
-// the Party-B (乙供) totals enter the sums.
+// the Party-B (乙供) totals enter the sums. The sheets' total rows are sought by kind through
+// the index, not all the sub-project's rows scanned.
 void CalculationEngine::buildMainMaterials(const QString &values) const
 {
     const bool split = settingOn(QStringLiteral("cjJGYG"));
@@ -85,7 +86,7 @@ void CalculationEngine::buildMainMaterials(const QString &values) const
     const QString supplier = split ? QStringLiteral("coalesce(LY,'')") : QStringLiteral("''");
     runOn(values, insertVariable + QStringLiteral("select {g},") + sheetWordSql + QStringLiteral("||") + supplier
             + QStringLiteral("||(CASE WHEN ZC<>0 THEN '主材' ELSE {W} END)||'合计',coalesce(sum(HJ),0),? "
-                             "from pZCSB where GCID={g} and SJLB=? and (ZLB between 1 and 3) "
+                             "from pZCSB where GCID={g} and SJLB=? and ZLB in (1,2,3) "
                              "group by ZLB,ZC<>0")
             + (split ? QStringLiteral(",coalesce(LY,'')") : QString()) + QStringLiteral(" order by ZLB"),
         0, {VariableKind::MainMaterials, RowKind::SheetTotal});
