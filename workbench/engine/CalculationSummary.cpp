@@ -119,9 +119,13 @@ void CalculationEngine::insertSummaryTotals(const QString &rows) const
     runOn(rows, QStringLiteral("insert into {T}(GCID,GCMC,") + amountColumns + QStringLiteral(",SJLB) select {g},'总费用合计',")
             + amountSums + QStringLiteral(",? from {T} where GCID={g} and SJLB in (?,?)"),
         0, {RowKind::SubProjectCost, RowKind::SummaryProjectCosts, RowKind::SummarySpecialItems});
-    runOn(rows, QStringLiteral("update {T} set HJ=CCGCF+JZGCF+AZGCF+SBGZF+QTFY where GCID={g}"));
-    runOn(rows, QStringLiteral("update {T} as a set BL=round(a.HJ/b.HJ*100+0.0000000001,2) from {T} as b "
-                       "where a.GCID={g} and b.GCID={g} and b.SJLB=? and b.HJ>0"),
+    // Each row's total and its share of the sub-project's total (while that is positive) in one
+    // pass over the rows.
+    const QString rowTotal = QStringLiteral("(%1.CCGCF+%1.JZGCF+%1.AZGCF+%1.SBGZF+%1.QTFY)");
+    runOn(rows, QStringLiteral("update {T} as a set HJ=%1,BL=(case when b.HJ>0 then round(%1/b.HJ*100+0.0000000001,2) "
+                               "else a.BL end) from (select %2 as HJ from {T} as c where c.GCID={g} and c.SJLB=?) as b "
+                               "where a.GCID={g}")
+                    .arg(rowTotal.arg(QStringLiteral("a")), rowTotal.arg(QStringLiteral("c"))),
         0, {RowKind::SubProjectCost});
     runOn(rows, QStringLiteral("insert into {T}(GCID,GCMC,") + amountColumns
             + QStringLiteral(",HJ,SJLB) select GCID,'各项占合计总费用的比例',") + amountShares
