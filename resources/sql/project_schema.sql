@@ -414,7 +414,10 @@ CREATE INDEX ZCSB_Sheet ON ZCSB (GCID, ZLB, SJLB);
 CREATE INDEX ZCSB_Key ON ZCSB (GCID, ZLID);
 CREATE INDEX ZMCJ_Quota ON ZMCJ (GCID, DEID);
 CREATE INDEX pYSB_Sheet ON pYSB (GCID, ZLB, SJLB, FLID);
--- The cost summary matches the level-1 divisions of each sheet by number.
-CREATE INDEX pYSB_LevelOne ON pYSB (GCID, ZLB, XH) WHERE SJLB = 1;
+-- The cost summary matches the level-1 divisions of each sheet by number and name, and takes
+-- their amounts from the index alone.
+CREATE INDEX pYSB_LevelOne ON pYSB (GCID, ZLB, XH, XMMC, HJ_FYJE, HJ_SB) WHERE SJLB = 1;
+-- The one-off fees of a sheet are summed from the few rows that have them, not from every row.
+CREATE INDEX pYSB_OneOff ON pYSB (GCID, ZLB, SJLB, FLID) WHERE YCFY <> 0;
 CREATE INDEX pCLJX_Sheet ON pCLJX (GCID, ZLB, CJLB, MC);
 CREATE INDEX pZCSB_Sheet ON pZCSB (GCID, ZLB, SJLB, FLID);

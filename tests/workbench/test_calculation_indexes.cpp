@@ -30,6 +30,8 @@ TEST_F(CalculationIndexesTest, StepLookupsUseAnIndex)
         {u"select * from pZCSB where GCID=7 and ZLB=2 and SJLB in (38,48) and FLID='HF01'"_s,
          u"pZCSB_Sheet (GCID=? AND ZLB=? AND SJLB=? AND FLID=?)"_s},
         {u"select * from pYSB where GCID=7 and ZLB=2 and SJLB=1 and XH='一'"_s, u"pYSB_LevelOne"_s},
+        {u"select ZLB,sum(HJ_FYJE) from pYSB where GCID=7 and SJLB=33 and YCFY<>0 and ZLB in (1,2,3) group by ZLB"_s,
+         u"pYSB_OneOff"_s},
     };
     for (const Case &c : cases) {
         const QString plan = readLines(db, u"explain query plan "_s + c.lookup).join(u'\n');

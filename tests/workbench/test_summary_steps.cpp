@@ -252,6 +252,20 @@ TEST_F(SummaryStepsTest, CostSummaryWithItsShares)
     EXPECT_TRUE(fixture.notifier().messages.isEmpty());
 }
 
+// Two level-1 rows of the installation sheet agree with division 1 in number and name: the later
+// one gives its amount, 3500, and its equipment, 250, which adds to the demolition sheet's 100.
+//   Division 1: 400 + 1000 + 3500 + 350 = 5250; division 2 as before, 2000.
+TEST_F(SummaryStepsTest, DivisionTakesTheLastLevelOneRowOfItsNumberAndName)
+{
+    makeProject();
+    makeCostSummary();
+    exec(u"insert into pYSB(GCID,ZLB,SJLB,XH,XMMC,HJ_FYJE,HJ_SB) values(7,2,1,'1','线路工程',3500,250)"_s);
+    ASSERT_TRUE(calcSummary());
+    EXPECT_EQ(readLines(db, u"select SJLB,XH,GCMC,CCGCF,JZGCF,AZGCF,SBGZF,QTFY,HJ from HZB where GCID=7 and SJLB=1 "
+                            "order by PX,ID"_s),
+              (QStringList{u"1|1|线路工程|400|1000|3500|350|0|5250"_s, u"1|2|通信工程|0|0|2000|0|0|2000"_s}));
+}
+
 // The sheet word of the total row and 改造 on the division names, by project and engineering
 // kind; a hidden sheet adds nothing to its column, whatever rows an earlier run left. The
 // demolition price difference of 80 adds to 拆除 only while that sheet is shown.

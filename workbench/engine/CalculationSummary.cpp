@@ -52,22 +52,36 @@ bool CalculationEngine::calcSummary(QString *error)
 }
 
 // Kind 1: the top-level divisions of the quantity sheets, with the totals of the level-1
-// division rows of each shown sheet that agree in number and name. A hidden sheet adds
-// nothing, whatever an earlier run left in pYSB. Kind 6: their sums.
+// division rows of each shown sheet that agree in number and name (the last of them where
+// several do); equipment adds up sheet by sheet. A hidden sheet adds nothing, whatever an
+// earlier run left in pYSB. Kind 6: their sums.
 void CalculationEngine::insertDivisionCosts(const QString &rows) const
 {
-    runOn(rows, QStringLiteral("insert into {T}(GCID,XH,GCMC,SJLB,PX) select GCID,BH,XM,?,HFPX from GCL "
-                       "where GCID={g} and ZLB=0 and SJLB=1 order by HFPX,ID"),
-        0, {RowKind::SummaryDivision});
+    // Each sheet's level-1 rows are read once, by number and name, and joined to the divisions
+    // in one pass: not sought by number for every division, as the numbers repeat under each
+    // root and the names are in the table, not the index.
+    QStringList sheets;
+    QString joins;
+    QString amounts[4] = {QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    QString equipment = QStringLiteral("0");
     for (int zlb = 1; zlb <= 3; ++zlb) {
         if (!m_context.sheetShown.at(static_cast<std::size_t>(zlb)))
             continue;
-        runOn(rows, QStringLiteral("update {T} as a set %1=b.HJ_FYJE,SBGZF=a.SBGZF+b.HJ_SB from pYSB as b "
-                           "where a.GCID={g} and a.SJLB=? and b.GCID={g} and b.ZLB={z} and b.SJLB=1 "
-                           "and a.XH=b.XH and a.GCMC=b.XMMC")
-                .arg(sheetColumns[zlb]),
-            zlb, {RowKind::SummaryDivision});
+        const QString sheet = QStringLiteral("s%1").arg(zlb);
+        sheets.append(sheet + QStringLiteral(" as materialized (select XH,XMMC,HJ_FYJE,HJ_SB,max(ID) from pYSB "
+                                             "where GCID={g} and ZLB=%1 and SJLB=1 group by XH,XMMC)")
+                                  .arg(zlb));
+        joins += QStringLiteral(" left join %1 on %1.XH=d.BH and %1.XMMC=d.XM").arg(sheet);
+        const QString matched = QStringLiteral("%1.XH is not null").arg(sheet);
+        amounts[zlb] = QStringLiteral("(case when %1 then %2.HJ_FYJE else 0 end)").arg(matched, sheet);
+        equipment = QStringLiteral("(case when %1 then %2+%3.HJ_SB else %2 end)").arg(matched, equipment, sheet);
     }
+    runOn(rows, (sheets.isEmpty() ? QString() : QStringLiteral("with ") + sheets.join(QLatin1Char(',')) + u' ')
+            + QStringLiteral("insert into {T}(GCID,XH,GCMC,JZGCF,AZGCF,CCGCF,SBGZF,SJLB,PX) select d.GCID,d.BH,d.XM,")
+            + QStringList{amounts[1], amounts[2], amounts[3], equipment}.join(QLatin1Char(','))
+            + QStringLiteral(",?,d.HFPX from GCL as d") + joins
+            + QStringLiteral(" where d.GCID={g} and d.ZLB=0 and d.SJLB=1 order by d.HFPX,d.ID"),
+        0, {RowKind::SummaryDivision});
     runOn(rows, QStringLiteral("insert into {T}(GCID,GCMC,JZGCF,AZGCF,CCGCF,SBGZF,SJLB) select {g},'小  计',"
                        "total(JZGCF),total(AZGCF),total(CCGCF),total(SBGZF),? from {T} where GCID={g} and SJLB=?"),
         0, {RowKind::SummarySubtotal, RowKind::SummaryDivision});
@@ -105,9 +119,13 @@ void CalculationEngine::insertSummaryTotals(const QString &rows) const
     runOn(rows, QStringLiteral("insert into {T}(GCID,GCMC,") + amountColumns + QStringLiteral(",SJLB) select {g},'总费用合计',")
             + amountSums + QStringLiteral(",? from {T} where GCID={g} and SJLB in (?,?)"),
         0, {RowKind::SubProjectCost, RowKind::SummaryProjectCosts, RowKind::SummarySpecialItems});
-    runOn(rows, QStringLiteral("update {T} set HJ=CCGCF+JZGCF+AZGCF+SBGZF+QTFY where GCID={g}"));
-    runOn(rows, QStringLiteral("update {T} as a set BL=round(a.HJ/b.HJ*100+0.0000000001,2) from {T} as b "
-                       "where a.GCID={g} and b.GCID={g} and b.SJLB=? and b.HJ>0"),
+    // Each row's total and its share of the sub-project's total (while that is positive) in one
+    // pass over the rows.
+    const QString rowTotal = QStringLiteral("(%1.CCGCF+%1.JZGCF+%1.AZGCF+%1.SBGZF+%1.QTFY)");
+    runOn(rows, QStringLiteral("update {T} as a set HJ=%1,BL=(case when b.HJ>0 then round(%1/b.HJ*100+0.0000000001,2) "
+                               "else a.BL end) from (select %2 as HJ from {T} as c where c.GCID={g} and c.SJLB=?) as b "
+                               "where a.GCID={g}")
+                    .arg(rowTotal.arg(QStringLiteral("a")), rowTotal.arg(QStringLiteral("c"))),
         0, {RowKind::SubProjectCost});
     runOn(rows, QStringLiteral("insert into {T}(GCID,GCMC,") + amountColumns
             + QStringLiteral(",HJ,SJLB) select GCID,'各项占合计总费用的比例',") + amountShares

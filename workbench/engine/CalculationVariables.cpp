@@ -103,19 +103,20 @@ void CalculationEngine::buildMainMaterials(const QString &values) const
         0, {VariableKind::MainMaterials, VariableKind::MainMaterials});
 }
 
-// Each sheet's rows are sought by kind through the index, not all the sub-project's scanned.
+// Each sheet's rows are sought by kind through the index, not all the sub-project's scanned; its
+// division subtotals are read once for the three sums, which are named in the order of the sums.
 void CalculationEngine::buildQuotaTotals(const QString &values) const
 {
-    const QString sums[][2] = {{QStringLiteral("HJ_QZGZ"), QStringLiteral("定额人工费")},
-                               {QStringLiteral("HJ_CL"), QStringLiteral("定额材料费")},
-                               {QStringLiteral("HJ_JX"), QStringLiteral("定额机械费")}};
-    for (const auto &sum : sums) {
-        runOn(values, insertVariable + QStringLiteral("select {g},") + sheetWordSql + QStringLiteral("||?,coalesce(sum(")
-                + sum[0]
-                + QStringLiteral("),0),? from pYSB where GCID={g} and SJLB=? and ZLB in (1,2,3) "
-                                 "group by ZLB order by ZLB"),
-            0, {sum[1], VariableKind::QuotaTotals, RowKind::DivisionSubtotal});
-    }
+    runOn(values, QStringLiteral("with s as materialized (select ZLB,coalesce(sum(HJ_QZGZ),0) as RG,"
+                                 "coalesce(sum(HJ_CL),0) as CL,coalesce(sum(HJ_JX),0) as JX from pYSB "
+                                 "where GCID={g} and SJLB=? and ZLB in (1,2,3) group by ZLB) ")
+            + insertVariable + QStringLiteral("select {g},") + sheetWordSql
+            + QStringLiteral("||n.name,(CASE n.k WHEN 1 THEN RG WHEN 2 THEN CL ELSE JX END),? from s,"
+                             "(select 1 as k,? as name union all select 2,? union all select 3,?) as n "
+                             "order by n.k,ZLB"),
+        0,
+        {RowKind::DivisionSubtotal, VariableKind::QuotaTotals, QStringLiteral("定额人工费"), QStringLiteral("定额材料费"),
+         QStringLiteral("定额机械费")});
     runOn(values, insertVariable + QStringLiteral("select {g},") + sheetWordSql
             + QStringLiteral("||'一笔性费用',coalesce(sum(HJ_FYJE),0),? from pYSB where GCID={g} and SJLB=? "
                              "and YCFY<>0 and ZLB in (1,2,3) group by ZLB order by ZLB"),

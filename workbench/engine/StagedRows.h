@@ -24,6 +24,9 @@ public:
     bool write(bool inPlace = true) const;
 
 private:
+    void declare() const;
+    QString valueColumns(const QString &schema, const QString &table) const;
+
     const CalculationEngine &m_engine;
     QString m_table;
     QString m_name;
