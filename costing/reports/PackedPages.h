@@ -10,7 +10,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QRectF>
 #include <QString>
+
+#include <utility>
 
 namespace reports {
 
@@ -36,11 +39,14 @@ private:
     };
 
     quint32 styleIndex(const PreparedObject &object);
-    void packObject(const PreparedObject &object);
+    // Packs an object after the one before it on the page, null for the first.
+    void packObject(const PreparedObject &object, const QRectF *previous);
 
     QList<Page> m_pages;
-    // The objects' styles, each once, and where each one is in the list.
+    // The objects' styles, each once, and where each one is in the list; by style, the left
+    // and width of the first object packed with it.
     QList<ObjectStylePointer> m_styles;
+    QList<std::pair<double, double>> m_columns;
     QHash<const SharedObjectStyle *, quint32> m_styleIndex;
     // A page's bytes while it is packed, kept for the next page.
     QByteArray m_scratch;

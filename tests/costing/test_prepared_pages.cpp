@@ -234,23 +234,27 @@ namespace {
 
 // A page of many memos, each of its own style but for a few that share one, with rectangles a
 // float cannot hold, numbers and none, placeholders and none, and texts of every length from
-// none to past what one byte counts, outside the basic plane too.
+// none to past what one byte counts, in Latin-1 and outside the basic plane too.
 PreparedPage crowdedPage()
 {
     PreparedPage page{u"01表三甲 2"_s, u"01表三甲"_s, QSizeF(297, 210), {}};
     for (int i = 0; i < 300; ++i) {
-        QString text = QString(i % 200, u'元') + (i % 3 == 0 ? u"\U0001F600"_s : QString());
+        QString text = i % 4 == 1 ? QString(i % 150, u'é') : QString(i % 200, u'元');
+        if (i % 3 == 0)
+            text += u"\U0001F600"_s;
         if (i % 7 == 0)
             text += u"共[_wkt_TotalPages]页"_s;
         PreparedObject object = memo(u"M%1"_s.arg(i), text);
-        object.rect = QRectF(0.1 * i, 10 + i / 3.0, 25, i % 2 ? 7.0 : 1e300);
+        object.rect = QRectF(0.1 * i, 10 + (i / 2) / 3.0, 25, i % 4 < 2 ? 7.0 : 1e300);
         if (i % 2)
             object.number = i * 1.01;
         page.objects.append(object);
     }
-    const PreparedObject shared = page.objects.first();
+    // Objects of a style that shares a row but not the style's column, and one that shares both.
+    PreparedObject shared = page.objects.first();
+    shared.rect.translate(5, 0);
     page.objects.append(shared);
-    page.objects.append(shared);
+    page.objects.append(page.objects.first());
     return page;
 }
 
