@@ -161,7 +161,9 @@ bool ReportSession::previewSeveral(const QList<CatalogueReport> &reports, QStrin
         singles += isSingleReport(report.kind) ? 1 : 0;
     const auto total = static_cast<int>(singles + (reports.size() - singles) * m_settings.gcids.size());
     int done = 0;
+    // Every page stays in memory while it is shown: packed, the pages take a fraction of it.
     reports::PreparedReport merged;
+    merged.pack();
     for (qsizetype p = 0; p < m_settings.gcids.size(); ++p) {
         const QString prefix = m_settings.gcids.size() > 1 ? QString::asprintf("%.2d", static_cast<int>(p + 1)) : QString();
         for (const CatalogueReport &report : reports) {

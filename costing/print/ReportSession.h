@@ -64,7 +64,14 @@ public:
     // again.
     bool dropSavedPages(QString *error);
 
-    reports::PreparedReport &pages() { return m_pages; }
+    // The pages shown as they are held: a merged preview's pages packed.
+    const reports::PreparedReport &shownPages() const { return m_pages; }
+    // The pages shown as objects, to read or change in place.
+    reports::PreparedReport &pages()
+    {
+        m_pages.unpack();
+        return m_pages;
+    }
     const QStringList &pageNames() const { return m_pageNames; }
 
     // Where the template of a report is, and where a report's saved pages are kept while the

@@ -297,7 +297,7 @@ void TfrmPrint::showPrepared()
     tbSaveRep->setEnabled(editable);
     cbRepName->clear();
     cbRepName->addItems(m_session->pageNames());
-    m_preview->setReport(m_session->pages());
+    m_preview->setReport(m_session->shownPages());
     for (int page = 0; editable && page < m_preview->pageCount(); ++page)
         m_preview->setPageEditable(page, true);
     // A report without pages has nothing to print or export.

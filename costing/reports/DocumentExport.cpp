@@ -121,8 +121,8 @@ class FontTable
 public:
     explicit FontTable(const PreparedReport &report)
     {
-        for (const PreparedPage &page : report.pages) {
-            for (const PreparedObject &object : page.objects) {
+        for (int i = 0; i < report.pageCount(); ++i) {
+            for (const PreparedObject &object : report.page(i).objects) {
                 if (!m_numbers.contains(object.style().font.family))
                     m_numbers.insert(object.style().font.family, static_cast<int>(m_numbers.size()));
             }
@@ -161,7 +161,7 @@ QList<SectionSpan> sectionSpans(const PreparedReport &report)
 {
     QList<SectionSpan> spans;
     for (int i = 0; i < report.pageCount(); ++i) {
-        const PreparedPage &page = report.pages[i];
+        const PreparedPage page = report.page(i);
         if (spans.isEmpty() || spans.last().size != page.size)
             spans.append({i, page.size, QRectF()});
         SectionSpan &span = spans.last();
@@ -408,7 +408,7 @@ ExportOutcome exportDocument(const PreparedReport &report, const QString &path, 
             ++span;
             writer.startSection(spans[span], span == 0);
         }
-        writer.writePage(report.pages.at(i));
+        writer.writePage(report.page(i));
         if (!writeAll(file, written))
             return failed();
     }

@@ -342,7 +342,7 @@ ExportOutcome paintPages(QPagedPaintDevice &device, const PreparedReport &report
             *error = QStringLiteral("没有可输出的页");
         return ExportOutcome::Failed;
     }
-    device.setPageLayout(layoutOf(report.pages[first]));
+    device.setPageLayout(layoutOf(report.pageOutline(first)));
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error)
@@ -357,12 +357,12 @@ ExportOutcome paintPages(QPagedPaintDevice &device, const PreparedReport &report
             return ExportOutcome::Cancelled;
         }
         if (index > first) {
-            device.setPageLayout(layoutOf(report.pages[index]));
+            device.setPageLayout(layoutOf(report.pageOutline(index)));
             device.newPage();
         }
         painter.save();
         scaleToMillimetres(painter);
-        drawPage(painter, report, report.pages[index], layout);
+        drawPage(painter, report, report.page(index), layout);
         painter.restore();
     }
     if (progress)

@@ -195,46 +195,28 @@ std::optional<QList<PreparedPage>> readPages(const QByteArray &stream, QString *
 
 } // namespace
 
-namespace {
-
-const QString TotalPagesPlaceholder = QStringLiteral("[_wkt_TotalPages]");
-
-} // namespace
-
-QString replaceTotalPages(const QString &text, int totalPages)
+PreparedPage PreparedReport::page(int index) const
 {
-    if (!holdsTotalPages(text))
-        return text;
-    QString replaced = text;
-    return replaced.replace(TotalPagesPlaceholder, QString::number(totalPages), Qt::CaseInsensitive);
+    return isPacked() ? m_packed.page(index) : pages.at(index);
 }
 
-bool holdsTotalPages(const QString &text)
+const PreparedPage &PreparedReport::pageOutline(int index) const
 {
-    return text.contains(TotalPagesPlaceholder, Qt::CaseInsensitive);
+    return isPacked() ? m_packed.outline(index) : pages.at(index);
 }
 
-namespace {
-
-const ObjectStylePointer &defaultStyle()
+void PreparedReport::clear()
 {
-    static const ObjectStylePointer style(new SharedObjectStyle);
-    return style;
-}
-
-} // namespace
-
-PreparedObject::PreparedObject() : m_style(defaultStyle()) {}
-
-void PreparedObject::setText(const QString &newText)
-{
-    text = newText;
-    totalPages = holdsTotalPages(newText);
+    pages = {};
+    m_packed = {};
+    m_isPacked = false;
 }
 
 void PreparedReport::markWorksheetEnd(const QString &worksheetName)
 {
-    if (!pages.isEmpty())
+    if (isPacked() && !m_packed.isEmpty())
+        m_packed.setWorksheetName(m_packed.size() - 1, worksheetName);
+    else if (!pages.isEmpty())
         pages.last().worksheetName = worksheetName;
 }
 
@@ -243,14 +225,35 @@ QString PreparedReport::displayText(const PreparedObject &object) const
     return object.totalPages ? replaceTotalPages(object.text, tag) : object.text;
 }
 
+void PreparedReport::pack()
+{
+    m_isPacked = true;
+    for (const PreparedPage &page : std::as_const(pages))
+        m_packed.append(page);
+    pages = {};
+}
+
+void PreparedReport::unpack()
+{
+    if (!isPacked())
+        return;
+    QList<PreparedPage> unpacked;
+    unpacked.reserve(m_packed.size());
+    for (qsizetype i = 0; i < m_packed.size(); ++i)
+        unpacked.append(m_packed.page(i));
+    clear();
+    pages = std::move(unpacked);
+}
+
 QByteArray PreparedReport::toStream() const
 {
     QByteArray payload;
     {
         QDataStream out(&payload, QIODevice::WriteOnly);
         out.setVersion(DataStreamVersion);
-        out << static_cast<quint32>(pages.size());
-        for (const PreparedPage &page : pages) {
+        out << static_cast<quint32>(pageCount());
+        for (int i = 0; i < pageCount(); ++i) {
+            const PreparedPage page = this->page(i);
             out << page.name << page.worksheetName << page.size << static_cast<quint32>(page.objects.size());
             for (const PreparedObject &object : page.objects)
                 writeObject(out, object, tag);
@@ -268,21 +271,26 @@ bool PreparedReport::loadStream(const QByteArray &stream, QString *error)
     auto read = readPages(stream, error);
     if (!read)
         return false;
-    pages = std::move(*read);
+    pages = {};
+    m_packed = {};
+    for (PreparedPage &page : *read)
+        addPage(std::move(page));
     return true;
 }
 
 bool PreparedReport::appendStream(const QByteArray &stream, QString *error)
 {
-    const auto read = readPages(stream, error);
+    auto read = readPages(stream, error);
     if (!read)
         return false;
-    pages.append(*read);
+    for (PreparedPage &page : *read)
+        addPage(std::move(page));
     return true;
 }
 
 void PreparedReport::appendPages(PreparedReport &&other)
 {
+    other.unpack();
     for (PreparedPage &page : other.pages) {
         for (PreparedObject &object : page.objects) {
             if (object.totalPages) {
@@ -293,11 +301,21 @@ void PreparedReport::appendPages(PreparedReport &&other)
     }
     // Appending grows the list geometrically: merging many reports moves each page a few
     // times at most, not once for every report after it.
-    if (pages.isEmpty())
+    if (!isPacked() && pages.isEmpty())
         pages = std::move(other.pages);
+    else {
+        for (PreparedPage &page : other.pages)
+            addPage(std::move(page));
+    }
+    other.clear();
+}
+
+void PreparedReport::addPage(PreparedPage &&page)
+{
+    if (isPacked())
+        m_packed.append(page);
     else
-        pages.append(std::move(other.pages));
-    other.pages.clear();
+        pages.append(std::move(page));
 }
 
 bool PreparedReport::saveFile(const QString &path, QString *error) const
@@ -318,6 +336,19 @@ bool PreparedReport::loadFile(const QString &path, QString *error)
         return false;
     }
     return loadStream(file.readAll(), error);
+}
+
+bool PreparedReport::operator==(const PreparedReport &other) const
+{
+    if (tag != other.tag || pageCount() != other.pageCount())
+        return false;
+    if (!isPacked() && !other.isPacked())
+        return pages == other.pages;
+    for (int i = 0; i < pageCount(); ++i) {
+        if (page(i) != other.page(i))
+            return false;
+    }
+    return true;
 }
 
 } // namespace reports

@@ -78,10 +78,13 @@ void ReportPreview::setZoomMode(ZoomMode mode)
 
 void ReportPreview::setPageEditable(int page, bool editable)
 {
-    if (editable)
+    if (editable) {
+        // Texts are edited on the objects themselves.
+        m_report.unpack();
         m_editablePages.insert(page);
-    else
+    } else {
         m_editablePages.remove(page);
+    }
 }
 
 bool ReportPreview::editObject(int objectIndex)
@@ -116,10 +119,13 @@ void ReportPreview::commitPendingEdit()
 
 QRect ReportPreview::objectRect(int objectIndex) const
 {
-    if (m_page < 0 || objectIndex < 0 || objectIndex >= m_report.pages[m_page].objects.size())
+    if (m_page < 0)
+        return {};
+    const PreparedPage page = m_report.page(m_page);
+    if (objectIndex < 0 || objectIndex >= page.objects.size())
         return {};
     const double scale = pixelsPerMillimetre();
-    const QRectF &rect = m_report.pages[m_page].objects[objectIndex].rect;
+    const QRectF &rect = page.objects[objectIndex].rect;
     const QPointF origin = pageRect(m_page).topLeft();
     return QRectF(origin + rect.topLeft() * scale, rect.size() * scale).toAlignedRect();
 }
@@ -139,7 +145,7 @@ void ReportPreview::paintEvent(QPaintEvent *)
         painter.save();
         painter.translate(page.topLeft());
         painter.scale(scale, scale);
-        drawPage(painter, m_report, m_report.pages[index], layout);
+        drawPage(painter, m_report, m_report.page(index), layout);
         painter.restore();
     }
 }
@@ -156,7 +162,7 @@ void ReportPreview::resizeEvent(QResizeEvent *event)
 
 void ReportPreview::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (m_page >= 0) {
+    if (m_page >= 0 && isPageEditable(m_page)) {
         const auto &objects = m_report.pages[m_page].objects;
         for (auto i = objects.size() - 1; i >= 0; --i) {
             if (objectRect(static_cast<int>(i)).contains(event->position().toPoint())) {
@@ -233,7 +239,7 @@ QSizeF ReportPreview::shownSize(double pixelsPerMillimetre) const
 {
     QSizeF size;
     for (const int index : shownPages()) {
-        const QSizeF page = m_report.pages[index].size * pixelsPerMillimetre;
+        const QSizeF page = m_report.pageOutline(index).size * pixelsPerMillimetre;
         size = QSizeF(size.width() + (size.isEmpty() ? 0 : PageGap) + page.width(), std::max(size.height(), page.height()));
     }
     return size;
@@ -244,8 +250,8 @@ QRectF ReportPreview::pageRect(int page) const
     const double scale = pixelsPerMillimetre();
     double left = std::max<double>(PageGap, (viewport()->width() - shownSize(scale).width()) / 2);
     if (page > m_page)
-        left += m_report.pages[m_page].size.width() * scale + PageGap;
-    const QSizeF size = m_report.pages[page].size * scale;
+        left += m_report.pageOutline(m_page).size.width() * scale + PageGap;
+    const QSizeF size = m_report.pageOutline(page).size * scale;
     return QRectF(QPointF(left - horizontalScrollBar()->value(), PageGap - verticalScrollBar()->value()), size);
 }
 

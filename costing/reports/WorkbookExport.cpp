@@ -44,13 +44,14 @@ QList<SheetPages> sheetsOf(const PreparedReport &report)
     QList<SheetPages> sheets;
     int start = 0;
     for (int i = 0; i < report.pageCount(); ++i) {
-        if (!report.pages[i].worksheetName.isEmpty()) {
-            sheets.append({report.pages[i].worksheetName, start, i});
+        const QString &worksheetName = report.pageOutline(i).worksheetName;
+        if (!worksheetName.isEmpty()) {
+            sheets.append({worksheetName, start, i});
             start = i + 1;
         }
     }
     if (start < report.pageCount())
-        sheets.append({report.pages[start].name, start, report.pageCount() - 1});
+        sheets.append({report.pageOutline(start).name, start, report.pageCount() - 1});
     return sheets;
 }
 
@@ -259,11 +260,11 @@ uint8_t paperCode(const QSizeF &size)
 }
 
 // What the memos of the sheet's pages cover: the page inside its margins.
-QRectF printedArea(const PreparedReport &report, const SheetPages &pages)
+QRectF printedArea(const QList<PreparedPage> &pages)
 {
     QRectF used;
-    for (int p = pages.first; p <= pages.last; ++p) {
-        for (const PreparedObject &object : report.pages[p].objects)
+    for (const PreparedPage &page : pages) {
+        for (const PreparedObject &object : page.objects)
             used = used.isNull() ? object.rect : used.united(object.rect);
     }
     return used;
@@ -291,11 +292,11 @@ class SheetWriter
 public:
     SheetWriter(lxw_worksheet *sheet, FormatTable &formats) : m_sheet(sheet), m_formats(formats) {}
 
-    void setColumns(const PreparedReport &report, const SheetPages &pages)
+    void setColumns(const QList<PreparedPage> &pages)
     {
         QList<std::pair<double, double>> spans;
-        for (int p = pages.first; p <= pages.last; ++p) {
-            for (const PreparedObject &object : report.pages[p].objects)
+        for (const PreparedPage &page : pages) {
+            for (const PreparedObject &object : page.objects)
                 spans.append({object.rect.left(), object.rect.right()});
         }
         m_columns = Axis(spans);
@@ -409,16 +410,20 @@ void writeSheets(lxw_workbook *workbook, const PreparedReport &report, const Pro
 {
     FormatTable formats(workbook);
     QSet<QString> usedNames;
-    for (const SheetPages &pages : sheetsOf(report)) {
-        lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(pages.name, usedNames).toUtf8().constData());
-        const QRectF printed = printedArea(report, pages);
-        const QSizeF printable = setUpPage(sheet, report.pages[pages.first].size, printed);
+    for (const SheetPages &sheetPages : sheetsOf(report)) {
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(sheetPages.name, usedNames).toUtf8().constData());
+        // The sheet's pages, read back once for the passes over them.
+        QList<PreparedPage> pages;
+        for (int p = sheetPages.first; p <= sheetPages.last; ++p)
+            pages.append(report.page(p));
+        const QRectF printed = printedArea(pages);
+        const QSizeF printable = setUpPage(sheet, pages.first().size, printed);
         SheetWriter writer(sheet, formats);
-        writer.setColumns(report, pages);
-        for (int p = pages.first; p <= pages.last; ++p) {
-            if (progress && !progress(p, report.pageCount()))
+        writer.setColumns(pages);
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (progress && !progress(sheetPages.first + static_cast<int>(i), report.pageCount()))
                 throw ExportCancelled();
-            writer.writePage(report, report.pages[p]);
+            writer.writePage(report, pages[i]);
         }
         writer.finishPrinting(printable);
     }

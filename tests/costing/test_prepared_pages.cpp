@@ -229,3 +229,105 @@ TEST(PreparedPages, StreamsPastTheLimitsAreRefused)
     ASSERT_TRUE(atLimit.loadStream(manyPages.toStream(), nullptr));
     EXPECT_EQ(atLimit.pageCount(), PreparedReport::MaxStreamPages);
 }
+
+namespace {
+
+// A page of many memos, each of its own style but for a few that share one, with rectangles a
+// float cannot hold, numbers and none, placeholders and none, and texts of every length from
+// none to past what one byte counts, in Latin-1 and outside the basic plane too.
+PreparedPage crowdedPage()
+{
+    PreparedPage page{u"01表三甲 2"_s, u"01表三甲"_s, QSizeF(297, 210), {}};
+    for (int i = 0; i < 300; ++i) {
+        QString text = i % 4 == 1 ? QString(i % 150, u'é') : QString(i % 200, u'元');
+        if (i % 3 == 0)
+            text += u"\U0001F600"_s;
+        if (i % 7 == 0)
+            text += u"共[_wkt_TotalPages]页"_s;
+        PreparedObject object = memo(u"M%1"_s.arg(i), text);
+        object.rect = QRectF(0.1 * i, 10 + (i / 2) / 3.0, 25, i % 4 < 2 ? 7.0 : 1e300);
+        if (i % 2)
+            object.number = i * 1.01;
+        page.objects.append(object);
+    }
+    // Objects of a style that shares a row but not the style's column, and one that shares both.
+    PreparedObject shared = page.objects.first();
+    shared.rect.translate(5, 0);
+    page.objects.append(shared);
+    page.objects.append(page.objects.first());
+    return page;
+}
+
+PreparedReport reportOfCrowdedPage()
+{
+    PreparedReport report = sampleReport();
+    report.pages.append(crowdedPage());
+    report.tag = 9;
+    return report;
+}
+
+// A report of two pages whose total-pages placeholders its tag answers.
+PreparedReport numberedReport(const QString &worksheetName)
+{
+    PreparedReport report = sampleReport();
+    report.pages[0].objects.append(memo(u"P"_s, u"第1页 共[_wkt_TotalPages]页"_s));
+    report.pages[1].objects.append(memo(u"P"_s, u"共[_wkt_TotalPages]页"_s));
+    report.pages[1].worksheetName = worksheetName;
+    report.setTagToPageCount();
+    return report;
+}
+
+} // namespace
+
+TEST(PreparedPages, PackedPagesReadBackAsTheyWerePrepared)
+{
+    const PreparedReport prepared = reportOfCrowdedPage();
+    PreparedReport packed = prepared;
+    packed.pack();
+    EXPECT_TRUE(packed.isPacked());
+    EXPECT_TRUE(packed.pages.isEmpty());
+    ASSERT_EQ(packed.pageCount(), prepared.pageCount());
+    for (int i = 0; i < prepared.pageCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(packed.page(i), prepared.pages[i]);
+        EXPECT_EQ(packed.pageOutline(i).name, prepared.pages[i].name);
+        EXPECT_EQ(packed.pageOutline(i).worksheetName, prepared.pages[i].worksheetName);
+        EXPECT_EQ(packed.pageOutline(i).size, prepared.pages[i].size);
+    }
+    EXPECT_EQ(packed, prepared);
+    EXPECT_EQ(packed.toStream(), prepared.toStream());
+    // Objects that shared a style share it again; the others keep styles of their own.
+    const PreparedPage crowded = packed.page(2);
+    EXPECT_EQ(&crowded.objects.last().style(), &crowded.objects.first().style());
+    EXPECT_NE(&crowded.objects[1].style(), &crowded.objects.first().style());
+
+    packed.unpack();
+    EXPECT_FALSE(packed.isPacked());
+    EXPECT_EQ(packed.pages, prepared.pages);
+}
+
+// Pages merged into a packed report read as pages merged as objects: each report's placeholders
+// answered with its own tag, the worksheet marked on the last page, a stream's pages after them.
+TEST(PreparedPages, PagesMergedPackedReadAsPagesMergedAsObjects)
+{
+    PreparedReport asObjects;
+    PreparedReport packed;
+    packed.pack();
+    for (const QString &sheet : {u"01表三甲"_s, u"02表三甲"_s}) {
+        asObjects.appendPages(numberedReport(sheet));
+        packed.appendPages(numberedReport(sheet));
+    }
+    for (PreparedReport *report : {&asObjects, &packed}) {
+        ASSERT_TRUE(report->appendStream(reportOfCrowdedPage().toStream(), nullptr));
+        report->markWorksheetEnd(u"表一"_s);
+    }
+    EXPECT_TRUE(packed.isPacked());
+    EXPECT_TRUE(packed.pages.isEmpty());
+    EXPECT_EQ(packed, asObjects);
+    EXPECT_EQ(packed.page(1).objects.last().text, u"共2页"_s);
+    EXPECT_EQ(packed.pageOutline(packed.pageCount() - 1).worksheetName, u"表一"_s);
+
+    packed.clear();
+    EXPECT_FALSE(packed.isPacked());
+    EXPECT_EQ(packed.pageCount(), 0);
+}

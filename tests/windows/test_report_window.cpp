@@ -96,7 +96,7 @@ private slots:
         // Compiled afresh, the cover is the template's again and the project keeps no saved pages.
         window->findChild<QToolButton *>(u"sbCBFM"_s)->click();
         QVERIFY(readValue(m_project->document.connection(), u"select BZFM from JBXX where XM<>0"_s).isNull());
-        QCOMPARE(preview->report().pages.at(0).objects.at(title).text, u"示例工程"_s);
+        QCOMPARE(preview->report().page(0).objects.at(title).text, u"示例工程"_s);
         QVERIFY(m_project->program.notifier().messages.isEmpty());
     }
 
