@@ -104,7 +104,10 @@ int MaterialSummary::formTag(const MaterialSummaryMarks &marks)
 bool MaterialSummary::removeBlankRows(QString *error)
 {
     QSqlQuery query(m_database);
-    return runStatement(query, u"delete from ZCSB where GCID=? and SJLB in (33,43) and substr(ZLID,1,2)='LS'"_s,
+    // The key range finds the blank rows through the key index, without reading the sub-project's.
+    return runStatement(query,
+                        u"delete from ZCSB where GCID=? and ZLID>='LS' and ZLID<'LT' and substr(ZLID,1,2)='LS' "
+                        "and SJLB in (33,43)"_s,
                         {m_gcid}, error);
 }
 

@@ -824,11 +824,19 @@ private slots:
 
     void closingRemovesBlankRowsAndTheLibraries()
     {
-        QCOMPARE(statementError(m_db, u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID) values(7,2,33,'LS00001','HF010101')"_s),
+        // A blank row of this sheet goes; one of another sheet, and keys beside the blank ones, stay.
+        QCOMPARE(statementError(m_db, u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID) values(7,2,33,'LS00001','HF010101'),"
+                                      "(7,3,33,'LS00002','HF010101'),(7,2,33,'LT00001','HF010101'),"
+                                      "(7,2,33,'LR99999','HF010101'),(7,2,33,'ls00003','HF010101')"_s),
                  QString());
         const QStringList before = QDir(UserDataPath).entryList(QDir::Files);
         m_sheet->close();
-        QCOMPARE(readValue(m_db, u"select count(*) from GCL where substr(ZLID,1,2)='LS'"_s).toInt(), 0);
+        QCOMPARE(readColumn(m_db, u"select ZLID from GCL where ZLID in ('LS00001','LS00002','LT00001','LR99999',"
+                                  "'ls00003') order by ZLID"_s,
+                            {}, u"ZLID"_s),
+                 (QStringList{u"LR99999"_s, u"LS00002"_s, u"LT00001"_s, u"ls00003"_s}));
+        QCOMPARE(statementError(m_db, u"delete from GCL where ZLID in ('LS00002','LT00001','LR99999','ls00003')"_s),
+                 QString());
         QCOMPARE(readColumn(m_db, u"pragma database_list"_s, {}, u"name"_s),
                  (QStringList{u"main"_s, ProjectDocument::SystemAlias}));
         QCOMPARE(QDir(UserDataPath).entryList(QDir::Files).size(), before.size() - 2);

@@ -391,7 +391,10 @@ PageFormChanges TfrmGCL::close()
     if (m_loaded) {
         QSqlQuery query(m_db);
         QString error;
-        if (!runStatement(query, u"delete from GCL where GCID=? and ZLB=? and SJLB=33 and substr(ZLID,1,2)='LS'"_s,
+        // The key range finds the blank rows through the key index, without reading the sheet.
+        if (!runStatement(query,
+                          u"delete from GCL where GCID=? and ZLID>='LS' and ZLID<'LT' and substr(ZLID,1,2)='LS' "
+                          "and ZLB=? and SJLB=33"_s,
                           {GCID.toInt(), ZLB}, &error))
             showMessage(error);
         else if (query.numRowsAffected() > 0)
