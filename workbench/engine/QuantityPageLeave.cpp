@@ -276,10 +276,13 @@ bool QuantityPageLeave::fewRows(const CalculationContext &context, int zlb, qsiz
 {
     if (edited > MostRows)
         return false;
+    // Counted only as far as the share the edits need, not over the whole sheet.
+    const qsizetype needed = edited * RowShareDivisor;
     QSqlQuery query(context.connection);
     QString error;
-    if (!runStatement(query, QStringLiteral("select count(1) from GCL where GCID=? and ZLB=? and SJLB=?"),
-                      {context.gcid, zlb, RowKind::QuotaLine}, &error)
+    if (!runStatement(query,
+                      QStringLiteral("select count(*) from (select 1 from GCL where GCID=? and ZLB=? and SJLB=? limit ?)"),
+                      {context.gcid, zlb, RowKind::QuotaLine, needed}, &error)
         || !query.next())
         return false;
     return edited <= std::max<qsizetype>(1, query.value(0).toLongLong() / RowShareDivisor);
