@@ -103,6 +103,18 @@ struct Program {
         return created->SaveProject(0) && created->close();
     }
 
+    // A computed project named name, saved as file in the work folder and opened again from it,
+    // on its basic-information page; null when any of that fails.
+    std::unique_ptr<TfrmDGXM> openComputedProjectOnBasicInfo(const QString &name, const QString &file)
+    {
+        if (!startWithComputedProject(name, file))
+            return nullptr;
+        auto window = openFile(file);
+        if (window)
+            window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageJBXX);
+        return window;
+    }
+
     // The file every later file dialog chooses; empty cancels.
     void chooseFile(const QString &file) { fixture.prompter().standingPath = file; }
 
@@ -452,13 +464,10 @@ void TestProjectSaving::savingOrClosingAnOpenedProjectWritesOnlyWhatChanged()
     QFETCH(bool, savedFirst);
     Program program;
     const QString file = program.workFile(u"工程丁.kova"_s);
-    QVERIFY(program.startWithComputedProject(u"工程丁"_s, file));
-
-    auto window = program.openFile(file);
+    auto window = program.openComputedProjectOnBasicInfo(u"工程丁"_s, file);
     QVERIFY(window);
     const quint64 packed = inodeOf(file);
     const bool changed = name != u"工程丁"_s;
-    window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageJBXX);
     child<QLineEdit>(*window, u"edGCMC"_s)->setText(name);
     AutoSave = autoSave;
     RecordingPrompter &prompter = program.fixture.prompter();
@@ -511,11 +520,8 @@ void TestProjectSaving::editsBetweenOpeningAndSaveReachTheFileTheHeaderAndTheReg
     QFETCH(int, subProjects);
     Program program;
     const QString file = program.workFile(u"工程戊.kova"_s);
-    QVERIFY(program.startWithComputedProject(u"工程戊"_s, file));
-
-    auto window = program.openFile(file);
+    auto window = program.openComputedProjectOnBasicInfo(u"工程戊"_s, file);
     QVERIFY(window);
-    window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageJBXX);
     QVERIFY(window->SaveProject(1) && window->SaveProject(0));
     const QSqlDatabase system = program.fixture.dm().acSys();
     const auto otherConnection = [](const QString &database, const QString &sql, const QVariantList &values) {
