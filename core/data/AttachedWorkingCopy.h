@@ -33,6 +33,8 @@ public:
     const QString &alias() const { return m_alias; }
     // The extracted file, for a dialog that opens it on a connection of its own.
     const QString &workingCopy() const;
+    // Attached, from that extracted copy.
+    bool reads(const ExtractedFile *copy) const { return copy != nullptr && m_copy.get() == copy && attached(); }
 
 private:
     QString m_alias;

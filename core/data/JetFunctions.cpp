@@ -152,6 +152,12 @@ bool prepareJetConnection(sqlite3 *db, QString *error)
     int rc = sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // A plan that does not depend on the values bound: otherwise a statement that a partial
+    // index might serve is prepared again each time its values are bound, which undoes keeping
+    // statements prepared (KeptQuery). The partial indexes serve statements that name their
+    // condition's values in the text.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     for (const ScalarDefinition &scalar : Scalars) {
         if (rc == SQLITE_OK)
             rc = sqlite3_create_function_v2(db, scalar.name, scalar.arguments, flags, nullptr, scalar.function,

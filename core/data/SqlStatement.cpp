@@ -116,22 +116,40 @@ QString databaseOpenFailureText(const QSqlError &error)
     return failureText(QStringLiteral("打开数据文件失败"), error);
 }
 
+namespace {
+
+// The failure of the statement sql on query, in the user's words.
+QString statementFailureText(const QSqlQuery &query, const QString &sql)
+{
+    // A closed connection refuses the statement without a message of its own.
+    const QSqlDriver *driver = query.driver();
+    return driver != nullptr && driver->isOpen() ? databaseFailureText(query.lastError(), sql) : closedDatabaseText(sql);
+}
+
+} // namespace
+
+bool prepareStatement(QSqlQuery &query, const QString &sql, QString *error)
+{
+    const bool done = query.prepare(sql);
+    if (!done && error)
+        *error = statementFailureText(query, sql);
+    return done;
+}
+
+bool runPreparedStatement(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error)
+{
+    // By position, so that a statement run again replaces the values of its last run.
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(static_cast<int>(i), values.at(i));
+    const bool done = query.exec();
+    if (!done && error)
+        *error = statementFailureText(query, sql);
+    return done;
+}
+
 bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error)
 {
-    bool done = query.prepare(sql);
-    if (done) {
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        done = query.exec();
-    }
-    if (!done && error) {
-        // A closed connection refuses the statement without a message of its own.
-        const QSqlDriver *driver = query.driver();
-        *error = driver != nullptr && driver->isOpen()
-                     ? databaseFailureText(query.lastError(), sql)
-                     : closedDatabaseText(sql);
-    }
-    return done;
+    return prepareStatement(query, sql, error) && runPreparedStatement(query, sql, values, error);
 }
 
 bool runStatement(QSqlQuery &query, const BoundStatement &statement, QString *error)

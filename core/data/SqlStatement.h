@@ -26,6 +26,10 @@ struct BoundStatement {
 // column names in sql come from the program, every value is bound.
 bool runStatement(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error);
 bool runStatement(QSqlQuery &query, const BoundStatement &statement, QString *error);
+// runStatement in two halves, for a statement prepared once and run again: the second binds
+// values by position, replacing those of the last run.
+bool prepareStatement(QSqlQuery &query, const QString &sql, QString *error);
+bool runPreparedStatement(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error);
 // The same for code that unwinds on failure: throws DatabaseError with the database's message.
 void runStatementOrThrow(QSqlQuery &query, const QString &sql, const QVariantList &values = {});
 

@@ -2,6 +2,8 @@
 
 #include "core/data/DatabaseFailure.h"
 #include "core/data/JetFunctions.h"
+#include "core/data/KeptAttachments.h"
+#include "core/data/KeptStatements.h"
 
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -50,6 +52,8 @@ void closeSqliteConnection(const QString &connectionName)
 {
     if (!QSqlDatabase::contains(connectionName))
         return;
+    KeptAttachments::forget(connectionName);
+    KeptQuery::forget(connectionName);
     {
         QSqlDatabase database = QSqlDatabase::database(connectionName, false);
         database.close();

@@ -1,5 +1,6 @@
 #include "core/data/uDM.h"
 
+#include "core/data/KeptAttachments.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/SqliteConnection.h"
 #include "core/data/VersionConversion.h"
@@ -183,6 +184,8 @@ bool TDM::AttachDatabase(const QSqlDatabase &connection, const QString &path, co
         *error = QStringLiteral("文件［%1］不存在").arg(path);
         return false;
     }
+    // A library kept attached for its next reader may have tables of the same names.
+    KeptAttachments::releaseIdle(connection.connectionName());
     QSqlQuery query(connection);
     // The alias is the program's own name, never input; only the path is a value.
     return runStatement(query, QStringLiteral("attach database ? as %1").arg(alias), {path}, error);

@@ -1,6 +1,7 @@
 #include "core/data/AttachedDatabase.h"
 #include "core/data/AttachedWorkingCopy.h"
 #include "core/data/FirstValue.h"
+#include "core/data/KeptAttachments.h"
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
@@ -42,6 +43,16 @@ protected:
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     QStringList workingCopies() const { return QDir(UserDataPath).entryList(QDir::Files); }
+    QStringList attachedNames()
+    {
+        QSqlQuery query(m_db);
+        QStringList names;
+        if (runStatement(query, QStringLiteral("select name from pragma_database_list"), {}, nullptr)) {
+            while (query.next())
+                names.append(query.value(0).toString());
+        }
+        return names;
+    }
 
     QString firstValue(const QString &sql)
     {
@@ -245,6 +256,75 @@ TEST_F(AttachTest, OpenSqlThrowsOnError)
     m_dm.OpenSql(query, QStringLiteral("select count(*) from GCL where ID=?"), {1});
     ASSERT_TRUE(query.next());
     EXPECT_EQ(query.value(0).toInt(), 0);
+}
+
+// A library let go stays attached, from the same working copy, for the next reader of the
+// unchanged file, under its alias or, where any alias serves, under whatever alias it has.
+TEST_F(AttachTest, AKeptLibraryServesTheNextReaderOfTheUnchangedFile)
+{
+    const QString library = path(QStringLiteral("packed.bde"));
+    ASSERT_TRUE(m_dm.EncDataFile(path(QStringLiteral("o'quota.bde")), library, false));
+    const AttachedWorkingCopy *first = KeptAttachments::attach(m_dm, m_db, library, QStringLiteral("book")).get();
+    ASSERT_TRUE(first->attached()) << first->error().toStdString();
+    const QStringList copies = workingCopies();
+    EXPECT_EQ(attachedNames(), (QStringList{QStringLiteral("main"), QStringLiteral("book")}));
+
+    EXPECT_EQ(KeptAttachments::attach(m_dm, m_db, library, QStringLiteral("book")).get(), first);
+    EXPECT_EQ(KeptAttachments::attach(m_dm, m_db, library, QStringLiteral("calc"), KeptAttachments::Alias::Any).get(),
+              first);
+    EXPECT_EQ(workingCopies(), copies);
+    EXPECT_EQ(attachedNames(), (QStringList{QStringLiteral("main"), QStringLiteral("book")}));
+
+    // Changed on disk: a fresh copy, under the alias the reader asks for.
+    ASSERT_TRUE(m_dm.EncDataFile(path(QStringLiteral("quota2.bde")), library, false));
+    const auto changed = KeptAttachments::attach(m_dm, m_db, library, QStringLiteral("book"));
+    ASSERT_TRUE(changed->attached()) << changed->error().toStdString();
+    EXPECT_EQ(firstValue(QStringLiteral("select BH from book.deB")), QStringLiteral("B2-2"));
+}
+
+// Nothing else attached to the connection is ever hidden by a kept library with tables of the
+// same names, and an alias never reads the file it read before.
+TEST_F(AttachTest, AKeptLibraryGoesBeforeAnythingElseIsAttached)
+{
+    const QString library = path(QStringLiteral("packed.bde"));
+    ASSERT_TRUE(m_dm.EncDataFile(path(QStringLiteral("o'quota.bde")), library, false));
+    const QString other = path(QStringLiteral("packed2.bde"));
+    ASSERT_TRUE(m_dm.EncDataFile(path(QStringLiteral("quota2.bde")), other, false));
+    const struct {
+        const char *file;
+        const char *alias;
+        const char *read; // the quota the book's table gives by its own name afterwards
+    } cases[] = {{"packed2.bde", "other", "B2-2"}, {"packed2.bde", "book", "B2-2"}, {"none.bde", "book", "<error>"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file + std::string(" as ") + c.alias);
+        ASSERT_TRUE(KeptAttachments::attach(m_dm, m_db, library, QStringLiteral("book"))->attached());
+        EXPECT_EQ(firstValue(QStringLiteral("select BH from deB")), QStringLiteral("A1-1"));
+        {
+            const auto next = KeptAttachments::attach(m_dm, m_db, path(QString::fromUtf8(c.file)),
+                                                      QString::fromUtf8(c.alias));
+            EXPECT_EQ(firstValue(QStringLiteral("select BH from deB")), QString::fromUtf8(c.read));
+            QStringList names{QStringLiteral("main")};
+            if (next->attached())
+                names.append(QString::fromUtf8(c.alias));
+            EXPECT_EQ(attachedNames(), names);
+        }
+        KeptAttachments::releaseIdle(m_db.connectionName());
+    }
+}
+
+TEST_F(AttachTest, KeptLibrariesGoWithTheirConnection)
+{
+    const QString library = path(QStringLiteral("packed.bde"));
+    ASSERT_TRUE(m_dm.EncDataFile(path(QStringLiteral("o'quota.bde")), library, false));
+    ASSERT_TRUE(KeptAttachments::attach(m_dm, m_db, library, QStringLiteral("book"))->attached());
+    m_db = QSqlDatabase();
+    closeSqliteConnection(QStringLiteral("project"));
+    QString error;
+    m_db = openSqliteConnection(QStringLiteral("project"), path(QStringLiteral("project.lsdt")), &error);
+    EXPECT_EQ(attachedNames(), QStringList{QStringLiteral("main")});
+    const auto again = KeptAttachments::attach(m_dm, m_db, library, QStringLiteral("book"));
+    ASSERT_TRUE(again->attached()) << again->error().toStdString();
+    EXPECT_EQ(firstValue(QStringLiteral("select BH from book.deB")), QStringLiteral("A1-1"));
 }
 
 } // namespace

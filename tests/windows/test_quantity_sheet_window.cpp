@@ -822,7 +822,7 @@ private slots:
         QVERIFY(m_sheet->findChild<QLabel *>(u"lzsFLMC"_s)->text().endsWith(u"］下配件："_s));
     }
 
-    void closingRemovesBlankRowsAndTheLibraries()
+    void closingRemovesBlankRowsAndKeepsTheLibrariesForTheNextSheet()
     {
         // A blank row of this sheet goes; one of another sheet, and keys beside the blank ones, stay.
         QCOMPARE(statementError(m_db, u"insert into GCL(GCID,ZLB,SJLB,ZLID,FLID) values(7,2,33,'LS00001','HF010101'),"
@@ -837,9 +837,10 @@ private slots:
                  (QStringList{u"LR99999"_s, u"LS00002"_s, u"LT00001"_s, u"ls00003"_s}));
         QCOMPARE(statementError(m_db, u"delete from GCL where ZLID in ('LS00002','LT00001','LR99999','ls00003')"_s),
                  QString());
+        // The libraries stay attached, from the copies they had, for the sheet opened next.
         QCOMPARE(readColumn(m_db, u"pragma database_list"_s, {}, u"name"_s),
-                 (QStringList{u"main"_s, ProjectDocument::SystemAlias}));
-        QCOMPARE(QDir(UserDataPath).entryList(QDir::Files).size(), before.size() - 2);
+                 (QStringList{u"main"_s, ProjectDocument::SystemAlias, u"rcjlib"_s, u"quotabook"_s}));
+        QCOMPARE(QDir(UserDataPath).entryList(QDir::Files), before);
         m_sheet.reset();
     }
 

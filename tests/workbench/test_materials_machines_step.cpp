@@ -1,5 +1,6 @@
 // The material and machine summary: consumptions, mixes split into parts, grouping by name,
 // model (规格), unit and budget price, amounts, differences and the totals 39 and 59.
+#include "core/data/AttachedDatabase.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
 #include "workbench/engine/StepRunner.h"
@@ -121,16 +122,19 @@ protected:
         EXPECT_EQ(attachedDatabases(), m_databases);
         EXPECT_EQ(workingCopies(), m_workingCopies);
     }
-    // A step list detaches the library after it too; of the working copies, only the one that
-    // calculations share while the library is unchanged stays, until the data module ends.
-    void expectLibraryDetachedAfterList(const QString &library)
+    // A step list leaves the library attached under alias for the next one, through the one
+    // working copy that calculations share while the library is unchanged (which stays until
+    // the data module ends); attaching anything else to the connection detaches it.
+    void expectLibraryKeptAfterList(const QString &library, const QString &alias = CalculationEngine::LibraryAlias)
     {
-        EXPECT_EQ(attachedDatabases(), m_databases);
+        EXPECT_EQ(attachedDatabases(), m_databases + QStringList{alias});
         const std::shared_ptr<const ExtractedFile> shared = fixture.dm().sharedDataFile(library);
         ASSERT_NE(shared, nullptr);
         QStringList copies = workingCopies();
         EXPECT_EQ(copies.removeAll(QFileInfo(shared->path()).fileName()), 1);
         EXPECT_EQ(copies, m_workingCopies);
+        const AttachedDatabase other(db, shared->path(), u"other"_s);
+        EXPECT_EQ(attachedDatabases(), m_databases + QStringList{u"other"_s});
     }
 
     // Rows of pCLJX as "CJLB|DH|MC|GG|DW|SL|JG|SCJG|HJG|HSCJG|JDJ|JHJ", by kind and code.
@@ -483,14 +487,14 @@ TEST_F(MaterialsMachinesStepTest, StepListAttachesTheLibraryOnceForAllItsSheets)
                                   u"3|C02|砂||m3|1.1|60|70|66|77|10|11"_s, u"39||合计|||0|0|0|141|157|0|16"_s};
     EXPECT_EQ(rows(1), building);
     const QString library = context.resourceLibrary;
-    expectLibraryDetachedAfterList(library);
+    expectLibraryKeptAfterList(library);
 
     context.resourceLibrary = m_libraryFolder.filePath(u"无此库.bde"_s);
     EXPECT_FALSE(runCalculationSteps(fixture.dm(), context, steps, &error));
     EXPECT_TRUE(error.contains(u"无此库.bde"_s)) << error.toStdString();
     EXPECT_EQ(rows(), expectedInstallation);
     EXPECT_EQ(rows(1), building);
-    expectLibraryDetachedAfterList(library);
+    EXPECT_EQ(attachedDatabases(), m_databases);
 }
 
 // A step list sizes the page cache for its sorts, and the connection has its own size again
@@ -531,7 +535,7 @@ TEST_F(MaterialsMachinesStepTest, StepListRunsBesideTheLibraryOfAnOpenSheet)
     EXPECT_EQ(rows(), expectedInstallation);
     EXPECT_EQ(attachedDatabases(), withSheet);
     sheet.detachAll();
-    expectLibraryDetachedAfterList(context.resourceLibrary);
+    expectLibraryKeptAfterList(context.resourceLibrary, u"rcjlib"_s);
 }
 
 TEST_F(MaterialsMachinesStepTest, RefusesAnUnknownSheet)

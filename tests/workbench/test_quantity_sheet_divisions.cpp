@@ -1,4 +1,6 @@
 // The division tree of the quantity sheet, its flags and the sheet's libraries.
+#include "core/data/AttachedDatabase.h"
+#include "core/data/uDM.h"
 #include "workbench/quantity/DivisionTree.h"
 #include "workbench/quantity/QuotaRows.h"
 #include "workbench/quantity/SheetLibraries.h"
@@ -197,7 +199,7 @@ TEST(QuotaVersions, TheDefaultVersionFollowsTheSubProjectAndSheet)
     EXPECT_EQ(versionIndexOf(versions, u"10拆除"_s), -1);
 }
 
-TEST_F(DivisionTreeTest, MissingOrDamagedLibrariesAreNamedAndCopiesRemoved)
+TEST_F(DivisionTreeTest, MissingOrDamagedLibrariesAreNamedAndTheOthersKeptForTheNextSheet)
 {
     const QString missing = files->folder() + u"/缺少.bde"_s;
     QString message = libraries->attachBook(missing);
@@ -212,7 +214,17 @@ TEST_F(DivisionTreeTest, MissingOrDamagedLibrariesAreNamedAndCopiesRemoved)
     const QString attached = u"pragma database_list"_s;
     EXPECT_EQ(readColumn(db, attached, {}, u"name"_s).size(), 5); // main, the register and the three libraries
     const QStringList before = QDir(UserDataPath).entryList(QDir::Files);
+    const QStringList names = readColumn(db, attached, {}, u"name"_s);
     libraries->detachAll();
-    EXPECT_EQ(readColumn(db, attached, {}, u"name"_s), (QStringList{u"main"_s, ProjectDocument::SystemAlias}));
-    EXPECT_LT(QDir(UserDataPath).entryList(QDir::Files).size(), before.size() - 2);
+    // Kept attached, from the same copies, for the sheet opened next: attaching them again
+    // finds them.
+    EXPECT_EQ(readColumn(db, attached, {}, u"name"_s), names);
+    EXPECT_EQ(libraries->attachBook(files->book()), QString());
+    EXPECT_EQ(readColumn(db, attached, {}, u"name"_s), names);
+    EXPECT_EQ(QDir(UserDataPath).entryList(QDir::Files), before);
+    // Anything else attached to the connection detaches those no sheet holds.
+    libraries->detachAll();
+    const AttachedDatabase other(db, fixture.dm().sharedDataFile(files->book())->path(), u"other"_s);
+    EXPECT_EQ(readColumn(db, attached, {}, u"name"_s),
+              (QStringList{u"main"_s, ProjectDocument::SystemAlias, u"other"_s}));
 }

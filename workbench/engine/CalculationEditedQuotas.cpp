@@ -56,7 +56,7 @@ bool CalculationEngine::quotaLinesMatchRows(int zlb, const QVariantList &rows) c
 {
     if (open(u"select 1 from DETZ where GCID={g} and ZLB={z} and TZ<>0"_s, zlb).next())
         return false;
-    QSqlQuery query = open(
+    KeptQuery query = open(
         u"select count(*) from GCL e where e.ID in ("_s + placeholderList(rows.size())
             + u") and e.GCID={g} and e.ZLB={z} and e.SJLB=? and e.ZLID not like 'LS%' "
               "and (select count(*) from GCL o where o.GCID={g} and o.ZLID is e.ZLID and +o.ZLB={z} "

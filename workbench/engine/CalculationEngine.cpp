@@ -66,12 +66,10 @@ BoundStatement CalculationEngine::bind(const QString &statement, int zlb, const 
     return bound;
 }
 
-QSqlQuery CalculationEngine::open(const QString &statement, int zlb, const QVariantList &extra) const
+KeptQuery CalculationEngine::open(const QString &statement, int zlb, const QVariantList &extra) const
 {
     const BoundStatement bound = bind(statement, zlb, extra);
-    QSqlQuery query(m_context.connection);
-    runStatementOrThrow(query, bound.sql, bound.values);
-    return query;
+    return KeptQuery(m_context.connection, bound.sql, bound.values);
 }
 
 void CalculationEngine::run(const QString &statement, int zlb, const QVariantList &extra) const
@@ -81,7 +79,7 @@ void CalculationEngine::run(const QString &statement, int zlb, const QVariantLis
 
 bool CalculationEngine::settingOn(const QString &name, bool whenMissing) const
 {
-    QSqlQuery query = open(QStringLiteral("select csValue from GCCS where GCID={g} and csName=? order by ID"), 0, {name});
+    KeptQuery query = open(QStringLiteral("select csValue from GCCS where GCID={g} and csName=? order by ID"), 0, {name});
     return query.next() ? settingTextOn(query.value(0).toString()) : whenMissing;
 }
 

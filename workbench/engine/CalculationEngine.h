@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/KeptStatements.h"
 #include "core/data/SqlStatement.h"
 
 #include <functional>
@@ -132,8 +133,9 @@ public:
     // sub-project, {z} the sheet kind, {A} and {P} the decimals of amounts and prices, {K1}
     // {K2} {K3} the sheet words, {W} the equipment word; each "?" takes the next extra value.
     BoundStatement bind(const QString &statement, int zlb, const QVariantList &extra = {}) const;
-    // Binds a statement so and runs it on the project connection; throws DatabaseError.
-    QSqlQuery open(const QString &statement, int zlb = 0, const QVariantList &extra = {}) const;
+    // Binds a statement so and runs it on the project connection, kept prepared for the next
+    // run; throws DatabaseError.
+    KeptQuery open(const QString &statement, int zlb = 0, const QVariantList &extra = {}) const;
 
     // The division rows of pYSB for sheet kind zlb (1, 2 or 3).
     bool calcDivision(int zlb, QString *error);

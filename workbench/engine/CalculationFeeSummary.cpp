@@ -128,7 +128,7 @@ private:
 // The leaf divisions of the quota rows and every division above them, by code.
 QVariantList divisionsOfRows(const CalculationEngine &engine, int zlb, const QVariantList &rows)
 {
-    QSqlQuery query = engine.open(
+    KeptQuery query = engine.open(
         QStringLiteral("with recursive up(code) as (select FLID from GCL where ID in (%1) union select d.FLID "
                        "from pYSB d join up on d.ZLID=up.code where d.GCID={g} and d.ZLB={z} "
                        "and (d.SJLB between 0 and 9)) select code from up where code is not null")

@@ -152,7 +152,7 @@ private:
         return rules;
     }
 
-    QSqlQuery open(const QString &statement, const QVariantList &extra = {}) const
+    KeptQuery open(const QString &statement, const QVariantList &extra = {}) const
     {
         return m_engine.open(statement, m_zlb, extra);
     }
@@ -194,7 +194,7 @@ private:
     QList<Division> readDivisions(const std::optional<QVariantList> &rows = std::nullopt) const
     {
         const QVariantList rowValues = rows.value_or(QVariantList());
-        QSqlQuery query = open(
+        KeptQuery query = open(
             QStringLiteral("select d.FLID,d.HFPX,d.HJ_ZC,d.HJ_SB,d.HJ_FYJE,d.HJ_QZGZ,d.HJ_CL,d.HJ_JX,coalesce(l.JE,0) "
                            "from pYSB d left join (select FLID,sum(HJ_FYJE) as JE from pYSB where GCID={g} "
                            "and ZLB={z} and SJLB=? and YCFY<>0")
@@ -284,7 +284,7 @@ private:
     // are not the lines' rows.
     bool readFeeRows(DivisionFees &division) const
     {
-        QSqlQuery query = open(QStringLiteral("select ID,ZLID,HJ_FYJE,DEJJ from pYSB where GCID={g} and ZLB={z} "
+        KeptQuery query = open(QStringLiteral("select ID,ZLID,HJ_FYJE,DEJJ from pYSB where GCID={g} and ZLB={z} "
                                               "and SJLB in (?,?) and FLID=? order by ID"),
                                {RowKind::FeeLine, RowKind::FeeTotal, division.code});
         const QList<FormulaLine> &lines = m_table.lines();
@@ -302,7 +302,7 @@ private:
     // those evaluated.
     std::optional<QList<LineTotal>> readLineTotals() const
     {
-        QSqlQuery query = open(QStringLiteral("select ID,FY,lsJJ from QFB where GCID={g} and ZLB={z} order by PX,ID"));
+        KeptQuery query = open(QStringLiteral("select ID,FY,lsJJ from QFB where GCID={g} and ZLB={z} order by PX,ID"));
         const QList<FormulaLine> &lines = m_table.lines();
         QList<LineTotal> totals;
         while (query.next()) {
@@ -318,7 +318,7 @@ private:
     // The code of the division evaluated last.
     QString lastDivision() const
     {
-        QSqlQuery query = open(QStringLiteral("select FLID from pYSB where GCID={g} and ZLB={z} and SJLB=? "
+        KeptQuery query = open(QStringLiteral("select FLID from pYSB where GCID={g} and ZLB={z} and SJLB=? "
                                               "order by HFPX desc,ID desc limit 1"),
                                {RowKind::DivisionSubtotal});
         return query.next() ? query.value(0).toString() : QString();
@@ -496,7 +496,7 @@ bool CalculationEngine::calcFeesOfRows(int zlb, const QVariantList &rows, QStrin
     const bool ok = m_context.sheetShown.at(static_cast<std::size_t>(zlb))
                     && runInTransaction(
                         [&] {
-                            QSqlQuery mark = open(QStringLiteral("select csValue from GCCS where GCID={g} and csName=?"),
+                            KeptQuery mark = open(QStringLiteral("select csValue from GCCS where GCID={g} and csName=?"),
                                                   0, {feeMarkName(zlb)});
                             if (!mark.next() || mark.value(0).toString() != feeTableDigest(zlb) || mark.next())
                                 return;
@@ -517,7 +517,7 @@ bool CalculationEngine::calcFeesOfRows(int zlb, const QVariantList &rows, QStrin
 // its fee table as the evaluation leaves them, the decimals and the sheet's word.
 QString CalculationEngine::feeTableDigest(int zlb) const
 {
-    QSqlQuery lines = open(QStringLiteral("select ID,ZLID,FLID,XH,XM,YJ,PX,BeiZhu,Lev,lsDW,lsSL from QFB "
+    KeptQuery lines = open(QStringLiteral("select ID,ZLID,FLID,XH,XM,YJ,PX,BeiZhu,Lev,lsDW,lsSL from QFB "
                                           "where GCID={g} and ZLB={z} order by PX,ID"),
                            zlb);
     QStringList basis = {QString::number(m_context.gcid), QString::number(zlb),

@@ -70,7 +70,7 @@ public:
 private:
     void run(const QString &statement, const QVariantList &extra = {}) const { open(statement, extra); }
 
-    QSqlQuery open(const QString &statement, const QVariantList &extra = {}) const
+    KeptQuery open(const QString &statement, const QVariantList &extra = {}) const
     {
         return m_engine.open(statement, m_zlb, extra);
     }
@@ -107,7 +107,7 @@ private:
 
     QList<int> adjustedKinds() const
     {
-        QSqlQuery query = open(QStringLiteral("select SJLB from ZSTZ where ") + sheetItems
+        KeptQuery query = open(QStringLiteral("select SJLB from ZSTZ where ") + sheetItems
                                + QStringLiteral(" and TZ<>0 group by SJLB order by SJLB"));
         QList<int> kinds;
         while (query.next())
@@ -176,7 +176,7 @@ private:
 
     QList<AdjustmentLine> adjustmentLines(int kind) const
     {
-        QSqlQuery query = open(QStringLiteral("select ID,XM,GX from ZSTZ where GCID={g} and ZLB={z} and SJLB=? "
+        KeptQuery query = open(QStringLiteral("select ID,XM,GX from ZSTZ where GCID={g} and ZLB={z} and SJLB=? "
                                               "and TZ<>0 order by PX,ID"),
                                {kind});
         QList<AdjustmentLine> lines;
@@ -187,7 +187,7 @@ private:
 
     QList<Subtotal> subtotals(int kind) const
     {
-        QSqlQuery query = open(QStringLiteral("select FLID,HJ,HFPX,ZC") + m_ly
+        KeptQuery query = open(QStringLiteral("select FLID,HJ,HFPX,ZC") + m_ly
                                    + QStringLiteral(" from pZCSB where GCID={g} and ZLB={z} and SJLB=? order by ID"),
                                {kind});
         QList<Subtotal> rows;

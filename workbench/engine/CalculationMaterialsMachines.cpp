@@ -210,7 +210,7 @@ bool CalculationEngine::calcMaterialsMachinesOfRows(int zlb, const QVariantList 
 bool CalculationEngine::updateGroupsOfRows(int zlb, const QString &library, const QVariantList &rows) const
 {
     const QVariantList values = QVariantList{RowKind::QuotaLine} + rows;
-    QSqlQuery moved = open(QStringLiteral("with ") + movedConsumptions(library, rows.size())
+    KeptQuery moved = open(QStringLiteral("with ") + movedConsumptions(library, rows.size())
                                + QStringLiteral(
                                    ",moved as (select kind,MC,GG,DW,JG,case when count(units)=count(*) then "
                                    "sum(units) end as units from moves group by kind,MC,GG,DW,JG) "

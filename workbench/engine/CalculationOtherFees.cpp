@@ -25,7 +25,7 @@ FormulaTable otherCostTable(TDM &dm, const CalculationEngine &engine, const Calc
     rules.rangeLines = FormulaTableRules::RangeLines::ChildrenOrLevelOneForTotal;
     rules.tableName = QStringLiteral("其他费用的行");
     FormulaTable table(dm, context.amountDecimals, rules, lines);
-    QSqlQuery names = engine.open(QStringLiteral("select blName,blValue from GCBL where GCID={g} and blType in "
+    KeptQuery names = engine.open(QStringLiteral("select blName,blValue from GCBL where GCID={g} and blType in "
                                                  "(?,?,?,?) and blValue is not null order by ID"),
                                   0, QVariantList(BaseKinds.cbegin(), BaseKinds.cend()));
     while (names.next())

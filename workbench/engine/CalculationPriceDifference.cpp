@@ -13,7 +13,7 @@ namespace {
 // missing, the last row when there are several.
 double lastValue(const CalculationEngine &engine, int zlb, const QString &statement, const QVariant &key)
 {
-    QSqlQuery query = engine.open(statement, zlb, {key});
+    KeptQuery query = engine.open(statement, zlb, {key});
     double value = 0.0;
     while (query.next())
         value = query.value(0).toDouble();
@@ -25,7 +25,7 @@ double lastValue(const CalculationEngine &engine, int zlb, const QString &statem
 FormulaTable priceDifferenceSheet(TDM &dm, const CalculationEngine &engine, const CalculationContext &context, int zlb)
 {
     QList<FormulaLine> lines;
-    QSqlQuery query = engine.open(QStringLiteral("select ID,XH,XM,YJ from BZJC where GCID={g} and ZLB={z} and SJLB>? "
+    KeptQuery query = engine.open(QStringLiteral("select ID,XH,XM,YJ from BZJC where GCID={g} and ZLB={z} and SJLB>? "
                                                  "order by PX,ID"),
                                   zlb, {RowKind::PriceDifferenceHeader});
     while (query.next()) {

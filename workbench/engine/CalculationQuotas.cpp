@@ -71,7 +71,7 @@ public:
 private:
     void run(const QString &statement, const QVariantList &extra = {}) const { open(statement, extra); }
 
-    QSqlQuery open(const QString &statement, const QVariantList &extra = {}) const
+    KeptQuery open(const QString &statement, const QVariantList &extra = {}) const
     {
         return m_engine.open(statement, m_zlb, extra);
     }
@@ -93,7 +93,7 @@ private:
     // Lines with a condition outside the accepted grammar are reported once and take no part.
     QList<AdjustmentLine> adjustmentLines() const
     {
-        QSqlQuery query = open(u"select ID,XM,HJ,RGHJ,CLHJ,JXHJ,[SQL] from DETZ where GCID={g} and ZLB={z} "
+        KeptQuery query = open(u"select ID,XM,HJ,RGHJ,CLHJ,JXHJ,[SQL] from DETZ where GCID={g} and ZLB={z} "
                                "and TZ<>0 order by PX,ID"_s);
         QList<AdjustmentLine> lines;
         while (query.next()) {
@@ -112,7 +112,7 @@ private:
     // The sums of the quota lines that meet a condition, by division; lump sums never count.
     std::map<QString, QuotaSums> sumsByDivision(const QuotaCondition &condition) const
     {
-        QSqlQuery query = open(u"select FLID,sum(HJ_QZGZ),sum(HJ_CL),sum(HJ_JX) from pYSB "
+        KeptQuery query = open(u"select FLID,sum(HJ_QZGZ),sum(HJ_CL),sum(HJ_JX) from pYSB "
                                "where GCID={g} and ZLB={z} and SJLB=33 and YCFY=0 and ("_s
                                    + condition.sql + u") group by FLID"_s,
                                condition.values);
@@ -146,7 +146,7 @@ private:
         std::vector<std::map<QString, QuotaSums>> sums;
         for (const AdjustmentLine &line : lines)
             sums.push_back(line.condition ? sumsByDivision(*line.condition) : std::map<QString, QuotaSums>{});
-        QSqlQuery divisions = open(u"select FLID,HFPX from pYSB where GCID={g} and ZLB={z} and SJLB=36 "
+        KeptQuery divisions = open(u"select FLID,HFPX from pYSB where GCID={g} and ZLB={z} and SJLB=36 "
                                    "order by HFPX,FLID"_s);
         std::vector<AdjustmentAmounts> last;
         QVariantList unapplied;

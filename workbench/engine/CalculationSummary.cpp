@@ -91,7 +91,7 @@ void CalculationEngine::insertDivisionCosts(const QString &rows) const
 // shares of the whole.
 void CalculationEngine::insertSummaryTotals(const QString &rows) const
 {
-    QSqlQuery count = open(onRows(rows, QStringLiteral("select count(*) from {T} where GCID={g} and SJLB=?")), 0,
+    KeptQuery count = open(onRows(rows, QStringLiteral("select count(*) from {T} where GCID={g} and SJLB=?")), 0,
                            {RowKind::SummaryDivision});
     const int divisions = count.next() ? count.value(0).toInt() : 0;
     runOn(rows, QStringLiteral("insert into {T}(GCID,XH,GCMC,SJLB) values({g},?,'编制年价差',?)"), 0,
@@ -154,7 +154,7 @@ bool CalculationEngine::calcGrandSummary(QString *error)
                                        "a.CCGCF,a.JZGCF,a.AZGCF,a.SBGZF,a.QTFY,a.HJ,?,b.PX from HZB as a "
                                        "join JBXX as b on b.ID=a.GCID and b.XM=0 where a.SJLB=? order by b.PX,b.ID"),
                   0, {RowKind::GrandSubProject, RowKind::SubProjectCost});
-            QSqlQuery header = open(QStringLiteral("select ID from JBXX where XM<>0 order by ID"));
+            KeptQuery header = open(QStringLiteral("select ID from JBXX where XM<>0 order by ID"));
             if (!header.next())
                 throw DatabaseError("工程缺少表头行（基本信息），无法计算总汇总。");
             runOn(rows.name(),
@@ -172,7 +172,7 @@ bool CalculationEngine::calcGrandSummary(QString *error)
                   0, {RowKind::GrandShares, RowKind::GrandTotal});
             // In place only while they follow every row of the sub-projects, as rows written
             // after those do: a sub-project's rows written anew come after them.
-            QSqlQuery order = open(QStringLiteral("select coalesce((select min(ID) from HZB where SJLB between ? and ?)"
+            KeptQuery order = open(QStringLiteral("select coalesce((select min(ID) from HZB where SJLB between ? and ?)"
                                                   ">(select max(ID) from HZB where SJLB not between ? and ?),1)"),
                                    0,
                                    {RowKind::GrandSubProject, RowKind::GrandShares, RowKind::GrandSubProject,

@@ -53,7 +53,7 @@ void CalculationEngine::replaceVariables(int blType) const
 void CalculationEngine::buildMissingVariables(const QList<int> &kinds) const
 {
     for (int kind : kinds) {
-        QSqlQuery held = open(QStringLiteral("select 1 from GCBL where GCID={g} and blType=? limit 1"), 0, {kind});
+        KeptQuery held = open(QStringLiteral("select 1 from GCBL where GCID={g} and blType=? limit 1"), 0, {kind});
         if (!held.next())
             replaceVariables(kind);
     }

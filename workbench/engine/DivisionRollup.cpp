@@ -51,7 +51,7 @@ void DivisionRollup::rollUp() const
 
 int DivisionRollup::deepestLevel() const
 {
-    QSqlQuery query = m_engine.open(
+    KeptQuery query = m_engine.open(
         QStringLiteral("select max(SJLB) from %1 where GCID={g} and ZLB={z} and SJLB between 0 and 9").arg(m_table),
         m_zlb);
     return query.next() ? query.value(0).toInt() : 0;

@@ -136,7 +136,7 @@ bool FormulaTable::inRangeLines(const FormulaLine &sum, const FormulaLine &other
     return false;
 }
 
-QList<FormulaLine> readFormulaLines(QSqlQuery query)
+QList<FormulaLine> readFormulaLines(KeptQuery query)
 {
     QList<FormulaLine> lines;
     while (query.next()) {

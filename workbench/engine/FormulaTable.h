@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/KeptStatements.h"
 #include "core/formula/ScriptEvaluator.h"
 
 #include <QHash>
@@ -94,7 +95,7 @@ private:
 };
 
 // The lines a query reads as its columns ID, ZLID, FLID, XH, XM, YJ and Lev, in its order.
-QList<FormulaLine> readFormulaLines(QSqlQuery query);
+QList<FormulaLine> readFormulaLines(KeptQuery query);
 
 // New values of some columns of some lines, written by ID.
 struct LineColumns {

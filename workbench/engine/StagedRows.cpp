@@ -31,7 +31,7 @@ StagedRows::StagedRows(const CalculationEngine &engine, const QString &table, QS
 
 void StagedRows::declare() const
 {
-    QSqlQuery declared = m_engine.open(u"select sql from main.sqlite_master where type='table' and name=?"_s, 0, {m_table});
+    KeptQuery declared = m_engine.open(u"select sql from main.sqlite_master where type='table' and name=?"_s, 0, {m_table});
     const QString sql = declared.next() ? declared.value(0).toString() : QString();
     const qsizetype columns = sql.indexOf(u'(');
     if (columns < 0)
@@ -45,7 +45,7 @@ void StagedRows::declare() const
 // Every column but the key, in their order, joined by commas; empty for a table that does not exist.
 QString StagedRows::valueColumns(const QString &schema, const QString &table) const
 {
-    QSqlQuery names = m_engine.open(u"select name from pragma_table_info(?,?) where pk=0 order by cid"_s, 0,
+    KeptQuery names = m_engine.open(u"select name from pragma_table_info(?,?) where pk=0 order by cid"_s, 0,
                                     {table, schema});
     QStringList columns;
     while (names.next())
@@ -55,7 +55,7 @@ QString StagedRows::valueColumns(const QString &schema, const QString &table) co
 
 bool StagedRows::write(bool inPlace) const
 {
-    QSqlQuery counts = m_engine.open(u"select (select count(*) from main."_s + m_table + u" where "_s + m_part
+    KeptQuery counts = m_engine.open(u"select (select count(*) from main."_s + m_table + u" where "_s + m_part
                                          + u"),count(*),coalesce(min(ID),1),coalesce(max(ID),0) from "_s + m_name,
                                      0, m_values);
     const bool counted = counts.next();

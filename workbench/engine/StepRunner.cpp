@@ -2,6 +2,7 @@
 
 #include "core/data/AttachedWorkingCopy.h"
 #include "core/data/ChangeRecord.h"
+#include "core/data/KeptAttachments.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
 #include "core/formula/ScriptEvaluator.h"
@@ -41,7 +42,8 @@ bool runCalculationStep(CalculationEngine &engine, const StepCall &call, QString
 namespace {
 
 // The library attached before the transaction begins, when a step reads it, through the working
-// copy that every calculation shares while the library file is unchanged. A library that cannot
+// copy that every calculation shares while the library file is unchanged; the same library kept
+// attached for a quantity sheet, under its alias there, serves as it is. A library that cannot
 // be had is left to the materials step, which reports it in its place in the order.
 void attachLibrary(const TDM &dm, CalculationContext &context, const StepList &steps)
 {
@@ -51,9 +53,8 @@ void attachLibrary(const TDM &dm, CalculationContext &context, const StepList &s
     if (!needed)
         return;
     try {
-        context.library = std::make_shared<const AttachedWorkingCopy>(dm, context.connection, context.resourceLibrary,
-                                                                      CalculationEngine::LibraryAlias,
-                                                                      AttachedWorkingCopy::Copy::SharedForReading);
+        context.library = KeptAttachments::attach(dm, context.connection, context.resourceLibrary,
+                                                  CalculationEngine::LibraryAlias, KeptAttachments::Alias::Any);
     } catch (const DatabaseError &) {
         context.library.reset();
     }

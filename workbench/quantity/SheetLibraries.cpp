@@ -1,5 +1,6 @@
 #include "workbench/quantity/SheetLibraries.h"
 
+#include "core/data/KeptAttachments.h"
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
@@ -79,10 +80,10 @@ void SheetLibraries::detachAll()
 
 // A library counts as attached only when its main table can be read: a file that is not a
 // database, or lacks the table, is reported as damaged and left detached.
-std::unique_ptr<AttachedWorkingCopy> SheetLibraries::attach(const QString &file, const QString &alias,
-                                                            const QString &table, QString *error) const
+std::shared_ptr<const AttachedWorkingCopy> SheetLibraries::attach(const QString &file, const QString &alias,
+                                                                  const QString &table, QString *error) const
 {
-    auto copy = std::make_unique<AttachedWorkingCopy>(m_dm, m_project, TDM::XDToZD(file), alias);
+    auto copy = KeptAttachments::attach(m_dm, m_project, TDM::XDToZD(file), alias);
     if (!copy->attached()) {
         *error = copy->error();
         return nullptr;

@@ -28,10 +28,11 @@ QString defaultVersionKeyword(int FXMC, int ZLB);
 // The position of the version with that keyword, or -1.
 int versionIndexOf(const QList<QuotaVersion> &versions, const QString &keyword);
 
-// The three libraries of a quantity sheet, each a working copy attached to the project
-// connection for as long as the sheet lives, so that their tables (deRCJ, SCB, deB, ...) are
-// reachable by their own names. With the system database the connection then holds four of
-// the ten databases SQLite allows.
+// The three libraries of a quantity sheet, each a shared working copy attached to the project
+// connection for as long as the sheet lives (and kept attached after it for the next sheet,
+// see KeptAttachments), so that their tables (deRCJ, SCB, deB, ...) are reachable by their own
+// names. With the system database the connection then holds four of the ten databases SQLite
+// allows.
 class SheetLibraries
 {
 public:
@@ -50,16 +51,17 @@ public:
     bool resourcesAttached() const { return m_resources != nullptr; }
     // The working copy of the labour/material/machine library, empty when it is not attached.
     QString resourcesCopy() const { return m_resources ? m_resources->workingCopy() : QString(); }
-    // Detaches the three libraries and deletes their working copies.
+    // Lets go of the three libraries: they stay attached for the sheet opened next, until
+    // something else is attached to the connection or it closes.
     void detachAll();
 
 private:
-    std::unique_ptr<AttachedWorkingCopy> attach(const QString &file, const QString &alias, const QString &table,
-                                                QString *error) const;
+    std::shared_ptr<const AttachedWorkingCopy> attach(const QString &file, const QString &alias, const QString &table,
+                                                      QString *error) const;
 
     const TDM &m_dm;
     QSqlDatabase m_project;
-    std::unique_ptr<AttachedWorkingCopy> m_resources;
-    std::unique_ptr<AttachedWorkingCopy> m_equipment;
-    std::unique_ptr<AttachedWorkingCopy> m_book;
+    std::shared_ptr<const AttachedWorkingCopy> m_resources;
+    std::shared_ptr<const AttachedWorkingCopy> m_equipment;
+    std::shared_ptr<const AttachedWorkingCopy> m_book;
 };

@@ -1,0 +1,148 @@
+#include "core/data/KeptStatements.h"
+#include "core/data/SqlStatement.h"
+#include "core/data/SqliteConnection.h"
+
+#include "TestSupport.h"
+
+#include <QSqlResult>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Connection = QStringLiteral("kept");
+
+class KeptStatementsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(makeDatabase(path(QStringLiteral("a.db")),
+                                 {QStringLiteral("create table t (k integer, v text)"),
+                                  QStringLiteral("insert into t values (1,'one'),(2,'two'),(3,'three')")}));
+        ASSERT_TRUE(makeDatabase(path(QStringLiteral("b.db")),
+                                 {QStringLiteral("create table t (v text, k integer)"),
+                                  QStringLiteral("insert into t values ('uno',1)")}));
+        open(QStringLiteral("a.db"));
+    }
+    void TearDown() override
+    {
+        m_db = QSqlDatabase();
+        closeSqliteConnection(Connection);
+    }
+
+    void open(const QString &name)
+    {
+        m_db = QSqlDatabase();
+        QString error;
+        m_db = openSqliteConnection(Connection, path(name), &error);
+        ASSERT_TRUE(m_db.isOpen()) << error.toStdString();
+    }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // The values of column 0 of the rows sql reads, joined by commas.
+    QString read(const QString &sql, const QVariantList &values = {})
+    {
+        KeptQuery query(m_db, sql, values);
+        QStringList read;
+        while (query.next())
+            read.append(query.value(0).toString());
+        return read.join(u',');
+    }
+
+    static sqlite3_stmt *statementOf(KeptQuery &query)
+    {
+        return *static_cast<sqlite3_stmt *const *>(query.query().result()->handle().constData());
+    }
+
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+};
+
+TEST_F(KeptStatementsTest, TheSameTextRunsAgainOnItsPreparedStatementWithTheNewValues)
+{
+    const QString sql = QStringLiteral("select v from t where k>=? order by k");
+    sqlite3_stmt *first = nullptr;
+    {
+        KeptQuery query(m_db, sql, {2});
+        first = statementOf(query);
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("two"));
+        // Let go before its rows are all read: it goes back reset.
+    }
+    KeptQuery again(m_db, sql, {3});
+    EXPECT_EQ(statementOf(again), first);
+    EXPECT_EQ(sqlite3_stmt_status(first, SQLITE_STMTSTATUS_REPREPARE, 0), 0);
+    ASSERT_TRUE(again.next());
+    EXPECT_EQ(again.value(0).toString(), QStringLiteral("three"));
+    EXPECT_FALSE(again.next());
+}
+
+// A second reader of the same text, while the first still reads, gets a statement of its own.
+TEST_F(KeptStatementsTest, ANestedRunOfTheSameTextLeavesTheOuterRowsAlone)
+{
+    const QString sql = QStringLiteral("select v from t where k>=? order by k");
+    KeptQuery outer(m_db, sql, {1});
+    QStringList read;
+    while (outer.next()) {
+        read.append(outer.value(0).toString());
+        EXPECT_EQ(this->read(sql, {3}), QStringLiteral("three"));
+    }
+    EXPECT_EQ(read, (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+}
+
+// SQLite prepares a kept statement again when the schema under it changed.
+TEST_F(KeptStatementsTest, AKeptStatementFollowsTheSchema)
+{
+    const QString sql = QStringLiteral("select v from t where k=?");
+    EXPECT_EQ(read(sql, {1}), QStringLiteral("one"));
+    KeptQuery(m_db, QStringLiteral("drop table t"));
+    KeptQuery(m_db, QStringLiteral("create table t (v text, k integer)"));
+    KeptQuery(m_db, QStringLiteral("insert into t values ('eins',1)"));
+    EXPECT_EQ(read(sql, {1}), QStringLiteral("eins"));
+
+    const QString attached = QStringLiteral("select v from lib.t where k=?");
+    KeptQuery(m_db, QStringLiteral("attach database ? as lib"), {path(QStringLiteral("b.db"))});
+    EXPECT_EQ(read(attached, {1}), QStringLiteral("uno"));
+    KeptQuery(m_db, QStringLiteral("detach database lib"));
+    EXPECT_THROW(read(attached, {1}), DatabaseError);
+    ASSERT_TRUE(makeDatabase(path(QStringLiteral("c.db")), {QStringLiteral("create table t (k integer, v text)"),
+                                                            QStringLiteral("insert into t values (1,'un')")}));
+    KeptQuery(m_db, QStringLiteral("attach database ? as lib"), {path(QStringLiteral("c.db"))});
+    EXPECT_EQ(read(attached, {1}), QStringLiteral("un"));
+}
+
+TEST_F(KeptStatementsTest, AFailedStatementSaysWhyAndIsPreparedAnewNextTime)
+{
+    const QString sql = QStringLiteral("insert into u values (?)");
+    try {
+        KeptQuery(m_db, sql, {1});
+        FAIL() << "the statement ran";
+    } catch (const DatabaseError &error) {
+        EXPECT_TRUE(error.text().startsWith(QStringLiteral("写入数据失败"))) << error.what();
+        EXPECT_TRUE(error.text().contains(QStringLiteral("no such table"))) << error.what();
+    }
+    KeptQuery(m_db, QStringLiteral("create table u (k integer)"));
+    KeptQuery(m_db, sql, {7});
+    EXPECT_EQ(read(QStringLiteral("select k from u")), QStringLiteral("7"));
+    // A constraint broken by the values, the statement itself sound.
+    KeptQuery(m_db, QStringLiteral("create unique index uk on u (k)"));
+    EXPECT_THROW(KeptQuery(m_db, sql, {7}), DatabaseError);
+    KeptQuery(m_db, sql, {8});
+    EXPECT_EQ(read(QStringLiteral("select group_concat(k) from u")), QStringLiteral("7,8"));
+}
+
+// A connection closed and opened again under the same name, on another file, starts afresh.
+TEST_F(KeptStatementsTest, TheStatementsGoWithTheirConnection)
+{
+    const QString sql = QStringLiteral("select v from t where k=?");
+    EXPECT_EQ(read(sql, {1}), QStringLiteral("one"));
+    closeSqliteConnection(Connection);
+    open(QStringLiteral("b.db"));
+    EXPECT_EQ(read(sql, {1}), QStringLiteral("uno"));
+}
+
+} // namespace
