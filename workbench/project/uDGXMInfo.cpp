@@ -53,7 +53,10 @@ void TfrmDGXM::applyPageLayout()
     const PageLayout layout = pageLayout(fields.kind, fields.engineering);
     m_pcDGXM->setTabVisible(PageJZGCL, layout.buildingPage);
     m_pcDGXM->setTabVisible(PageCCGCL, layout.demolitionPage);
-    m_pcDGXM->setTabText(PageAZGCL, layout.installationCaption);
+    // Every showing of the basic information lays the pages out: the same caption set again would
+    // lay the tab bar out anew.
+    if (m_pcDGXM->tabText(PageAZGCL) != layout.installationCaption)
+        m_pcDGXM->setTabText(PageAZGCL, layout.installationCaption);
     if (!m_pcDGXM->isTabVisible(m_pcDGXM->currentIndex())) {
         const bool wasBusy = Busy;
         Busy = true;

@@ -74,10 +74,12 @@ TfrmGCL::TfrmGCL(QWidget *parent)
 }
 
 // Hidden while this part of the window still stands: hiding the grids makes them ask their
-// models for cells, and the models' hooks call back into the window.
+// models for cells, and the models' hooks call back into the window. A sheet whose page was
+// left is hidden already, with its page, and is not hidden a second time.
 TfrmGCL::~TfrmGCL()
 {
-    hide();
+    if (isVisible())
+        hide();
 }
 
 QWidget *TfrmGCL::createDivisionPane()
@@ -399,9 +401,6 @@ PageFormChanges TfrmGCL::close()
             showMessage(error);
         else if (query.numRowsAffected() > 0)
             m_edits.sheetChanged(); // their components were in the sheet's material summary
-        qrBZDE->select(u"select * from GCL where 0"_s);
-        qrZJMC->select(u"select * from GCL where 0"_s);
-        qrZJZS->select(u"select * from GCL where 0"_s);
         m_libraries.reset();
         writeSettings();
     }
