@@ -1,6 +1,7 @@
 #include "core/data/ChangeRecord.h"
 
 #include "core/data/FirstValue.h"
+#include "core/data/KeptStatements.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
 
@@ -157,39 +158,37 @@ bool ChangeRecord::install(const QSqlDatabase &project, bool *added, QString *er
 
 std::optional<qint64> ChangeRecord::position(const QSqlDatabase &project)
 {
-    QSqlQuery query(project);
-    QString error;
-    if (!runStatement(query, u"select exists(select 1 from sqlite_master where type='table' and name=?),"
-                             "(select seq from sqlite_sequence where name=?)"_s,
-                      {RecordTable, RecordTable}, &error)
-        || !query.next() || !query.value(0).toBool())
+    std::optional<KeptQuery> query =
+        KeptQuery::tryRun(project, u"select exists(select 1 from sqlite_master where type='table' and name=?),"
+                                   "(select seq from sqlite_sequence where name=?)"_s,
+                          {RecordTable, RecordTable}, nullptr);
+    if (!query || !query->next() || !query->value(0).toBool())
         return std::nullopt;
-    return query.value(1).toLongLong();
+    return query->value(1).toLongLong();
 }
 
 std::optional<ChangeRecord::Changes> ChangeRecord::since(const QSqlDatabase &project, int gcid, int zlb,
                                                          qint64 position)
 {
-    QSqlQuery query(project);
-    QString error;
-    if (!runStatement(query, u"select RowID,Quantity from %1 where ID>? and GCID=? and ZLB in (0,?)"_s.arg(RecordTable),
-                      {position, gcid, zlb}, &error))
+    std::optional<KeptQuery> query = KeptQuery::tryRun(
+        project, u"select RowID,Quantity from %1 where ID>? and GCID=? and ZLB in (0,?)"_s.arg(RecordTable),
+        {position, gcid, zlb}, nullptr);
+    if (!query)
         return std::nullopt;
     Changes changes;
-    while (query.next()) {
+    while (query->next()) {
         changes.any = true;
-        if (query.value(1).toInt() == 0 || query.value(0).isNull())
+        if (query->value(1).toInt() == 0 || query->isNull(0))
             changes.onlyQuantities = false;
-        else if (!changes.quantityRows.contains(query.value(0).toInt()))
-            changes.quantityRows.append(query.value(0).toInt());
+        else if (!changes.quantityRows.contains(query->value(0).toInt()))
+            changes.quantityRows.append(query->value(0).toInt());
     }
     return changes;
 }
 
 bool ChangeRecord::discardAfter(const QSqlDatabase &project, qint64 position, QString *error)
 {
-    QSqlQuery query(project);
-    return runStatement(query, u"delete from %1 where ID>?"_s.arg(RecordTable), {position}, error);
+    return KeptQuery::tryRun(project, u"delete from %1 where ID>?"_s.arg(RecordTable), {position}, error).has_value();
 }
 
 bool ChangeRecord::pruneUpTo(const QSqlDatabase &project, int gcid, qint64 position, QString *error)

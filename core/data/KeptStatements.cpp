@@ -154,6 +154,18 @@ KeptQuery::KeptQuery(KeptQuery &&other) noexcept
 {
 }
 
+std::optional<KeptQuery> KeptQuery::tryRun(const QSqlDatabase &connection, const QString &sql,
+                                           const QVariantList &values, QString *error)
+{
+    try {
+        return KeptQuery(connection, sql, values);
+    } catch (const DatabaseError &failure) {
+        if (error)
+            *error = failure.text();
+        return std::nullopt;
+    }
+}
+
 void KeptQuery::forget(const QString &connectionName)
 {
     // The statements go with the returned set, outside the lock.

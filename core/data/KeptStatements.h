@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 // A statement run on a connection, prepared once for its text and kept prepared while the
 // connection is open: a calculation runs the same statements on every page leave, and parsing
@@ -32,6 +33,11 @@ public:
     bool isNull(int column) const { return m_query->isNull(column); }
     int numRowsAffected() const { return m_query->numRowsAffected(); }
     QSqlQuery &query() { return *m_query; }
+
+    // The same for code that reports a failure rather than unwinding: nullopt, with the
+    // database's message in error (when given).
+    static std::optional<KeptQuery> tryRun(const QSqlDatabase &connection, const QString &sql,
+                                           const QVariantList &values, QString *error);
 
     // Lets go of every statement kept for the connection, before it closes.
     static void forget(const QString &connectionName);

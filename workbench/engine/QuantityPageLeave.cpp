@@ -1,6 +1,7 @@
 #include "workbench/engine/QuantityPageLeave.h"
 
 #include "core/data/ChangeRecord.h"
+#include "core/data/KeptStatements.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/CalculationEngine.h"
@@ -51,22 +52,22 @@ const CalculationSetting CalculationSettings[] = {
 // nullopt when they cannot be read.
 std::optional<QStringList> settingsOf(const CalculationContext &context)
 {
-    QSqlQuery query(context.connection);
-    QString error;
     QVariantList names{context.gcid};
     for (const CalculationSetting &setting : CalculationSettings)
         names.append(setting.name);
     // One read for all of them, each taken from its first row as the steps take it.
-    if (!runStatement(query,
-                      QStringLiteral("select csName,csValue from GCCS where GCID=? and csName in (%1) order by ID")
-                          .arg(placeholderList(std::size(CalculationSettings))),
-                      names, &error))
+    std::optional<KeptQuery> query = KeptQuery::tryRun(
+        context.connection,
+        QStringLiteral("select csName,csValue from GCCS where GCID=? and csName in (%1) order by ID")
+            .arg(placeholderList(std::size(CalculationSettings))),
+        names, nullptr);
+    if (!query)
         return std::nullopt;
     QHash<QString, QString> firstValues;
-    while (query.next()) {
-        const QString name = query.value(0).toString();
+    while (query->next()) {
+        const QString name = query->value(0).toString();
         if (!firstValues.contains(name))
-            firstValues.insert(name, query.value(1).toString());
+            firstValues.insert(name, query->value(1).toString());
     }
     QStringList values;
     for (const CalculationSetting &setting : CalculationSettings) {
@@ -87,8 +88,9 @@ QuantityPageLeave::Outcome QuantityPageLeave::leave(TDM &dm, const CalculationCo
 {
     // What the record holds beyond the edits of this sheet reaches other sheets, or was
     // written where no page followed it: only a full calculation is sure to take it in.
-    const std::optional<ChangeRecord::Changes> changes = changesOf(context, zlb);
-    if (!changes || !othersCurrent(context, zlb))
+    const std::optional<MarkBasis> basis = markBasis(context);
+    const std::optional<ChangeRecord::Changes> changes = basis ? changesOf(context, *basis, zlb) : std::nullopt;
+    if (!changes || !othersCurrent(context, *basis, zlb))
         return recalculateSubProject(dm, context, error) ? Outcome::Full : Outcome::Failed;
     const bool editedRows = quantitiesChanged && !materialsChanged && edits.onlyRows() && changes->onlyQuantities
                             && std::ranges::all_of(changes->quantityRows,
@@ -130,7 +132,7 @@ QuantityPageLeave::Outcome QuantityPageLeave::leave(TDM &dm, const CalculationCo
             afterStep(call);
         QString markError;
         if (++stepsRun == steps.size())
-            setMark(context, zlb, &markError);
+            setMark(context, *basis, zlb, &markError);
     };
     if (!runCalculationSteps(dm, context, steps, error, markAfterLastStep, replacement)) {
         QString forgetError;
@@ -143,11 +145,12 @@ QuantityPageLeave::Outcome QuantityPageLeave::leave(TDM &dm, const CalculationCo
 
 bool QuantityPageLeave::allComputed(const CalculationContext &context, QString *error)
 {
-    for (int zlb : Sheets) {
-        if (!setMark(context, zlb, error))
-            return false;
+    const std::optional<MarkBasis> basis = markBasis(context);
+    if (!basis) {
+        *error = QStringLiteral("读取分项工程的计算设置失败。");
+        return false;
     }
-    return true;
+    return std::ranges::all_of(Sheets, [&](int zlb) { return setMark(context, *basis, zlb, error); });
 }
 
 bool QuantityPageLeave::recalculateSubProject(TDM &dm, const CalculationContext &context, QString *error)
@@ -162,7 +165,8 @@ bool QuantityPageLeave::recalculateSubProject(TDM &dm, const CalculationContext 
 
 bool QuantityPageLeave::allCurrent(const CalculationContext &context) const
 {
-    return std::ranges::all_of(Sheets, [&](int zlb) { return current(context, zlb); });
+    const std::optional<MarkBasis> basis = markBasis(context);
+    return basis && std::ranges::all_of(Sheets, [&](int zlb) { return current(context, *basis, zlb); });
 }
 
 bool QuantityPageLeave::forget(const QSqlDatabase &project, int gcid, QString *error)
@@ -188,40 +192,41 @@ QString QuantityPageLeave::markName(int zlb)
     return QStringLiteral("computedSheet%1").arg(zlb);
 }
 
-// A digest, so that the file holds no path of this computer. Empty when the sub-project's
-// settings cannot be read.
-QString QuantityPageLeave::markOf(const CalculationContext &context, int zlb)
+std::optional<QuantityPageLeave::MarkBasis> QuantityPageLeave::markBasis(const CalculationContext &context)
 {
     const std::optional<QStringList> settings = settingsOf(context);
     if (!settings)
-        return {};
+        return std::nullopt;
     const QFileInfo library(context.resourceLibrary);
-    QStringList basis = {AppVersion,
-                         QString::number(context.gcid),
-                         QString::number(zlb),
-                         QString::number(context.maintenanceProject),
-                         QString::number(context.engineeringKind),
-                         QString::number(context.amountDecimals),
-                         QString::number(context.priceDecimals),
-                         library.absoluteFilePath(),
-                         QString::number(library.size()),
-                         QString::number(library.lastModified().toMSecsSinceEpoch())};
+    MarkBasis basis = {AppVersion,
+                       QString::number(context.gcid),
+                       QString::number(context.maintenanceProject),
+                       QString::number(context.engineeringKind),
+                       QString::number(context.amountDecimals),
+                       QString::number(context.priceDecimals),
+                       library.absoluteFilePath(),
+                       QString::number(library.size()),
+                       QString::number(library.lastModified().toMSecsSinceEpoch())};
     for (bool shown : context.sheetShown)
         basis.append(QString::number(shown));
     basis += *settings;
+    return basis;
+}
+
+// A digest, so that the file holds no path of this computer; the sheet comes after the
+// sub-project in what is digested.
+QString QuantityPageLeave::markOf(MarkBasis basis, int zlb)
+{
+    basis.insert(2, QString::number(zlb));
     return QString::fromLatin1(
         QCryptographicHash::hash(basis.join(QLatin1Char('|')).toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 // The digest of what the sheet was computed with, and the position of the change record it
 // holds; without a record, a mark that no leave takes for current.
-bool QuantityPageLeave::setMark(const CalculationContext &context, int zlb, QString *error)
+bool QuantityPageLeave::setMark(const CalculationContext &context, const MarkBasis &basis, int zlb, QString *error)
 {
-    const QString digest = markOf(context, zlb);
-    if (digest.isEmpty()) {
-        *error = QStringLiteral("读取分项工程的计算设置失败。");
-        return false;
-    }
+    const QString digest = markOf(basis, zlb);
     const std::optional<qint64> recorded = ChangeRecord::position(context.connection);
     const QString mark = recorded ? digest + PositionSeparator + QString::number(*recorded) : digest;
     QSqlQuery query(context.connection);
@@ -235,41 +240,42 @@ StepList QuantityPageLeave::editedRowsOrder(int zlb)
     return steps;
 }
 
-std::optional<qint64> QuantityPageLeave::markedPosition(const CalculationContext &context, int zlb)
+std::optional<qint64> QuantityPageLeave::markedPosition(const CalculationContext &context, const MarkBasis &basis,
+                                                        int zlb)
 {
     if (context.gcid == 0)
         return std::nullopt;
-    QSqlQuery query(context.connection);
-    QString error;
-    if (!runStatement(query, QStringLiteral("select csValue from GCCS where GCID=? and csName=?"),
-                      {context.gcid, markName(zlb)}, &error)
-        || !query.next())
+    std::optional<KeptQuery> query =
+        KeptQuery::tryRun(context.connection, QStringLiteral("select csValue from GCCS where GCID=? and csName=?"),
+                          {context.gcid, markName(zlb)}, nullptr);
+    if (!query || !query->next())
         return std::nullopt;
-    const QStringList parts = query.value(0).toString().split(PositionSeparator);
-    if (query.next() || parts.size() != 2 || parts.front() != markOf(context, zlb))
+    const QStringList parts = query->value(0).toString().split(PositionSeparator);
+    if (query->next() || parts.size() != 2 || parts.front() != markOf(basis, zlb))
         return std::nullopt;
     bool number = false;
     const qint64 position = parts.back().toLongLong(&number);
     return number ? std::optional<qint64>(position) : std::nullopt;
 }
 
-std::optional<ChangeRecord::Changes> QuantityPageLeave::changesOf(const CalculationContext &context, int zlb)
+std::optional<ChangeRecord::Changes> QuantityPageLeave::changesOf(const CalculationContext &context,
+                                                                  const MarkBasis &basis, int zlb)
 {
-    const std::optional<qint64> position = markedPosition(context, zlb);
+    const std::optional<qint64> position = markedPosition(context, basis, zlb);
     if (!position)
         return std::nullopt;
     return ChangeRecord::since(context.connection, context.gcid, zlb, *position);
 }
 
-bool QuantityPageLeave::current(const CalculationContext &context, int zlb)
+bool QuantityPageLeave::current(const CalculationContext &context, const MarkBasis &basis, int zlb)
 {
-    const std::optional<ChangeRecord::Changes> changes = changesOf(context, zlb);
+    const std::optional<ChangeRecord::Changes> changes = changesOf(context, basis, zlb);
     return changes && !changes->any;
 }
 
-bool QuantityPageLeave::othersCurrent(const CalculationContext &context, int zlb)
+bool QuantityPageLeave::othersCurrent(const CalculationContext &context, const MarkBasis &basis, int zlb)
 {
-    return std::ranges::all_of(Sheets, [&](int sheet) { return sheet == zlb || current(context, sheet); });
+    return std::ranges::all_of(Sheets, [&](int sheet) { return sheet == zlb || current(context, basis, sheet); });
 }
 
 bool QuantityPageLeave::fewRows(const CalculationContext &context, int zlb, qsizetype edited) const
@@ -278,12 +284,11 @@ bool QuantityPageLeave::fewRows(const CalculationContext &context, int zlb, qsiz
         return false;
     // Counted only as far as the share the edits need, not over the whole sheet.
     const qsizetype needed = edited * RowShareDivisor;
-    QSqlQuery query(context.connection);
-    QString error;
-    if (!runStatement(query,
-                      QStringLiteral("select count(*) from (select 1 from GCL where GCID=? and ZLB=? and SJLB=? limit ?)"),
-                      {context.gcid, zlb, RowKind::QuotaLine, needed}, &error)
-        || !query.next())
+    std::optional<KeptQuery> query = KeptQuery::tryRun(
+        context.connection,
+        QStringLiteral("select count(*) from (select 1 from GCL where GCID=? and ZLB=? and SJLB=? limit ?)"),
+        {context.gcid, zlb, RowKind::QuotaLine, needed}, nullptr);
+    if (!query || !query->next())
         return false;
-    return edited <= std::max<qsizetype>(1, query.value(0).toLongLong() / RowShareDivisor);
+    return edited <= std::max<qsizetype>(1, query->value(0).toLongLong() / RowShareDivisor);
 }

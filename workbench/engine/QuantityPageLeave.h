@@ -5,6 +5,7 @@
 #include "workbench/engine/StepRunner.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -56,15 +57,20 @@ private:
     // The steps of a leave after edits of rows only: those of afterQuantityPage without the
     // division rows, which a quantity does not change.
     static StepList editedRowsOrder(int zlb);
-    // The mark of sheet zlb computed with the context; empty when it cannot be read.
-    static QString markOf(const CalculationContext &context, int zlb);
+    // What the marks of the context's sheets are computed from, but the sheet: read once for
+    // all the marks a leave compares or writes; nullopt when the settings cannot be read.
+    using MarkBasis = QStringList;
+    static std::optional<MarkBasis> markBasis(const CalculationContext &context);
+    // The mark of sheet zlb computed from basis.
+    static QString markOf(MarkBasis basis, int zlb);
 
     // The position of the change record held by sheet zlb's mark, when the mark is of the context.
-    static std::optional<qint64> markedPosition(const CalculationContext &context, int zlb);
+    static std::optional<qint64> markedPosition(const CalculationContext &context, const MarkBasis &basis, int zlb);
     // What the record holds for sheet zlb since its mark; nullopt without a mark of the context.
-    static std::optional<ChangeRecord::Changes> changesOf(const CalculationContext &context, int zlb);
-    static bool current(const CalculationContext &context, int zlb);
-    static bool othersCurrent(const CalculationContext &context, int zlb);
+    static std::optional<ChangeRecord::Changes> changesOf(const CalculationContext &context, const MarkBasis &basis,
+                                                          int zlb);
+    static bool current(const CalculationContext &context, const MarkBasis &basis, int zlb);
+    static bool othersCurrent(const CalculationContext &context, const MarkBasis &basis, int zlb);
     bool fewRows(const CalculationContext &context, int zlb, qsizetype edited) const;
-    bool setMark(const CalculationContext &context, int zlb, QString *error);
+    bool setMark(const CalculationContext &context, const MarkBasis &basis, int zlb, QString *error);
 };
