@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <unordered_map>
 #include <utility>
 
 CalculationEngine::CalculationEngine(TDM &dm, CalculationContext context)
@@ -34,19 +35,50 @@ QString CalculationEngine::equipmentWord() const
     return m_context.maintenanceProject ? QStringLiteral("配件") : QStringLiteral("设备");
 }
 
-BoundStatement CalculationEngine::bind(const QString &statement, int zlb, const QVariantList &extra) const
+namespace {
+
+// A statement's text with its placeholders turned into "?", and the names of the placeholders
+// in order (empty for a "?"): parsed once per text, since the steps run the same texts on every
+// leave.
+struct PlaceholderText {
+    QString sql;
+    QStringList names;
+};
+
+const PlaceholderText &placeholderText(const QString &statement)
 {
+    // Texts sized to the edited rows vary; a full cache starts afresh rather than growing.
+    constexpr qsizetype MostTexts = 1024;
+    thread_local std::unordered_map<QString, PlaceholderText> texts;
+    const auto found = texts.find(statement);
+    if (found != texts.end())
+        return found->second;
+    if (texts.size() >= static_cast<std::size_t>(MostTexts))
+        texts.clear();
     static const QRegularExpression placeholder(QStringLiteral(R"(\{(g|z|A|P|K1|K2|K3|W)\}|\?)"));
-    BoundStatement bound;
-    qsizetype nextExtra = 0;
+    PlaceholderText text;
     qsizetype copied = 0;
     auto matches = placeholder.globalMatch(statement);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        bound.sql += QStringView(statement).mid(copied, match.capturedStart() - copied);
-        bound.sql += QLatin1Char('?');
+        text.sql += QStringView(statement).mid(copied, match.capturedStart() - copied);
+        text.sql += QLatin1Char('?');
         copied = match.capturedEnd();
-        const QString name = match.captured(1);
+        text.names.append(match.captured(1));
+    }
+    text.sql += QStringView(statement).mid(copied);
+    return texts.insert_or_assign(statement, std::move(text)).first->second;
+}
+
+} // namespace
+
+BoundStatement CalculationEngine::bind(const QString &statement, int zlb, const QVariantList &extra) const
+{
+    const PlaceholderText &text = placeholderText(statement);
+    BoundStatement bound{text.sql, {}};
+    bound.values.reserve(text.names.size());
+    qsizetype nextExtra = 0;
+    for (const QString &name : text.names) {
         if (name.isEmpty())
             bound.values.append(nextExtra < extra.size() ? extra.at(nextExtra++) : QVariant());
         else if (name == u"g")
@@ -62,7 +94,6 @@ BoundStatement CalculationEngine::bind(const QString &statement, int zlb, const 
         else
             bound.values.append(sheetWord(name.back().digitValue()));
     }
-    bound.sql += QStringView(statement).mid(copied);
     return bound;
 }
 
