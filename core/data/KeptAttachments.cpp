@@ -1,10 +1,13 @@
 #include "core/data/KeptAttachments.h"
 
 #include "core/data/SharedWorkingCopies.h"
+#include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
 
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -100,8 +103,16 @@ std::shared_ptr<const AttachedWorkingCopy> attach(const TDM &dm, const QSqlDatab
 
 void releaseIdle(const QString &connectionName)
 {
+    // A library read inside the transaction still open cannot be detached: it stays kept until
+    // a later attach.
+    sqlite3 *handle = nativeHandle(QSqlDatabase::database(connectionName, false));
+    const auto detachable = [handle](const std::shared_ptr<const AttachedWorkingCopy> &copy) {
+        return idle(copy)
+               && (handle == nullptr
+                   || sqlite3_txn_state(handle, copy->alias().toUtf8().constData()) == SQLITE_TXN_NONE);
+    };
     // Detached here, as the taken copies go.
-    kept().take(connectionName, idle);
+    kept().take(connectionName, detachable);
 }
 
 void forget(const QString &connectionName)

@@ -312,6 +312,27 @@ TEST_F(AttachTest, AKeptLibraryGoesBeforeAnythingElseIsAttached)
     }
 }
 
+// A library read inside the transaction still open cannot be detached: it stays kept, and
+// goes with the first attach after the transaction.
+TEST_F(AttachTest, AKeptLibraryReadInsideATransactionStaysUntilItEnds)
+{
+    const QString library = path(QStringLiteral("packed.bde"));
+    ASSERT_TRUE(m_dm.EncDataFile(path(QStringLiteral("o'quota.bde")), library, false));
+    const AttachedWorkingCopy *kept = KeptAttachments::attach(m_dm, m_db, library, QStringLiteral("book")).get();
+    ASSERT_TRUE(kept->attached());
+    QString error;
+    ASSERT_TRUE(m_db.transaction());
+    EXPECT_EQ(firstValue(QStringLiteral("select BH from book.deB")), QStringLiteral("A1-1"));
+    ASSERT_TRUE(TDM::AttachDatabase(m_db, path(QStringLiteral("lib.jgsc")), QStringLiteral("first"), &error))
+        << error.toStdString();
+    ASSERT_TRUE(m_db.commit());
+    EXPECT_EQ(KeptAttachments::attach(m_dm, m_db, library, QStringLiteral("book")).get(), kept);
+    ASSERT_TRUE(TDM::AttachDatabase(m_db, path(QStringLiteral("quota2.bde")), QStringLiteral("second"), &error))
+        << error.toStdString();
+    EXPECT_EQ(attachedNames(),
+              (QStringList{QStringLiteral("main"), QStringLiteral("first"), QStringLiteral("second")}));
+}
+
 TEST_F(AttachTest, KeptLibrariesGoWithTheirConnection)
 {
     const QString library = path(QStringLiteral("packed.bde"));
