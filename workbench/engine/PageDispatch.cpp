@@ -3,6 +3,7 @@
 #include "core/frame/FrameTags.h"
 #include "workbench/engine/ParameterPropagation.h"
 
+#include "core/data/KeptStatements.h"
 #include "core/data/SqlStatement.h"
 
 #include <QSqlQuery>
@@ -198,15 +199,12 @@ std::array<double, 8> normalizedTerrain(const std::array<double, 8> &terrain)
 
 bool sheetNeedsFullRecalculation(const QSqlDatabase &project, int gcid, int zlb)
 {
-    QSqlQuery query(project);
-    QString error;
-    if (!runStatement(query,
-                      QStringLiteral("select count(1) as ct,sum(HJ_QZGZ) as sJE from pYSB where GCID=? and ZLB=? "
-                                     "and SJLB=0"),
-                      {gcid, zlb}, &error)
-        || !query.next())
+    std::optional<KeptQuery> query = KeptQuery::tryRun(
+        project, QStringLiteral("select count(1) as ct,sum(HJ_QZGZ) as sJE from pYSB where GCID=? and ZLB=? and SJLB=0"),
+        {gcid, zlb}, nullptr);
+    if (!query || !query->next())
         return true;
-    return query.value(0).toInt() == 0 || query.value(1).isNull() || query.value(1).toDouble() == 0.0;
+    return query->value(0).toInt() == 0 || query->isNull(1) || query->value(1).toDouble() == 0.0;
 }
 
 bool computedOnce(const QSqlDatabase &project, int gcid)

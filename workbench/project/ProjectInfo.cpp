@@ -4,6 +4,7 @@
 #include "core/settings/IniFile.h"
 #include "core/data/SafeFileWrite.h"
 #include "core/data/ColumnUpdates.h"
+#include "core/data/KeptStatements.h"
 #include "core/data/SqlStatement.h"
 #include "core/data/SqlTransaction.h"
 #include "core/data/uDM.h"
@@ -104,12 +105,14 @@ std::optional<HeaderFields> loadHeader(const QSqlDatabase &project, QString *err
 
 std::optional<SubProjectFields> loadFields(const QSqlDatabase &project, int gcid, QString *error)
 {
-    QSqlQuery query(project);
-    if (!runStatement(query,
-             QStringLiteral("select GCMC,GCLX,GCMS,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,SHR,SHZH,BZR,BZZH,BZRQ,SBCLK "
-                            "from JBXX where ID=?"),
-             {gcid}, error))
+    std::optional<KeptQuery> read = KeptQuery::tryRun(
+        project,
+        QStringLiteral("select GCMC,GCLX,GCMS,JSDW,SGDW,BZDW,SJDW,SJFZ,SJZH,SHR,SHZH,BZR,BZZH,BZRQ,SBCLK "
+                       "from JBXX where ID=?"),
+        {gcid}, error);
+    if (!read)
         return std::nullopt;
+    QSqlQuery &query = read->query();
     if (!query.next()) {
         *error = QStringLiteral("工程［%1］不存在").arg(gcid);
         return std::nullopt;
@@ -155,11 +158,12 @@ bool saveFields(const QSqlDatabase &project, int gcid, const SubProjectFields &f
 SubProjectParameters loadParameters(const QSqlDatabase &project, int gcid, QString *error)
 {
     SubProjectParameters parameters;
-    QSqlQuery query(project);
-    if (!runStatement(query, QStringLiteral("select csName,csValue from GCCS where GCID=? order by ID"), {gcid}, error))
+    std::optional<KeptQuery> query =
+        KeptQuery::tryRun(project, QStringLiteral("select csName,csValue from GCCS where GCID=? order by ID"), {gcid}, error);
+    if (!query)
         return parameters;
-    while (query.next())
-        applyParameter(parameters, query.value(0).toString(), query.value(1).toString());
+    while (query->next())
+        applyParameter(parameters, query->value(0).toString(), query->value(1).toString());
     return parameters;
 }
 

@@ -2,6 +2,7 @@
 // and closing.
 #include "workbench/quantity/uGCL.h"
 
+#include "core/data/KeptStatements.h"
 #include "core/data/uDM.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "core/settings/IniFile.h"
@@ -17,7 +18,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -391,15 +391,14 @@ PageFormChanges TfrmGCL::close()
     if (tbCKJG->text() == u"恢复编辑"_s)
         hideResults();
     if (m_loaded) {
-        QSqlQuery query(m_db);
         QString error;
         // The key range finds the blank rows through the key index, without reading the sheet.
-        if (!runStatement(query,
-                          u"delete from GCL where GCID=? and ZLID>='LS' and ZLID<'LT' and substr(ZLID,1,2)='LS' "
-                          "and ZLB=? and SJLB=33"_s,
-                          {GCID.toInt(), ZLB}, &error))
+        const std::optional<KeptQuery> deleted = KeptQuery::tryRun(
+            m_db, u"delete from GCL where GCID=? and ZLID>='LS' and ZLID<'LT' and substr(ZLID,1,2)='LS' and ZLB=? and SJLB=33"_s,
+            {GCID.toInt(), ZLB}, &error);
+        if (!deleted)
             showMessage(error);
-        else if (query.numRowsAffected() > 0)
+        else if (deleted->numRowsAffected() > 0)
             m_edits.sheetChanged(); // their components were in the sheet's material summary
         m_libraries.reset();
         writeSettings();
