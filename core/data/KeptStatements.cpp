@@ -122,6 +122,9 @@ KeptQuery::KeptQuery(const QSqlDatabase &connection, const QString &sql, const Q
     quint64 generation = 0;
     if (kept)
         m_query = keptSets().take(m_connectionName, sql, &generation);
+    // One kept for a connection of the same name that was closed some other way is of no use.
+    if (m_query && m_query->driver() != connection.driver())
+        m_query.reset();
     QString error;
     bool done = true;
     if (!m_query) {

@@ -143,6 +143,12 @@ TEST_F(KeptStatementsTest, TheStatementsGoWithTheirConnection)
     closeSqliteConnection(Connection);
     open(QStringLiteral("b.db"));
     EXPECT_EQ(read(sql, {1}), QStringLiteral("uno"));
+    // Closed without a word to the kept statements.
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(Connection);
+    open(QStringLiteral("a.db"));
+    EXPECT_EQ(read(sql, {1}), QStringLiteral("one"));
 }
 
 } // namespace
