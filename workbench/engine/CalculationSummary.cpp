@@ -36,33 +36,40 @@ QString onRows(const QString &rows, const QString &statement)
     return QString(statement).replace(QStringLiteral("{T}"), rows);
 }
 
+// How the level-1 rows of a sheet are read for the divisions: each sheet's read once and joined
+// to all the divisions in one pass (not sought by number for every division, as the numbers
+// repeat under each root and the names are in the table, not the index), or the row of each of
+// a few divisions sought through the index of level-1 rows.
+enum class LevelOneRows { ReadOnce, SoughtByDivision };
+
 // How the division rows d of a statement take their amounts: from the level-1 rows of each
-// shown sheet that agree in number and name (the last of them where several do), read from
-// rows, the start of a select up to the conditions on the sheet's rows of pYSB ("pYSB where",
-// or a join that narrows them); equipment adds up sheet by sheet. A hidden sheet adds nothing,
-// whatever an earlier run left in pYSB.
+// shown sheet that agree in number and name (the last of them where several do); equipment adds
+// up sheet by sheet. A hidden sheet adds nothing, whatever an earlier run left in pYSB.
 struct DivisionAmounts {
-    QStringList sheets;  // the level-1 rows of each sheet, as tables of the statement's with clause
-    QString joins;       // of d to them
+    QStringList sheets;  // the level-1 rows of each sheet read once, as tables of a with clause
+    QString joins;       // of d to the row of each sheet, s1, s2 or s3
     QStringList amounts; // of divisionColumns
 };
 
-DivisionAmounts divisionAmounts(const std::array<bool, 4> &shown, const QString &rows)
+DivisionAmounts divisionAmounts(const std::array<bool, 4> &shown, LevelOneRows rows)
 {
-    // Each sheet's level-1 rows are read once, by number and name, and joined to the divisions
-    // in one pass: not sought by number for every division, as the numbers repeat under each
-    // root and the names are in the table, not the index.
     DivisionAmounts division{{}, {}, {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}};
     QString equipment = QStringLiteral("0");
     for (int zlb = 1; zlb <= 3; ++zlb) {
         if (!shown.at(static_cast<std::size_t>(zlb)))
             continue;
         const QString sheet = QStringLiteral("s%1").arg(zlb);
-        division.sheets.append(sheet
-                               + QStringLiteral(" as materialized (select XH,XMMC,HJ_FYJE,HJ_SB,max(ID) from %1 GCID={g} "
-                                                "and ZLB=%2 and SJLB=1 group by XH,XMMC)")
-                                     .arg(rows, QString::number(zlb)));
-        division.joins += QStringLiteral(" left join %1 on %1.XH=d.BH and %1.XMMC=d.XM").arg(sheet);
+        if (rows == LevelOneRows::ReadOnce) {
+            division.sheets.append(sheet
+                                   + QStringLiteral(" as materialized (select XH,XMMC,HJ_FYJE,HJ_SB,max(ID) from pYSB "
+                                                    "where GCID={g} and ZLB=%1 and SJLB=1 group by XH,XMMC)")
+                                         .arg(zlb));
+            division.joins += QStringLiteral(" left join %1 on %1.XH=d.BH and %1.XMMC=d.XM").arg(sheet);
+        } else {
+            division.joins += QStringLiteral(" left join pYSB as %1 on %1.ID=(select max(ID) from pYSB where GCID={g} "
+                                             "and ZLB=%2 and SJLB=1 and XH=d.BH and XMMC=d.XM)")
+                                  .arg(sheet, QString::number(zlb));
+        }
         const QString matched = QStringLiteral("%1.XH is not null").arg(sheet);
         division.amounts[zlb - 1] = QStringLiteral("(case when %1 then %2.HJ_FYJE else 0 end)").arg(matched, sheet);
         equipment = QStringLiteral("(case when %1 then %2+%3.HJ_SB else %2 end)").arg(matched, equipment, sheet);
@@ -170,8 +177,7 @@ std::optional<int> CalculationEngine::summaryDivisionsInPlace() const
 // whole step joins them, not among all the divisions.
 void CalculationEngine::updateDivisionCostsOfRows(int zlb, const QVariantList &rows) const
 {
-    const DivisionAmounts division =
-        divisionAmounts(m_context.sheetShown, QStringLiteral("edited cross join pYSB where XH=BH and XMMC=XM and"));
+    const DivisionAmounts division = divisionAmounts(m_context.sheetShown, LevelOneRows::SoughtByDivision);
     QStringList amounts;
     for (qsizetype column = 0; column < divisionColumns.size(); ++column)
         amounts.append(division.amounts.at(column) + QStringLiteral(" as ") + divisionColumns.at(column));
@@ -182,8 +188,7 @@ void CalculationEngine::updateDivisionCostsOfRows(int zlb, const QVariantList &r
                                    "union select d.FLID,d.XH,d.XMMC,d.SJLB from pYSB d join up on d.ZLID=up.code "
                                    "where d.GCID={g} and d.ZLB={z} and (d.SJLB between 0 and 9))")
                         .arg(placeholderList(rows.size())),
-                    QStringLiteral("edited(BH,XM) as (select distinct BH,XM from up where level=1)")}
-        + division.sheets;
+                    QStringLiteral("edited(BH,XM) as (select distinct BH,XM from up where level=1)")};
     const QString name = renamedDivisions() ? QStringLiteral("b.XM||'改造'") : QStringLiteral("b.XM");
     run(QStringLiteral("with recursive ") + tables.join(u',') + QStringLiteral(" update main.HZB as a set ")
             + columnsFrom(divisionColumns, QStringLiteral("b")) + QStringLiteral(" from (select d.BH,d.XM,")
@@ -203,7 +208,7 @@ bool CalculationEngine::renamedDivisions() const
 // division rows of each shown sheet. Their count.
 int CalculationEngine::insertDivisionCosts(const QString &rows) const
 {
-    const DivisionAmounts division = divisionAmounts(m_context.sheetShown, QStringLiteral("pYSB where"));
+    const DivisionAmounts division = divisionAmounts(m_context.sheetShown, LevelOneRows::ReadOnce);
     const QString sheets =
         division.sheets.isEmpty() ? QString() : QStringLiteral("with ") + division.sheets.join(u',') + u' ';
     return open(onRows(rows, sheets + QStringLiteral("insert into {T}(GCID,XH,GCMC,") + divisionColumns.join(u',')
