@@ -368,6 +368,55 @@ TEST_F(QuantityPageLeaveTest, MaterialGroupsWithoutTheirOneRow)
     }
 }
 
+// The cost summary follows the edited rows in its rows of the last run. Rows of HZB other than
+// those a full calculation writes over (one lost, one moved after the totals) make it summarise
+// the sub-project again; a division renamed makes the leave compute the whole sheet. Each edit
+// falls in another level-1 division, and every leave gives the tables of a full recalculation.
+TEST_F(QuantityPageLeaveTest, SummaryRowsOfTheLastRun)
+{
+    const struct {
+        const char *what;
+        const char *change; // of the sub-project's rows
+        bool input;         // made on both databases, as the user's
+    } cases[] = {
+        {"nothing between", nullptr, false},
+        {"a division row lost", "delete from HZB where ID=(select max(ID) from HZB where GCID=? and SJLB=1)", false},
+        {"a total row lost", "delete from HZB where GCID=? and SJLB=21", false},
+        {"a division row moved after the totals",
+         "update HZB set ID=(select max(ID)+1 from HZB) where ID=(select min(ID) from HZB where GCID=? and SJLB=1)",
+         false},
+        {"a division renamed",
+         "update GCL set XM=XM||'甲' where ID=(select min(ID) from GCL where GCID=? and ZLB=0 and SJLB=1)", true},
+        {"nothing after the rename", nullptr, false},
+    };
+    QuantityPageLeave pageLeave;
+    allComputed(pageLeave);
+    const std::vector<int> rows = quotaRowsOfSheet();
+    std::set<QString> divisions;
+    std::mt19937 random(59);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.change != nullptr && c.input) {
+            onBoth(QString::fromUtf8(c.change), {generated.context.gcid});
+        } else if (c.change != nullptr) {
+            QSqlQuery change(original);
+            change.prepare(QString::fromUtf8(c.change));
+            change.addBindValue(generated.context.gcid);
+            ASSERT_TRUE(change.exec() && change.numRowsAffected() == 1);
+        }
+        SheetEdits edits;
+        const int id = rows.at(std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(random));
+        divisions.insert(readValue(original, u"select FLID from GCL where ID=?"_s, {id}).toString());
+        edit([&](QuotaRows &sheet) { return sheet.setQuantity(id, 20.5 + static_cast<double>(divisions.size())); },
+             edits);
+        EXPECT_EQ(leave(pageLeave, edits),
+                  c.input ? QuantityPageLeave::Outcome::Full : QuantityPageLeave::Outcome::EditedRows);
+        recalculateCopy();
+        expectSameTables();
+    }
+    EXPECT_GT(divisions.size(), 3U);
+}
+
 // The material summary and the settings dialog write their options on every save, changed or
 // not: a setting written with the meaning it had (the value a missing row has, or another
 // spelling) keeps the sheet current, and gives the tables of a full recalculation; another

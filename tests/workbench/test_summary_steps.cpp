@@ -252,6 +252,69 @@ TEST_F(SummaryStepsTest, CostSummaryWithItsShares)
     EXPECT_TRUE(fixture.notifier().messages.isEmpty());
 }
 
+// After an edit of quota row 100 of the installation sheet, whose fee summary raised its level-1
+// division 1 线路工程 from 3000 to 3100 and its equipment from 500 to 520, the summary follows it
+// in the rows of the last run (same keys):
+//   线路工程: 400, 1000, 3100, 520 + 100 = 620; HJ 5120.   小计: 400, 1000, 5100, 620, 0 = 7120.
+//   技术改造项目费用合计: 400, 1050, 5250, 620, 720 = 8040.   总费用合计: 400, 1050, 5250, 620, 750 = 8070.
+//   BL of 8070: 5120 -> 63.44; 2000 -> 24.78; 7120 -> 88.23; 200 -> 2.48; 720 -> 8.92;
+//     8040 -> 99.63; 30 -> 0.37.   Shares: 4.96, 13.01, 65.06, 7.68, 9.29.
+// Rows that the whole step would not write over in place (a division added, a total row lost,
+// the shares gone with a total below 0) or a hidden sheet make it summarise the whole
+// sub-project, as the whole step does.
+TEST_F(SummaryStepsTest, SummaryOfEditedRows)
+{
+    const struct {
+        const char *what;
+        const char *change;
+        bool shown; // the installation sheet
+        bool inPlace;
+    } cases[] = {
+        {"in place", nullptr, true, true},
+        {"a division added", "insert into GCL(GCID,ZLB,SJLB,ZLID,FLID,BH,XM,HFPX) values(7,0,1,'HF03','HF','3','新',5)",
+         true, false},
+        {"a total row lost", "delete from HZB where GCID=7 and SJLB=21", true, false},
+        {"the shares gone", "update pYSB set HJ_FYJE=-99999 where GCID=7 and ZLB=1 and SJLB=1", true, false},
+        {"a hidden sheet", nullptr, false, false},
+    };
+    makeProject();
+    makeCostSummary();
+    exec(u"update pYSB set ZLID='HF01',FLID='HF' where GCID=7 and ZLB=2 and SJLB=1 and XH='1'"_s);
+    exec(u"insert into pYSB(GCID,ZLB,SJLB,ZLID,FLID,XH,XMMC) values(7,2,0,'HF','','','根')"_s);
+    exec(u"insert into GCL(ID,GCID,ZLB,SJLB,ZLID,FLID,SL) values(100,7,2,33,'DE1','HF01',1)"_s);
+    const QString rows = u"select ID,SJLB,XH,GCMC,CCGCF,JZGCF,AZGCF,SBGZF,QTFY,HJ,BL from HZB where GCID=7 order by ID"_s;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        context.sheetShown = {false, true, c.shown, true};
+        exec(u"update pYSB set HJ_FYJE=3000,HJ_SB=500 where GCID=7 and ZLB=2 and SJLB=1 and XH='1'"_s);
+        ASSERT_TRUE(calcSummary());
+        exec(u"update pYSB set HJ_FYJE=3100,HJ_SB=520 where GCID=7 and ZLB=2 and SJLB=1 and XH='1'"_s);
+        if (c.change != nullptr)
+            exec(QString::fromUtf8(c.change));
+        QString error;
+        bool inPlace = !c.inPlace;
+        ASSERT_TRUE(engine().calcSummaryOfRows(2, {100}, &error, &inPlace)) << error.toStdString();
+        EXPECT_EQ(inPlace, c.inPlace);
+        const QStringList summary = readLines(db, rows);
+        ASSERT_TRUE(calcSummary());
+        EXPECT_EQ(summary, readLines(db, rows));
+        if (!c.inPlace)
+            continue;
+        EXPECT_EQ(summaryRows(u"GCID=7 and SJLB<90"_s),
+                  (QStringList{u"1|1|线路工程|400|1000|3100|620|0|5120|63.44"_s,
+                               u"1|2|通信工程|0|0|2000|0|0|2000|24.78"_s,
+                               u"6||小  计|400|1000|5100|620|0|7120|88.23"_s,
+                               u"11|三|编制年价差|0|50|150|0|0|200|2.48"_s,
+                               u"21|四|其他费用|0|0|0|0|720|720|8.92"_s,
+                               u"28||技术改造项目费用合计|400|1050|5250|620|720|8040|99.63"_s,
+                               u"31|五|特殊项目|0|0|0|0|30|30|0.37"_s,
+                               u"38||总费用合计|400|1050|5250|620|750|8070|100"_s,
+                               u"41||各项占合计总费用的比例|4.96|13.01|65.06|7.68|9.29|100|0"_s}));
+        EXPECT_EQ(variables(VariableKind::ProjectCost), (std::map<QString, double>{{u"工程造价"_s, 8070}}));
+        EXPECT_EQ(readLines(db, u"select GCID,HJ from HZB where SJLB=91"_s), QStringList{u"7|8070"_s});
+    }
+}
+
 // Two level-1 rows of the installation sheet agree with division 1 in number and name: the later
 // one gives its amount, 3500, and its equipment, 250, which adds to the demolition sheet's 100.
 //   Division 1: 400 + 1000 + 3500 + 350 = 5250; division 2 as before, 2000.

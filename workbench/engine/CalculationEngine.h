@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class AttachedWorkingCopy;
 class TDM;
@@ -177,6 +178,12 @@ public:
     // The cost summary HZB of the sub-project and its GCBL value of kind 1, then the grand
     // summary; each in a transaction of its own.
     bool calcSummary(QString *error);
+    // The same after only the quantities or lump-sum prices of the given quota rows (IDs) of a
+    // computed sheet changed and its fee summary followed them alone: the division rows above
+    // those rows, the rows after the divisions and the shares in place, then the grand summary;
+    // the whole step when the rows of HZB are not those it would write over in place, as after a
+    // division added or removed or a change of the total's sign. inPlace tells which it did.
+    bool calcSummaryOfRows(int zlb, const QVariantList &rows, QString *error, bool *inPlace = nullptr);
     // The HZB rows over every sub-project of the project and the costs in JBXX.GCZJ.
     bool calcGrandSummary(QString *error);
     // What the steps take a setting of the sub-project stored as text for: "-1" or "True" is on.
@@ -221,8 +228,12 @@ private:
     void buildOtherCosts(const QString &values) const;
     // run() with {T} standing for the table rows, where the statement builds them.
     void runOn(const QString &rows, const QString &statement, int zlb = 0, const QVariantList &extra = {}) const;
-    void insertDivisionCosts(const QString &rows) const;
-    void insertSummaryTotals(const QString &rows) const;
+    int insertDivisionCosts(const QString &rows) const;
+    void insertSummaryTotals(const QString &rows, const QString &divisions, int count) const;
+    bool renamedDivisions() const;
+    bool writeSummaryOfRows(int zlb, const QVariantList &rows) const;
+    std::optional<int> summaryDivisionsInPlace() const;
+    void updateDivisionCostsOfRows(int zlb, const QVariantList &rows) const;
 
     TDM &m_dm;
     CalculationContext m_context;

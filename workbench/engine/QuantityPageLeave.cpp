@@ -100,8 +100,8 @@ QuantityPageLeave::Outcome QuantityPageLeave::leave(TDM &dm, const CalculationCo
         quantitiesChanged = materialsChanged = true;
     StepReplacement replacement;
     if (editedRows) {
-        // The fee summary follows the edited rows only where the fees did.
-        replacement = [rows = rowValues(edits.rows()), feesOfRows = std::make_shared<bool>(false)](
+        // The fee summary and the cost summary follow the edited rows only where the fees did.
+        replacement = [rows = rowValues(edits.rows()), zlb, feesOfRows = std::make_shared<bool>(false)](
                           CalculationEngine &engine, const StepCall &call, QString *stepError) -> std::optional<bool> {
             switch (call.step) {
             case CalculationStep::MaterialsMachines:
@@ -113,6 +113,10 @@ QuantityPageLeave::Outcome QuantityPageLeave::leave(TDM &dm, const CalculationCo
             case CalculationStep::FeeSummary:
                 if (*feesOfRows)
                     return engine.calcFeeSummaryOfRows(call.argument, rows, stepError);
+                return std::nullopt;
+            case CalculationStep::Summary:
+                if (*feesOfRows)
+                    return engine.calcSummaryOfRows(zlb, rows, stepError);
                 return std::nullopt;
             default:
                 return std::nullopt;

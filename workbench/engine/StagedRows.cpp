@@ -55,29 +55,36 @@ QString StagedRows::valueColumns(const QString &schema, const QString &table) co
 
 bool StagedRows::write(bool inPlace) const
 {
-    KeptQuery counts = m_engine.open(u"select (select count(*) from main."_s + m_table + u" where "_s + m_part
-                                         + u"),count(*),coalesce(min(ID),1),coalesce(max(ID),0) from "_s + m_name,
-                                     0, m_values);
-    const bool counted = counts.next();
-    const qint64 staged = counts.value(1).toLongLong();
-    if (inPlace && counted && counts.value(0).toLongLong() == staged) {
-        // The new rows pair with the part's in the order of their keys: keys that number the new
-        // rows from 1 on, as they do unless a step removed some, are that order themselves.
-        const bool numbered = counts.value(2).toLongLong() == 1 && counts.value(3).toLongLong() == staged;
-        const QString newRows = numbered ? QString(m_name + u" s on s.ID=p.n"_s)
-                                         : u"(select row_number() over (order by ID) as n,* from "_s + m_name
-                                               + u") s on s.n=p.n"_s;
-        const QStringList columns = m_columns.split(u',');
-        m_engine.open(u"update main."_s + m_table + u" as a set "_s + columnsFrom(columns, u"b"_s)
-                          + u" from (select p.ID as target,s.* from (select ID,row_number() over (order by ID) as n "
-                            "from main."_s
-                          + m_table + u" where "_s + m_part + u") p join "_s + newRows
-                          + u") as b where a.ID=b.target and "_s + columnsDiffer(columns, u"a"_s, u"b"_s),
-                      0, m_values);
+    if (inPlace && writeInPlace())
         return false;
-    }
     m_engine.open(u"delete from main."_s + m_table + u" where "_s + m_part, 0, m_values);
     m_engine.open(u"insert into main."_s + m_table + u'(' + m_columns + u") select "_s + m_columns + u" from "_s
                   + m_name + u" order by ID"_s);
+    return true;
+}
+
+bool StagedRows::writeInPlace() const
+{
+    KeptQuery counts = m_engine.open(u"select (select count(*) from main."_s + m_table + u" where "_s + m_part
+                                         + u"),count(*),coalesce(min(ID),1),coalesce(max(ID),0) from "_s + m_name,
+                                     0, m_values);
+    if (!counts.next())
+        return false;
+    const qint64 staged = counts.value(1).toLongLong();
+    if (counts.value(0).toLongLong() != staged)
+        return false;
+    // The new rows pair with the part's in the order of their keys: keys that number the new
+    // rows from 1 on, as they do unless a step removed some, are that order themselves.
+    const bool numbered = counts.value(2).toLongLong() == 1 && counts.value(3).toLongLong() == staged;
+    const QString newRows = numbered ? QString(m_name + u" s on s.ID=p.n"_s)
+                                     : u"(select row_number() over (order by ID) as n,* from "_s + m_name
+                                           + u") s on s.n=p.n"_s;
+    const QStringList columns = m_columns.split(u',');
+    m_engine.open(u"update main."_s + m_table + u" as a set "_s + columnsFrom(columns, u"b"_s)
+                      + u" from (select p.ID as target,s.* from (select ID,row_number() over (order by ID) as n "
+                        "from main."_s
+                      + m_table + u" where "_s + m_part + u") p join "_s + newRows
+                      + u") as b where a.ID=b.target and "_s + columnsDiffer(columns, u"a"_s, u"b"_s),
+                  0, m_values);
     return true;
 }

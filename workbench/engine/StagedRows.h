@@ -22,6 +22,9 @@ public:
     // Writes the rows over the part; with inPlace false, or a part of another count of rows,
     // deletes and inserts. True when it deleted and inserted.
     bool write(bool inPlace = true) const;
+    // Writes the rows over the part in place when it holds as many rows; false, having written
+    // nothing, otherwise.
+    bool writeInPlace() const;
 
 private:
     void declare() const;
