@@ -103,13 +103,7 @@ bool keepable(const QString &sql)
 {
     static const QStringList words = {QStringLiteral("select"), QStringLiteral("with"), QStringLiteral("insert"),
                                       QStringLiteral("update"), QStringLiteral("delete")};
-    const QStringView text = QStringView(sql).trimmed();
-    qsizetype end = 0;
-    while (end < text.size() && text.at(end).isLetter())
-        ++end;
-    const QStringView word = text.left(end);
-    return std::any_of(words.cbegin(), words.cend(),
-                       [word](const QString &keyword) { return word.compare(keyword, Qt::CaseInsensitive) == 0; });
+    return words.contains(statementVerb(sql));
 }
 
 } // namespace

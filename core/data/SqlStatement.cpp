@@ -21,11 +21,7 @@ QString failedOperation(const QString &sql)
                                         QStringLiteral("replace"), QStringLiteral("create"), QStringLiteral("drop"),
                                         QStringLiteral("alter")};
     static const QStringList saving = {QStringLiteral("release"), QStringLiteral("commit")};
-    const QString trimmed = sql.trimmed();
-    qsizetype end = 0;
-    while (end < trimmed.size() && trimmed.at(end).isLetter())
-        ++end;
-    const QString word = trimmed.left(end).toLower();
+    const QString word = statementVerb(sql);
     if (reading.contains(word))
         return QStringLiteral("读取数据失败");
     if (writing.contains(word))
@@ -162,6 +158,15 @@ void runStatementOrThrow(QSqlQuery &query, const QString &sql, const QVariantLis
     QString error;
     if (!runStatement(query, sql, values, &error))
         throw DatabaseError(error.toStdString());
+}
+
+QString statementVerb(const QString &sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end).isLetter())
+        ++end;
+    return text.left(end).toString().toLower();
 }
 
 QString placeholderList(qsizetype count)

@@ -33,6 +33,9 @@ bool runPreparedStatement(QSqlQuery &query, const QString &sql, const QVariantLi
 // The same for code that unwinds on failure: throws DatabaseError with the database's message.
 void runStatementOrThrow(QSqlQuery &query, const QString &sql, const QVariantList &values = {});
 
+// The first word of a statement in lower case ("select", "update", "attach", ...).
+QString statementVerb(const QString &sql);
+
 // "?,?,?": count placeholders separated by commas, for "in (...)" lists and "values(...)".
 QString placeholderList(qsizetype count);
 
