@@ -6,6 +6,7 @@
 // material summary and to the cost summary. The floor is SQLite writing, through its C API, each
 // row that leaving the page leaves written when it computes the whole sheet once, into fresh
 // copies of the same tables. Floor and figure alternate, at least five pairs of each; goal within 2 times.
+#include "app/startup/HeapRetention.h"
 #include "costing/pages/CostPageForms.h"
 #include "core/data/SqliteConnection.h"
 #include "core/gridkit/GridTreeModel.h"
@@ -146,6 +147,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    retainFreedHeap(); // as the program's start does
     QApplication application(argc, argv);
     return run(quotaRowsArgument(argc, argv, 50000, "usage: bench_page_leave [quota rows, at least 500]"));
 }

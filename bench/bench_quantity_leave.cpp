@@ -6,6 +6,7 @@
 // each, the rows whose values the leave changed (counted against a copy of every table taken
 // after the edit), into fresh copies of the same tables. Floor and figure alternate; goal
 // within 3 times at each size.
+#include "app/startup/HeapRetention.h"
 #include "costing/pages/CostPageForms.h"
 #include "core/data/SqliteConnection.h"
 #include "core/data/uDM.h"
@@ -177,6 +178,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    retainFreedHeap(); // as the program's start does
     QApplication application(argc, argv);
     registerCostPageForms();
     QList<int> sizes;

@@ -1,5 +1,6 @@
 #include "core/settings/IniFile.h"
 #include "app/frame/Main.h"
+#include "app/startup/HeapRetention.h"
 #include "app/startup/ProgramFolder.h"
 #include "app/startup/ProjectHandOver.h"
 #include "app/startup/QtTranslations.h"
@@ -86,6 +87,7 @@ void shutDownWithoutMainWindow(TDM &dm)
 
 int main(int argc, char *argv[])
 {
+    retainFreedHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kova"));
     QApplication::setOrganizationName(QStringLiteral("XQSoft"));
