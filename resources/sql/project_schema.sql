@@ -421,3 +421,8 @@ CREATE INDEX pYSB_LevelOne ON pYSB (GCID, ZLB, XH, XMMC, HJ_FYJE, HJ_SB) WHERE S
 CREATE INDEX pYSB_OneOff ON pYSB (GCID, ZLB, SJLB, FLID) WHERE YCFY <> 0;
 CREATE INDEX pCLJX_Sheet ON pCLJX (GCID, ZLB, CJLB, MC);
 CREATE INDEX pZCSB_Sheet ON pZCSB (GCID, ZLB, SJLB, FLID);
+-- The division fee summary is moved up from the divisions an edit reached, found by key.
+CREATE INDEX pHZQF_Sheet ON pHZQF (GCID, ZLB, SJLB, FLID);
+CREATE INDEX pHZQF_Key ON pHZQF (GCID, ZLB, ZLID, SJLB);
+-- The cost summary's level-1 rows are matched to a sheet's divisions by number and name.
+CREATE INDEX HZB_Division ON HZB (GCID, SJLB, XH, GCMC);

@@ -32,6 +32,12 @@ TEST_F(CalculationIndexesTest, StepLookupsUseAnIndex)
         {u"select * from pYSB where GCID=7 and ZLB=2 and SJLB=1 and XH='一'"_s, u"pYSB_LevelOne"_s},
         {u"select ZLB,sum(HJ_FYJE) from pYSB where GCID=7 and SJLB=33 and YCFY<>0 and ZLB in (1,2,3) group by ZLB"_s,
          u"pYSB_OneOff"_s},
+        {u"select FLID,sum(FY01) from pHZQF where GCID=7 and ZLB=2 and SJLB=3 and FLID in ('HF01','HF02') group by FLID"_s,
+         u"pHZQF_Sheet (GCID=? AND ZLB=? AND SJLB=? AND FLID=?)"_s},
+        {u"select * from pHZQF where GCID=7 and ZLB=2 and (SJLB between 0 and 9) and ZLID in ('HF01','HF02')"_s,
+         u"pHZQF_Key (GCID=? AND ZLB=? AND ZLID=?"_s},
+        {u"select * from HZB where GCID=7 and SJLB=1 and XH='一' and GCMC='基础工程'"_s,
+         u"HZB_Division (GCID=? AND SJLB=? AND XH=? AND GCMC=?)"_s},
     };
     for (const Case &c : cases) {
         const QString plan = readLines(db, u"explain query plan "_s + c.lookup).join(u'\n');

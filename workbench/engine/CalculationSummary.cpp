@@ -224,8 +224,11 @@ int CalculationEngine::insertDivisionCosts(const QString &rows) const
 // whole.
 void CalculationEngine::insertSummaryTotals(const QString &rows, const QString &divisions, int count) const
 {
+    // In the rows' own order, as the whole step writes them: a sum in another order can differ in
+    // its last bits.
     runOn(rows, QStringLiteral("insert into {T}(GCID,GCMC,JZGCF,AZGCF,CCGCF,SBGZF,SJLB) select {g},'小  计',"
-                               "total(JZGCF),total(AZGCF),total(CCGCF),total(SBGZF),? from %1 where GCID={g} and SJLB=?")
+                               "total(JZGCF),total(AZGCF),total(CCGCF),total(SBGZF),? from %1 not indexed "
+                               "where GCID={g} and SJLB=?")
                     .arg(divisions),
         0, {RowKind::SummarySubtotal, RowKind::SummaryDivision});
     runOn(rows, QStringLiteral("insert into {T}(GCID,XH,GCMC,SJLB) values({g},?,'编制年价差',?)"), 0,

@@ -30,10 +30,15 @@ void DivisionRollup::write(const QString &source, const QVariantList &values, Di
         statement += QStringLiteral(" and a.%1=b.%1").arg(key);
     if (which == Divisions::Leaves)
         statement += QStringLiteral(" and a.HFDC<>0");
-    // On the source's column, so that a grouped source reads only those divisions' rows.
-    if (m_only)
-        statement += QStringLiteral(" and b.FLID in (%1)").arg(placeholderList(m_only->size()));
-    m_engine.open(statement, m_zlb, values + m_only.value_or(QVariantList()));
+    // On the source's column, so that a grouped source reads only those divisions' rows, and on
+    // the key, so that only those divisions' rows are visited.
+    if (!m_only) {
+        m_engine.open(statement, m_zlb, values);
+        return;
+    }
+    const QString only = placeholderList(m_only->size());
+    statement += QStringLiteral(" and a.ZLID in (%1) and b.FLID in (%1)").arg(only);
+    m_engine.open(statement, m_zlb, values + *m_only + *m_only);
 }
 
 void DivisionRollup::rollUp() const
