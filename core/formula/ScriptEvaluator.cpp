@@ -219,11 +219,23 @@ using Clock = ThreadCpuClock;
 struct HeapBudget {
     std::size_t limitBytes = 0;
     std::size_t usedBytes = 0;
-    // No script may run outside an evaluation: the deadline is then long past.
-    Clock::time_point deadline = Clock::time_point::min();
+    Clock::duration timeLimit{};
+    // No script may run outside an evaluation.
+    bool evaluating = false;
+    // The engine checks the time only every so many instructions, so an evaluation's time is
+    // counted from its first check: reading the thread's time costs a system call, which most
+    // formulas, done long before any check, never need.
+    std::optional<Clock::time_point> deadline;
     // Set when the time was up or an allocation was refused for the limit, so that a failed
     // evaluation can tell a runaway from a script error.
     bool limitReached = false;
+
+    void startEvaluation()
+    {
+        evaluating = true;
+        deadline.reset();
+    }
+    void endEvaluation() { evaluating = false; }
 };
 
 // Every block carries its size in front, so that the total in use can be kept.
@@ -455,8 +467,13 @@ QString chineseError(const QString &thrown)
 extern "C" int kova_script_time_is_up(void *heap_udata)
 {
     auto *budget = static_cast<HeapBudget *>(heap_udata);
-    if (Clock::now() < budget->deadline)
-        return 0;
+    if (budget->evaluating) {
+        const Clock::time_point now = Clock::now();
+        if (!budget->deadline)
+            budget->deadline = now + budget->timeLimit;
+        if (now < *budget->deadline)
+            return 0;
+    }
     budget->limitReached = true;
     return 1;
 }
@@ -475,9 +492,11 @@ struct ScriptEvaluator::Engine {
     int openCalculations = 0;
     // The error of the formula that ran away in the open calculation; empty when none did.
     QString runawayError;
-    // The slot of each formula compiled in the open calculation, in the array of compiled
-    // formulas; outside a calculation nothing is kept.
+    // The slot of each formula compiled, in the array of compiled formulas. They are kept from
+    // one calculation to the next, since a page leave evaluates the same fee lines again; the
+    // most kept is bounded, so that the heap's memory stays the formulas'.
     QHash<QByteArray, duk_uarridx_t> compiledSlots;
+    static constexpr qsizetype MostCompiled = 1000;
 
     // The value stack between evaluations.
     static constexpr duk_idx_t PristineGlobal = 0;
@@ -487,12 +506,13 @@ struct ScriptEvaluator::Engine {
     explicit Engine(Limits engineLimits) : limits(engineLimits)
     {
         budget.limitBytes = limits.memoryBytes;
+        budget.timeLimit = limits.timePerEvaluation;
         ctx = duk_create_heap(budgetedAlloc, budgetedRealloc, budgetedFree, &budget, nullptr);
         if (ctx == nullptr)
             return;
-        budget.deadline = Clock::now() + limits.timePerEvaluation;
+        budget.startEvaluation();
         const bool prepared = duk_peval_string(ctx, prepareGlobals) == DUK_EXEC_SUCCESS;
-        budget.deadline = Clock::time_point::min();
+        budget.endEvaluation();
         duk_pop(ctx);
         if (!prepared) {
             duk_destroy_heap(ctx);
@@ -516,6 +536,8 @@ struct ScriptEvaluator::Engine {
 
     FormulaResult runCompiled(EvaluationJob job)
     {
+        if (compiledSlots.size() >= MostCompiled && !compiledSlots.contains(job.source))
+            forgetCompiled();
         const auto known = compiledSlots.constFind(job.source);
         job.slot = known != compiledSlots.cend() ? *known : static_cast<duk_uarridx_t>(compiledSlots.size());
         if (known == compiledSlots.cend())
@@ -528,8 +550,6 @@ struct ScriptEvaluator::Engine {
             // What the formula left on the scope cannot be deleted: the formulas compiled in it go too.
             duk_push_bare_object(ctx);
             duk_replace(ctx, FormulaScope);
-            forgetCompiled();
-        } else if (openCalculations == 0) {
             forgetCompiled();
         }
         return result;
@@ -550,7 +570,7 @@ struct ScriptEvaluator::Engine {
             return {0.0, runawayError, true};
         FormulaResult result;
         budget.limitReached = false;
-        budget.deadline = Clock::now() + limits.timePerEvaluation;
+        budget.startEvaluation();
         for (duk_idx_t argument = 0; argument <= lastArgument; ++argument)
             duk_dup(ctx, argument);
         const duk_int_t rc = duk_safe_call(ctx, body, &job, lastArgument + 1, 1);
@@ -566,7 +586,7 @@ struct ScriptEvaluator::Engine {
             result.error = u"计算结果不是有限数值：" % readableString(ctx);
         }
         duk_pop(ctx);
-        budget.deadline = Clock::time_point::min();
+        budget.endEvaluation();
         return result;
     }
 };
@@ -584,11 +604,8 @@ ScriptEvaluator::CalculationScope::CalculationScope(ScriptEvaluator &evaluator) 
 
 ScriptEvaluator::CalculationScope::~CalculationScope()
 {
-    if (--m_engine.openCalculations == 0) {
+    if (--m_engine.openCalculations == 0)
         m_engine.runawayError.clear();
-        if (m_engine.ctx != nullptr)
-            m_engine.forgetCompiled();
-    }
 }
 
 FormulaResult ScriptEvaluator::evaluate(const QString &expression, const QString &definitions)

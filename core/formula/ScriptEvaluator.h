@@ -82,9 +82,9 @@ public:
     // finite number, a timeout or exhausted memory give 0 and the error text.
     FormulaResult evaluate(const QString &expression, const QString &definitions = {});
     // The same with the named values bound as they are, as their definitions would define
-    // them (a name that is no identifier defines nothing). Inside a calculation the expression
-    // is compiled at its first evaluation and kept until the calculation ends, so that a
-    // formula evaluated for every division is compiled once.
+    // them (a name that is no identifier defines nothing). The expression is compiled at its
+    // first evaluation and kept for later ones, in this calculation and the next, so that a
+    // formula evaluated for every division, on every page leave, is compiled once.
     FormulaResult evaluateWithValues(const QString &expression, const QList<NamedValue> &values);
 
 private:

@@ -218,6 +218,28 @@ TEST(ScriptEvaluator, ACompiledFormulaTakesEachEvaluationsValues)
                   base / 2);
 }
 
+// A page leave evaluates the same fee lines again in a calculation of its own: what was compiled
+// before serves it with its own values, and formulas past the most kept are dropped rather than
+// filling the heap the formulas evaluate in.
+TEST(ScriptEvaluator, CompiledFormulasServeLaterCalculationsWithinTheHeap)
+{
+    ScriptEvaluator evaluator({std::chrono::milliseconds(1000), std::size_t{3} << 20});
+    for (const double base : {100.0, 250.0}) {
+        const ScriptEvaluator::CalculationScope calculation(evaluator);
+        EXPECT_EQ(evaluator.evaluateWithValues(QStringLiteral("基数*0.5"), {{QStringLiteral("基数"), base}}).value,
+                  base / 2);
+    }
+    for (int round = 0; round < 2; ++round) {
+        const ScriptEvaluator::CalculationScope calculation(evaluator);
+        for (int line = 0; line < 6000; ++line) {
+            const FormulaResult result = evaluator.evaluateWithValues(
+                QStringLiteral("var t%1 = [基数, %1]; t%1[0] + t%1[1]").arg(line), {{QStringLiteral("基数"), 1}});
+            ASSERT_TRUE(result.ok()) << "line " << line << ": " << result.error.toStdString();
+            ASSERT_EQ(result.value, line + 1) << "line " << line;
+        }
+    }
+}
+
 TEST(ScriptEvaluator, NoCompiledFormulaChangesWhatLaterFormulasSee)
 {
     ScriptEvaluator evaluator;
