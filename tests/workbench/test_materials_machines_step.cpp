@@ -497,26 +497,36 @@ TEST_F(MaterialsMachinesStepTest, StepListAttachesTheLibraryOnceForAllItsSheets)
     EXPECT_EQ(attachedDatabases(), m_databases);
 }
 
-// A step list sizes the page cache for its sorts, and the connection has its own size again
-// after it, whether the list succeeded or failed.
-TEST_F(MaterialsMachinesStepTest, StepListGivesTheConnectionItsPageCacheBack)
+// A step list sizes the page cache for its sorts, whether it succeeds or fails, and the cache
+// keeps that size, so that the next list finds the pages this one read; a larger cache is left
+// as it is.
+TEST_F(MaterialsMachinesStepTest, StepListGrowsThePageCacheForGood)
 {
     addInstallationComponents();
-    exec(u"pragma cache_size=123"_s);
-    QStringList sizeDuringList;
-    const StepReplacement readSize = [&](CalculationEngine &, const StepCall &, QString *) -> std::optional<bool> {
-        sizeDuringList = readLines(db, u"pragma cache_size"_s);
-        return std::nullopt;
+    struct Case {
+        QString before;
+        QString during;
     };
-    QString error;
-    ASSERT_TRUE(runCalculationSteps(fixture.dm(), context, {{CalculationStep::MaterialsMachines, 2}}, &error, {},
-                                    readSize))
-        << error.toStdString();
-    EXPECT_EQ(sizeDuringList, QStringList{u"-65536"_s});
+    const Case cases[] = {{u"123"_s, u"-65536"_s}, {u"-2000"_s, u"-65536"_s}, {u"40000"_s, u"40000"_s},
+                          {u"-100000"_s, u"-100000"_s}};
+    for (const Case &c : cases) {
+        exec(u"pragma cache_size="_s + c.before);
+        QStringList sizeDuringList;
+        const StepReplacement readSize = [&](CalculationEngine &, const StepCall &, QString *) -> std::optional<bool> {
+            sizeDuringList = readLines(db, u"pragma cache_size"_s);
+            return std::nullopt;
+        };
+        QString error;
+        ASSERT_TRUE(runCalculationSteps(fixture.dm(), context, {{CalculationStep::MaterialsMachines, 2}}, &error, {},
+                                        readSize))
+            << error.toStdString();
+        EXPECT_EQ(sizeDuringList, QStringList{c.during}) << c.before.toStdString();
+        EXPECT_EQ(readLines(db, u"pragma cache_size"_s), QStringList{c.during}) << c.before.toStdString();
+        exec(u"pragma cache_size="_s + c.before);
+        EXPECT_FALSE(runCalculationSteps(fixture.dm(), context, {{CalculationStep::MaterialsMachines, 9}}, &error));
+        EXPECT_EQ(readLines(db, u"pragma cache_size"_s), QStringList{c.during}) << c.before.toStdString();
+    }
     EXPECT_EQ(rows(), expectedInstallation);
-    EXPECT_EQ(readLines(db, u"pragma cache_size"_s), QStringList{u"123"_s});
-    EXPECT_FALSE(runCalculationSteps(fixture.dm(), context, {{CalculationStep::MaterialsMachines, 9}}, &error));
-    EXPECT_EQ(readLines(db, u"pragma cache_size"_s), QStringList{u"123"_s});
 }
 
 // A quantity sheet keeps its own copy of the library attached while its result view runs the

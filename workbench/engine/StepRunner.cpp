@@ -62,41 +62,22 @@ void attachLibrary(const TDM &dm, CalculationContext &context, const StepList &s
 
 // A page cache large enough for a calculation's sorts to stay in memory (the connection's
 // default spills them to temporary files on a large sheet; a sort sizes itself by the main
-// database's cache), for the duration of one step list; the connection's own size comes back
-// after it.
-class CalculationPageCache
+// database's cache). The cache keeps that size after the step list: a smaller one would drop
+// the pages the list read, and the next page leave, which reads them again, would read them
+// from the file.
+void growPageCacheForCalculation(const QSqlDatabase &connection)
 {
-public:
-    explicit CalculationPageCache(const QSqlDatabase &connection)
-        : m_connection(connection)
-    {
-        QSqlQuery query(m_connection);
-        if (runStatement(query, QStringLiteral("pragma main.cache_size"), {}, nullptr) && query.next()) {
-            m_size = query.value(0).toLongLong();
-            setSize(CalculationKiB);
-        }
-    }
-    ~CalculationPageCache()
-    {
-        if (m_size)
-            setSize(*m_size);
-    }
-    CalculationPageCache(const CalculationPageCache &) = delete;
-    CalculationPageCache &operator=(const CalculationPageCache &) = delete;
-
-private:
     // A negative size counts KiB rather than pages.
-    static constexpr qint64 CalculationKiB = -65536;
-
-    void setSize(qint64 size) const
-    {
-        QSqlQuery query(m_connection);
-        runStatement(query, QStringLiteral("pragma main.cache_size=%1").arg(size), {}, nullptr);
-    }
-
-    QSqlDatabase m_connection;
-    std::optional<qint64> m_size;
-};
+    constexpr qint64 CalculationKiB = 65536;
+    QSqlQuery query(connection);
+    if (!runStatement(query, QStringLiteral("select * from pragma_cache_size, pragma_page_size"), {}, nullptr)
+        || !query.next())
+        return;
+    const qint64 size = query.value(0).toLongLong();
+    const qint64 kib = size < 0 ? -size : size * query.value(1).toLongLong() / 1024;
+    if (kib < CalculationKiB)
+        runStatement(query, QStringLiteral("pragma main.cache_size=%1").arg(-CalculationKiB), {}, nullptr);
+}
 
 } // namespace
 
@@ -104,7 +85,7 @@ bool runCalculationSteps(TDM &dm, CalculationContext context, const StepList &st
                          const std::function<void(const StepCall &)> &afterStep, const StepReplacement &replacement)
 {
     attachLibrary(dm, context, steps);
-    const CalculationPageCache pageCache(context.connection);
+    growPageCacheForCalculation(context.connection);
     const ScriptEvaluator::CalculationScope calculation(dm.scriptEvaluator());
     SqlTransaction transaction(context.connection);
     if (!transaction.isActive()) {
