@@ -8,6 +8,7 @@
 #include "workbench/project/uDGXM.h"
 #include "workbench/quantity/uGCL.h"
 
+#include "ProjectPageEdits.h"
 #include "QuantitySheetFixture.h"
 
 #include <QAction>
@@ -237,7 +238,7 @@ private slots:
 
 private:
     QTabWidget *pages() const { return m_window->findChild<QTabWidget *>(u"pcDGXM"_s); }
-    TfrmGCL *sheet() const { return m_window->findChild<TfrmGCL *>(); }
+    TfrmGCL *sheet() const { return shownSheet(*m_window); }
     QTreeView *grid() const { return sheet()->findChild<QTreeView *>(u"dtDE"_s); }
     QAction *command(const QString &name) const { return sheet()->findChild<QAction *>(name); }
 

@@ -70,7 +70,6 @@ TfrmGCL::TfrmGCL(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(main);
-    readSettings();
 }
 
 // Hidden while this part of the window still stands: hiding the grids makes them ask their
@@ -160,6 +159,7 @@ void TfrmGCL::load(const PageFormInput &input)
     JYLJ = input.JYLJ;
     SBCLK = input.SBCLK;
     m_runLeavingSteps = input.runLeavingSteps;
+    readSettings(); // another sheet's form may have changed them since this one's last visit
     InitSheet();
 }
 
@@ -388,6 +388,10 @@ PageFormChanges TfrmGCL::close()
     // Editors still open post what they hold before the sheet goes.
     if (QWidget *focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused))
         setFocus();
+    // A move to the next cell that an Enter left waiting belongs to this visit; the form is kept
+    // for the next, where it would take the cursor out of a cell being typed into.
+    for (EnterMovesToNextCell *moves : findChildren<EnterMovesToNextCell *>())
+        moves->forgetPendingMove();
     if (tbCKJG->text() == u"恢复编辑"_s)
         hideResults();
     if (m_loaded) {
@@ -404,5 +408,12 @@ PageFormChanges TfrmGCL::close()
         writeSettings();
     }
     m_loaded = false;
-    return {Tag, ZCSBChanged, {}, 0, false, m_edits};
+    // The form stays for the page's next visit, which starts without marks.
+    const PageFormChanges changes{Tag, ZCSBChanged, {}, 0, false, m_edits};
+    Tag = 0;
+    ZCSBChanged = false;
+    m_edits.clear();
+    m_listInsertion = false;
+    m_keptList.reset();
+    return changes;
 }
