@@ -4,6 +4,7 @@
 
 #include "core/data/KeptStatements.h"
 #include "core/data/uDM.h"
+#include "core/formula/DisplayFormats.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "core/settings/IniFile.h"
 #include "workbench/quantity/SheetGridModel.h"
@@ -22,6 +23,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -190,6 +193,7 @@ void TfrmGCL::InitSheet()
     WaitScope wait(*DM, u"正在初始窗体，请稍候..."_s);
     if (qrXMHF == nullptr)
         createModels();
+    followDecimals();
     const int gcid = GCID.toInt();
     m_tree.emplace(m_db, gcid, ZLB);
     m_rows.emplace(m_db, gcid, ZLB);
@@ -232,6 +236,14 @@ void TfrmGCL::InitSheet()
     m_loaded = true;
     ckShowDEXMClick();
     pcDEFSChange(pcDEFS->currentIndex());
+}
+
+// The settings may have changed the decimals since the grids were made, on an earlier visit.
+void TfrmGCL::followDecimals()
+{
+    qrDE->setColumnFormat(ColHJ, blankZeroFormat(AmountDecimals));
+    if (qrXMZS != nullptr)
+        qrXMZS->setColumnFormat(qrXMZS->columnOf(u"SCJG"_s), blankZeroFormat(PriceDecimals));
 }
 
 void TfrmGCL::attachVersion(int index)
@@ -394,6 +406,12 @@ PageFormChanges TfrmGCL::close()
         moves->forgetPendingMove();
     if (tbCKJG->text() == u"恢复编辑"_s)
         hideResults();
+    // The result view is made for a visit: its titles follow the sub-project's kind, its
+    // amounts the decimals.
+    if (mt_YSB != nullptr) {
+        ehYSB->setModel(nullptr);
+        delete std::exchange(mt_YSB, nullptr);
+    }
     if (m_loaded) {
         QString error;
         // The key range finds the blank rows through the key index, without reading the sheet.

@@ -118,6 +118,7 @@ private:
     void createQuotaModel();
     void createLibraryModels();
     void attachVersion(int index);
+    void followDecimals();
     void afterDivisionChange(const DivisionChange &change);
     void readSettings();
     void writeSettings() const;
