@@ -19,6 +19,7 @@
 #include "Alternating.h"
 #include "GeneratedProject.h"
 #include "ProjectWindow.h"
+#include "ProjectPageEdits.h"
 #include "RowFloor.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ const std::array<Visit, 4> Visits = {{{"first leave after opening the project", 
 void editOneQuantity(TfrmDGXM &window, std::mt19937 &random)
 {
     projectPages(window)->setCurrentIndex(EditedPage);
-    auto *sheet = window.findChild<TfrmGCL *>();
+    auto *sheet = shownSheet(window);
     auto *grid = sheet != nullptr ? sheet->findChild<QTreeView *>(u"dtDE"_s) : nullptr;
     auto *model = grid != nullptr ? qobject_cast<GridTreeModel *>(grid->model()) : nullptr;
     if (model == nullptr)

@@ -214,7 +214,24 @@ bool EnterMovesToNextCell::eventFilter(QObject *watched, QEvent *event)
 void EnterMovesToNextCell::editorClosed()
 {
     if (std::exchange(m_moveAfterClose, false))
-        QMetaObject::invokeMethod(this, &EnterMovesToNextCell::move, Qt::QueuedConnection);
+        moveLater([this] { move(); });
+}
+
+void EnterMovesToNextCell::forgetPendingMove()
+{
+    m_moveAfterClose = false;
+    ++m_forgottenMoves;
+}
+
+void EnterMovesToNextCell::moveLater(std::function<void()> move)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, move = std::move(move), forgotten = m_forgottenMoves] {
+            if (forgotten == m_forgottenMoves)
+                move();
+        },
+        Qt::QueuedConnection);
 }
 
 void EnterMovesToNextCell::move()
@@ -250,7 +267,7 @@ bool EnterMovesToNextCell::leaveAtEdge(QWidget *editor, const QKeyEvent *key)
     QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget *, editor));
     QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget *, editor),
                               Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-    QMetaObject::invokeMethod(this, [this, right] { moveInRow(right ? 1 : -1); }, Qt::QueuedConnection);
+    moveLater([this, right] { moveInRow(right ? 1 : -1); });
     return true;
 }
 

@@ -129,6 +129,9 @@ public:
     // Enter in the editor of a frozen column's view: the move waits until that editor has
     // committed, which may reload the model.
     void moveAfterEditorCloses() { m_moveAfterClose = true; }
+    // Drops the move an Enter or an arrow key left waiting: the form holding the view is closed,
+    // and the view may come back on a later visit, where the move has no place.
+    void forgetPendingMove();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -136,6 +139,8 @@ protected:
 private:
     void watchDelegates();
     void editorClosed();
+    // Runs the move once what the current event set off is over, unless forgotten by then.
+    void moveLater(std::function<void()> move);
     void move();
     void moveInRow(int step);
 
@@ -145,6 +150,7 @@ private:
     QWidget *m_viewport;
     Rule m_rule;
     bool m_moveAfterClose = false; // Enter was pressed in an editor
+    unsigned m_forgottenMoves = 0;
 };
 
 // Left and Right in a tree grid edited cell by cell move one cell, as in a table; only on the

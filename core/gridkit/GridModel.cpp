@@ -135,6 +135,16 @@ std::optional<QVariantList> GridModel::readRowAgain(const QString &field, const 
     return std::move(rows.front());
 }
 
+void GridModel::setColumnFormat(int column, const QString &format)
+{
+    if (m_columns.at(column).format == format)
+        return;
+    // Every row's text changes, and only its text: the views lay the rows out again.
+    emit layoutAboutToBeChanged();
+    m_columns[column].format = format;
+    emit layoutChanged();
+}
+
 int GridModel::columnOf(const QString &field) const
 {
     for (int i = 0; i < m_columns.size(); ++i) {

@@ -45,6 +45,9 @@ public:
 
     void setRoleHook(GridRoleHook hook) { m_hook = std::move(hook); }
     const GridColumn &column(int column) const { return m_columns.at(column); }
+    // Shows the column's numbers by another display format (the decimals of the settings
+    // changed while its grid was kept).
+    void setColumnFormat(int column, const QString &format);
     // The column showing this field, or -1.
     int columnOf(const QString &field) const;
     // The names of the statement's fields.

@@ -604,6 +604,37 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Escape);
     }
 
+    void aForgottenMoveDoesNotComeRound_data()
+    {
+        QTest::addColumn<int>("key");
+        // Forgotten while the Enter waits for its editor's commit.
+        QTest::newRow("Enter") << static_cast<int>(Qt::Key_Return);
+        // Forgotten once the move is queued: the key committed and closed the editor at once.
+        QTest::newRow("Right at the end of the text") << static_cast<int>(Qt::Key_Right);
+    }
+
+    // The form of a grid closed before the move of a key that left an editor came round: the
+    // value is kept, and the grid, shown again, has the cell the form left current, unedited.
+    void aForgottenMoveDoesNotComeRound()
+    {
+        QFETCH(int, key);
+        RereadGrid grid(3);
+        QTreeView &view = grid.view;
+        const QModelIndex cell = grid.model.index(0, 2);
+        view.setCurrentIndex(cell);
+        editVisibleCell(&view, cell);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor != nullptr);
+        editor->setText(u"7"_s);
+        QTest::keyClick(editor, static_cast<Qt::Key>(key));
+        view.findChild<EnterMovesToNextCell *>()->forgetPendingMove();
+        QTRY_VERIFY(!isEditing(&view));
+        QTest::qWait(20);
+        QCOMPARE(cell.data().toString(), u"7"_s);
+        QCOMPARE(view.currentIndex(), cell);
+        QVERIFY(!isEditing(&view));
+    }
+
 private:
     // A shown grid with a frozen first column over a model whose edited row is read again, the
     // cursor put back on the edited cell; Enter goes down the column. Its cells hold "30".

@@ -60,11 +60,20 @@ inline bool editMarketPrice(TfrmDGXM &window, const QString &code, double price)
     return editMainMaterial(window, code, QStringLiteral("SCJG"), QString::number(price));
 }
 
+// The form of the quantity page current in a project window; the sheets of quantity pages left
+// stay on their pages. A window without pages holds one sheet.
+inline TfrmGCL *shownSheet(const QWidget &window)
+{
+    const auto *pages = window.findChild<QTabWidget *>(QStringLiteral("pcDGXM"));
+    const QWidget *page = pages != nullptr ? pages->currentWidget() : &window;
+    return page != nullptr ? page->findChild<TfrmGCL *>() : nullptr;
+}
+
 // The quantity page shown with the division of a quota row chosen in its tree and the row
 // current in its grid; the grid, or null when the row is not shown.
 inline QTreeView *showQuotaRow(TfrmDGXM &window, int rowId)
 {
-    auto *sheet = window.findChild<TfrmGCL *>();
+    TfrmGCL *sheet = shownSheet(window);
     if (sheet == nullptr)
         return nullptr;
     auto *tree = sheet->findChild<QTreeView *>(QStringLiteral("dtXMHF"));

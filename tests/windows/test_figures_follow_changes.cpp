@@ -6,6 +6,7 @@
 #include "core/data/SqliteConnection.h"
 #include "core/frame/FrameTags.h"
 #include "core/gridkit/GridKit.h"
+#include "core/gridkit/GridKitWidgets.h"
 #include "workbench/quantity/uGCL.h"
 
 #include "core/settings/ConfigSettings.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -142,6 +144,7 @@ private slots:
     void aDivisionRenamedWhoseRowsLieOnAnotherSheet();
     void restoredMarketPricesReachTheFiguresAndTheRegister();
     void reopeningAtOtherDecimalsComputesWhatAPriceChangeLeft();
+    void aQuantityPageEnteredAgainKeepsItsSheetAndStartsAfresh();
     void randomCommandsKeepTheFiguresOfAFullRecalculation_data();
     void randomCommandsKeepTheFiguresOfAFullRecalculation();
 
@@ -173,6 +176,9 @@ private:
     int showRandomRow(std::mt19937 &random, qsizetype *sheetRows = nullptr);
     // The installation sheet shown, with the division of its quota row chosen in its tree.
     TfrmGCL *showInstallationSheet(const QString &division);
+    // A quantity typed into the installation row's quantity cell and ended with Enter, whose move
+    // to the next row is still waiting; the sheet, or null when the cell could not be typed into.
+    TfrmGCL *typeInstallationQuantity(double quantity);
     QTreeView *divisionTree(TfrmGCL *sheet) const { return sheet->findChild<QTreeView *>(u"dtXMHF"_s); }
     void leave() { m_project->pages()->setCurrentIndex(TfrmDGXM::PageGCHZ); }
     // A division, or one under it, holds quota rows or main materials of a sheet.
@@ -250,7 +256,7 @@ void TestFiguresFollowChanges::cleanup()
 TfrmGCL *TestFiguresFollowChanges::showInstallationSheet(const QString &division)
 {
     m_project->pages()->setCurrentIndex(TfrmDGXM::PageAZGCL);
-    auto *sheet = m_project->window->findChild<TfrmGCL *>();
+    auto *sheet = shownSheet(*m_project->window);
     if (sheet == nullptr)
         return nullptr;
     const QModelIndex row = gridRowWith(divisionTree(sheet), u"ZLID"_s, division);
@@ -319,6 +325,50 @@ void TestFiguresFollowChanges::reopeningAtOtherDecimalsComputesWhatAPriceChangeL
     QVERIFY(m_project->closeAndReopen([] { AmountDecimals = 2; }));
     QCOMPARE(differencesFromFullRecalculation(*m_project), QStringList());
     QCOMPARE(headerOrRegisterApart(), QString());
+}
+
+TfrmGCL *TestFiguresFollowChanges::typeInstallationQuantity(double quantity)
+{
+    m_project->pages()->setCurrentIndex(TfrmDGXM::PageAZGCL);
+    QTreeView *grid = showQuotaRow(*m_project->window, 900);
+    if (grid == nullptr)
+        return nullptr;
+    const auto *model = qobject_cast<GridModel *>(grid->model());
+    editVisibleCell(grid, grid->currentIndex().siblingAtColumn(model->columnOf(u"SL"_s)));
+    QLineEdit *editor = openCellEditor(grid);
+    if (editor == nullptr)
+        return nullptr;
+    editor->setText(QString::number(quantity));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor commits; the move comes round after that.
+    QTest::qWait(0);
+    return shownSheet(*m_project->window);
+}
+
+// The installation page left right after a quantity was typed, and entered again: it shows the
+// same sheet, without the marks of the last visit or its Enter's move to the next row; a
+// quantity typed then is computed on leaving.
+void TestFiguresFollowChanges::aQuantityPageEnteredAgainKeepsItsSheetAndStartsAfresh()
+{
+    const QPointer<TfrmGCL> sheet = typeInstallationQuantity(3);
+    QVERIFY(sheet != nullptr);
+    QVERIFY(sheet->holdsChanges());
+    leave();
+    QCOMPARE(differencesFromFullRecalculation(*m_project), QStringList());
+
+    m_project->pages()->setCurrentIndex(TfrmDGXM::PageAZGCL);
+    QCOMPARE(shownSheet(*m_project->window), sheet.data());
+    QVERIFY(!sheet->holdsChanges());
+    QTest::qWait(20);
+    auto *grid = sheet->findChild<QTreeView *>(u"dtDE"_s);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));
+    QCOMPARE(openCellEditor(sheet), nullptr);
+
+    QCOMPARE(typeInstallationQuantity(5), sheet.data());
+    leave();
+    QCOMPARE(readValue(m_project->window->acPub(), u"select SL from GCL where ID=900"_s).toDouble(), 5.0);
+    QCOMPARE(differencesFromFullRecalculation(*m_project), QStringList());
+    QCOMPARE(m_project->messagesBesidesTheLibrary(), QStringList());
 }
 
 QString TestFiguresFollowChanges::headerOrRegisterApart()
@@ -518,7 +568,7 @@ QString TestFiguresFollowChanges::rowCommand(std::mt19937 &random)
         return {};
     if (showQuotaRow(*m_project->window, row) == nullptr)
         return u"failed to show row %1"_s.arg(row);
-    auto *sheet = m_project->window->findChild<TfrmGCL *>();
+    auto *sheet = shownSheet(*m_project->window);
     const auto command = [sheet](const QString &name) { return sheet->findChild<QAction *>(name); };
     QString name;
     switch (std::uniform_int_distribution<int>(0, 3)(random)) {
@@ -558,7 +608,7 @@ QString TestFiguresFollowChanges::insertQuotaRow(std::mt19937 &random)
     grid->findChild<QAction *>(u"N15"_s)->trigger();
     const auto *model = qobject_cast<GridModel *>(grid->model());
     const int inserted = model->value(grid->currentIndex(), u"ID"_s).toInt();
-    QLineEdit *editor = openCellEditor(m_project->window->findChild<TfrmGCL *>());
+    QLineEdit *editor = openCellEditor(shownSheet(*m_project->window));
     if (inserted == row || editor == nullptr)
         return u"failed insert before row %1"_s.arg(row);
     static const QStringList codes = {u"JD1-2"_s, u"JD1-3"_s, u"JD7-1"_s, u"JD7-2"_s};
@@ -567,7 +617,7 @@ QString TestFiguresFollowChanges::insertQuotaRow(std::mt19937 &random)
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::qWait(0);
     // Enter goes on to the formula cell; the user leaves it as it is.
-    if (QLineEdit *next = openCellEditor(m_project->window->findChild<TfrmGCL *>()))
+    if (QLineEdit *next = openCellEditor(shownSheet(*m_project->window)))
         QTest::keyClick(next, Qt::Key_Escape);
     QString name = u"row %1 %2 inserted before row %3"_s.arg(inserted).arg(code).arg(row);
     if (readValue(m_project->window->acPub(), u"select BH from GCL where ID=?"_s, {inserted}).toString() != code)
@@ -711,7 +761,7 @@ QString TestFiguresFollowChanges::summaryItemCommand(std::mt19937 &random)
 QString TestFiguresFollowChanges::changeDivisions(std::mt19937 &random)
 {
     const bool building = showRandomSheet(random) == 1;
-    auto *sheet = m_project->window->findChild<TfrmGCL *>();
+    auto *sheet = shownSheet(*m_project->window);
     if (sheet == nullptr)
         return u"failed: no sheet"_s;
     QTreeView *tree = divisionTree(sheet);

@@ -234,13 +234,15 @@ void TestPageFit::everyPageIsWithinReach()
         }
         pages->setCurrentIndex(needs.page);
         QTRY_COMPARE(window->parentWidget()->size(), program.frame->mdiArea()->viewport()->size());
+        // The forms of quantity pages left stay on their pages, with widgets of the same names.
+        const QWidget *shown = pages->currentWidget();
         for (const QString &name : needs.widgets) {
-            const auto *widget = window->findChild<QWidget *>(name);
+            const auto *widget = shown->findChild<QWidget *>(name);
             QVERIFY2(widget != nullptr, qPrintable(page + u' ' + name));
             QTRY_VERIFY2(withinReach(widget, frame, sideways), qPrintable(page + u' ' + name));
         }
         for (const QString &name : needs.commands) {
-            auto *command = window->findChild<QAction *>(name);
+            auto *command = shown->findChild<QAction *>(name);
             QVERIFY2(command != nullptr, qPrintable(page + u' ' + name));
             QTRY_VERIFY2(commandWithinReach(command, frame, sideways), qPrintable(page + u' ' + name));
         }

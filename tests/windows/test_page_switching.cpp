@@ -124,7 +124,7 @@ private slots:
     void newProjectIsNeverRecalculatedOnLeavingBasicInformation();
     void changingTheKindsOfASubProjectWithQuantitiesAsksFirst();
     void hiddenPageGivesWayToTheInstallationPage();
-    void pageFormsAreHandedTheSheetKindAndFreedOnLeaving();
+    void pageFormsAreHandedTheSheetKindAndClosedOnLeaving();
     void leavingAQuantityPageSplitsMixesAndRecalculatesQuietly();
     void aFailedStepStopsTheRecalculation();
     void aComputedSheetStaysCurrentUntilItsInputsChange_data();
@@ -245,14 +245,14 @@ void TestPageSwitching::hiddenPageGivesWayToTheInstallationPage()
     QVERIFY(!pages(*window)->isTabVisible(TfrmDGXM::PageJZGCL));
     QCOMPARE(pages(*window)->currentIndex(), TfrmDGXM::PageAZGCL);
     QCOMPARE(log.events, (QStringList{u"close 1"_s, u"load 2 GCID=3 LastZLB=1"_s}));
-    QVERIFY(log.forms[TfrmDGXM::PageJZGCL].isNull());
+    QVERIFY(!log.forms[TfrmDGXM::PageJZGCL].isNull()); // closed, kept for a later visit
 
     // Asking for the hidden page leaves the installation page current.
     pages(*window)->setCurrentIndex(TfrmDGXM::PageJZGCL);
     QCOMPARE(pages(*window)->currentIndex(), TfrmDGXM::PageAZGCL);
 }
 
-void TestPageSwitching::pageFormsAreHandedTheSheetKindAndFreedOnLeaving()
+void TestPageSwitching::pageFormsAreHandedTheSheetKindAndClosedOnLeaving()
 {
     OpenProjectFixture project;
     const QString copy = projectWithKinds(project, {u"变电工程"_s});
@@ -266,7 +266,9 @@ void TestPageSwitching::pageFormsAreHandedTheSheetKindAndFreedOnLeaving()
 
     pages(*window)->setCurrentIndex(TfrmDGXM::PageCJHZ);
     QCOMPARE(log.events.mid(1), (QStringList{u"close 2"_s, u"load 4 GCID=2 LastZLB=2"_s}));
-    QVERIFY(log.forms[TfrmDGXM::PageAZGCL].isNull());
+    // A quantity sheet's form stays, closed, for the page's next visit.
+    const QPointer<QWidget> sheet = log.forms[TfrmDGXM::PageAZGCL];
+    QVERIFY(!sheet.isNull());
 
     // A change made while Busy runs neither handler: the form stays and is reused.
     window->Busy = true;
@@ -281,6 +283,10 @@ void TestPageSwitching::pageFormsAreHandedTheSheetKindAndFreedOnLeaving()
     pages(*window)->setCurrentIndex(TfrmDGXM::PageQTF);
     QCOMPARE(window->LastZLB, 3);
     QVERIFY(summary.isNull());
+
+    pages(*window)->setCurrentIndex(TfrmDGXM::PageAZGCL);
+    QCOMPARE(log.forms[TfrmDGXM::PageAZGCL], sheet);
+    QCOMPARE(log.events.last(), u"load 2 GCID=2 LastZLB=0"_s);
 }
 
 // A window on the building sheet of a 变电工程 sub-project whose quota row 900 (10 units) uses

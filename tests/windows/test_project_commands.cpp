@@ -24,6 +24,7 @@
 #include "ProjectFiles.h"
 #include "StartedProgram.h"
 #include "TestRows.h"
+#include "ProjectPageEdits.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -376,7 +377,7 @@ void TestProjectCommands::thePickersLeaveTheProgramsWidgetsWithoutNativeWindows(
     for (TfrmDGXM *window : {maintenance, renovation}) {
         program.frame->tcMain()->setCurrentIndex(program.frame->FindTabIndex(window->TabID));
         window->findChild<QTabWidget *>(u"pcDGXM"_s)->setCurrentIndex(TfrmDGXM::PageAZGCL);
-        auto *sheet = window->findChild<TfrmGCL *>();
+        auto *sheet = shownSheet(*window);
         QVERIFY(sheet != nullptr);
         auto *tree = sheet->findChild<QTreeView *>(u"dtXMHF"_s);
         QModelIndex leaf = tree->model()->index(0, 0);

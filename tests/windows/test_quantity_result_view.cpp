@@ -8,11 +8,14 @@
 #include "workbench/project/uDGXM.h"
 #include "workbench/quantity/uGCL.h"
 
+#include "ProjectPageEdits.h"
 #include "QuantitySheetFixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -208,6 +211,32 @@ private slots:
         QCOMPARE(m_window->GCID, QString::number(m_gcid));
     }
 
+    // Amounts shown with two decimals, the page left, the settings' amounts given none: the sheet
+    // kept for the page's next visit shows them without, in its grid and its result view.
+    void aKeptSheetShowsAmountsWithTheDecimalsSetSince()
+    {
+        const int decimals = AmountDecimals;
+        const auto restore = qScopeGuard([decimals] { AmountDecimals = decimals; });
+        AmountDecimals = 2;
+        pages()->setCurrentIndex(TfrmDGXM::PageGCHZ);
+        pages()->setCurrentIndex(TfrmDGXM::PageAZGCL);
+        enterCable();
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(resultAmount(), u"2500.00"_s);
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(quotaRowAmount(), u"2500.00"_s);
+        const QPointer<TfrmGCL> kept = sheet();
+        pages()->setCurrentIndex(TfrmDGXM::PageGCHZ);
+
+        AmountDecimals = 0;
+        pages()->setCurrentIndex(TfrmDGXM::PageAZGCL);
+        QCOMPARE(sheet(), kept.data());
+        chooseLeaf();
+        QCOMPARE(quotaRowAmount(), u"2500"_s);
+        command(u"tbCKJG"_s)->trigger();
+        QCOMPARE(resultAmount(), u"2500"_s);
+    }
+
     // A program stopped after a quantity was changed, before its page was left: the working copy
     // taken up again is computed as a whole when it opens.
     void aWorkingCopyTakenUpAfterACrashIsComputed()
@@ -237,7 +266,7 @@ private slots:
 
 private:
     QTabWidget *pages() const { return m_window->findChild<QTabWidget *>(u"pcDGXM"_s); }
-    TfrmGCL *sheet() const { return m_window->findChild<TfrmGCL *>(); }
+    TfrmGCL *sheet() const { return shownSheet(*m_window); }
     QTreeView *grid() const { return sheet()->findChild<QTreeView *>(u"dtDE"_s); }
     QAction *command(const QString &name) const { return sheet()->findChild<QAction *>(name); }
 
@@ -268,6 +297,19 @@ private:
         QCOMPARE(readLines(m_db, u"select JSS,SL from GCL where BH='JD7-12'"_s), QStringList{u"(250)/100|2.5"_s});
     }
 
+    // The amount of JD7-12 as the quota grid shows it.
+    QString quotaRowAmount() const
+    {
+        const auto *rows = static_cast<GridTreeModel *>(grid()->model());
+        return rows->indexOfValue(u"BH"_s, u"JD7-12"_s).siblingAtColumn(TfrmGCL::ColHJ).data().toString();
+    }
+    // The amount of JD7-12 as the result view shows it.
+    QString resultAmount() const
+    {
+        const auto *results = static_cast<GridTreeModel *>(sheet()->findChild<QTreeView *>(u"ehYSB"_s)->model());
+        const QModelIndex quota = results->indexOfValue(u"BZYJ"_s, u"JD7-12"_s);
+        return quota.siblingAtColumn(results->columnOf(u"HJ_FYJE"_s)).data().toString();
+    }
     double quotaAmount() const
     {
         return readValue(m_db, u"select HJ_FYJE from pYSB where GCID=? and ZLB=2 and BZYJ='JD7-12'"_s, {m_gcid})

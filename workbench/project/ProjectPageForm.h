@@ -44,7 +44,9 @@ struct PageFormChanges {
     SheetEdits edits = {};          // quantity sheet: what the changes reached
 };
 
-// A form that lives on a page of the project window from entering the page to leaving it.
+// A form that lives on a page of the project window from entering the page to leaving it; a
+// form kept for the page's later visits is closed on leaving and loaded again on entering, each
+// visit starting as a new form would, without the marks of the last.
 class ProjectPageForm
 {
 public:

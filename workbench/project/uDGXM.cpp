@@ -142,7 +142,7 @@ void TfrmDGXM::createPages()
 bool TfrmDGXM::OpenProject()
 {
     Busy = true;
-    m_document.close();
+    closeDocument();
     QString error;
     if (!m_document.open(JYLJ, SysDBFile, &error, Extracted)) {
         DM->ShowMessage(QStringLiteral("连接该工程数据库失败，请检查。"));

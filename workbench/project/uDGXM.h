@@ -130,6 +130,8 @@ private:
     void showReportWindow();
     PageFormInput pageFormInput(int page) const;
     PageFormChanges closePageForm(int page);
+    // Frees every page form, then closes the project's working copy.
+    void closeDocument();
     void leaveBasicInfo();
     // Does what leaving the basic-information page does, when it is shown with marks pending.
     void applyPendingBasicInfo();
@@ -202,7 +204,8 @@ private:
 
     ProjectDocument m_document;
     PageFormCreator m_pageFormCreator;
-    // A page form stays on its page when the page is left while Busy, and is reused.
+    // A page form stays on its page when the page is left while Busy, and is reused; a quantity
+    // sheet's form stays when its page is left too.
     std::array<std::unique_ptr<ProjectPageForm>, PageYLDY + 1> m_pageForms;
     int m_shownPage = PageJBXX; // the page shown before the last page change
     // Leaving a quantity page after a few quantity edits computes only what they reach on a

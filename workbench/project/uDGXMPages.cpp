@@ -1,5 +1,5 @@
 // The project window's page protocol: entering a page puts its form on it, leaving a page
-// frees the form and runs the calculation steps that its change marks require.
+// closes the form and runs the calculation steps that its change marks require.
 #include "workbench/project/uDGXM.h"
 
 #include "core/data/uDM.h"
@@ -123,8 +123,19 @@ PageFormChanges TfrmDGXM::closePageForm(int page)
     if (!form)
         return {};
     const PageFormChanges changes = form->close();
-    form.reset();
+    // A quantity sheet stays for the page's next visit: building its widgets again costs more
+    // than leaving after an edit computes.
+    if (page != PageJZGCL && page != PageAZGCL && page != PageCCGCL)
+        form.reset();
     return changes;
+}
+
+void TfrmDGXM::closeDocument()
+{
+    // The forms kept for later visits read through the project's connection.
+    for (std::unique_ptr<ProjectPageForm> &form : m_pageForms)
+        form.reset();
+    m_document.close();
 }
 
 void TfrmDGXM::pcDGXMChanging(int page)

@@ -272,7 +272,7 @@ bool TfrmDGXM::SaveProjectAs()
 bool TfrmDGXM::FormClose()
 {
     if (m_closed || !m_document.isOpen()) {
-        m_document.close();
+        closeDocument();
         return true;
     }
     // Kept or saved, the working copy gets what leaving the current page computes; when it then
@@ -298,7 +298,7 @@ bool TfrmDGXM::FormClose()
                         + QStringLiteral("］没有保存，窗口不关闭。"));
         return stay();
     }
-    m_document.close();
+    closeDocument();
     // A project that never reached a file has nothing to offer its working copy for later.
     if (XMID == TabTag::NewProject)
         removeWorkingCopy();
@@ -310,7 +310,7 @@ bool TfrmDGXM::saveAndRemoveWorkingCopy()
 {
     if (!SaveProject(0))
         return false;
-    m_document.close();
+    closeDocument();
     removeWorkingCopy();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "core/data/KeptStatements.h"
 #include "core/data/uDM.h"
+#include "core/formula/DisplayFormats.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "core/settings/IniFile.h"
 #include "workbench/quantity/SheetGridModel.h"
@@ -22,6 +23,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -70,7 +73,6 @@ TfrmGCL::TfrmGCL(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(main);
-    readSettings();
 }
 
 // Hidden while this part of the window still stands: hiding the grids makes them ask their
@@ -160,6 +162,7 @@ void TfrmGCL::load(const PageFormInput &input)
     JYLJ = input.JYLJ;
     SBCLK = input.SBCLK;
     m_runLeavingSteps = input.runLeavingSteps;
+    readSettings(); // another sheet's form may have changed them since this one's last visit
     InitSheet();
 }
 
@@ -190,6 +193,7 @@ void TfrmGCL::InitSheet()
     WaitScope wait(*DM, u"正在初始窗体，请稍候..."_s);
     if (qrXMHF == nullptr)
         createModels();
+    followDecimals();
     const int gcid = GCID.toInt();
     m_tree.emplace(m_db, gcid, ZLB);
     m_rows.emplace(m_db, gcid, ZLB);
@@ -232,6 +236,14 @@ void TfrmGCL::InitSheet()
     m_loaded = true;
     ckShowDEXMClick();
     pcDEFSChange(pcDEFS->currentIndex());
+}
+
+// The settings may have changed the decimals since the grids were made, on an earlier visit.
+void TfrmGCL::followDecimals()
+{
+    qrDE->setColumnFormat(ColHJ, blankZeroFormat(AmountDecimals));
+    if (qrXMZS != nullptr)
+        qrXMZS->setColumnFormat(qrXMZS->columnOf(u"SCJG"_s), blankZeroFormat(PriceDecimals));
 }
 
 void TfrmGCL::attachVersion(int index)
@@ -388,8 +400,18 @@ PageFormChanges TfrmGCL::close()
     // Editors still open post what they hold before the sheet goes.
     if (QWidget *focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused))
         setFocus();
+    // A move to the next cell that an Enter left waiting belongs to this visit; the form is kept
+    // for the next, where it would take the cursor out of a cell being typed into.
+    for (EnterMovesToNextCell *moves : findChildren<EnterMovesToNextCell *>())
+        moves->forgetPendingMove();
     if (tbCKJG->text() == u"恢复编辑"_s)
         hideResults();
+    // The result view is made for a visit: its titles follow the sub-project's kind, its
+    // amounts the decimals.
+    if (mt_YSB != nullptr) {
+        ehYSB->setModel(nullptr);
+        delete std::exchange(mt_YSB, nullptr);
+    }
     if (m_loaded) {
         QString error;
         // The key range finds the blank rows through the key index, without reading the sheet.
@@ -404,5 +426,12 @@ PageFormChanges TfrmGCL::close()
         writeSettings();
     }
     m_loaded = false;
-    return {Tag, ZCSBChanged, {}, 0, false, m_edits};
+    // The form stays for the page's next visit, which starts without marks.
+    const PageFormChanges changes{Tag, ZCSBChanged, {}, 0, false, m_edits};
+    Tag = 0;
+    ZCSBChanged = false;
+    m_edits.clear();
+    m_listInsertion = false;
+    m_keptList.reset();
+    return changes;
 }

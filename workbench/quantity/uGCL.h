@@ -43,7 +43,8 @@ class QTreeView;
 // The quantity sheet: the page form of the building, installation (or maintenance) and
 // demolition pages. On the left the division tree, on the right the quota rows of the chosen
 // division over the quota-library panel. The sheet attaches the labour/material/machine
-// library, the equipment-material library and the chosen quota book while it lives.
+// library, the equipment-material library and the chosen quota book from its load to its close;
+// the form is kept between visits of its page.
 class TfrmGCL : public QWidget, public ProjectPageForm, public EquipmentPickerOwner
 {
     Q_OBJECT
@@ -118,6 +119,7 @@ private:
     void createQuotaModel();
     void createLibraryModels();
     void attachVersion(int index);
+    void followDecimals();
     void afterDivisionChange(const DivisionChange &change);
     void readSettings();
     void writeSettings() const;

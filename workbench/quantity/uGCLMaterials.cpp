@@ -4,6 +4,7 @@
 
 #include "core/data/UserPrompter.h"
 #include "core/data/uDM.h"
+#include "core/formula/DisplayFormats.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "workbench/quantity/SheetGridModel.h"
 #include "core/data/SheetStatements.h"
@@ -35,11 +36,6 @@ QList<std::pair<QVariant, QString>> choices(const QStringList &texts)
     for (const QString &text : texts)
         items.append({text, text});
     return items;
-}
-
-QString priceFormat()
-{
-    return PriceDecimals == 0 ? u"0;;  "_s : u"0."_s + QString(PriceDecimals, QLatin1Char('0')) + u";;  "_s;
 }
 
 } // namespace
@@ -87,7 +83,7 @@ QWidget *TfrmGCL::createMaterialTab()
 void TfrmGCL::loadMaterials()
 {
     if (qrXMZS == nullptr) {
-        const QString price = priceFormat();
+        const QString price = blankZeroFormat(PriceDecimals);
         qrXMZS = createTabModel(
             ehXMZS,
             {GridColumn::text(u"SJLB"_s, u"类型"_s), GridColumn::text(u"DH"_s, u"编号"_s, true),

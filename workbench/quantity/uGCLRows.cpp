@@ -2,6 +2,7 @@
 #include "workbench/quantity/uGCL.h"
 
 #include "core/data/uDM.h"
+#include "core/formula/DisplayFormats.h"
 #include "core/gridkit/GridKitWidgets.h"
 #include "workbench/quantity/SheetGridModel.h"
 #include "core/data/SheetStatements.h"
@@ -34,11 +35,6 @@ const QColor QuantityColumn(0xDB, 0xE1, 0xEC);
 
 const QString Fields[] = {u"BH"_s, u"XM"_s, u"DW"_s, u"JSS"_s, u"SL"_s, u"JJ"_s,
                           u"HJ"_s, u"RG"_s, u"CL"_s, u"JX"_s, u"BeiZhu"_s};
-
-QString amountFormat(int decimals)
-{
-    return decimals == 0 ? u"0;;  "_s : u"0."_s + QString(decimals, QLatin1Char('0')) + u";;  "_s;
-}
 
 } // namespace
 
@@ -85,7 +81,7 @@ QWidget *TfrmGCL::createQuotaPane()
 
 void TfrmGCL::createQuotaModel()
 {
-    const QString amount = amountFormat(AmountDecimals);
+    const QString amount = blankZeroFormat(AmountDecimals);
     qrDE = new SheetGridModel(m_db,
                               {GridColumn::code(Fields[ColBH], u"编号"_s), GridColumn::text(Fields[ColXM], u"项目"_s),
                                GridColumn::text(Fields[ColDW], u"单位"_s), GridColumn::text(Fields[ColJSS], u"计算式"_s),
