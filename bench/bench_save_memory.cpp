@@ -14,6 +14,7 @@
 // reading its working copy's header, the least that telling it unchanged takes; floor and figure
 // alternate, and the tries that rewrote the file (a pack renames a new file over it) and the
 // questions asked are counted (goal: none of either).
+#include "app/startup/HeapRetention.h"
 #include "core/data/uDM.h"
 #include "workbench/engine/PageDispatch.h"
 #include "workbench/project/ProjectSaving.h"
@@ -180,6 +181,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    retainFreedHeap(); // as the program's start does
     QApplication application(argc, argv);
     const int quotaRows = quotaRowsArgument(argc, argv, 50000, "usage: bench_save_memory [quota rows, at least 500]");
     OpenProjectFixture project;
