@@ -36,11 +36,13 @@ private:
 
 // The rows of every table of a database file as they are at construction, kept aside in the
 // temporary schema of a connection of its own, so that the rows a later write left with other
-// values can be counted: what a calculation had to write at the least.
+// values can be counted: what a calculation had to write at the least. Given a copy path, the
+// database is also copied there page for page, so that those rows can then be written into the
+// copy once each, in place, as the least the write could have done.
 class TableSnapshot
 {
 public:
-    explicit TableSnapshot(const QString &path);
+    explicit TableSnapshot(const QString &path, const QString &copyPath = {});
     ~TableSnapshot();
     TableSnapshot(const TableSnapshot &) = delete;
     TableSnapshot &operator=(const TableSnapshot &) = delete;
@@ -48,16 +50,24 @@ public:
     // By table, the rows whose values changed since, whatever their keys: the rows that a write
     // of only what changed writes once.
     std::map<QString, int> changedRows() const;
+    // Writes the rows changedRows() counts into the copy, each once, in one transaction, through
+    // SQLite's C API: a row whose values changed where its key stayed is updated by its key, the
+    // others update the keys of rows whose values went, or are inserted, and rows whose values
+    // went without a row to take their place are deleted. The pages the writes touch are read
+    // first, untimed, as the write being measured finds them in its cache. Milliseconds of the
+    // transaction; the copy is removed after.
+    double writeChangesToCopy() const;
 
 private:
     struct Table {
         QString name;
-        QString source;  // the table in the database
-        QString columns; // every column but the key
+        QString source;      // the table in the database
+        QStringList columns; // every column but the key, quoted
     };
 
     sqlite3 *m_handle = nullptr;
     QList<Table> m_tables;
+    QString m_copyPath;
 };
 
 // Prints the rows by table, their total and the writes after what; returns the rows.

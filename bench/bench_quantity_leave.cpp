@@ -4,8 +4,10 @@
 // editing and ended with Enter, then the page change that runs the leave is timed, from the
 // quantity page to the basic information. The floor is SQLite writing, through its C API, once
 // each, the rows whose values the leave changed (counted against a copy of every table taken
-// after the edit), into fresh copies of the same tables. Floor and figure alternate; goal
-// within 3 times at each size.
+// after the edit), in place: by their keys into a copy of the project database made after the
+// edit. Writing as many rows into fresh, empty copies of the same tables is shown beside it;
+// it leaves out finding the rows among the others and journaling the pages they are on. Floor
+// and figure alternate; goal within 3 times the floor in place at each size.
 #include "app/startup/HeapRetention.h"
 #include "costing/pages/CostPageForms.h"
 #include "core/data/SqliteConnection.h"
@@ -146,6 +148,7 @@ void measure(int quotaRows)
     generated.context.connection = {};
     project.document.close();
     const QString floorPath = project.workingCopy + u".floor"_s;
+    const QString copyPath = project.workingCopy + u".copy"_s;
     std::mt19937 random(20261214);
     const std::unique_ptr<TfrmDGXM> window = openProjectWindow(project.workingCopy);
     window->activateWindow();
@@ -157,19 +160,22 @@ void measure(int quotaRows)
     typeOneQuantity(*window, rows, random);
     leavePage(*window);
     printCensus(*window, rows, random);
-    AlternatingTimings timings;
+    AlternatingTimings inPlace;
+    AlternatingTimings freshTables;
     sqlite3 *handle = nativeHandle(window->acPub());
     for (int pair = 0; pair < Pairs; ++pair) {
         typeOneQuantity(*window, rows, random);
-        const TableSnapshot before(window->JYLJ);
+        const TableSnapshot before(window->JYLJ, copyPath);
         const sqlite3_int64 writes = sqlite3_total_changes64(handle);
         const double figure = leavePage(*window);
         const std::map<QString, int> changed = before.changedRows();
         if (sqlite3_total_changes64(handle) - writes == 0 || changed.empty())
             stop(u"the leave wrote nothing"_s);
-        timings.addPair(floorTime(floorPath, changed), figure);
+        inPlace.addPair(before.writeChangesToCopy(), figure);
+        freshTables.addPair(floorTime(floorPath, changed), figure);
     }
-    timings.print("leave after one quantity typed, against writing the changed rows once");
+    inPlace.print("leave after one quantity typed, against writing the changed rows once in place");
+    freshTables.print("the same leaves against writing as many rows once into fresh tables");
 }
 
 } // namespace
@@ -191,6 +197,6 @@ int main(int argc, char **argv)
         sizes = smallestRun() ? QList<int>{1000} : QList<int>{1000, 8000, 20000};
     for (int quotaRows : sizes)
         measure(quotaRows);
-    std::printf("goal: each leave within 3x the floor\n");
+    std::printf("goal: each leave within 3x the floor in place\n");
     return 0;
 }
