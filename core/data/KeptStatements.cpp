@@ -1,6 +1,12 @@
 #include "core/data/KeptStatements.h"
 
+#include "core/data/DatabaseFailure.h"
 #include "core/data/SqlStatement.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlResult>
+#include <QUuid>
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -9,6 +15,8 @@
 #include <map>
 #include <unordered_map>
 #include <utility>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -106,6 +114,81 @@ bool keepable(const QString &sql)
     return words.contains(statementVerb(sql));
 }
 
+// A value the driver binds as NULL.
+bool isNullValue(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(value.constData())->isNull();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime *>(value.constData())->isValid();
+    case QMetaType::QDate:
+        return !static_cast<const QDate *>(value.constData())->isValid();
+    case QMetaType::QTime:
+        return !static_cast<const QTime *>(value.constData())->isValid();
+    case QMetaType::QUuid:
+        return static_cast<const QUuid *>(value.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+int bindText(sqlite3_stmt *statement, int index, const QString &text)
+{
+    return sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+// Binds value at index as the driver does; a string or byte array in place, so value must
+// outlive the statement's run.
+int bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (isNullValue(value))
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const auto *bytes = static_cast<const QByteArray *>(value.constData());
+        return sqlite3_bind_blob(statement, index, bytes->constData(), static_cast<int>(bytes->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, index, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::QDateTime:
+        return bindText(statement, index, value.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return bindText(statement, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    case QMetaType::QString: {
+        const auto *text = static_cast<const QString *>(value.constData());
+        return sqlite3_bind_text16(statement, index, text->utf16(), static_cast<int>(text->size() * 2), SQLITE_STATIC);
+    }
+    default:
+        return bindText(statement, index, value.toString());
+    }
+}
+
+// The failure of sql, in the user's words, as the driver reports it.
+QString failureText(sqlite3_stmt *statement, int code, const QString &sql)
+{
+    const QSqlError error(QStringLiteral("Unable to fetch row"),
+                          QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))),
+                          QSqlError::StatementError, QString::number(code));
+    return databaseFailureText(error, sql);
+}
+
+// A failure the driver finds before the database runs anything.
+std::string driverFailure(const QString &what, const QString &sql)
+{
+    return databaseFailureText(QSqlError(what, {}, QSqlError::StatementError), sql).toStdString();
+}
+
 } // namespace
 
 KeptQuery::KeptQuery(const QSqlDatabase &connection, const QString &sql, const QVariantList &values)
@@ -117,28 +200,54 @@ KeptQuery::KeptQuery(const QSqlDatabase &connection, const QString &sql, const Q
     if (kept)
         m_query = keptSets().take(m_connectionName, sql, &generation);
     // One kept for a connection of the same name that was closed some other way is of no use.
-    if (m_query && m_query->driver() != connection.driver())
+    if (m_query && (m_query->driver() != connection.driver() || statement() == nullptr))
         m_query.reset();
-    QString error;
-    bool done = true;
     if (!m_query) {
         m_query = std::make_unique<QSqlQuery>(connection);
         m_query->setForwardOnly(true);
-        done = prepareStatement(*m_query, sql, &error);
+        QString error;
+        if (!prepareStatement(*m_query, sql, &error))
+            throw DatabaseError(error.toStdString());
     }
-    if (done)
-        done = runPreparedStatement(*m_query, sql, values, &error);
-    if (!done)
-        throw DatabaseError(error.toStdString());
+    execute(values);
     // Only a statement that ran goes back; a failed one is prepared anew next time.
     m_generation = kept ? generation : 0;
+}
+
+void KeptQuery::execute(const QVariantList &values)
+{
+    sqlite3_stmt *handle = statement();
+    if (handle == nullptr)
+        throw DatabaseError(driverFailure(QStringLiteral("Unable to execute statement"), m_sql));
+    if (sqlite3_bind_parameter_count(handle) != values.size())
+        throw DatabaseError(driverFailure(QStringLiteral("Parameter count mismatch"), m_sql));
+    m_values = values;
+    for (qsizetype index = 0; index < m_values.size(); ++index) {
+        const int bound = bindValue(handle, static_cast<int>(index) + 1, m_values.at(index));
+        if (bound != SQLITE_OK)
+            throw DatabaseError(failureText(handle, bound, m_sql).toStdString());
+    }
+    const int stepped = sqlite3_step(handle);
+    if (stepped == SQLITE_ROW) {
+        m_position = Position::FirstRowRead;
+        return;
+    }
+    m_position = Position::AfterLastRow;
+    const QString failure = stepped == SQLITE_DONE ? QString() : failureText(handle, stepped, m_sql);
+    // Done, its locks and statement journal go at once.
+    sqlite3_reset(handle);
+    if (!failure.isEmpty())
+        throw DatabaseError(failure.toStdString());
 }
 
 KeptQuery::~KeptQuery()
 {
     if (!m_query)
         return;
-    m_query->finish();
+    if (sqlite3_stmt *handle = statement()) {
+        sqlite3_reset(handle);
+        sqlite3_clear_bindings(handle);
+    }
     if (m_generation != 0)
         m_query = keptSets().giveBack(m_connectionName, m_sql, m_generation, std::move(m_query));
 }
@@ -148,7 +257,70 @@ KeptQuery::KeptQuery(KeptQuery &&other) noexcept
     , m_sql(std::move(other.m_sql))
     , m_query(std::move(other.m_query))
     , m_generation(std::exchange(other.m_generation, 0))
+    , m_values(std::move(other.m_values))
+    , m_position(std::exchange(other.m_position, Position::AfterLastRow))
 {
+}
+
+sqlite3_stmt *KeptQuery::statement() const
+{
+    // Asked of the driver each time: it finalizes its statements when the connection closes.
+    const QVariant handle = m_query && m_query->result() ? m_query->result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+bool KeptQuery::next()
+{
+    if (m_position == Position::FirstRowRead) {
+        m_position = Position::OnRow;
+        return true;
+    }
+    sqlite3_stmt *handle = statement();
+    if (m_position == Position::AfterLastRow || handle == nullptr)
+        return false;
+    if (sqlite3_step(handle) == SQLITE_ROW)
+        return true;
+    m_position = Position::AfterLastRow;
+    sqlite3_reset(handle);
+    return false;
+}
+
+QVariant KeptQuery::value(int column) const
+{
+    sqlite3_stmt *handle = m_position == Position::OnRow ? statement() : nullptr;
+    if (handle == nullptr || column < 0 || column >= sqlite3_column_count(handle))
+        return {};
+    switch (sqlite3_column_type(handle, column)) {
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qlonglong>(sqlite3_column_int64(handle, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(handle, column);
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        // The pointer first, then the size of what it points to.
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(handle, column));
+        return QByteArray(bytes, sqlite3_column_bytes(handle, column));
+    }
+    default: {
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(handle, column));
+        return QString(text, sqlite3_column_bytes16(handle, column) / static_cast<int>(sizeof(QChar)));
+    }
+    }
+}
+
+bool KeptQuery::isNull(int column) const
+{
+    sqlite3_stmt *handle = m_position == Position::OnRow ? statement() : nullptr;
+    return handle == nullptr || sqlite3_column_type(handle, column) == SQLITE_NULL;
+}
+
+int KeptQuery::numRowsAffected() const
+{
+    sqlite3_stmt *handle = statement();
+    return handle == nullptr ? -1 : sqlite3_changes(sqlite3_db_handle(handle));
 }
 
 std::optional<KeptQuery> KeptQuery::tryRun(const QSqlDatabase &connection, const QString &sql,

@@ -4,12 +4,15 @@
 
 #include "TestSupport.h"
 
-#include <QSqlResult>
+#include <QDateTime>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -53,10 +56,7 @@ protected:
         return read.join(u',');
     }
 
-    static sqlite3_stmt *statementOf(KeptQuery &query)
-    {
-        return *static_cast<sqlite3_stmt *const *>(query.query().result()->handle().constData());
-    }
+    static sqlite3_stmt *statementOf(KeptQuery &query) { return query.statement(); }
 
     QTemporaryDir m_dir;
     QSqlDatabase m_db;
@@ -133,6 +133,71 @@ TEST_F(KeptStatementsTest, AFailedStatementSaysWhyAndIsPreparedAnewNextTime)
     EXPECT_THROW(KeptQuery(m_db, sql, {7}), DatabaseError);
     KeptQuery(m_db, sql, {8});
     EXPECT_EQ(read(QStringLiteral("select group_concat(k) from u")), QStringLiteral("7,8"));
+}
+
+// Values go in and come out as the driver binds and reads them, so that a statement kept or not
+// stores and reads the same.
+TEST_F(KeptStatementsTest, ValuesAreBoundAndReadAsTheDriverDoes)
+{
+    const QVariantList values = {42,
+                                 true,
+                                 QVariant::fromValue<qlonglong>(1LL << 40),
+                                 QVariant::fromValue<uint>(4000000000U),
+                                 2.5,
+                                 QStringLiteral("二号杆"),
+                                 QString(),
+                                 QStringLiteral(""),
+                                 QVariant(),
+                                 QByteArray("\x01\x00z", 3),
+                                 QByteArray(),
+                                 QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5, 120)),
+                                 QDate(2026, 12, 15),
+                                 QTime(9, 30, 5, 120)};
+    KeptQuery(m_db, QStringLiteral("create table kept (n integer, v)"));
+    KeptQuery(m_db, QStringLiteral("create table driver (n integer, v)"));
+    for (qsizetype n = 0; n < values.size(); ++n) {
+        KeptQuery(m_db, QStringLiteral("insert into kept values (?,?)"), {n, values.at(n)});
+        QSqlQuery query(m_db);
+        runStatementOrThrow(query, QStringLiteral("insert into driver values (?,?)"), {n, values.at(n)});
+    }
+    const QString stored = QStringLiteral("select group_concat(n||':'||typeof(v)||':'||quote(v),' ') from (select * from %1 order by n)");
+    EXPECT_EQ(read(stored.arg(u"kept")), read(stored.arg(u"driver")));
+
+    KeptQuery kept(m_db, QStringLiteral("select v from kept order by n"));
+    QSqlQuery driver(m_db);
+    runStatementOrThrow(driver, QStringLiteral("select v from kept order by n"), {});
+    for (qsizetype n = 0; n < values.size(); ++n) {
+        ASSERT_TRUE(kept.next());
+        ASSERT_TRUE(driver.next());
+        EXPECT_EQ(kept.value(0).metaType(), driver.value(0).metaType()) << n;
+        EXPECT_EQ(kept.isNull(0), driver.isNull(0)) << n;
+        EXPECT_EQ(kept.value(0).isNull(), driver.value(0).isNull()) << n;
+        EXPECT_EQ(kept.value(0), driver.value(0)) << n;
+    }
+    EXPECT_FALSE(kept.next());
+    EXPECT_FALSE(kept.value(0).isValid());
+}
+
+TEST_F(KeptStatementsTest, AWrongCountOfValuesIsRefused)
+{
+    EXPECT_THROW(KeptQuery(m_db, QStringLiteral("select v from t where k=?"), {}), DatabaseError);
+    EXPECT_THROW(KeptQuery(m_db, QStringLiteral("select v from t where k=?"), {1, 2}), DatabaseError);
+    EXPECT_EQ(read(QStringLiteral("select v from t where k=?"), {2}), QStringLiteral("two"));
+}
+
+// A reader whose connection closes under it reads no further, and lets go without harm.
+TEST_F(KeptStatementsTest, AReaderLetsGoOfAConnectionClosedUnderIt)
+{
+    auto reader = std::make_unique<KeptQuery>(m_db, QStringLiteral("select v from t order by k"));
+    ASSERT_TRUE(reader->next());
+    EXPECT_EQ(reader->value(0).toString(), QStringLiteral("one"));
+    m_db.close();
+    EXPECT_FALSE(m_db.isOpen());
+    EXPECT_FALSE(reader->next());
+    EXPECT_FALSE(reader->value(0).isValid());
+    reader.reset();
+    open(QStringLiteral("a.db"));
+    EXPECT_EQ(read(QStringLiteral("select v from t order by k")), QStringLiteral("one,two,three"));
 }
 
 // A connection closed and opened again under the same name, on another file, starts afresh.

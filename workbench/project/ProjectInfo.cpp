@@ -112,7 +112,7 @@ std::optional<SubProjectFields> loadFields(const QSqlDatabase &project, int gcid
         {gcid}, error);
     if (!read)
         return std::nullopt;
-    QSqlQuery &query = read->query();
+    KeptQuery &query = *read;
     if (!query.next()) {
         *error = QStringLiteral("工程［%1］不存在").arg(gcid);
         return std::nullopt;
