@@ -195,7 +195,9 @@ TableWrites writesOf(sqlite3 *handle, const QString &name, const QStringList &co
     return written;
 }
 
-// Reads the rows the writes touch, untimed, then runs the writes in one transaction; milliseconds.
+// Runs the writes once and rolls them back, untimed, so that every page they touch (of the
+// tables and of their indexes) is in the cache, as the write being measured finds its pages;
+// then runs them in one transaction. Milliseconds of that transaction.
 double writeOnce(sqlite3 *copy, const std::vector<TableWrites> &writes)
 {
     std::vector<std::array<sqlite3_stmt *, 3>> statements;
@@ -209,19 +211,8 @@ double writeOnce(sqlite3 *copy, const std::vector<TableWrites> &writes)
              prepared(copy, u"insert into "_s + quoted + u"("_s + table.columns.join(u',') + u") values("_s
                                 + QStringList(table.columns.size(), u"?"_s).join(u',') + u")"_s),
              prepared(copy, u"delete from "_s + quoted + u" where rowid=?"_s)});
-        sqlite3_stmt *read = prepared(copy, u"select * from "_s + quoted + u" where rowid=?"_s);
-        for (const auto &[key, values] : table.updates) {
-            sqlite3_bind_int64(read, 1, key);
-            stepToEnd(copy, read);
-        }
-        for (long long key : table.deletes) {
-            sqlite3_bind_int64(read, 1, key);
-            stepToEnd(copy, read);
-        }
-        sqlite3_finalize(read);
     }
-    const double ms = elapsedMs([&] {
-        runScript(copy, u"begin"_s);
+    const auto write = [&] {
         for (std::size_t index = 0; index < writes.size(); ++index) {
             const TableWrites &table = writes[index];
             const auto &[update, insert, remove] = statements[index];
@@ -240,6 +231,13 @@ double writeOnce(sqlite3 *copy, const std::vector<TableWrites> &writes)
                 stepToEnd(copy, remove);
             }
         }
+    };
+    runScript(copy, u"begin"_s);
+    write();
+    runScript(copy, u"rollback"_s);
+    const double ms = elapsedMs([&] {
+        runScript(copy, u"begin"_s);
+        write();
         runScript(copy, u"commit"_s);
     });
     for (const auto &each : statements) {

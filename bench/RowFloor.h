@@ -53,9 +53,9 @@ public:
     // Writes the rows changedRows() counts into the copy, each once, in one transaction, through
     // SQLite's C API: a row whose values changed where its key stayed is updated by its key, the
     // others update the keys of rows whose values went, or are inserted, and rows whose values
-    // went without a row to take their place are deleted. The pages the writes touch are read
-    // first, untimed, as the write being measured finds them in its cache. Milliseconds of the
-    // transaction; the copy is removed after.
+    // went without a row to take their place are deleted. The writes run once untimed and are
+    // rolled back first, so that the pages they touch are in the cache, as the write being
+    // measured finds them. Milliseconds of the transaction; the copy is removed after.
     double writeChangesToCopy() const;
 
 private:
