@@ -181,12 +181,13 @@ void CalculationEngine::updateDivisionCostsOfRows(int zlb, const QVariantList &r
     QStringList amounts;
     for (qsizetype column = 0; column < divisionColumns.size(); ++column)
         amounts.append(division.amounts.at(column) + QStringLiteral(" as ") + divisionColumns.at(column));
-    // Up the tree from each row's division, with the number, name and level of each division
-    // above it.
+    // Up the division tree of the quantity sheets from each row's division, with the number,
+    // name and level of each division above it: the divisions the cost summary's rows are made
+    // of, each found by its code.
     const QStringList tables =
         QStringList{QStringLiteral("up(code,BH,XM,level) as (select FLID,null,null,null from GCL where ID in (%1) "
-                                   "union select d.FLID,d.XH,d.XMMC,d.SJLB from pYSB d join up on d.ZLID=up.code "
-                                   "where d.GCID={g} and d.ZLB={z} and (d.SJLB between 0 and 9))")
+                                   "union select d.FLID,d.BH,d.XM,d.SJLB from GCL d join up on d.ZLID=up.code "
+                                   "where d.GCID={g} and (d.SJLB between 0 and 9))")
                         .arg(placeholderList(rows.size())),
                     QStringLiteral("edited(BH,XM) as (select distinct BH,XM from up where level=1)")};
     const QString name = renamedDivisions() ? QStringLiteral("b.XM||'改造'") : QStringLiteral("b.XM");
