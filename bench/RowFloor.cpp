@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <cstdio>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -54,11 +54,17 @@ void WrittenRows::record(void *self, int operation, const char *database, const 
 
 namespace {
 
-long long countOf(sqlite3 *handle, const QString &sql)
+sqlite3_stmt *prepared(sqlite3 *handle, const QString &sql)
 {
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
-        stop(QString::fromUtf8(sqlite3_errmsg(handle)));
+        stop(QString::fromUtf8(sqlite3_errmsg(handle)) + u": "_s + sql);
+    return statement;
+}
+
+long long countOf(sqlite3 *handle, const QString &sql)
+{
+    sqlite3_stmt *statement = prepared(handle, sql);
     const long long count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
     sqlite3_finalize(statement);
     return count;
@@ -84,14 +90,6 @@ QStringList valueColumns(sqlite3 *handle, const QString &table)
     return names;
 }
 
-sqlite3_stmt *prepared(sqlite3 *handle, const QString &sql)
-{
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
-        stop(QString::fromUtf8(sqlite3_errmsg(handle)) + u": "_s + sql);
-    return statement;
-}
-
 void stepToEnd(sqlite3 *handle, sqlite3_stmt *statement)
 {
     while (true) {
@@ -108,7 +106,6 @@ void stepToEnd(sqlite3 *handle, sqlite3_stmt *statement)
 class RowValues
 {
 public:
-    RowValues() = default;
     RowValues(sqlite3_stmt *statement, int first)
     {
         for (int column = first; column < sqlite3_column_count(statement); ++column)
@@ -341,12 +338,8 @@ void insertRows(sqlite3 *handle, const QString &table, int count)
         types.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(columns, 1))));
     }
     sqlite3_finalize(columns);
-    const QByteArray sql = (u"insert into "_s + table + u"("_s + names.join(u',') + u") values("_s
-                            + QStringList(names.size(), u"?"_s).join(u',') + u")"_s)
-                               .toUtf8();
-    sqlite3_stmt *insert = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &insert, nullptr) != SQLITE_OK)
-        stop(QString::fromUtf8(sqlite3_errmsg(handle)));
+    sqlite3_stmt *insert = prepared(handle, u"insert into "_s + table + u"("_s + names.join(u',') + u") values("_s
+                                                + QStringList(names.size(), u"?"_s).join(u',') + u")"_s);
     const QByteArray text = u"项目名称"_s.toUtf8();
     for (int row = 0; row < count; ++row) {
         for (int column = 0; column < types.size(); ++column) {

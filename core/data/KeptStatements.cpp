@@ -4,12 +4,11 @@
 #include "core/data/SqlStatement.h"
 
 #include <QDateTime>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlResult>
 #include <QUuid>
-
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <map>
